@@ -1,0 +1,64 @@
+#pragma once
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace talomir {
+
+enum class FieldType { Byte, Short, UShort, Long, ULong, Real, Decimal, Date, Time, String };
+
+struct FieldDecl {
+  QString name;        // without prefix, as written in the declaration: "Cod_Articulo"
+  FieldType type = FieldType::Long;
+  int length = 0;      // STRING(n): n; DECIMAL(d,s): d
+  int scale = 0;       // DECIMAL(d,s): s
+
+  int width() const;   // bytes in the record (STRING n, DECIMAL (d+1)/2, ...)
+  bool isNumeric() const { return type != FieldType::String; }
+  bool isIntegral() const;
+  // Range of an integral field (BYTE 0..255, SHORT, USHORT, LONG, ULONG; DATE/TIME as LONG).
+  long long minValue() const;
+  long long maxValue() const;
+};
+
+struct KeyPart {
+  QString field;       // field name without prefix
+  bool descending = false;
+};
+
+struct KeyDecl {
+  QString label;        // "ART01" (without prefix)
+  QString description;  // "Codigo": named by the duplicate-key message
+  std::vector<KeyPart> parts;
+  bool unique = false;
+  bool primary = false;
+  bool autoNumber = false;
+};
+
+// One table: label, prefix, file, record layout, memo, keys and structure version.
+// A second view (Copia_...) names the label of the table whose file it shares.
+struct TableDecl {
+  QString label;        // "Articulos"
+  QString prefix;       // "ART"
+  QString fileName;     // "Artics.tps", "PRECIOS"; empty when taken from a global at open time
+  QString fileNameGlobal;  // "GLO:ARCHIVO_TMP_EDICION_PRECIOS" for the price editor's scratch table
+  std::vector<FieldDecl> fields;
+  QString memoName;     // "Notas" (empty: no memo)
+  int memoSize = 0;
+  std::vector<KeyDecl> keys;
+  int version = 0;
+  QString viewOf;       // label of the viewed table for a second view, else empty
+
+  int recordLength() const;
+  // Accepts "Cod_Articulo", "ART:Cod_Articulo", any case; -1 when unknown.
+  int fieldIndex(QStringView name) const;
+  // Accepts "ART01" or "ART:ART01", any case; -1 when unknown.
+  int keyIndex(QStringView name) const;
+  int primaryKey() const;     // index of the primary key, -1 when none
+  int autoNumberKey() const;  // index of the auto-numbered key, -1 when none
+  bool hasMemo() const { return !memoName.isEmpty(); }
+  // "ART:Cod_Articulo"
+  QString qualified(int field) const { return prefix + u':' + fields[field].name; }
+};
+
+}  // namespace talomir
