@@ -1,0 +1,58 @@
+#pragma once
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace talomir {
+
+class ErrorReporter;
+class SettingsStore;
+class TextTranslator;
+
+// The program-wide values (GLO:*, the font settings and the shared services).
+// Written at start, by the login and by the system-parameters window; read by
+// every procedure. One instance per process: Globals::instance().
+struct Globals {
+  static Globals& instance();
+  // Puts every value back to its start-up state (tests).
+  void reset();
+
+  // Logged-in user.
+  int COD_USUARIO_LOGUEADO = 0;
+  QString NOMBRE_USUARIO_LOGUEADO;
+  int NIVEL_ACCESO_USUARIO = 9;
+
+  // System parameters (morvek.ini).
+  QString USUARIOSISTEMA;
+  int LOGINREQUERIDO = 0;
+  int COD_IVA_ARTICS_DEFECTO = 0;
+  QString MARGENPREDETERMINADO;  // decimal text as kept in the parameters file
+  int COD_LISTA_BASE = 0;
+  QString LINEA1, LINEA2, LINEA3, LINEA4, LINEA5;  // report-header lines
+  QString ARCHIVO_PARAMETROS;                     // path of morvek.ini
+  QString ARCHIVO_TMP_EDICION_PRECIOS;            // file of TMPEdicionPreciosArticulos
+
+  // Values handed between procedures.
+  int Cod_Lista_Recalcular = 0;
+  QString FiltroListadoArticulos;
+  QString ModoEdicionRapida;
+  std::vector<long> ArticulosMarcados;
+  int LlamadoDesdeMensaje = 0;
+  QWidget* VENTANA_PRINCIPAL = nullptr;
+
+  // Font settings (-1 keeps the window's design value).
+  QString FontNameSetting;
+  long FontSizeSetting = -1, FontColorSetting = -1, FontStyleSetting = -1, FontCharsetSetting = -1;
+  long FontDisableSetting = 0;
+  long FontSettingsFlags = 3;
+  QString FontSettingsFile;
+  QString FontSettingsSection = QStringLiteral("AnyFont");
+
+  // Shared services, created by the start-up.
+  ErrorReporter* errors = nullptr;
+  SettingsStore* settings = nullptr;
+  TextTranslator* translator = nullptr;
+};
+
+}  // namespace talomir
