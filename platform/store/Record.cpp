@@ -113,7 +113,7 @@ QString Record::getString(int f) const {
 bool Record::setString(int f, const QString& v) {
   const FieldDecl& fd = decl_->fields[f];
   switch (fd.type) {
-    case FieldType::String: slots_[f].s = rtrim(v.left(fd.length)); return true;
+    case FieldType::String: slots_[f].s = rtrim(v.left(fd.textCapacity())); return true;
     case FieldType::Real: {
       bool ok = false;
       double d = v.trimmed().isEmpty() ? 0.0 : v.trimmed().toDouble(&ok);

@@ -9,7 +9,8 @@
 namespace talomir {
 
 // A record buffer laid out after a table declaration. Integral fields, DATE, TIME
-// and DECIMAL (as its value) are exact; STRING holds at most its n characters.
+// and DECIMAL (as its value) are exact; STRING holds at most its n characters
+// (its store length when declared wider).
 // Every setter refuses (returns false, field unchanged) a value its field cannot
 // hold: nothing wraps or is cut silently, except text, which is cut to n.
 class Record {

@@ -12,6 +12,12 @@ struct FieldDecl {
   FieldType type = FieldType::Long;
   int length = 0;      // STRING(n): n; DECIMAL(d,s): d
   int scale = 0;       // DECIMAL(d,s): s
+  // Text a STRING field's column and buffer keep when more than the record's n
+  // (0: n). The record layout and width stay n; only the stored text is wider
+  // (a password hash that must never be cut).
+  int storeLength = 0;
+
+  int textCapacity() const { return storeLength > length ? storeLength : length; }
 
   int width() const;   // bytes in the record (STRING n, DECIMAL (d+1)/2, ...)
   bool isNumeric() const { return type != FieldType::String; }
