@@ -20,6 +20,7 @@ KeyDecl key(const char* label, const char* description, std::vector<KeyPart> par
   k.autoNumber = kind == Kind::PrimaryAuto;
   return k;
 }
+
 // One table; the memo and the file-name global are set after, where a table has them.
 TableDecl table(const char* label, const char* prefix, const char* fileName, int version,
                 std::vector<FieldDecl> fields, std::vector<KeyDecl> keys,
