@@ -21,7 +21,7 @@ KeyDecl key(const char* label, const char* description, std::vector<KeyPart> par
   return k;
 }
 
-// One table; the memo and the file-name global are set after, where a table has them.
+// One table without a file-name global (the scratch table sets it after).
 TableDecl table(const char* label, const char* prefix, const char* fileName, int version,
                 std::vector<FieldDecl> fields, std::vector<KeyDecl> keys,
                 const char* memoName = "", int memoSize = 0) {
