@@ -1,0 +1,73 @@
+#include "app/Procedures.h"
+
+#include <QDialog>
+#include <QEventLoop>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+namespace talomir {
+
+namespace {
+struct Entry {
+  WindowFactory make;
+  ProcessFn run;
+};
+QHash<QString, Entry>& registry() {
+  static QHash<QString, Entry> r;
+  return r;
+}
+std::function<bool(const QString&)>& starter() {
+  static std::function<bool(const QString&)> s;
+  return s;
+}
+QString norm(const QString& name) { return name.toLower(); }
+}  // namespace
+
+void Procedures::addWindow(const QString& name, WindowFactory make) {
+  registry()[norm(name)].make = std::move(make);
+}
+
+void Procedures::addProcess(const QString& name, ProcessFn run) {
+  registry()[norm(name)].run = std::move(run);
+}
+
+bool Procedures::exists(const QString& name) { return registry().contains(norm(name)); }
+
+QWidget* Procedures::makeWindow(const QString& name, Thread& thread) {
+  auto it = registry().constFind(norm(name));
+  if (it == registry().constEnd() || !it->make) return nullptr;
+  return it->make(thread);
+}
+
+bool Procedures::call(const QString& name, Thread& thread) {
+  auto it = registry().constFind(norm(name));
+  if (it == registry().constEnd()) return false;
+  if (it->run) {
+    it->run(thread);
+    return true;
+  }
+  QWidget* w = it->make(thread);
+  if (!w) return true;  // the procedure refused to open its window
+  if (auto* d = qobject_cast<QDialog*>(w)) {
+    d->exec();
+    delete d;
+    return true;
+  }
+  QPointer<QWidget> guard(w);
+  QEventLoop loop;
+  QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->show();
+  if (guard) loop.exec();
+  return true;
+}
+
+bool Procedures::start(const QString& name) {
+  auto& s = starter();
+  return s && exists(name) && s(name);
+}
+
+void Procedures::setStarter(std::function<bool(const QString&)> s) { starter() = std::move(s); }
+
+}  // namespace talomir
