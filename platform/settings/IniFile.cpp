@@ -1,0 +1,214 @@
+#include "platform/settings/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "platform/settings/Profile.h"
+
+namespace talomir {
+
+namespace {
+
+// Windows-1252 in 0x80..0x9F; the rest of the byte range is Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString decode(const QByteArray& bytes) {
+  QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(data);
+  if (!utf8.hasError()) return text;
+  text.clear();
+  text.reserve(data.size());
+  for (char c : std::as_const(data)) {
+    auto b = static_cast<unsigned char>(c);
+    text += QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
+  }
+  return text;
+}
+
+bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The name of a "[name]" line, or nullopt for any other line.
+std::optional<QStringView> sectionName(QStringView line) {
+  QStringView t = line.trimmed();
+  if (!t.startsWith(u'[')) return std::nullopt;
+  qsizetype close = t.indexOf(u']');
+  if (close < 0) return std::nullopt;
+  return t.mid(1, close - 1).trimmed();
+}
+
+std::optional<QStringView> keyName(QStringView line) {
+  qsizetype eq = line.indexOf(u'=');
+  if (eq < 0) return std::nullopt;
+  return line.left(eq).trimmed();
+}
+
+QString valueOf(QStringView line) {
+  QStringView v = line.mid(line.indexOf(u'=') + 1).trimmed();
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+    v = v.mid(1, v.size() - 2);
+  return v.toString();
+}
+
+QString oneLine(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(u'\r', u' ');
+  text.replace(u'\n', u' ');
+  return text;
+}
+
+}  // namespace
+
+IniFile::IniFile(QString path) : path_(std::move(path)) { reload(); }
+
+bool IniFile::reload() {
+  lines_.clear();
+  readable_ = true;
+  QFile file(path_);
+  if (!file.exists()) return true;
+  if (!file.open(QIODevice::ReadOnly)) {
+    readable_ = false;
+    return false;
+  }
+  QString text = decode(file.readAll());
+  eol_ = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lines_ = text.split(u'\n');
+  if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();
+  return true;
+}
+
+IniFile::Range IniFile::findSection(const QString& section) const {
+  Range r;
+  for (qsizetype i = 0; i < lines_.size(); ++i) {
+    auto name = sectionName(lines_[i]);
+    if (!name) continue;
+    if (r.header >= 0) {
+      r.end = i;
+      return r;
+    }
+    if (same(*name, section)) r.header = i;
+  }
+  if (r.header >= 0) r.end = lines_.size();
+  return r;
+}
+
+qsizetype IniFile::findKey(const Range& range, const QString& key) const {
+  if (range.header < 0) return -1;
+  for (qsizetype i = range.header + 1; i < range.end; ++i) {
+    auto name = keyName(lines_[i]);
+    if (name && same(*name, key)) return i;
+  }
+  return -1;
+}
+
+std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
+  qsizetype at = findKey(findSection(section), key);
+  if (at < 0) return std::nullopt;
+  return valueOf(lines_[at]);
+}
+
+QString IniFile::value(const QString& section, const QString& key, const QString& defaultValue) const {
+  return value(section, key).value_or(defaultValue);
+}
+
+bool IniFile::setValue(const QString& section, const QString& key, const QString& value) {
+  if (!readable_ || section.trimmed().isEmpty() || key.trimmed().isEmpty()) return false;
+  const QString line = oneLine(key.trimmed()) + u'=' + oneLine(value);
+  Range r = findSection(section);
+  if (r.header < 0) {
+    if (!lines_.isEmpty() && !lines_.back().trimmed().isEmpty()) lines_.append(QString());
+    lines_.append(u'[' + oneLine(section.trimmed()) + u']');
+    lines_.append(line);
+    return save();
+  }
+  qsizetype at = findKey(r, key);
+  if (at >= 0) {
+    QString kept = lines_[at].left(lines_[at].indexOf(u'=')).trimmed();  // keep the key's own spelling
+    lines_[at] = kept + u'=' + oneLine(value);
+  } else {
+    // After the section's last non-blank line, so blank separators stay between sections.
+    qsizetype insertAt = r.end;
+    while (insertAt - 1 > r.header && lines_[insertAt - 1].trimmed().isEmpty()) --insertAt;
+    lines_.insert(insertAt, line);
+  }
+  return save();
+}
+
+bool IniFile::removeKey(const QString& section, const QString& key) {
+  if (!readable_) return false;
+  qsizetype at = findKey(findSection(section), key);
+  if (at < 0) return true;
+  lines_.removeAt(at);
+  return save();
+}
+
+bool IniFile::removeSection(const QString& section) {
+  if (!readable_) return false;
+  Range r = findSection(section);
+  if (r.header < 0) return true;
+  lines_.remove(r.header, r.end - r.header);
+  return save();
+}
+
+QStringList IniFile::sections() const {
+  QStringList out;
+  for (const QString& line : lines_) {
+    auto name = sectionName(line);
+    if (name && !out.contains(name->toString(), Qt::CaseInsensitive)) out.append(name->toString());
+  }
+  return out;
+}
+
+QStringList IniFile::keys(const QString& section) const {
+  QStringList out;
+  Range r = findSection(section);
+  if (r.header < 0) return out;
+  for (qsizetype i = r.header + 1; i < r.end; ++i) {
+    auto name = keyName(lines_[i]);
+    if (name && !name->isEmpty() && !out.contains(name->toString(), Qt::CaseInsensitive))
+      out.append(name->toString());
+  }
+  return out;
+}
+
+bool IniFile::save() {
+  QSaveFile file(path_);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QString text;
+  for (const QString& line : std::as_const(lines_)) text += line + eol_;
+  file.write(text.toUtf8());
+  return file.commit();
+}
+
+QString resolveIniPath(const QString& file) {
+  QString name = file.trimmed();
+  name.replace(u'\\', u'/');
+  if (name.isEmpty()) name = QStringLiteral("WIN.INI");
+  QFileInfo info(name);
+  QDir dir = name.contains(u'/') ? info.absoluteDir() : QDir(profileFolder());
+  const QString base = info.fileName();
+  if (!dir.exists(base)) {
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& entry : entries)
+      if (same(entry, base)) return dir.absoluteFilePath(entry);
+  }
+  return dir.absoluteFilePath(base);
+}
+
+QString getIni(const QString& section, const QString& key, const QString& defaultValue, const QString& file) {
+  return IniFile(resolveIniPath(file)).value(section, key, defaultValue);
+}
+
+bool putIni(const QString& section, const QString& key, const QString& value, const QString& file) {
+  return IniFile(resolveIniPath(file)).setValue(section, key, value);
+}
+
+}  // namespace talomir

@@ -1,0 +1,56 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace talomir {
+
+// An INI file with Windows semantics: section and key names compare without case
+// (the first of duplicates wins), lines the program does not touch (other
+// sections, keys, comments, blank lines) stay as they are, values lose the blanks
+// around them and one pair of enclosing quotes. Every change is written at once
+// through a temporary file renamed over the old one, so an abrupt end leaves
+// either the old or the new file, never half of one. Files are written in UTF-8;
+// a file that is not valid UTF-8 is read as Windows-1252.
+class IniFile {
+ public:
+  // `path` is used as it stands (see resolveIniPath). A missing file reads empty.
+  explicit IniFile(QString path);
+
+  const QString& path() const { return path_; }
+  // Reads the file again; false (and empty content) when it exists but cannot be read.
+  bool reload();
+
+  std::optional<QString> value(const QString& section, const QString& key) const;
+  QString value(const QString& section, const QString& key, const QString& defaultValue) const;
+  // Line breaks in `value` become blanks: they would break the file.
+  bool setValue(const QString& section, const QString& key, const QString& value);
+  bool removeKey(const QString& section, const QString& key);
+  bool removeSection(const QString& section);
+  QStringList sections() const;
+  QStringList keys(const QString& section) const;
+
+ private:
+  struct Range { qsizetype header = -1, end = -1; };
+  Range findSection(const QString& section) const;
+  qsizetype findKey(const Range& range, const QString& key) const;
+  bool save();
+
+  QString path_;
+  QStringList lines_;
+  QString eol_ = QStringLiteral("\n");
+  bool readable_ = true;
+};
+
+// The file an INI name stands for, as the runtime resolves it: empty is the system
+// profile WIN.INI; a bare name lies in the profile folder; a name with a folder is
+// used as it is, with '\' taken as a folder separator. The last part matches an
+// existing file of the folder without regard to case ("win.ini" finds WIN.INI).
+QString resolveIniPath(const QString& file);
+
+// The runtime's GETINI / PUTINI over resolveIniPath(file).
+QString getIni(const QString& section, const QString& key, const QString& defaultValue = {},
+               const QString& file = {});
+bool putIni(const QString& section, const QString& key, const QString& value, const QString& file = {});
+
+}  // namespace talomir
