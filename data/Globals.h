@@ -32,6 +32,8 @@ struct Globals {
   QString LINEA1, LINEA2, LINEA3, LINEA4, LINEA5;  // report-header lines
   QString ARCHIVO_PARAMETROS;                     // path of morvek.ini
   QString ARCHIVO_TMP_EDICION_PRECIOS;            // file of TMPEdicionPreciosArticulos
+  int SIN_CONFIGURACION_INICIAL = 0;              // 1: morvek.ini did not exist at start
+  int MODALIDADEDICIONPRECIOS = 0;                // [Articulos] ModoEdicion read as a number
 
   // Values handed between procedures.
   int Cod_Lista_Recalcular = 0;

@@ -1,0 +1,194 @@
+#include "app/InicializaVariablesGlobales.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "data/Globals.h"
+#include "platform/runtime/Decimal.h"
+#include "platform/runtime/Environment.h"
+#include "platform/runtime/StdDate.h"
+#include "platform/runtime/Message.h"
+#include "platform/settings/IniFile.h"
+#include "platform/store/Record.h"
+#include "data/TableRegistry.h"
+
+#if __has_include("platform/tables/Transaction.h")
+#include "platform/tables/ErrorReporter.h"
+#include "platform/tables/TableManager.h"
+#include "platform/tables/Transaction.h"
+#define TALOMIR_HAS_STORE 1
+#endif
+
+namespace talomir {
+
+namespace {
+
+std::unique_ptr<QTemporaryDir>& carpetaTemporal() {
+  static std::unique_ptr<QTemporaryDir> dir;
+  return dir;
+}
+
+// A missing key gives the default; text that is no number reads as 0.
+long long leeNumero(const IniFile& ini, const QString& section, const QString& key, long long missing) {
+  auto text = ini.value(section, key);
+  if (!text) return missing;
+  bool ok = false;
+  long long v = text->trimmed().toLongLong(&ok);
+  return ok ? v : 0;
+}
+
+void escribePrimeraVez(IniFile& ini) {
+  ini.setValue("Comprobantes", "CatIVAArtics", "6");
+  ini.setValue("Usuario", "Usuario", "SU EMPRESA");
+  ini.setValue("DatosUsuario", "1Linea", QStringLiteral("Su Dirección"));
+  ini.setValue("DatosUsuario", "2Linea", "Su Localidad");
+  ini.setValue("DatosUsuario", "3Linea", "Sus Telefonos");
+  ini.setValue("DatosUsuario", "4Linea", "Su email");
+  ini.setValue("DatosUsuario", "5Linea", "Su info adicional");
+  ini.setValue("Login", "Login", "0");
+  ini.setValue("Setup", "SetupInicial", "1");
+  ini.setValue("Articulos", "ModoEdicion", "1");
+  ini.setValue("Precios", "ListaBase", "1");
+}
+
+void cargaParametros(const IniFile& ini) {
+  Globals& g = Globals::instance();
+  g.LOGINREQUERIDO = int(leeNumero(ini, "Login", "Login", 0) & 0xFF);
+  if (g.LOGINREQUERIDO == 0) {
+    // Without a login everybody works as the administrator, with a blank name.
+    g.COD_USUARIO_LOGUEADO = 0;
+    g.NIVEL_ACCESO_USUARIO = 9;
+    g.NOMBRE_USUARIO_LOGUEADO.clear();
+  } else {
+    // Nobody until the login window sets them.
+    g.COD_USUARIO_LOGUEADO = 0;
+    g.NIVEL_ACCESO_USUARIO = 0;
+    g.NOMBRE_USUARIO_LOGUEADO.clear();
+  }
+  g.COD_IVA_ARTICS_DEFECTO = int(leeNumero(ini, "Comprobantes", "CatIVAArtics", 0) & 0xFFFF);
+  g.USUARIOSISTEMA = ini.value("Usuario", "Usuario", "SU EMPRESA").left(80);
+  g.LINEA1 = ini.value("DatosUsuario", "1Linea", QStringLiteral("Su Dirección")).left(60);
+  g.LINEA2 = ini.value("DatosUsuario", "2Linea", "Su Localidad").left(60);
+  g.LINEA3 = ini.value("DatosUsuario", "3Linea", "Sus Telefonos").left(60);
+  g.LINEA4 = ini.value("DatosUsuario", "4Linea", "Su email").left(60);
+  g.LINEA5 = ini.value("DatosUsuario", "5Linea", "Su info adicional").left(60);
+  Decimal margen;
+  if (auto text = ini.value("Articulos", "Margen")) {
+    auto d = Decimal::parse(*text);
+    if (d && d->fits(7, 3)) margen = d->rounded(3);
+  }
+  g.MARGENPREDETERMINADO = margen.toString(3);
+  g.MODALIDADEDICIONPRECIOS = int(leeNumero(ini, "Articulos", "ModoEdicion", 0) & 0xFF);
+  g.COD_LISTA_BASE = int(leeNumero(ini, "Precios", "ListaBase", 1) & 0xFFFF);
+}
+
+}  // namespace
+
+bool ExisteArchivoDatos(const QString& name) {
+  QDir dir = QDir::current();
+  if (dir.exists(name)) return true;
+  const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
+  for (const QString& e : entries)
+    if (e.compare(name, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+void PreparaArchivoParametros() {
+  Globals& g = Globals::instance();
+  g.ARCHIVO_PARAMETROS = QDir::current().absoluteFilePath("morvek.ini");
+  g.SIN_CONFIGURACION_INICIAL = QFileInfo::exists(g.ARCHIVO_PARAMETROS) ? 0 : 1;
+}
+
+int ContadorDiario(const QString& archivoParametros, int today) {
+  // Two instances started together must not read the same counter.
+  QLockFile lock(archivoParametros + ".lock");
+  lock.setStaleLockTime(30000);
+  bool locked = lock.tryLock(10000);
+  IniFile ini(archivoParametros);
+  long long fecha = leeNumero(ini, "Control", "Fecha", today);
+  long long contador = fecha == today ? leeNumero(ini, "Control", "Contador", 1) : 0;
+  int counter = int((contador + 1) & 0xFFFF);  // USHORT
+  ini.setValue("Control", "Contador", QString::number(counter));
+  ini.setValue("Control", "Fecha", QString::number(today));
+  if (locked) lock.unlock();
+  return counter;
+}
+
+QString ArchivoTemporalEdicionPrecios(int today, int counter) {
+  auto& dir = carpetaTemporal();
+  QString temp = expandEnvironmentStrings("%TEMP%").trimmed();
+  if (temp.isEmpty() || !QFileInfo(temp).isDir()) temp = QDir::tempPath();
+  dir = std::make_unique<QTemporaryDir>(QDir(temp).filePath("talomir-XXXXXX"));
+  if (!dir->isValid()) dir = std::make_unique<QTemporaryDir>();
+  QString name = QStringLiteral("TalmoTmpELPr%1%2.tps").arg(today).arg(counter, 6, 10, QLatin1Char('0'));
+  return QDir(dir->path()).filePath(name);
+}
+
+void LiberaCarpetaTemporal() { carpetaTemporal().reset(); }
+
+bool SiembraTabla(const QString& label, int rows, const std::function<void(int row, Record&)>& fill) {
+#ifdef TALOMIR_HAS_STORE
+  const TableDecl* decl = tableDecl(label);
+  if (!decl) return false;
+  ErrorReporter* errors = Globals::instance().errors ? Globals::instance().errors : &ErrorReporter::shared();
+  store::StoreSession session;
+  Record record(*decl);
+  TableManager manager(*decl, session);
+  manager.Setup(&record, errors);
+  if (manager.Open() != ErrorReporter::Benign) return false;  // the reporter has told the user
+  const QString path = manager.filePath();
+  QString failure;
+  {
+    Transaction tx(session);
+    if (tx.begin({path}) != store::Err::Ok) {
+      failure = tx.errorText();
+    } else {
+      for (int row = 0; row < rows && failure.isEmpty(); ++row) {
+        record.clear();
+        fill(row, record);
+        if (manager.TryInsert() != ErrorReporter::Benign)
+          failure = manager.lastErrorText().isEmpty() ? QStringLiteral("Error %1").arg(manager.lastError())
+                                                       : manager.lastErrorText();
+      }
+      if (failure.isEmpty() && tx.commit() != store::Err::Ok) failure = tx.errorText();
+    }
+  }  // rolled back unless committed
+  manager.Release();
+  if (failure.isEmpty()) return true;
+  // No half-filled file: without it the seed runs again at the next start.
+  for (const QString& f : {path, path + "-journal", path + "-wal", path + "-shm"}) QFile::remove(f);
+  Message(QStringLiteral("No se pudieron crear los datos iniciales del archivo %1.|%2|"
+                         "Se intentará nuevamente al próximo inicio del sistema.")
+              .arg(decl->fileName, failure),
+          QStringLiteral("Configuración Inicial del Software"), Icon::Hand, Button::Ok);
+  return false;
+#else
+  (void)label;
+  (void)rows;
+  (void)fill;
+  return false;
+#endif
+}
+
+void InicializaVariablesGlobales() {
+  Globals& g = Globals::instance();
+  if (g.ARCHIVO_PARAMETROS.isEmpty()) PreparaArchivoParametros();
+
+  if (!ExisteArchivoDatos("CatIVA.TPS")) AltaCategoriasIVA();
+  if (!ExisteArchivoDatos("ConMStk.tps")) AltaConcMovStock();
+  if (!ExisteArchivoDatos("Listas.tps")) AltaListaPrecios();
+
+  IniFile ini(g.ARCHIVO_PARAMETROS);
+  if (g.SIN_CONFIGURACION_INICIAL == 1) escribePrimeraVez(ini);
+  cargaParametros(ini);
+
+  const int today = todayStd();
+  const int counter = ContadorDiario(g.ARCHIVO_PARAMETROS, today);
+  g.ARCHIVO_TMP_EDICION_PRECIOS = ArchivoTemporalEdicionPrecios(today, counter);
+}
+
+}  // namespace talomir

@@ -1,0 +1,647 @@
+#include "app/Principal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/InicializaVariablesGlobales.h"
+#include "app/Procedures.h"
+#include "data/Globals.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/StdDate.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/SettingsStore.h"
+
+#if __has_include("data/Thread.h")
+#include "data/Thread.h"
+#define TALOMIR_HAS_THREAD 1
+#endif
+#if __has_include("app/Evo_Message.h")
+#include "app/Evo_Message.h"
+#define TALOMIR_HAS_EVO_MESSAGE 1
+#endif
+#if __has_include("platform/windows/WindowController.h")
+#include "platform/windows/WindowController.h"
+#define TALOMIR_HAS_WINDOW_CONTROLLER 1
+#endif
+#if __has_include("platform/tables/ErrorReporter.h")
+#include "platform/tables/ErrorReporter.h"
+#define TALOMIR_HAS_ERROR_REPORTER 1
+#endif
+
+namespace talomir {
+
+namespace {
+
+Principal::ThreadFactory& threadFactory() {
+  static Principal::ThreadFactory f = []() -> std::shared_ptr<Thread> {
+#ifdef TALOMIR_HAS_THREAD
+    return std::make_shared<Thread>();
+#else
+    return nullptr;
+#endif
+  };
+  return f;
+}
+
+// Sections of the settings store whose window placement the reset clears.
+const char* const kSeccionesVentanas[] = {
+    "ListadoArticulos_Matriz", "EnvioEmailQVFull", "ListadoPreciosConMargen", "ExaminarRubrosAgenda",
+    "Listado_StockaFechaInventario2", "WhatsNew", "FormularioListasPrecios", "ListadoDeNotas",
+    "Listado_StockaFecha2", "ExaminarListasPrecios", "FormularioUsuario", "ExaminarFamilias",
+    "ProcesoStock", "Principal", "FormularioConceptosMovStock", "ExaminarRubros",
+    "VentanaParametrosSistema", "Listado_StockaFechaRanking2", "ExaminarProvincia",
+    "ExaminarCopiaListasPrecios", "ExaminarAgendaDirecciones", "Relogin", "AltaCategoriasIVA",
+    "FormularioRubrosAgenda", "ExaminarUsuarios", "FormularioPresentaciones", "FormularioProvincia",
+    "ProcesoRecalculaPreciosListas", "QVSoporte", "FormularioPreciosArticulosListas",
+    "ExaminarCategIVA", "InicializaVariablesGlobales", "VentanaListMovStock", "AltaConcMovStock",
+    "Listado_RemitoMovStock", "Notas", "FormularioDetalleRemitoMovStock", "ReprocesoGeneralStock",
+    "EnvioEmailQV", "FormularioRubros", "FormularioActualizacionRapidaPrecios", "Respaldo",
+    "ReporteTemasFiltrado", "ExaminarLocalidades", "FormularioMarcas", "VentanaListadoStockAFecha2",
+    "FormularioRemitoMovStock", "FormularioNotas", "RuntimeFileManager", "Evo_Message",
+    "ExaminarConceptosMovStock", "ExaminarPresentaciones", "ExaminarRemitosMovStock",
+    "FormularioArticulos", "ListaPrecios", "EdicionRapidaPrecios", "FormularioAgendaDirecciones",
+    "vsFind", "VentanaPresentacionLogin", "ExaminarSubRubros", "ExaminarMarcas", "FormularioFamilias",
+    "vsDoubleQuotes", "AltaListaPrecios", "FormularioSubRubros", "FormularioLocalidades",
+    "FormularioTemas", "FormularioCategIVA", "ListadoMovimientoStock", "ExaminarTemas",
+    "ExaminarArticulos"};
+static_assert(std::size(kSeccionesVentanas) == 71);
+
+struct StandardButton {
+  int id;
+  const char* name;  // the toolbar equate
+  const char* tip;
+  QStyle::StandardPixmap icon;
+};
+const StandardButton kStandardButtons[] = {
+    {3006, "Toolbar:Top", "Ir a la primer página", QStyle::SP_MediaSkipBackward},
+    {3008, "Toolbar:PageUp", "Ir a la página anterior", QStyle::SP_MediaSeekBackward},
+    {3010, "Toolbar:Up", "Ir al registro anterior", QStyle::SP_ArrowUp},
+    {3011, "Toolbar:Locate", "Localizar registro", QStyle::SP_FileDialogContentsView},
+    {3009, "Toolbar:Down", "Ir al siguiente registro", QStyle::SP_ArrowDown},
+    {3007, "Toolbar:PageDown", "Ir a la siguiente página", QStyle::SP_MediaSeekForward},
+    {3005, "Toolbar:Bottom", "Ir a la última página", QStyle::SP_MediaSkipForward},
+    {3004, "Toolbar:Select", "Elegir este registro", QStyle::SP_DialogApplyButton},
+    {3001, "Toolbar:Insert", "Agregar un nuevo registro", QStyle::SP_FileDialogNewFolder},
+    {3002, "Toolbar:Change", "Editar este registro", QStyle::SP_FileDialogDetailedView},
+    {3003, "Toolbar:Delete", "Borrar este registro", QStyle::SP_TrashIcon},
+    {3012, "Toolbar:History", "Valor anterior", QStyle::SP_BrowserReload},
+    {3013, "Toolbar:Help", "Obtener ayuda", QStyle::SP_DialogHelpButton},
+};
+
+QString sinBlancosFinales(const QString& s) {
+  qsizetype n = s.size();
+  while (n > 0 && s.at(n - 1).isSpace()) --n;
+  return s.left(n).trimmed();
+}
+
+// The object of a child window that takes the standard toolbar buttons.
+QObject* receptorBotones(QWidget* child) {
+  auto accepts = [](QObject* o) {
+    return o->metaObject()->indexOfMethod("ToolbarButton(int)") >= 0;
+  };
+  if (accepts(child)) return child;
+  for (QObject* o : child->findChildren<QObject*>())
+    if (accepts(o)) return o;
+  return nullptr;
+}
+
+void reportarProcedimiento(bool push) {
+#ifdef TALOMIR_HAS_ERROR_REPORTER
+  ErrorReporter* e = Globals::instance().errors;
+  if (!e) return;
+  if (push)
+    e->SetProcedureName("Principal");
+  else
+    e->RemoveProcedureName();
+#else
+  (void)push;
+#endif
+}
+
+}  // namespace
+
+void Principal::setThreadFactory(ThreadFactory factory) { threadFactory() = std::move(factory); }
+
+Principal::Principal(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("Principal");
+  setWindowTitle("Talomir");
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName("MDIArea");
+  if (QFileInfo::exists("FondoQV.jpg")) mdi_->setBackground(QPixmap("FondoQV.jpg"));
+  setCentralWidget(mdi_);
+  zona2_ = new QLabel(this);
+  zona2_->setObjectName("Zona2");
+  statusBar()->addPermanentWidget(zona2_);
+  timer_ = new QTimer(this);
+  timer_->setInterval(30000);
+  connect(timer_, &QTimer::timeout, this, &Principal::ControlInactividad);
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { checkUser(); });
+  shutDown_ = [this] { endRun(); };
+}
+
+Principal::~Principal() {
+  Procedures::setStarter({});
+  if (Globals::instance().VENTANA_PRINCIPAL == this) Globals::instance().VENTANA_PRINCIPAL = nullptr;
+  qApp->removeEventFilter(this);
+  // Child windows (and their Threads) go before the frame's own Thread.
+  for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
+}
+
+int Principal::Ejecutar() {
+  Principal frame;
+  if (int r = frame.Setup(); r != 0) return r;
+  frame.show();
+  int rc = qApp->exec();
+  LiberaCarpetaTemporal();
+  return rc;
+}
+
+int Principal::Setup() {
+  reportarProcedimiento(true);
+#ifdef TALOMIR_HAS_EVO_MESSAGE
+  installEvoMessage();
+#endif
+  PreparaArchivoParametros();
+  InicializaVariablesGlobales();
+  thread_ = threadFactory() ? threadFactory()() : nullptr;
+  buildMenus();
+  buildToolbar();
+  Procedures::setStarter([this](const QString& name) { return Iniciar(name); });
+  if (QFileInfo::exists("sistema.ico")) {
+    qApp->setWindowIcon(QIcon("sistema.ico"));
+    setWindowIcon(QIcon("sistema.ico"));
+  }
+  qApp->installEventFilter(this);
+  ActualizaMenus();
+  return 0;
+}
+
+QAction* Principal::addItem(QMenu* menu, const QString& text, const QString& name, const QString& hint,
+                            const QString& procedure, std::function<void()> extra) {
+  QAction* a = menu->addAction(text);
+  a->setObjectName(name);
+  if (!hint.isEmpty()) a->setStatusTip(hint);
+  if (!procedure.isEmpty()) {
+    items_.append({a, procedure, true});
+    connect(a, &QAction::triggered, this, [this, procedure, extra] {
+      Iniciar(procedure);
+      if (extra) extra();
+    });
+  } else if (extra) {
+    connect(a, &QAction::triggered, this, extra);
+  }
+  return a;
+}
+
+void Principal::buildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MenuBar");
+
+  general_ = bar->addMenu("&General");
+  general_->setObjectName("MenuGeneral");
+  QMenu* g = general_;
+  addItem(g, QStringLiteral("Configuración de Im&presora..."), "PrinterSetup",
+          QStringLiteral("Configuración de Impresora"), {}, [this] {
+            QPrinter printer;
+            QPageSetupDialog dialog(&printer, this);
+            dialog.exec();
+          });
+  configuracion_ = addItem(g, QStringLiteral("&Configuración del Sistema"), "ConfiguraciondelSistema", {},
+                           "VentanaParametrosSistema", [this] { ActualizaTitulo(); });
+  g->addSeparator();
+  addItem(g, QStringLiteral("Seleccionar Tipografía"), "SeleccionarTipografia", {}, {}, [this] { chooseFont(); });
+  addItem(g, QStringLiteral("Activar / Desactivar Tipografía"), "ActivarDesactivarTipografia", {}, {},
+          [this] { toggleFont(); });
+  g->addSeparator();
+  addItem(g, "Respaldo de Datos", "RespaldodeDatos", {}, "Respaldo");
+  g->addSeparator();
+  addItem(g, "Reproceso de Stock", "ReprocesodeStock", {}, "ReprocesoGeneralStock");
+  g->addSeparator();
+  addItem(g, "Administrador de Archivos", "AdministradordeArchivos", {}, "RuntimeFileManager");
+  g->addSeparator();
+  addItem(g, "&Salir", "Exit", "Salir del Sistema", {}, [this] { close(); });
+  // Added at set-up, last in the menu.
+  g->addSeparator();
+  addItem(g, "&Historial de Modificaciones", "HistorialdeModificaciones", {}, "WhatsNew");
+
+  QMenu* e = bar->addMenu(QStringLiteral("&Edición"));
+  e->setObjectName("MenuEdicion");
+  auto edit = [](const char* slot) {
+    return [slot] {
+      if (QWidget* w = QApplication::focusWidget())
+        if (w->metaObject()->indexOfSlot(QByteArray(slot) + "()") >= 0) QMetaObject::invokeMethod(w, slot);
+    };
+  };
+  addItem(e, "Cor&tar", "Cut", "Mueve el item seleccionado al Portapapeles", {}, edit("cut"));
+  addItem(e, "&Copiar", "Copy", "Copia el item seleccionado al Portapapeles", {}, edit("copy"));
+  addItem(e, "&Pegar", "Paste", "Pega el contenido del Portapapeles", {}, edit("paste"));
+
+  QMenu* s = bar->addMenu("&Soporte");
+  s->setObjectName("MenuSoporte");
+  s->menuAction()->setStatusTip("Bases de datos de soporte del Sistema");
+  addItem(s, QStringLiteral("&Familias para Artículos"), "FamiliasparaArticulos",
+          "Examinar la Base de Datos de Familias para Articulos", "ExaminarFamilias");
+  addItem(s, QStringLiteral("&Rubros para Artículos"), "RubrosparaArticulos",
+          "Examinar la Base de Datos de Rubros para Articulos", "ExaminarRubros");
+  addItem(s, QStringLiteral("&Sub Rubros para Artículos"), "SubRubrosparaArticulos",
+          "Examinar la Base de Datos de Sub Rubros para Articulos", "ExaminarSubRubros");
+  addItem(s, "&Marcas para Articulos", "MarcasparaArticulos", {}, "ExaminarMarcas");
+  addItem(s, "&Presentaciones para Articulos", "PresentacionesparaArticulos", {}, "ExaminarPresentaciones");
+  s->addSeparator();
+  addItem(s, "Conceptos para Movimientos de Stock", "ConceptosparaMovimientosdeStock", {},
+          "ExaminarConceptosMovStock");
+  s->addSeparator();
+  addItem(s, "&Categorias de IVA", "CategoriasdeIVA", {}, "ExaminarCategIVA");
+  addItem(s, "Localidades", "Localidades", {}, "ExaminarLocalidades");
+  addItem(s, "Provincias", "Provincias", {}, "ExaminarProvincia");
+  s->addSeparator();
+  addItem(s, "&Usuarios", "Usuarios", {}, "ExaminarUsuarios");
+
+  QMenu* st = bar->addMenu("Stock");
+  st->setObjectName("MenuStock");
+  addItem(st, QStringLiteral("Artículos"), "Articulos", "Examinar la Base de Datos de Articulos",
+          "ExaminarArticulos");
+  st->addSeparator();
+  addItem(st, "Listas de Precios", "ListasdePrecios", {}, "ExaminarListasPrecios");
+  addItem(st, "Edición Rapida de Listas de Precios", "EdicionRapidadeListasdePrecios", {}, "EdicionRapidaPrecios");
+  st->addSeparator();
+  addItem(st, "Remitos de Movimientos de Stock", "RemitosdeMovimientosdeStock", {}, "ExaminarRemitosMovStock");
+  st->addSeparator();
+  QMenu* l = st->addMenu("Listados");
+  l->setObjectName("MenuListados");
+  addItem(l, "Listados de Stock a Fecha", "ListadosdeStockaFecha", {}, "VentanaListadoStockAFecha2");
+  addItem(l, "Listado de Movimientos de Stock", "ListadodeMovimientosdeStock", {}, "VentanaListMovStock");
+
+  QMenu* x = bar->addMenu("Extras");
+  x->setObjectName("MenuExtras");
+  addItem(x, "Temas", "Temas", {}, "ExaminarTemas");
+  addItem(x, "Notas", "Notas", {}, "Notas");
+  addItem(x, "Agenda", "Agenda", {}, "ExaminarAgendaDirecciones");
+
+  ventanas_ = bar->addMenu("&Ventanas");
+  ventanas_->setObjectName("MenuVentanas");
+  ventanas_->menuAction()->setStatusTip("Crear y Acomodar las ventanas");
+  addItem(ventanas_, "&Mosaico", "Tile", "Hace visibles todas las ventanas abiertas", {},
+          [this] { mdi_->tileSubWindows(); });
+  addItem(ventanas_, "&Cascada", "Cascade", "Apila todas las ventanas abiertas", {},
+          [this] { mdi_->cascadeSubWindows(); });
+  addItem(ventanas_, QStringLiteral("&Acomodar íconos"), "Arrange", "Alinea todos los iconos visibles", {},
+          [this] { arrangeIcons(); });
+  ventanas_->addSeparator();
+  addItem(ventanas_, QStringLiteral("Resetear Posición de las Ventanas"), "ResetearPosiciondelasVentanas", {},
+          {}, [this] { ReseteaPosicionVentanas(); });
+  connect(ventanas_, &QMenu::aboutToShow, this, &Principal::fillWindowsMenu);
+
+  QAction* login = bar->addAction("Login");
+  login->setObjectName("Login");
+  login->setStatusTip("Permite el cambio de usuario");
+  items_.append({login, "Relogin", true});
+  connect(login, &QAction::triggered, this, [this] { Iniciar("Relogin"); });
+}
+
+void Principal::buildToolbar() {
+  toolbar_ = addToolBar("Toolbar");
+  toolbar_->setObjectName("Toolbar");
+  toolbar_->setMovable(false);
+  for (const StandardButton& b : kStandardButtons) {
+    QAction* a = toolbar_->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.tip));
+    a->setObjectName(b.name);
+    a->setToolTip(QString::fromUtf8(b.tip));
+    a->setProperty("toolbarId", b.id);
+    const int id = b.id;
+    connect(a, &QAction::triggered, this, [this, id] { PasarBotonAlHijo(id); });
+  }
+  struct Own {
+    int id;
+    const char* tip;
+    const char* procedure;
+    bool call;
+  };
+  const Own own[] = {
+      {3014, "Artículos", "ExaminarArticulos", false},
+      {3015, "Agenda de Direcciones", "ExaminarAgendaDirecciones", false},
+      {3016, "Temas", "ExaminarTemas", false},
+      {3017, "Notas", "Notas", false},
+      {3018, "Reingreso de Usuario", "Relogin", true},
+      {3019, "Email a Brelmont", "QVSoporte", false},
+      {3020, "Listas de Precios", "ExaminarListasPrecios", false},
+      {3021, "Remitos de Movimientos de Stock", "ExaminarRemitosMovStock", false},
+  };
+  toolbar_->addSeparator();
+  for (const Own& b : own) {
+    QAction* a = toolbar_->addAction(QString::fromUtf8(b.tip));
+    a->setObjectName(QStringLiteral("Toolbar%1").arg(b.id));
+    a->setToolTip(QString::fromUtf8(b.tip));
+    a->setProperty("toolbarId", b.id);
+    const QString procedure = QString::fromUtf8(b.procedure);
+    items_.append({a, procedure, !b.call});
+    if (b.call)
+      connect(a, &QAction::triggered, this, [this, procedure] {
+        Llamar(procedure);
+        ActualizaTitulo();
+      });
+    else
+      connect(a, &QAction::triggered, this, [this, procedure] { Iniciar(procedure); });
+  }
+  for (QAction* a : toolbar_->actions())
+    if (QWidget* w = toolbar_->widgetForAction(a)) w->setObjectName(a->objectName());
+}
+
+void Principal::ActualizaMenus() {
+  const int level = Globals::instance().NIVEL_ACCESO_USUARIO;
+  for (const Item& i : items_) {
+    bool on = Procedures::exists(i.procedure) && (i.start || thread_);
+    if (i.action == configuracion_) on = on && level == 9;
+    i.action->setEnabled(on);
+  }
+}
+
+void Principal::ActualizaTitulo() {
+  const Globals& g = Globals::instance();
+  setWindowTitle("Talomir - " + sinBlancosFinales(g.USUARIOSISTEMA) + " - USUARIO: " +
+                 sinBlancosFinales(g.NOMBRE_USUARIO_LOGUEADO) + " <" + QString::number(g.NIVEL_ACCESO_USUARIO) + ">");
+  lastUser_ = g.COD_USUARIO_LOGUEADO;
+  ActualizaMenus();
+}
+
+void Principal::checkUser() {
+  if (Globals::instance().COD_USUARIO_LOGUEADO != lastUser_) ActualizaTitulo();
+}
+
+bool Principal::event(QEvent* e) {
+  if (opened_) checkUser();
+  return QMainWindow::event(e);
+}
+
+void Principal::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!opened_) {
+    opened_ = true;
+    Globals::instance().VENTANA_PRINCIPAL = this;
+    timer_->start();
+    QTimer::singleShot(0, this, &Principal::AlAbrir);
+  }
+}
+
+void Principal::AlAbrir() {
+  Globals::instance().VENTANA_PRINCIPAL = this;
+  ControlRespaldo();
+  if (Globals::instance().LOGINREQUERIDO == 1) Llamar("VentanaPresentacionLogin");
+  ActualizaTitulo();
+  if (Globals::instance().SIN_CONFIGURACION_INICIAL == 1) {
+    QApplication::beep();
+    QCoreApplication::processEvents();
+    Message(QStringLiteral("No se ha detectado una Configuración Inicial.|Se programan los parámetros por "
+                           "defecto para el |Sistema, pero se sugiere que se revise tal configuración."),
+            QStringLiteral("Configuración Inicial del Software"), Icon::Exclamation, Button::Ok);
+    Iniciar("VentanaParametrosSistema");
+  }
+}
+
+void Principal::ControlRespaldo() {
+  const int dia = getIni("Respaldo", "Dia", {}, QDir::current().absoluteFilePath("respaldo.ini")).trimmed().toInt();
+  const int habilitado =
+      getIni("Respaldo", "Habilitado", "0", Globals::instance().ARCHIVO_PARAMETROS).trimmed().toInt();
+  if ((dia == 0 || todayStd() - dia > 1) && habilitado == 1) {
+    QApplication::beep();
+    QCoreApplication::processEvents();
+    Message("Para desbloquear el acceso al sistema se debe hacer |    un Backup de la base de datos del mismo",
+            "Debe realizarse un respaldo", Icon::Exclamation, Button::Ok);
+    Llamar("Respaldo");
+  }
+}
+
+bool Principal::Iniciar(const QString& procedure) {
+  if (!Procedures::exists(procedure)) return false;
+  std::shared_ptr<Thread> thread = threadFactory() ? threadFactory()() : nullptr;
+  if (!thread) return false;
+  QWidget* w = Procedures::makeWindow(procedure, *thread);
+  if (!w) {
+    // A procedure without a window runs after the menu has returned, on its Thread.
+    QTimer::singleShot(0, this, [procedure, thread] { Procedures::call(procedure, *thread); });
+    return true;
+  }
+#ifdef TALOMIR_HAS_WINDOW_CONTROLLER
+  auto* controller = qobject_cast<WindowController*>(w);
+  if (controller && controller->Setup() != WindowController::ResultOk) {
+    delete w;
+    return false;
+  }
+#endif
+  if (w->objectName().isEmpty()) w->setObjectName(procedure);
+  QMdiSubWindow* sub = mdi_->addSubWindow(w);
+  sub->setObjectName(w->objectName() + "_MDI");
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (auto* dialog = qobject_cast<QDialog*>(w)) {
+    QPointer<QMdiSubWindow> guard(sub);
+    connect(dialog, &QDialog::finished, this, [guard, dialog] {
+#ifdef TALOMIR_HAS_WINDOW_CONTROLLER
+      if (auto* c = qobject_cast<WindowController*>(dialog)) c->Cleanup();
+#else
+      (void)dialog;
+#endif
+      if (guard) guard->deleteLater();
+    });
+  }
+  // The Thread lives as long as the window, and is released only once the window
+  // and everything in it are gone.
+  connect(sub, &QObject::destroyed, qApp, [thread]() mutable {
+    QTimer::singleShot(0, qApp, [t = std::move(thread)] {});
+  });
+  sub->show();
+  w->show();
+  mdi_->setActiveSubWindow(sub);
+  return true;
+}
+
+bool Principal::Llamar(const QString& procedure) {
+  if (!thread_ || !Procedures::exists(procedure)) return false;
+  return Procedures::call(procedure, *thread_);
+}
+
+bool Principal::PasarBotonAlHijo(int id) {
+  QMdiSubWindow* sub = mdi_->currentSubWindow();
+  if (!sub || !sub->widget()) return false;
+  QObject* target = receptorBotones(sub->widget());
+  if (!target) return false;
+  return QMetaObject::invokeMethod(target, "ToolbarButton", Qt::QueuedConnection, Q_ARG(int, id));
+}
+
+void Principal::setZona2(const QString& text) { zona2_->setText(text); }
+QString Principal::zona2() const { return zona2_->text(); }
+
+bool Principal::HayVentanasAbiertas() const {
+  if (!mdi_->subWindowList().isEmpty()) return true;
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return true;
+  if (IdleBlocker::active()) return true;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible() && !w->inherits("QMenu") && !w->inherits("QToolTip") &&
+        w->windowType() != Qt::ToolTip)
+      return true;
+  return false;
+}
+
+void Principal::setIdleClock(IdleClock::Clock clock) { idle_ = IdleClock(std::move(clock)); }
+
+void Principal::ControlInactividad() {
+  IdleClock::Tick t = idle_.tick(HayVentanasAbiertas());
+  setZona2(t.status);
+  if (t.shutDown && shutDown_) shutDown_();
+}
+
+void Principal::endRun() {
+  timer_->stop();
+  // Tables go in order: every child's Thread, then the frame's own.
+  for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
+  thread_.reset();
+  LiberaCarpetaTemporal();
+  QCoreApplication::exit(0);
+}
+
+void Principal::closeEvent(QCloseEvent* e) {
+  mdi_->closeAllSubWindows();
+  if (!mdi_->subWindowList().isEmpty()) {
+    e->ignore();
+    return;
+  }
+  timer_->stop();
+  reportarProcedimiento(false);
+  QMainWindow::closeEvent(e);
+}
+
+void Principal::ReseteaPosicionVentanas() {
+  SettingsStore store;
+  store.Setup("TALOMIR.INI");
+  for (const char* section : kSeccionesVentanas)
+    for (const char* key : {"maximize", "xpos", "ypos", "height", "width"})
+      store.Update(QString::fromLatin1(section), QString::fromLatin1(key), QString());
+  Message("Proceso de Reseto de Ventanas Finalizado", {}, {}, Button::Ok);
+}
+
+void Principal::fillWindowsMenu() {
+  for (QAction* a : windowItems_) {
+    ventanas_->removeAction(a);
+    a->deleteLater();
+  }
+  windowItems_.clear();
+  const auto list = mdi_->subWindowList();
+  if (list.isEmpty()) return;
+  windowItems_.append(ventanas_->addSeparator());
+  int n = 0;
+  for (QMdiSubWindow* sub : list) {
+    ++n;
+    QAction* a = ventanas_->addAction(QStringLiteral("&%1 %2").arg(n).arg(sub->windowTitle()));
+    a->setObjectName(QStringLiteral("Ventana%1").arg(n));
+    a->setCheckable(true);
+    a->setChecked(sub == mdi_->currentSubWindow());
+    QPointer<QMdiSubWindow> guard(sub);
+    connect(a, &QAction::triggered, this, [this, guard] {
+      if (guard) mdi_->setActiveSubWindow(guard);
+    });
+    windowItems_.append(a);
+  }
+}
+
+void Principal::arrangeIcons() {
+  int x = 0;
+  const int y = mdi_->viewport()->height();
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (sub->isMinimized()) {
+      sub->move(x, y - sub->height());
+      x += sub->width();
+    }
+}
+
+void Principal::writeFontSetting(const QString& key, const QString& value) {
+  Globals& g = Globals::instance();
+  if (g.FontSettingsFlags & 2) {
+    if (g.settings) {
+      g.settings->Update(g.FontSettingsSection, key, value);
+    } else {
+      SettingsStore store;
+      store.Setup("TALOMIR.INI");
+      store.Update(g.FontSettingsSection, key, value);
+    }
+  } else if (g.FontSettingsFlags & 1) {
+    putIni(g.FontSettingsSection, key, value, g.FontSettingsFile);
+  }
+}
+
+void Principal::chooseFont() {
+  Globals& g = Globals::instance();
+  if (g.FontDisableSetting != 0) return;
+  QFont current = mdi_->font();
+  if (g.FontNameSetting.trimmed().isEmpty()) g.FontNameSetting = current.family();
+  if (g.FontSizeSetting == -1) g.FontSizeSetting = current.pointSize();
+  if (g.FontColorSetting == -1) g.FontColorSetting = 0;
+  if (g.FontStyleSetting == -1) g.FontStyleSetting = current.bold() ? 700 : 400;
+  if (g.FontCharsetSetting == -1) g.FontCharsetSetting = 0;
+  QFont initial(g.FontNameSetting, int(g.FontSizeSetting));
+  initial.setBold(g.FontStyleSetting % 4096 >= 700);
+  initial.setItalic(g.FontStyleSetting & 0x1000);
+  bool ok = false;
+  QFont f = QFontDialog::getFont(&ok, initial, this, QStringLiteral("Seleccione la Tipografía"));
+  if (!ok) return;
+  g.FontNameSetting = f.family();
+  g.FontSizeSetting = f.pointSize();
+  g.FontStyleSetting = (f.bold() ? 700 : 400) | (f.italic() ? 0x1000 : 0) | (f.underline() ? 0x2000 : 0) |
+                       (f.strikeOut() ? 0x4000 : 0);
+  mdi_->setFont(f);  // menu bar and toolbar keep their design font
+  writeFontSetting("FontName", g.FontNameSetting);
+  writeFontSetting("FontSize", QString::number(g.FontSizeSetting));
+  writeFontSetting("FontColor", QString::number(g.FontColorSetting));
+  writeFontSetting("FontStyle", QString::number(g.FontStyleSetting));
+  writeFontSetting("FontCharset", QString::number(g.FontCharsetSetting));
+}
+
+void Principal::toggleFont() {
+  Globals& g = Globals::instance();
+  g.FontDisableSetting = g.FontDisableSetting == 0 ? 1 : 0;
+  writeFontSetting("Disable", QString::number(g.FontDisableSetting));
+}
+
+bool Principal::eventFilter(QObject* watched, QEvent* e) {
+  // Alt alone, or Alt+Space, opens the "&General" menu instead of the system menu.
+  if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this && !QApplication::activePopupWidget()) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (e->type() == QEvent::KeyPress) {
+        if (k->key() == Qt::Key_Alt && !k->isAutoRepeat()) {
+          altAlone_ = true;
+        } else {
+          altAlone_ = false;
+          if (k->key() == Qt::Key_Space && k->modifiers() == Qt::AltModifier) {
+            menuBar()->setActiveAction(general_->menuAction());
+            return true;
+          }
+        }
+      } else if (k->key() == Qt::Key_Alt && altAlone_ && !k->isAutoRepeat()) {
+        altAlone_ = false;
+        menuBar()->setActiveAction(general_->menuAction());
+        return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+}  // namespace talomir
