@@ -1,6 +1,9 @@
 #include <QApplication>
 
+#include "app/InicioPrograma.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  talomir::InicioPrograma program(QApplication::arguments());
+  return program.Run();
 }

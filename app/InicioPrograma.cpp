@@ -1,0 +1,173 @@
+#include "app/InicioPrograma.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QTextStream>
+
+#include "app/Evo_Message.h"
+#include "app/Procedures.h"
+#include "data/Globals.h"
+#include "data/TableRegistry.h"
+#include "data/Thread.h"
+#include "platform/settings/Profile.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/tables/ErrorReporter.h"
+#include "platform/tables/TextTranslator.h"
+#include "platform/upgrade/FileUpgrade.h"
+
+namespace talomir {
+
+namespace {
+
+// The upgrade library's registration runs once per process.
+bool& tablesRegistered() {
+  static bool done = false;
+  return done;
+}
+
+// The record-file driver's dummy table handed to the upgrade library.
+const TableDecl& dummyDriverTable() {
+  static const TableDecl d = [] {
+    TableDecl t;
+    t.label = QStringLiteral("Dummy");
+    t.prefix = QStringLiteral("DUM");
+    t.fields.push_back(FieldDecl{QStringLiteral("Dummy"), FieldType::Byte, 0, 0, 0});
+    return t;
+  }();
+  return d;
+}
+
+const QString kRuntimeVersionLine = QStringLiteral("[Net Kit] Runtime version 6.3");
+
+}  // namespace
+
+const QStringList& InicioPrograma::netSwitches() {
+  static const QStringList s{QStringLiteral("/netlog"), QStringLiteral("/netlogerrors"),
+                             QStringLiteral("/neterrors"), QStringLiteral("/netall")};
+  return s;
+}
+
+InicioPrograma::InicioPrograma(QStringList arguments, TraceSink trace)
+    : args_(std::move(arguments)), trace_(std::move(trace)) {
+  if (!trace_) {
+    trace_ = [](const QString& line) { QTextStream(stderr) << line << Qt::endl; };
+  }
+}
+
+InicioPrograma::~InicioPrograma() = default;
+
+bool InicioPrograma::traceOn() const {
+  auto has = [this](const QString& s) {
+    return std::any_of(args_.begin(), args_.end(),
+                       [&](const QString& a) { return a.compare(s, Qt::CaseInsensitive) == 0; });
+  };
+  if (has(QStringLiteral("/netnolog"))) return false;
+  return std::any_of(netSwitches().begin(), netSwitches().end(), has);
+}
+
+void InicioPrograma::writeBanner(bool closing) {
+  if (!traceOn()) return;
+  trace_(QStringLiteral("[Net Kit] Net Kit Template version 7.31"));
+  trace_(kRuntimeVersionLine);
+  if (closing) {
+    trace_(QStringLiteral("[Net Kit] Closing Down Net Kit (Object) version 7.31"));
+  } else {
+    trace_(QStringLiteral("[Net Kit] Net Kit Object version 7.31"));
+    trace_(QStringLiteral("[Net Kit] Template Chain"));
+  }
+}
+
+void InicioPrograma::StartUp() {
+  Globals& g = Globals::instance();
+  // 1-2: the shared services.
+  errors_ = std::make_unique<ErrorReporter>();
+  g.errors = errors_.get();
+  translator_ = std::make_unique<TextTranslator>();
+  translator_->Init();
+  g.translator = translator_.get();
+  settings_ = std::make_unique<SettingsStore>();
+  settings_->Setup(QStringLiteral("TALOMIR.INI"), 0, 0);
+  g.settings = settings_.get();
+  // 3: the main thread's data layer.
+  mainThread_ = std::make_unique<Thread>();
+  // 4: the networking kit's banner.
+  writeBanner(false);
+  // 5-6: icon and localisation. Messages are drawn by our own message window from
+  // here on, so even the maintenance window of step 9 speaks Spanish.
+  if (qApp) QApplication::setWindowIcon(QIcon(QStringLiteral("sistema.ico")));
+  installEvoMessage();
+  // 7-8: the upgrade library and the tables.
+  fileupg::ds_PassHandleForUpgrading();
+  registerTables();
+  // 9: a file the previous run could not open or convert.
+  checkBadFile();
+  // 10: font globals.
+  g.FontNameSetting.clear();
+  g.FontSizeSetting = g.FontColorSetting = g.FontStyleSetting = g.FontCharsetSetting = -1;
+  g.FontSettingsFlags = 3;
+  g.FontSettingsFile.clear();
+  g.FontSettingsSection = QStringLiteral("AnyFont");
+}
+
+void InicioPrograma::registerTables() {
+  if (tablesRegistered()) return;
+  tablesRegistered() = true;
+  using namespace fileupg;
+  ds_SetOption(QStringLiteral("silentupgrading"), 1);
+  ds_SetOption(QStringLiteral("BadFile"), 1);
+  long driverVariable = 0;
+  ds_AddDriver(QStringLiteral("Rec"), &dummyDriverTable(), 1, &driverVariable);
+  ds_IgnoreDriver(QStringLiteral("AllFiles"), 1);
+  ds_SetOption(QStringLiteral("SPCreate"), 1);
+  for (const TableDecl* t : declaredTables()) {
+    ds_UsingFileEx(*t, t->prefix, t->label, t->version, 0);
+    if (!t->viewOf.isEmpty()) {
+      // A second view maps its memo and every field onto the table it views.
+      const TableDecl* viewed = tableDecl(t->viewOf);
+      if (!viewed) continue;
+      const QString memo = t->hasMemo() ? t->memoName : QStringLiteral("Notas");
+      ds_AlternateFieldName(t->prefix + u':' + memo, viewed->prefix + u':' + memo);
+      for (const FieldDecl& f : t->fields)
+        ds_AlternateFieldName(t->prefix + u':' + f.name, viewed->prefix + u':' + f.name);
+      ds_AlternateFieldName(t->prefix + u':' + memo, memo);
+    } else if (t->hasMemo()) {
+      ds_AlternateFieldName(t->prefix + u':' + t->memoName, t->memoName);
+    }
+  }
+}
+
+void InicioPrograma::checkBadFile() {
+  const QString bad = getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString());
+  if (bad.trimmed().isEmpty()) return;
+  // The maintenance window clears the entry; the start-up goes on whatever it did.
+  Procedures::call(QStringLiteral("RuntimeFileManager"), *mainThread_);
+}
+
+void InicioPrograma::ShutDown() {
+  // The networking kit's callback window does not exist here: nothing to close.
+  writeBanner(true);
+  Globals& g = Globals::instance();
+  if (settings_) settings_->Release();
+  g.settings = nullptr;
+  mainThread_.reset();
+  if (translator_) translator_->Kill();
+  g.translator = nullptr;
+  translator_.reset();
+}
+
+int InicioPrograma::Run() {
+  StartUp();
+  if (!Procedures::call(QStringLiteral("Principal"), *mainThread_)) {
+    // Until the frame exists: a bare main window.
+    QMainWindow bare;
+    bare.setWindowTitle(QStringLiteral("Talomir"));
+    bare.setAttribute(Qt::WA_DeleteOnClose, false);
+    bare.show();
+    qApp->exec();
+  }
+  ShutDown();
+  return 0;
+}
+
+}  // namespace talomir

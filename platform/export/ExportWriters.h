@@ -1,0 +1,55 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QPrinter;
+
+// Writers of the browse export, each usable on its own. Every file is written
+// whole or not at all: into a temporary file beside the destination, renamed
+// into place at the end.
+namespace talomir::ExportLib {
+
+enum class Format { Html, Excel, Word, Delimited, Xml, Print };
+
+// What is written: the chosen columns (in list order) and every row as the
+// list shows it.
+struct ExportTable {
+  QString title;
+  QStringList headers;
+  QList<bool> rightAligned;  // per column; numbers, dates and times right
+  QList<int> widths;         // per column, in characters (0 = from the texts)
+  QList<QStringList> rows;   // a row shorter than the headers is blank-filled
+};
+
+struct WriteResult {
+  bool ok = true;
+  QString error;  // Spanish, for the user
+};
+
+// Text columns (@s pictures) align left, everything else right.
+bool isRightAlignedPicture(const QString& picture);
+
+// A text that a spreadsheet would take for a formula: it starts with =, +, -,
+// @, a tab or a carriage return and is not a plain number ("-10" and "+3,5" are
+// numbers and stay as they are).
+bool looksLikeFormula(const QString& text);
+
+WriteResult writeHtml(const QString& path, const ExportTable& table);
+WriteResult writeXlsx(const QString& path, const ExportTable& table);
+WriteResult writeDocx(const QString& path, const ExportTable& table);
+// Delimited text, UTF-8 with a byte-order mark, CRLF line ends, a heading line
+// of column titles. A field holding the delimiter, a quote or a line break is
+// quoted (quotes doubled). A field that looksLikeFormula() gets an apostrophe
+// in front, so no spreadsheet runs it.
+WriteResult writeDelimited(const QString& path, const ExportTable& table, QChar delimiter = u';');
+WriteResult writeXml(const QString& path, const ExportTable& table);
+// Prints the table on an already set-up printer.
+WriteResult printTable(QPrinter& printer, const ExportTable& table);
+
+// The file writer of a format (not Print).
+WriteResult writeFile(Format format, const QString& path, const ExportTable& table, QChar delimiter = u';');
+// File extension of a format, with the dot (".xlsx"); empty for Print.
+QString extensionOf(Format format);
+
+}  // namespace talomir::ExportLib

@@ -1,0 +1,715 @@
+#include "platform/tables/Expression.h"
+
+#include <array>
+#include <vector>
+
+namespace talomir {
+
+QString expressionErrorText(int code) {
+  switch (code) {
+    case kExprSyntaxError: return QStringLiteral("La expresión no es sintácticamente correcta");
+    case kExprUnknownName: return QStringLiteral("No se encontró la variable");
+    default: return {};
+  }
+}
+
+// ---------------------------------------------------------------- Value
+
+Value Value::integer(qint64 v) {
+  Value r;
+  r.kind_ = Kind::Integer;
+  r.int_ = v;
+  return r;
+}
+
+Value Value::decimal(const Decimal& d) {
+  Value r;
+  r.kind_ = Kind::Decimal;
+  r.dec_ = d;
+  return r;
+}
+
+Value Value::text(QString s) {
+  Value r;
+  r.kind_ = Kind::Text;
+  r.text_ = std::move(s);
+  return r;
+}
+
+QString Value::toText() const {
+  switch (kind_) {
+    case Kind::Integer: return QString::number(int_);
+    case Kind::Decimal: return dec_.toString();
+    case Kind::Text: return text_;
+  }
+  return {};
+}
+
+Decimal Value::toDecimal() const {
+  switch (kind_) {
+    case Kind::Integer: return Decimal(static_cast<long long>(int_));
+    case Kind::Decimal: return dec_;
+    case Kind::Text: return Decimal::parse(text_).value_or(Decimal());
+  }
+  return {};
+}
+
+bool Value::isTrue() const {
+  switch (kind_) {
+    case Kind::Integer: return int_ != 0;
+    case Kind::Decimal: return !dec_.isZero();
+    case Kind::Text:
+      for (QChar c : text_)
+        if (c != u' ') return true;
+      return false;
+  }
+  return false;
+}
+
+bool Value::operator==(const Value& o) const {
+  if (kind_ != o.kind_) return false;
+  switch (kind_) {
+    case Kind::Integer: return int_ == o.int_;
+    case Kind::Decimal: return dec_ == o.dec_;
+    case Kind::Text: return text_ == o.text_;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- text helpers
+
+namespace {
+
+QStringView clipped(QStringView s) {
+  qsizetype n = s.size();
+  while (n > 0 && s[n - 1] == u' ') --n;
+  return s.left(n);
+}
+
+// Case-sensitive order of the Spanish collation: the listed letters in their
+// listed order, other characters below 'A' (digits, blanks, signs) before them
+// and the rest after, by code.
+constexpr char16_t kCollation[] =
+    u"AÄÅÆÁÀaàáâäåæBbCÇcçDdEÉeèéêëFfGgHhIÍiìíîïJjKkLlMmNnÑñOÖÓoòóôöPpQqRrSsTtUÜÚuùúûüVvWwXxYyZz";
+
+const std::array<quint32, 0x10000>& collationRanks() {
+  static const auto table = [] {
+    auto t = std::make_unique<std::array<quint32, 0x10000>>();
+    for (quint32 c = 0; c < 0x10000; ++c) (*t)[c] = c < u'A' ? c : 0x10000 + c;
+    for (quint32 i = 0; kCollation[i]; ++i) (*t)[kCollation[i]] = 0x100 + i;
+    return t;
+  }();
+  return *table;
+}
+
+int compareText(QStringView a, QStringView b) {
+  a = clipped(a);
+  b = clipped(b);
+  const auto& rank = collationRanks();
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    quint32 ra = rank[a[i].unicode()], rb = rank[b[i].unicode()];
+    if (ra != rb) return ra < rb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
+QChar foldSpanishUpperChar(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80) return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - 32)) : c;
+  switch (u) {
+    case u'á': case u'à': case u'â': case u'ä': case u'ã': case u'å':
+    case u'Á': case u'À': case u'Â': case u'Ä': case u'Ã': case u'Å': return QChar(u'A');
+    case u'é': case u'è': case u'ê': case u'ë':
+    case u'É': case u'È': case u'Ê': case u'Ë': return QChar(u'E');
+    case u'í': case u'ì': case u'î': case u'ï':
+    case u'Í': case u'Ì': case u'Î': case u'Ï': return QChar(u'I');
+    case u'ó': case u'ò': case u'ô': case u'ö': case u'õ':
+    case u'Ó': case u'Ò': case u'Ô': case u'Ö': case u'Õ': return QChar(u'O');
+    case u'ú': case u'ù': case u'û': case u'ü':
+    case u'Ú': case u'Ù': case u'Û': case u'Ü': return QChar(u'U');
+    default: return c.toUpper();
+  }
+}
+
+QString foldSpanishUpper(QStringView s) {
+  QString r(s.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < s.size(); ++i) r[i] = foldSpanishUpperChar(s[i]);
+  return r;
+}
+
+QString upperEsText(QStringView s) {
+  // Character by character, so positions (SUB, INSTRING) stay where they were.
+  QString r(s.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < s.size(); ++i) r[i] = s[i].toUpper();
+  return r;
+}
+
+namespace {
+
+// `pattern` is already folded when ignoreCase is set.
+bool wildcardMatchFolded(QStringView text, QStringView pattern, bool ignoreCase) {
+  text = clipped(text);
+  pattern = clipped(pattern);
+  qsizetype t = 0, p = 0, starP = -1, starT = 0;
+  auto same = [&](qsizetype ti, qsizetype pi) {
+    QChar pc = pattern[pi];
+    if (pc == u'?') return true;
+    QChar tc = ignoreCase ? foldSpanishUpperChar(text[ti]) : text[ti];
+    return tc == pc;
+  };
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == u'*') {
+      starP = p++;
+      starT = t;
+    } else if (p < pattern.size() && same(t, p)) {
+      ++t;
+      ++p;
+    } else if (starP >= 0) {
+      p = starP + 1;
+      t = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool wildcardMatch(QStringView text, QStringView pattern, bool ignoreCase) {
+  if (!ignoreCase) return wildcardMatchFolded(text, pattern, false);
+  return wildcardMatchFolded(text, foldSpanishUpper(pattern), true);
+}
+
+// ---------------------------------------------------------------- tree
+
+enum class Op : std::uint8_t {
+  Const, Name, Neg, Not, Add, Sub, Mul, Div, Concat,
+  Eq, Ne, Lt, Gt, Le, Ge, And, Or, Xor,
+  Upper, Lower, Clip, Left, Len, SubStr, InString, Match
+};
+
+struct Expr::Node {
+  Op op = Op::Const;
+  Value constant;
+  QString name;
+  std::vector<std::unique_ptr<Node>> args;
+  // MATCH with a constant pattern and mode: the pattern prepared once.
+  bool matchPrepared = false;
+  bool matchNoCase = false;
+  QString matchPattern;
+};
+
+namespace {
+
+using Node = Expr::Node;
+
+struct Evaluator {
+  const NameResolver& names;
+  int error = 0;
+
+  bool fail(int code) {
+    if (!error) error = code;
+    return false;
+  }
+
+  static Value boolean(bool b) { return Value::integer(b ? 1 : 0); }
+
+  static int compare(const Value& a, const Value& b) {
+    if (a.isText() && b.isText()) return compareText(a.toText(), b.toText());
+    auto c = a.toDecimal() <=> b.toDecimal();
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+
+  static Value arithmetic(Op op, const Value& a, const Value& b) {
+    if (a.kind() == Value::Kind::Integer && b.kind() == Value::Kind::Integer && op != Op::Div) {
+      qint64 x = a.toDecimal().scaledTo(0), y = b.toDecimal().scaledTo(0), r = 0;
+      bool overflow = op == Op::Add   ? __builtin_add_overflow(x, y, &r)
+                      : op == Op::Sub ? __builtin_sub_overflow(x, y, &r)
+                                      : __builtin_mul_overflow(x, y, &r);
+      if (!overflow) return Value::integer(r);
+    }
+    Decimal x = a.toDecimal(), y = b.toDecimal();
+    switch (op) {
+      case Op::Add: return Value::decimal(x + y);
+      case Op::Sub: return Value::decimal(x - y);
+      case Op::Mul: return Value::decimal(x * y);
+      default: return Value::decimal(x / y);
+    }
+  }
+
+  bool eval(const Node& n, Value& out) {
+    switch (n.op) {
+      case Op::Const: out = n.constant; return true;
+      case Op::Name: {
+        auto v = names.value(n.name);
+        if (!v) return fail(kExprUnknownName);
+        out = std::move(*v);
+        return true;
+      }
+      case Op::Neg: {
+        Value v;
+        if (!eval(*n.args[0], v)) return false;
+        out = v.kind() == Value::Kind::Integer ? arithmetic(Op::Sub, Value::integer(0), v)
+                                               : Value::decimal(-v.toDecimal());
+        return true;
+      }
+      case Op::Not: {
+        Value v;
+        if (!eval(*n.args[0], v)) return false;
+        out = boolean(!v.isTrue());
+        return true;
+      }
+      case Op::And:
+      case Op::Or: {
+        Value a;
+        if (!eval(*n.args[0], a)) return false;
+        bool l = a.isTrue();
+        if (n.op == Op::And ? !l : l) {
+          out = boolean(l);
+          return true;
+        }
+        Value b;
+        if (!eval(*n.args[1], b)) return false;
+        out = boolean(b.isTrue());
+        return true;
+      }
+      default: break;
+    }
+
+    // Operators and functions that evaluate every argument first.
+    Value a[4];
+    for (size_t i = 0; i < n.args.size() && i < 4; ++i)
+      if (!eval(*n.args[i], a[i])) return false;
+    switch (n.op) {
+      case Op::Add: case Op::Sub: case Op::Mul: case Op::Div:
+        out = arithmetic(n.op, a[0], a[1]);
+        return true;
+      case Op::Concat: out = Value::text(a[0].toText() + a[1].toText()); return true;
+      case Op::Eq: out = boolean(compare(a[0], a[1]) == 0); return true;
+      case Op::Ne: out = boolean(compare(a[0], a[1]) != 0); return true;
+      case Op::Lt: out = boolean(compare(a[0], a[1]) < 0); return true;
+      case Op::Gt: out = boolean(compare(a[0], a[1]) > 0); return true;
+      case Op::Le: out = boolean(compare(a[0], a[1]) <= 0); return true;
+      case Op::Ge: out = boolean(compare(a[0], a[1]) >= 0); return true;
+      case Op::Xor: out = boolean(a[0].isTrue() != a[1].isTrue()); return true;
+      case Op::Upper: out = Value::text(upperEsText(a[0].toText())); return true;
+      case Op::Lower: out = Value::text(a[0].toText().toLower()); return true;
+      case Op::Clip: out = Value::text(clipped(a[0].toText()).toString()); return true;
+      case Op::Left: {
+        QString s = a[0].toText();
+        qsizetype i = 0;
+        while (i < s.size() && s[i] == u' ') ++i;
+        out = Value::text(s.mid(i));
+        return true;
+      }
+      case Op::Len: out = Value::integer(a[0].toText().size()); return true;
+      case Op::SubStr: {
+        // SUB(text, start, length): 1-based; a negative start counts from the end.
+        QString s = a[0].toText();
+        qint64 start = a[1].toDecimal().scaledTo(0), len = a[2].toDecimal().scaledTo(0);
+        if (start < 0) start = s.size() + start + 1;
+        if (start < 1) start = 1;
+        if (len <= 0 || start > s.size()) {
+          out = Value::text(QString());
+          return true;
+        }
+        out = Value::text(s.mid(start - 1, len));
+        return true;
+      }
+      case Op::InString: {
+        // INSTRING(search, text [, step [, start]]): the step number of the first
+        // occurrence, 0 when none.
+        QString what = a[0].toText(), s = a[1].toText();
+        qint64 step = n.args.size() > 2 ? qint64(a[2].toDecimal().scaledTo(0)) : 1;
+        qint64 start = n.args.size() > 3 ? qint64(a[3].toDecimal().scaledTo(0)) : 1;
+        if (step < 1) step = 1;
+        if (start < 1) start = 1;
+        qint64 found = 0;
+        if (!what.isEmpty())
+          for (qint64 pos = start; pos + what.size() - 1 <= s.size(); pos += step)
+            if (QStringView(s).mid(pos - 1, what.size()) == what) {
+              found = (pos - 1) / step + 1;
+              break;
+            }
+        out = Value::integer(found);
+        return true;
+      }
+      case Op::Match: {
+        // MATCH(text, pattern [, mode]): wildcard match; mode bit 16 ignores case.
+        QString s = a[0].toText();
+        if (n.matchPrepared) {
+          out = boolean(wildcardMatchFolded(s, n.matchPattern, n.matchNoCase));
+          return true;
+        }
+        qint64 mode = n.args.size() > 2 ? qint64(a[2].toDecimal().scaledTo(0)) : 0;
+        out = boolean(wildcardMatch(s, a[1].toText(), (mode & 16) != 0));
+        return true;
+      }
+      default: return fail(kExprSyntaxError);
+    }
+  }
+};
+
+// ---------------------------------------------------------------- parser
+
+enum class Tok : std::uint8_t { End, Number, String, Name, LParen, RParen, Comma, Symbol, Bad };
+
+struct Token {
+  Tok kind = Tok::End;
+  QString text;  // symbol, name, the string's content or the number's digits
+};
+
+class Lexer {
+ public:
+  explicit Lexer(QStringView s) : s_(s) {}
+
+  Token next() {
+    while (pos_ < s_.size() && s_[pos_].isSpace()) ++pos_;
+    if (pos_ >= s_.size()) return {Tok::End, {}};
+    const QChar c = s_[pos_];
+    if (c.isDigit() || (c == u'.' && pos_ + 1 < s_.size() && s_[pos_ + 1].isDigit())) {
+      qsizetype b = pos_;
+      bool dot = false;
+      while (pos_ < s_.size() && (s_[pos_].isDigit() || (s_[pos_] == u'.' && !dot))) {
+        if (s_[pos_] == u'.') dot = true;
+        ++pos_;
+      }
+      if (pos_ < s_.size() && (s_[pos_].isLetter() || s_[pos_] == u'_')) return {Tok::Bad, {}};
+      return {Tok::Number, s_.mid(b, pos_ - b).toString()};
+    }
+    if (c == u'\'') {
+      QString text;
+      ++pos_;
+      while (pos_ < s_.size()) {
+        if (s_[pos_] == u'\'') {
+          if (pos_ + 1 < s_.size() && s_[pos_ + 1] == u'\'') {
+            text += u'\'';
+            pos_ += 2;
+            continue;
+          }
+          ++pos_;
+          return {Tok::String, text};
+        }
+        text += s_[pos_++];
+      }
+      return {Tok::Bad, {}};  // unterminated
+    }
+    if (c.isLetter() || c == u'_') {
+      qsizetype b = pos_;
+      while (pos_ < s_.size() &&
+             (s_[pos_].isLetterOrNumber() || s_[pos_] == u'_' || s_[pos_] == u':'))
+        ++pos_;
+      return {Tok::Name, s_.mid(b, pos_ - b).toString()};
+    }
+    ++pos_;
+    switch (c.unicode()) {
+      case u'(': return {Tok::LParen, {}};
+      case u')': return {Tok::RParen, {}};
+      case u',': return {Tok::Comma, {}};
+      case u'+': case u'-': case u'*': case u'/': case u'&':
+        return {Tok::Symbol, QString(c)};
+      case u'=':
+        if (peek(u'<') || peek(u'>')) return {Tok::Symbol, QString(c) + s_[pos_++]};
+        return {Tok::Symbol, QStringLiteral("=")};
+      case u'<':
+        if (peek(u'=') || peek(u'>')) return {Tok::Symbol, QString(c) + s_[pos_++]};
+        return {Tok::Symbol, QStringLiteral("<")};
+      case u'>':
+        if (peek(u'=')) return {Tok::Symbol, QString(c) + s_[pos_++]};
+        return {Tok::Symbol, QStringLiteral(">")};
+      case u'~':
+        if (peek(u'=')) return {Tok::Symbol, QString(c) + s_[pos_++]};
+        return {Tok::Symbol, QStringLiteral("~")};
+      default: return {Tok::Bad, {}};
+    }
+  }
+
+ private:
+  bool peek(char16_t ch) const { return pos_ < s_.size() && s_[pos_] == ch; }
+  QStringView s_;
+  qsizetype pos_ = 0;
+};
+
+bool isKeyword(const Token& t, QLatin1StringView word) {
+  return t.kind == Tok::Name && t.text.compare(word, Qt::CaseInsensitive) == 0;
+}
+
+struct FunctionInfo {
+  QLatin1StringView name;
+  Op op;
+  int minArgs, maxArgs;
+};
+
+constexpr FunctionInfo kFunctions[] = {
+    {QLatin1StringView("UPPER"), Op::Upper, 1, 1},
+    {QLatin1StringView("LOWER"), Op::Lower, 1, 1},
+    {QLatin1StringView("CLIP"), Op::Clip, 1, 1},
+    {QLatin1StringView("LEFT"), Op::Left, 1, 1},
+    {QLatin1StringView("LEN"), Op::Len, 1, 1},
+    {QLatin1StringView("SUB"), Op::SubStr, 3, 3},
+    {QLatin1StringView("INSTRING"), Op::InString, 2, 4},
+    {QLatin1StringView("MATCH"), Op::Match, 2, 3},
+};
+
+struct ExprCompiler {
+  Lexer lex;
+  Token tok;
+  const NameResolver* resolver;
+  QStringList names;
+  int error = 0;
+
+  ExprCompiler(QStringView text, const NameResolver* r) : lex(text), resolver(r) { advance(); }
+
+  void advance() {
+    tok = lex.next();
+    if (tok.kind == Tok::Bad) setError(kExprSyntaxError);
+  }
+  std::unique_ptr<Node> setError(int code) {
+    if (!error) error = code;
+    return nullptr;
+  }
+  bool isSymbol(const char* s) const { return tok.kind == Tok::Symbol && tok.text == QLatin1StringView(s); }
+
+  static std::unique_ptr<Node> make(Op op, std::unique_ptr<Node> a, std::unique_ptr<Node> b = {}) {
+    auto n = std::make_unique<Node>();
+    n->op = op;
+    n->args.push_back(std::move(a));
+    if (b) n->args.push_back(std::move(b));
+    return n;
+  }
+
+  std::unique_ptr<Node> parseOr() {
+    auto left = parseAnd();
+    while (left && (isKeyword(tok, QLatin1StringView("OR")) || isKeyword(tok, QLatin1StringView("XOR")))) {
+      Op op = isKeyword(tok, QLatin1StringView("OR")) ? Op::Or : Op::Xor;
+      advance();
+      auto right = parseAnd();
+      if (!right) return nullptr;
+      left = make(op, std::move(left), std::move(right));
+    }
+    return left;
+  }
+
+  std::unique_ptr<Node> parseAnd() {
+    auto left = parseNot();
+    while (left && isKeyword(tok, QLatin1StringView("AND"))) {
+      advance();
+      auto right = parseNot();
+      if (!right) return nullptr;
+      left = make(Op::And, std::move(left), std::move(right));
+    }
+    return left;
+  }
+
+  std::unique_ptr<Node> parseNot() {
+    if (isKeyword(tok, QLatin1StringView("NOT")) || isSymbol("~")) {
+      advance();
+      auto operand = parseNot();
+      return operand ? make(Op::Not, std::move(operand)) : nullptr;
+    }
+    return parseCompare();
+  }
+
+  std::unique_ptr<Node> parseCompare() {
+    auto left = parseConcat();
+    while (left && tok.kind == Tok::Symbol) {
+      Op op;
+      const QString& s = tok.text;
+      if (s == u"=") op = Op::Eq;
+      else if (s == u"<>" || s == u"~=") op = Op::Ne;
+      else if (s == u"<") op = Op::Lt;
+      else if (s == u">") op = Op::Gt;
+      else if (s == u"<=" || s == u"=<") op = Op::Le;
+      else if (s == u">=" || s == u"=>") op = Op::Ge;
+      else break;
+      advance();
+      auto right = parseConcat();
+      if (!right) return nullptr;
+      left = make(op, std::move(left), std::move(right));
+    }
+    return left;
+  }
+
+  std::unique_ptr<Node> parseConcat() {
+    auto left = parseAdd();
+    while (left && isSymbol("&")) {
+      advance();
+      auto right = parseAdd();
+      if (!right) return nullptr;
+      left = make(Op::Concat, std::move(left), std::move(right));
+    }
+    return left;
+  }
+
+  std::unique_ptr<Node> parseAdd() {
+    auto left = parseMul();
+    while (left && (isSymbol("+") || isSymbol("-"))) {
+      Op op = isSymbol("+") ? Op::Add : Op::Sub;
+      advance();
+      auto right = parseMul();
+      if (!right) return nullptr;
+      left = make(op, std::move(left), std::move(right));
+    }
+    return left;
+  }
+
+  std::unique_ptr<Node> parseMul() {
+    auto left = parseUnary();
+    while (left && (isSymbol("*") || isSymbol("/"))) {
+      Op op = isSymbol("*") ? Op::Mul : Op::Div;
+      advance();
+      auto right = parseUnary();
+      if (!right) return nullptr;
+      left = make(op, std::move(left), std::move(right));
+    }
+    return left;
+  }
+
+  std::unique_ptr<Node> parseUnary() {
+    if (isSymbol("-") || isSymbol("+")) {
+      bool neg = isSymbol("-");
+      advance();
+      auto operand = parseUnary();
+      if (!operand) return nullptr;
+      return neg ? make(Op::Neg, std::move(operand)) : std::move(operand);
+    }
+    return parsePrimary();
+  }
+
+  std::unique_ptr<Node> constant(Value v) {
+    auto n = std::make_unique<Node>();
+    n->op = Op::Const;
+    n->constant = std::move(v);
+    return n;
+  }
+
+  std::unique_ptr<Node> parsePrimary() {
+    if (error) return nullptr;
+    switch (tok.kind) {
+      case Tok::Number: {
+        QString digits = tok.text;
+        advance();
+        bool ok = false;
+        qint64 v = digits.contains(u'.') ? 0 : digits.toLongLong(&ok);
+        if (ok) return constant(Value::integer(v));
+        auto d = Decimal::parse(digits);
+        if (!d) return setError(kExprSyntaxError);
+        return constant(Value::decimal(*d));
+      }
+      case Tok::String: {
+        QString s = tok.text;
+        advance();
+        return constant(Value::text(s));
+      }
+      case Tok::LParen: {
+        advance();
+        auto inner = parseOr();
+        if (!inner) return nullptr;
+        if (tok.kind != Tok::RParen) return setError(kExprSyntaxError);
+        advance();
+        return inner;
+      }
+      case Tok::Name: {
+        for (const char* kw : {"AND", "OR", "XOR", "NOT"})
+          if (isKeyword(tok, QLatin1StringView(kw))) return setError(kExprSyntaxError);
+        QString name = tok.text;
+        advance();
+        if (tok.kind == Tok::LParen) return parseCall(name);
+        if (resolver && !resolver->knows(name)) return setError(kExprUnknownName);
+        bool seen = false;
+        for (const QString& n : names)
+          if (n.compare(name, Qt::CaseInsensitive) == 0) seen = true;
+        if (!seen) names.append(name);
+        auto n = std::make_unique<Node>();
+        n->op = Op::Name;
+        n->name = name;
+        return n;
+      }
+      default: return setError(kExprSyntaxError);
+    }
+  }
+
+  std::unique_ptr<Node> parseCall(const QString& name) {
+    const FunctionInfo* fn = nullptr;
+    for (const auto& f : kFunctions)
+      if (name.compare(f.name, Qt::CaseInsensitive) == 0) fn = &f;
+    if (!fn) return setError(kExprSyntaxError);
+    advance();  // '('
+    auto n = std::make_unique<Node>();
+    n->op = fn->op;
+    if (tok.kind != Tok::RParen) {
+      for (;;) {
+        auto arg = parseOr();
+        if (!arg) return nullptr;
+        n->args.push_back(std::move(arg));
+        if (tok.kind == Tok::Comma) {
+          advance();
+          continue;
+        }
+        break;
+      }
+    }
+    if (tok.kind != Tok::RParen) return setError(kExprSyntaxError);
+    advance();
+    const int count = int(n->args.size());
+    if (count < fn->minArgs || count > fn->maxArgs) return setError(kExprSyntaxError);
+    if (n->op == Op::Match && n->args[1]->op == Op::Const &&
+        (count < 3 || n->args[2]->op == Op::Const)) {
+      qint64 mode = count > 2 ? qint64(n->args[2]->constant.toDecimal().scaledTo(0)) : 0;
+      n->matchPrepared = true;
+      n->matchNoCase = (mode & 16) != 0;
+      QString pattern = n->args[1]->constant.toText();
+      n->matchPattern = n->matchNoCase ? foldSpanishUpper(pattern) : pattern;
+    }
+    return n;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- Expr
+
+Expr::~Expr() = default;
+
+EvalResult Expr::evaluate(const NameResolver& names) const {
+  EvalResult r;
+  Evaluator ev{names};
+  Value v;
+  if (root_ && ev.eval(*root_, v)) {
+    r.value = std::move(v);
+  } else {
+    r.errorCode = ev.error ? ev.error : kExprSyntaxError;
+    r.errorText = expressionErrorText(r.errorCode);
+  }
+  return r;
+}
+
+bool Expr::test(const NameResolver& names) const {
+  Evaluator ev{names};
+  Value v;
+  return root_ && ev.eval(*root_, v) && v.isTrue();
+}
+
+ParseResult compileExpression(QStringView text, const NameResolver* names) {
+  ParseResult r;
+  ExprCompiler c(text, names);
+  std::unique_ptr<Node> root = c.tok.kind == Tok::End ? nullptr : c.parseOr();
+  if (!c.error && (!root || c.tok.kind != Tok::End)) c.error = kExprSyntaxError;
+  if (c.error) {
+    r.errorCode = c.error;
+    r.errorText = expressionErrorText(c.error);
+    return r;
+  }
+  r.expr.reset(new Expr());
+  r.expr->root_ = std::move(root);
+  r.expr->names_ = std::move(c.names);
+  r.expr->source_ = text.toString();
+  return r;
+}
+
+}  // namespace talomir

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "app/InicioPrograma.h"
+#include "app/Procedures.h"
+#include "data/Globals.h"
+#include "platform/runtime/Message.h"
+#include "platform/settings/Profile.h"
+#include "platform/upgrade/FileUpgrade.h"
+#include "support/TestFolder.h"
+
+using namespace talomir;
+
+namespace {
+
+struct StartAndStop {
+  QStringList lines;
+  void operator()(QStringList args) {
+    InicioPrograma p(std::move(args), [this](const QString& l) { lines << l; });
+    p.StartUp();
+    setMessageHandler({});
+    p.ShutDown();
+  }
+};
+
+}  // namespace
+
+TEST(InicioPrograma, NetSwitchesDecideTheTraceBanner) {
+  struct Case {
+    QStringList args;
+    int lines;
+  } cases[] = {
+      {{}, 0},
+      {{"talomir", "/netnolog", "/netall"}, 0},
+      {{"talomir", "/neterrors"}, 7},
+      {{"talomir", "/NETALL"}, 7},
+      {{"talomir", "/otro"}, 0},
+  };
+  for (const auto& c : cases) {
+    TestFolder folder;
+    StartAndStop run;
+    run(c.args);
+    EXPECT_EQ(run.lines.size(), c.lines) << c.args.join(' ').toStdString();
+    if (c.lines == 7) {
+      EXPECT_EQ(run.lines[0], "[Net Kit] Net Kit Template version 7.31");
+      EXPECT_EQ(run.lines[3], "[Net Kit] Template Chain");
+      EXPECT_EQ(run.lines[6], "[Net Kit] Closing Down Net Kit (Object) version 7.31");
+    }
+  }
+}
+
+TEST(InicioPrograma, RegistersEveryTableWithItsVersionAndMemo) {
+  TestFolder folder;
+  StartAndStop run;
+  run({});
+  struct Case {
+    const char* label;
+    long version;
+  } cases[] = {{"Articulos", 69}, {"Copia_Articulos", 69}, {"Provincias", 0}, {"Temas", 0},
+               {"Usuarios", 0},   {"RemitosMovStock", 19}, {"TMPEdicionPreciosArticulos", 6}};
+  for (const auto& c : cases) {
+    const auto* r = fileupg::registration(c.label);
+    ASSERT_NE(r, nullptr) << c.label;
+    EXPECT_EQ(r->version, c.version) << c.label;
+  }
+  EXPECT_EQ(fileupg::alternateName("ART:Notas"), "Notas");
+  EXPECT_EQ(fileupg::alternateName("TEX:Nota"), "Nota");
+  EXPECT_EQ(fileupg::alternateName("C_ART:Cod_Articulo"), "ART:Cod_Articulo");
+  EXPECT_EQ(fileupg::alternateName("C_LIS:ArchivoLista"), "LIS:ArchivoLista");
+  EXPECT_TRUE(fileupg::alternateName("LOC:Notas").isEmpty());
+  EXPECT_EQ(Globals::instance().FontSettingsSection, "AnyFont");
+  EXPECT_EQ(Globals::instance().FontSizeSetting, -1);
+}
+
+TEST(InicioPrograma, BadFileEntryOpensTheMaintenanceWindowFirst) {
+  for (bool bad : {false, true}) {
+    TestFolder folder;
+    int calls = 0;
+    Procedures::addProcess("RuntimeFileManager", [&](Thread&) { ++calls; });
+    if (bad) writeProfileString(fileupg::ds_AppName(), "BadFile", "Artics.tps");
+    StartAndStop run;
+    run({});
+    EXPECT_EQ(calls, bad ? 1 : 0);
+  }
+}
