@@ -16,12 +16,9 @@
 #include "platform/store/Record.h"
 #include "data/TableRegistry.h"
 
-#if __has_include("platform/tables/Transaction.h")
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/TableManager.h"
 #include "platform/tables/Transaction.h"
-#define TALOMIR_HAS_STORE 1
-#endif
 
 namespace talomir {
 
@@ -131,7 +128,6 @@ QString ArchivoTemporalEdicionPrecios(int today, int counter) {
 void LiberaCarpetaTemporal() { carpetaTemporal().reset(); }
 
 bool SiembraTabla(const QString& label, int rows, const std::function<void(int row, Record&)>& fill) {
-#ifdef TALOMIR_HAS_STORE
   const TableDecl* decl = tableDecl(label);
   if (!decl) return false;
   ErrorReporter* errors = Globals::instance().errors ? Globals::instance().errors : &ErrorReporter::shared();
@@ -166,12 +162,6 @@ bool SiembraTabla(const QString& label, int rows, const std::function<void(int r
               .arg(decl->fileName, failure),
           QStringLiteral("Configuración Inicial del Software"), Icon::Hand, Button::Ok);
   return false;
-#else
-  (void)label;
-  (void)rows;
-  (void)fill;
-  return false;
-#endif
 }
 
 void InicializaVariablesGlobales() {

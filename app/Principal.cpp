@@ -20,43 +20,25 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/Evo_Message.h"
 #include "app/InicializaVariablesGlobales.h"
 #include "app/Procedures.h"
 #include "data/Globals.h"
+#include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
-
-#if __has_include("data/Thread.h")
-#include "data/Thread.h"
-#define TALOMIR_HAS_THREAD 1
-#endif
-#if __has_include("app/Evo_Message.h")
-#include "app/Evo_Message.h"
-#define TALOMIR_HAS_EVO_MESSAGE 1
-#endif
-#if __has_include("platform/windows/WindowController.h")
-#include "platform/windows/WindowController.h"
-#define TALOMIR_HAS_WINDOW_CONTROLLER 1
-#endif
-#if __has_include("platform/tables/ErrorReporter.h")
 #include "platform/tables/ErrorReporter.h"
-#define TALOMIR_HAS_ERROR_REPORTER 1
-#endif
+#include "platform/windows/WindowController.h"
+
 
 namespace talomir {
 
 namespace {
 
 Principal::ThreadFactory& threadFactory() {
-  static Principal::ThreadFactory f = []() -> std::shared_ptr<Thread> {
-#ifdef TALOMIR_HAS_THREAD
-    return std::make_shared<Thread>();
-#else
-    return nullptr;
-#endif
-  };
+  static Principal::ThreadFactory f = [] { return std::make_shared<Thread>(); };
   return f;
 }
 
@@ -123,17 +105,16 @@ QObject* receptorBotones(QWidget* child) {
 }
 
 void reportarProcedimiento(bool push) {
-#ifdef TALOMIR_HAS_ERROR_REPORTER
   ErrorReporter* e = Globals::instance().errors;
   if (!e) return;
   if (push)
     e->SetProcedureName("Principal");
   else
     e->RemoveProcedureName();
-#else
-  (void)push;
-#endif
 }
+
+// The start-up runs the frame by name on the main Thread.
+const ProcedureRegistration registro("Principal", ProcessFn([](Thread& main) { Principal::Ejecutar(&main); }));
 
 }  // namespace
 
@@ -164,8 +145,9 @@ Principal::~Principal() {
   for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
 }
 
-int Principal::Ejecutar() {
+int Principal::Ejecutar(Thread* mainThread) {
   Principal frame;
+  if (mainThread) frame.thread_ = std::shared_ptr<Thread>(mainThread, [](Thread*) {});
   if (int r = frame.Setup(); r != 0) return r;
   frame.show();
   int rc = qApp->exec();
@@ -175,12 +157,10 @@ int Principal::Ejecutar() {
 
 int Principal::Setup() {
   reportarProcedimiento(true);
-#ifdef TALOMIR_HAS_EVO_MESSAGE
   installEvoMessage();
-#endif
   PreparaArchivoParametros();
   InicializaVariablesGlobales();
-  thread_ = threadFactory() ? threadFactory()() : nullptr;
+  if (!thread_) thread_ = threadFactory() ? threadFactory()() : nullptr;
   buildMenus();
   buildToolbar();
   Procedures::setStarter([this](const QString& name) { return Iniciar(name); });
@@ -438,13 +418,11 @@ bool Principal::Iniciar(const QString& procedure) {
     QTimer::singleShot(0, this, [procedure, thread] { Procedures::call(procedure, *thread); });
     return true;
   }
-#ifdef TALOMIR_HAS_WINDOW_CONTROLLER
   auto* controller = qobject_cast<WindowController*>(w);
   if (controller && controller->Setup() != WindowController::ResultOk) {
     delete w;
     return false;
   }
-#endif
   if (w->objectName().isEmpty()) w->setObjectName(procedure);
   QMdiSubWindow* sub = mdi_->addSubWindow(w);
   sub->setObjectName(w->objectName() + "_MDI");
@@ -453,11 +431,7 @@ bool Principal::Iniciar(const QString& procedure) {
   if (auto* dialog = qobject_cast<QDialog*>(w)) {
     QPointer<QMdiSubWindow> guard(sub);
     connect(dialog, &QDialog::finished, this, [guard, dialog] {
-#ifdef TALOMIR_HAS_WINDOW_CONTROLLER
       if (auto* c = qobject_cast<WindowController*>(dialog)) c->Cleanup();
-#else
-      (void)dialog;
-#endif
       if (guard) guard->deleteLater();
     });
   }

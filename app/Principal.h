@@ -42,9 +42,10 @@ class Principal : public QMainWindow {
   explicit Principal(QWidget* parent = nullptr);
   ~Principal() override;
 
-  // The procedure as the start-up runs it: set-up, window, event loop; returns
-  // when the frame closes (or the idle shut-down ends the run).
-  static int Ejecutar();
+  // The procedure as the start-up runs it (registered as "Principal"): set-up,
+  // window, event loop on the main Thread; returns when the frame closes (or the
+  // idle shut-down ends the run). Without a Thread the frame builds its own.
+  static int Ejecutar(Thread* mainThread = nullptr);
 
   // Set-up before the window shows: message window, parameters file, globals,
   // menus and toolbar.

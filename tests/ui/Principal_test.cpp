@@ -18,9 +18,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "support/TestFolder.h"
 
-#if __has_include("data/Thread.h")
 #include "data/Thread.h"
-#endif
 
 using namespace talomir;
 
@@ -80,12 +78,10 @@ class PrincipalTest : public QObject {
     // Threads as START builds them; counted to see them go with their window.
     Principal::setThreadFactory([]() -> std::shared_ptr<Thread> {
       ++threadsAlive;
-#if __has_include("data/Thread.h")
-      return std::shared_ptr<Thread>(new Thread, [](Thread* t) { delete t; --threadsAlive; });
-#else
-      static char token;
-      return std::shared_ptr<Thread>(reinterpret_cast<Thread*>(&token), [](Thread*) { --threadsAlive; });
-#endif
+      return std::shared_ptr<Thread>(new Thread, [](Thread* t) {
+        delete t;
+        --threadsAlive;
+      });
     });
     Procedures::addWindow("ExaminarMarcas", [](Thread&) { return new ChildWindow; });
     Procedures::addWindow("VentanaParametrosSistema", [](Thread&) {
