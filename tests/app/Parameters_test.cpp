@@ -9,6 +9,9 @@
 
 #include "app/InicializaVariablesGlobales.h"
 #include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/runtime/Message.h"
+#include "platform/store/Record.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
 #include "support/TestFolder.h"
@@ -145,6 +148,113 @@ TEST_F(Parameters, PriceEditorFileLivesInAPrivateFolderOfTheRun) {
   EXPECT_EQ(QFile::permissions(info.absolutePath()) & (QFile::ReadOther | QFile::WriteOther), 0);
   LiberaCarpetaTemporal();
   EXPECT_FALSE(QFileInfo::exists(info.absolutePath()));
+}
+
+}  // namespace
+
+// ---- Seed rows ----------------------------------------------------------------
+
+namespace {
+
+struct Seeds : Parameters {
+  QStringList shown;
+  void SetUp() override {
+    Parameters::SetUp();
+    setMessageHandler([this](const QString& text, const QString&, const QString&, const QString&, long) {
+      shown << text;
+      return 1L;
+    });
+  }
+  void TearDown() override {
+    setMessageHandler({});
+    Parameters::TearDown();
+  }
+  // Every row of a table in its primary key's order, as "code|description".
+  QStringList rows(const char* label, const char* code) {
+    Thread thread;
+    TableManager& m = thread.access(QString::fromLatin1(label));
+    if (m.Open() != 0) return {"<no file>"};
+    QStringList out;
+    m.SetOrder(m.decl().primaryKey());
+    while (m.Next() == 0)
+      out << m.buffer().s(QString::fromLatin1(code)) + "|" + m.buffer().s(u"Descripcion");
+    m.Close();
+    return out;
+  }
+};
+
+TEST_F(Seeds, EmptyFolderGetsTheThreeSeeds) {
+  start();
+  const QStringList categorias = rows("CategIVA", "Cod_Iva");
+  ASSERT_EQ(categorias.size(), 8);
+  EXPECT_EQ(categorias[0], "1|Consumidor Final");
+  EXPECT_EQ(categorias[6], "7|10.5%");
+  const QStringList conceptos = rows("ConceptosMovStock", "Cod_Concepto");
+  ASSERT_EQ(conceptos.size(), 9);
+  EXPECT_EQ(conceptos[3], "4|Ingreso por Nota de Credito (Devolucion)");
+  EXPECT_EQ(conceptos[8], "9|Egreso por Rotura");
+  EXPECT_EQ(rows("ListasPrecios", "Cod_Lista"), QStringList{"1|Lista Normal"});
+  EXPECT_TRUE(shown.isEmpty());
+
+  // Values beyond the code and description.
+  Thread thread;
+  TableManager& iva = thread.access(u"CategIVA");
+  ASSERT_EQ(iva.Open(), 0);
+  iva.buffer().set(u"Cod_Iva", 3);
+  ASSERT_EQ(iva.TryFetch(iva.decl().primaryKey()), 0);
+  EXPECT_EQ(iva.buffer().d(u"ALICUOTA2"), *Decimal::parse(u"10.50"));
+  EXPECT_EQ(iva.buffer().s(u"LETRACOMPROBANTE"), "A");
+  EXPECT_EQ(iva.buffer().i(u"RESPONSABLEINSCRIPTO"), 1);
+  iva.Close();
+  TableManager& cms = thread.access(u"ConceptosMovStock");
+  ASSERT_EQ(cms.Open(), 0);
+  cms.buffer().set(u"Cod_Concepto", 8);
+  ASSERT_EQ(cms.TryFetch(cms.decl().primaryKey()), 0);
+  EXPECT_EQ(cms.buffer().s(u"TipoConcepto"), "S");
+  EXPECT_EQ(cms.buffer().s(u"APLICACIONCONCEPTO"), "A");
+  EXPECT_EQ(cms.buffer().i(u"NIVELACCESO"), 5);
+  cms.Close();
+  TableManager& lis = thread.access(u"ListasPrecios");
+  ASSERT_EQ(lis.Open(), 0);
+  lis.buffer().set(u"Cod_Lista", 1);
+  ASSERT_EQ(lis.TryFetch(lis.decl().primaryKey()), 0);
+  EXPECT_EQ(lis.buffer().i(u"ListaDirecta"), 1);
+  EXPECT_EQ(lis.buffer().i(u"Lista_Base"), 1);
+  lis.Close();
+}
+
+TEST_F(Seeds, ADeletedConceptsFileAloneIsRecreated) {
+  start();
+  {
+    // The user's own changes in the other files must survive.
+    Thread thread;
+    TableManager& iva = thread.access(u"CategIVA");
+    ASSERT_EQ(iva.Open(), 0);
+    iva.buffer().set(u"Cod_Iva", 8);
+    ASSERT_EQ(iva.TryFetch(iva.decl().primaryKey()), 0);
+    ASSERT_EQ(iva.TryDelete(), 0);
+    iva.Close();
+  }
+  ASSERT_TRUE(QFile::remove(folder.file("ConMStk.tps")));
+  start();
+  EXPECT_EQ(rows("ConceptosMovStock", "Cod_Concepto").size(), 9);
+  EXPECT_EQ(rows("CategIVA", "Cod_Iva").size(), 7);
+  EXPECT_EQ(rows("ListasPrecios", "Cod_Lista").size(), 1);
+}
+
+TEST_F(Seeds, AFailedSeedLeavesNoFileAndRunsAgainAtTheNextStart) {
+  // The third row collides with the first: nothing of the seed may stay.
+  const bool ok = SiembraTabla("ConceptosMovStock", 3, [](int row, Record& r) {
+    r.set(u"Cod_Concepto", row == 2 ? 1 : row + 1);
+    r.set(u"Descripcion", QStringLiteral("Concepto %1").arg(row));
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(ExisteArchivoDatos("ConMStk.tps"));
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].contains("ConMStk.tps")) << shown[0].toStdString();
+
+  start();
+  EXPECT_EQ(rows("ConceptosMovStock", "Cod_Concepto").size(), 9);
 }
 
 }  // namespace
