@@ -19,6 +19,8 @@
 #include "support/TestFolder.h"
 
 #include "data/Thread.h"
+#include "platform/windows/WindowController.h"
+#include <QPushButton>
 
 using namespace talomir;
 
@@ -29,6 +31,28 @@ class ChildWindow : public QWidget {
   ChildWindow() { setObjectName("ChildWindow"); }
   Q_INVOKABLE void ToolbarButton(int id) { received << id; }
   QList<int> received;
+};
+
+// A window procedure's window started from the frame.
+class ControllerWindow : public WindowController {
+  Q_OBJECT
+ public:
+  ControllerWindow() {
+    setObjectName("ExaminarFamilias");
+    close_ = new QPushButton("&Cerrar", this);
+    close_->setObjectName("Close");
+  }
+  int Setup() override {
+    if (int r = WindowController::Setup()) return r;
+    AddCloseButton(close_, ResponseCompleted);
+    return ResultOk;
+  }
+  int Cleanup() override {
+    ++cleanups;
+    return WindowController::Cleanup();
+  }
+  QPushButton* close_;
+  static inline int cleanups = 0;
 };
 
 namespace {
@@ -89,6 +113,7 @@ class PrincipalTest : public QObject {
       w->setObjectName("VentanaParametrosSistema");
       return w;
     });
+    Procedures::addWindow("ExaminarFamilias", [](Thread&) { return new ControllerWindow; });
     Procedures::addProcess("Respaldo", [](Thread&) { calls << "Respaldo"; });
     Procedures::addProcess("VentanaPresentacionLogin", [](Thread&) {
       calls << "VentanaPresentacionLogin";
@@ -221,6 +246,20 @@ class PrincipalTest : public QObject {
 
     frame_->mdiArea()->closeAllSubWindows();
     QTRY_COMPARE(frame_->mdiArea()->subWindowList().size(), 0);
+    QTRY_COMPARE(threadsAlive, before);
+  }
+
+  void aWindowProcedureRunsAsAChildAndClosesWithItsButton() {
+    writeParameters("Login", "Login", "0");
+    open();
+    const int before = threadsAlive;
+    item("FamiliasparaArticulos")->trigger();
+    auto* w = frame_->findChild<ControllerWindow*>("ExaminarFamilias");
+    QVERIFY(w);
+    QVERIFY(!QApplication::activeModalWidget());
+    QTest::mouseClick(w->close_, Qt::LeftButton);
+    QTRY_COMPARE(frame_->mdiArea()->subWindowList().size(), 0);
+    QCOMPARE(ControllerWindow::cleanups, 1);
     QTRY_COMPARE(threadsAlive, before);
   }
 
