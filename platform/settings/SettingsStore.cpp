@@ -1,7 +1,5 @@
 #include "platform/settings/SettingsStore.h"
 
-#include <QFileInfo>
-
 #include "platform/settings/IniFile.h"
 
 namespace talomir {
@@ -13,9 +11,6 @@ bool SettingsStore::Setup(const QString& fileName, int storageType, int /*option
   Release();
   if (storageType != 0 || fileName.trimmed().isEmpty()) return false;
   ini_ = std::make_unique<IniFile>(resolveIniPath(fileName));
-  QFileInfo info(ini_->path());
-  stamp_ = info.exists() ? info.lastModified() : QDateTime();
-  size_ = info.exists() ? info.size() : -1;
   return true;
 }
 
@@ -23,15 +18,9 @@ void SettingsStore::Release() { ini_.reset(); }
 
 QString SettingsStore::fileName() const { return ini_ ? ini_->path() : QString(); }
 
-void SettingsStore::refresh() const {
-  QFileInfo info(ini_->path());
-  QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
-  qint64 size = info.exists() ? info.size() : -1;
-  if (stamp == stamp_ && size == size_) return;
-  ini_->reload();
-  stamp_ = stamp;
-  size_ = size;
-}
+// Settings files are small: reading them again on every fetch is cheap and never
+// misses a write made by another object or instance within the same clock tick.
+void SettingsStore::refresh() const { ini_->reload(); }
 
 std::optional<QString> SettingsStore::TryFetch(const QString& section, const QString& key) const {
   if (!ini_) return std::nullopt;
@@ -60,11 +49,7 @@ Decimal SettingsStore::FetchDecimal(const QString& section, const QString& key, 
 bool SettingsStore::Update(const QString& section, const QString& key, const QString& value) {
   if (!ini_) return false;
   ini_->reload();  // another instance may have written since
-  bool ok = ini_->setValue(section, key, value);
-  QFileInfo info(ini_->path());
-  stamp_ = info.lastModified();
-  size_ = info.exists() ? info.size() : -1;
-  return ok;
+  return ini_->setValue(section, key, value);
 }
 
 bool SettingsStore::Update(const QString& section, const QString& key, long long value) {
@@ -78,11 +63,7 @@ bool SettingsStore::Update(const QString& section, const QString& key, const Dec
 bool SettingsStore::DeleteKey(const QString& section, const QString& key) {
   if (!ini_) return false;
   ini_->reload();
-  bool ok = ini_->removeKey(section, key);
-  QFileInfo info(ini_->path());
-  stamp_ = info.exists() ? info.lastModified() : QDateTime();
-  size_ = info.exists() ? info.size() : -1;
-  return ok;
+  return ini_->removeKey(section, key);
 }
 
 }  // namespace talomir

@@ -1,5 +1,4 @@
 #pragma once
-#include <QDateTime>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -45,8 +44,6 @@ class SettingsStore {
   void refresh() const;
 
   mutable std::unique_ptr<IniFile> ini_;
-  mutable QDateTime stamp_;
-  mutable qint64 size_ = -1;
 };
 
 }  // namespace talomir

@@ -97,3 +97,15 @@ TEST(Environment, LongPath) {
   EXPECT_EQ(longPath("."), QDir(folder.path()).canonicalPath());
   EXPECT_EQ(longPath("nuevo/./a.pdf"), QDir(folder.path()).canonicalPath() + "/nuevo/a.pdf");
 }
+
+TEST(SettingsStore, SeesAWriteMadeByAnotherObjectAtOnce) {
+  TestFolder folder;
+  talomir::SettingsStore a, b;
+  a.Setup("TALOMIR.INI");
+  b.Setup("TALOMIR.INI");
+  EXPECT_EQ(a.Fetch("AnyFont", "FontName", "x"), "x");
+  for (int i = 0; i < 5; ++i) {
+    b.Update("AnyFont", "FontName", QString::number(i));
+    EXPECT_EQ(a.Fetch("AnyFont", "FontName"), QString::number(i));
+  }
+}
