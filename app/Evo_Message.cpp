@@ -120,7 +120,8 @@ EvoMessageDialog::EvoMessageDialog(const QString& textArg, const QString& captio
 
   auto* top = new QHBoxLayout;
   top->setSpacing(du.h(20));
-  if (image->isVisible()) {
+  // Not isVisible(): nothing is visible before the window is shown.
+  if (!pix.isNull()) {
     top->addWidget(image, 0, Qt::AlignVCenter);
     top->addLayout(textColumn);
     top->addStretch();

@@ -149,7 +149,9 @@ class EvoMessageTest : public QObject {
     auto* text = d.findChild<QLabel*>(QStringLiteral("Texto"));
     QCOMPARE(text->text(), QStringLiteral("Uno\nDos\nTres"));
     QCOMPARE(d.windowTitle(), QStringLiteral("Aviso"));
-    QVERIFY(d.findChild<QLabel*>(QStringLiteral("Icono"))->isVisible());
+    auto* image = d.findChild<QLabel*>(QStringLiteral("Icono"));
+    QVERIFY(image->isVisible());
+    QVERIFY2(text->x() >= image->x() + image->width(), "the text must not lie under the icon");
     QCOMPARE(d.findChild<QLabel*>(QStringLiteral("AyudaF12"))->text(),
              QStringLiteral("F12: Enviar Mail de Soporte a Brelmont"));
 
