@@ -14,16 +14,16 @@
 #include <QVBoxLayout>
 
 #include "platform/runtime/Message.h"
+#include "platform/runtime/StdDate.h"
 
 namespace talomir {
 
 namespace {
 
-// Standard date <-> QDate (day 4 is 1 January 1801).
-// TODO: use platform/runtime/StdDate.h once it is on main.
-constexpr long kJulianOffset = 2378862 - 4;  // QDate(1801, 1, 1).toJulianDay() - 4
-long toStd(const QDate& d) { return static_cast<long>(d.toJulianDay() - kJulianOffset); }
-QDate fromStd(long day) { return QDate::fromJulianDay(day + kJulianOffset); }
+// A day number out of the runtime's range gives an invalid date, not a wrapped one.
+QDate fromStd(long day) {
+  return day >= kStdDateFirst && day <= kStdDateLast ? fromStdDate(static_cast<int>(day)) : QDate();
+}
 
 const QStringList& monthNames() {
   static const QStringList names = QStringLiteral(
@@ -49,7 +49,7 @@ CalendarioWindow::CalendarioWindow(long startDate, const QString& caption, int k
   QDate start = startDate == 0 ? QDate::currentDate() : fromStd(startDate);
   if (!start.isValid() || start.year() < FirstYear || start.year() > LastYear)
     start = QDate::currentDate();
-  start_ = toStd(start);
+  start_ = toStdDate(start);
   month_ = start.month();
   year_ = start.year();
 
@@ -133,16 +133,16 @@ void CalendarioWindow::drawMonth() {
     paint(b, ordinary);
     b->setToolTip(QString());
   }
-  const long first = toStd(QDate(year_, month_, 1));
+  const long first = toStdDate(QDate(year_, month_, 1));
   const int column = static_cast<int>(first % 7);  // 0 = Sunday
   const int count = QDate(year_, month_, 1).daysInMonth();
-  const long todayStd = toStd(QDate::currentDate());
+  const long todayDay = todayStd();
   for (int d = 0; d < count; ++d) {
     QPushButton* b = days_[column + d];
     const long date = first + d;
     b->setText(QString::number(d + 1));
     if (date % 7 == 0) paint(b, sunday);
-    if (date == todayStd) {
+    if (date == todayDay) {
       paint(b, today);
       b->setToolTip(QStringLiteral(" Hoy ! !"));
     }
@@ -173,10 +173,10 @@ void CalendarioWindow::yearChanged(int year) {
 }
 
 void CalendarioWindow::dayPressed(int n) {
-  const int column = static_cast<int>(toStd(QDate(year_, month_, 1)) % 7);
+  const int column = static_cast<int>(toStdDate(QDate(year_, month_, 1)) % 7);
   const int day = n - column;
   if (day < 1 || day > QDate(year_, month_, 1).daysInMonth()) return;
-  chosen_ = toStd(QDate(year_, month_, day));
+  chosen_ = toStdDate(QDate(year_, month_, day));
   accept();
 }
 
@@ -186,7 +186,7 @@ void CalendarioWindow::showEvent(QShowEvent* event) {
   focusedStart_ = true;
   const QDate s = fromStd(start_);
   if (s.year() == year_ && s.month() == month_) {
-    const int column = static_cast<int>(toStd(QDate(year_, month_, 1)) % 7);
+    const int column = static_cast<int>(toStdDate(QDate(year_, month_, 1)) % 7);
     days_[column + s.day() - 1]->setFocus(Qt::OtherFocusReason);
   }
 }

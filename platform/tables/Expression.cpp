@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/runtime/Collation.h"
+
 namespace talomir {
 
 QString expressionErrorText(int code) {
@@ -86,9 +88,10 @@ QStringView clipped(QStringView s) {
   return s.left(n);
 }
 
-// Case-sensitive order of the Spanish collation: the listed letters in their
-// listed order, other characters below 'A' (digits, blanks, signs) before them
-// and the rest after, by code.
+// Comparisons in expressions keep case apart (a check for "O" refuses "o"), unlike
+// the case-free order of keys (compareText of the collation): the listed letters
+// in their listed order, other characters below 'A' (digits, blanks, signs) before
+// them and the rest after, by code.
 constexpr char16_t kCollation[] =
     u"AÄÅÆÁÀaàáâäåæBbCÇcçDdEÉeèéêëFfGgHhIÍiìíîïJjKkLlMmNnÑñOÖÓoòóôöPpQqRrSsTtUÜÚuùúûüVvWwXxYyZz";
 
@@ -102,7 +105,7 @@ const std::array<quint32, 0x10000>& collationRanks() {
   return *table;
 }
 
-int compareText(QStringView a, QStringView b) {
+int compareExact(QStringView a, QStringView b) {
   a = clipped(a);
   b = clipped(b);
   const auto& rank = collationRanks();
@@ -140,12 +143,8 @@ QString foldSpanishUpper(QStringView s) {
   return r;
 }
 
-QString upperEsText(QStringView s) {
-  // Character by character, so positions (SUB, INSTRING) stay where they were.
-  QString r(s.size(), Qt::Uninitialized);
-  for (qsizetype i = 0; i < s.size(); ++i) r[i] = s[i].toUpper();
-  return r;
-}
+// Character by character, so positions (SUB, INSTRING) stay where they were.
+QString upperEsText(QStringView s) { return upperEs(s); }
 
 namespace {
 
@@ -220,7 +219,7 @@ struct Evaluator {
   static Value boolean(bool b) { return Value::integer(b ? 1 : 0); }
 
   static int compare(const Value& a, const Value& b) {
-    if (a.isText() && b.isText()) return compareText(a.toText(), b.toText());
+    if (a.isText() && b.isText()) return compareExact(a.toText(), b.toText());
     auto c = a.toDecimal() <=> b.toDecimal();
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }

@@ -30,6 +30,18 @@ QKeyCombination normalised(QKeyCombination k) {
 
 }  // namespace
 
+// Function-local, so the application layer may install them from its own static
+// initialisers whatever the order of initialisation.
+std::function<void(WindowController&)>& WindowController::FontStep() {
+  static std::function<void(WindowController&)> step;
+  return step;
+}
+
+std::function<void(WindowController&)>& WindowController::FontRestore() {
+  static std::function<void(WindowController&)> restore;
+  return restore;
+}
+
 WindowController::WindowController(QWidget* parent) : QDialog(parent) {}
 
 WindowController::~WindowController() = default;
@@ -55,6 +67,7 @@ int WindowController::Setup() {
   for (QWidget* w : findChildren<QWidget*>()) connectAccepted(w);
   skipReadOnlyEntries(this);
   installKeyHook(this, [this](QKeyEvent* e) { return takeKey(e); });
+  if (FontStep()) FontStep()(*this);
   return ResultOk;
 }
 
@@ -74,7 +87,10 @@ int WindowController::RunEventLoop() {
   return exec();
 }
 
-int WindowController::Cleanup() { return ResultOk; }
+int WindowController::Cleanup() {
+  if (FontRestore()) FontRestore()(*this);
+  return ResultOk;
+}
 
 int WindowController::HandleEvent(QKeyEvent* event) {
   if (escToOk_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {

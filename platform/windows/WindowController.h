@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPointer>
+#include <functional>
 
 class QAbstractButton;
 class QKeyEvent;
@@ -72,6 +73,13 @@ class WindowController : public QDialog {
   void setCaptionByRequest(bool on) { captionByRequest_ = on; }
   // Closes the window with `response` (also when its Close item is greyed).
   void closeWith(int response);
+
+  // The font step of every window, installed by the application layer (the window
+  // font service lives above platform/). FontStep runs at the end of the base
+  // Setup, once the window's controls exist; FontRestore first thing in the base
+  // Cleanup, so the window closes with its design geometry. Empty: no font step.
+  static std::function<void(WindowController&)>& FontStep();
+  static std::function<void(WindowController&)>& FontRestore();
 
   // Controller members, as the window procedures use them.
   int REQUEST = RequestNone;
