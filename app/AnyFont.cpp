@@ -469,7 +469,13 @@ namespace {
 void writeFontKey(const QString& key, const QString& value) {
   Globals& g = Globals::instance();
   if ((g.FontSettingsFlags & 3) == 3) {
-    if (g.settings) g.settings->Update(g.FontSettingsSection, key, value);
+    if (g.settings) {
+      g.settings->Update(g.FontSettingsSection, key, value);
+    } else {  // before the start-up's store exists, straight to its file
+      SettingsStore store;
+      store.Setup(QStringLiteral("TALOMIR.INI"));
+      store.Update(g.FontSettingsSection, key, value);
+    }
   } else if (g.FontSettingsFlags & 1 && !g.FontSettingsFile.isEmpty()) {
     IniFile ini(g.FontSettingsFile);
     ini.setValue(g.FontSettingsSection, key, value);

@@ -1,10 +1,11 @@
 #include "app/Principal.h"
 
+#include "app/AnyFont.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -206,9 +207,9 @@ void Principal::buildMenus() {
   configuracion_ = addItem(g, QStringLiteral("&Configuración del Sistema"), "ConfiguraciondelSistema", {},
                            "VentanaParametrosSistema", [this] { ActualizaTitulo(); });
   g->addSeparator();
-  addItem(g, QStringLiteral("Seleccionar Tipografía"), "SeleccionarTipografia", {}, {}, [this] { chooseFont(); });
+  addItem(g, QStringLiteral("Seleccionar Tipografía"), "SeleccionarTipografia", {}, {}, [this] { SeleccionarTipografia(this); });
   addItem(g, QStringLiteral("Activar / Desactivar Tipografía"), "ActivarDesactivarTipografia", {}, {},
-          [this] { toggleFont(); });
+          [] { AlternarTipografia(); });
   g->addSeparator();
   addItem(g, "Respaldo de Datos", "RespaldodeDatos", {}, "Respaldo");
   g->addSeparator();
@@ -542,54 +543,6 @@ void Principal::arrangeIcons() {
       sub->move(x, y - sub->height());
       x += sub->width();
     }
-}
-
-void Principal::writeFontSetting(const QString& key, const QString& value) {
-  Globals& g = Globals::instance();
-  if (g.FontSettingsFlags & 2) {
-    if (g.settings) {
-      g.settings->Update(g.FontSettingsSection, key, value);
-    } else {
-      SettingsStore store;
-      store.Setup("TALOMIR.INI");
-      store.Update(g.FontSettingsSection, key, value);
-    }
-  } else if (g.FontSettingsFlags & 1) {
-    putIni(g.FontSettingsSection, key, value, g.FontSettingsFile);
-  }
-}
-
-void Principal::chooseFont() {
-  Globals& g = Globals::instance();
-  if (g.FontDisableSetting != 0) return;
-  QFont current = mdi_->font();
-  if (g.FontNameSetting.trimmed().isEmpty()) g.FontNameSetting = current.family();
-  if (g.FontSizeSetting == -1) g.FontSizeSetting = current.pointSize();
-  if (g.FontColorSetting == -1) g.FontColorSetting = 0;
-  if (g.FontStyleSetting == -1) g.FontStyleSetting = current.bold() ? 700 : 400;
-  if (g.FontCharsetSetting == -1) g.FontCharsetSetting = 0;
-  QFont initial(g.FontNameSetting, int(g.FontSizeSetting));
-  initial.setBold(g.FontStyleSetting % 4096 >= 700);
-  initial.setItalic(g.FontStyleSetting & 0x1000);
-  bool ok = false;
-  QFont f = QFontDialog::getFont(&ok, initial, this, QStringLiteral("Seleccione la Tipografía"));
-  if (!ok) return;
-  g.FontNameSetting = f.family();
-  g.FontSizeSetting = f.pointSize();
-  g.FontStyleSetting = (f.bold() ? 700 : 400) | (f.italic() ? 0x1000 : 0) | (f.underline() ? 0x2000 : 0) |
-                       (f.strikeOut() ? 0x4000 : 0);
-  mdi_->setFont(f);  // menu bar and toolbar keep their design font
-  writeFontSetting("FontName", g.FontNameSetting);
-  writeFontSetting("FontSize", QString::number(g.FontSizeSetting));
-  writeFontSetting("FontColor", QString::number(g.FontColorSetting));
-  writeFontSetting("FontStyle", QString::number(g.FontStyleSetting));
-  writeFontSetting("FontCharset", QString::number(g.FontCharsetSetting));
-}
-
-void Principal::toggleFont() {
-  Globals& g = Globals::instance();
-  g.FontDisableSetting = g.FontDisableSetting == 0 ? 1 : 0;
-  writeFontSetting("Disable", QString::number(g.FontDisableSetting));
 }
 
 bool Principal::eventFilter(QObject* watched, QEvent* e) {

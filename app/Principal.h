@@ -103,9 +103,6 @@ class Principal : public QMainWindow {
   void buildToolbar();
   void fillWindowsMenu();
   void arrangeIcons();
-  void chooseFont();
-  void toggleFont();
-  void writeFontSetting(const QString& key, const QString& value);
   void endRun();
   void checkUser();
 
