@@ -1,0 +1,171 @@
+#include "platform/windows/WindowBehaviour.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace talomir {
+
+namespace {
+
+const char* const kClosingByCode = "talomirClosingByCode";
+
+// Application-wide filter limited to one window: sees a key press once, when it is
+// delivered to the window's focused control (not again while it propagates).
+class KeyHook : public QObject {
+ public:
+  KeyHook(QWidget* window, std::function<bool(QKeyEvent*)> fn)
+      : QObject(window), window_(window), fn_(std::move(fn)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() != QEvent::KeyPress || !obj->isWidgetType() || !window_) return false;
+    auto* w = static_cast<QWidget*>(obj);
+    if (w->window() != window_) return false;
+    QWidget* focus = window_->focusWidget();
+    if (w != (focus ? focus : window_.data())) return false;
+    return fn_(static_cast<QKeyEvent*>(ev));
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  std::function<bool(QKeyEvent*)> fn_;
+};
+
+class CloseGuard : public QObject {
+ public:
+  explicit CloseGuard(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() != QEvent::Close || obj != parent()) return false;
+    if (obj->property(kClosingByCode).toBool()) return false;
+    ev->ignore();
+    return true;
+  }
+};
+
+bool isList(QWidget* w) {
+  // A combo's drop-down list lives in its own popup window, so a list view here is
+  // always a real list box.
+  return qobject_cast<QAbstractItemView*>(w) != nullptr;
+}
+
+bool isMultiLineText(QWidget* w) {
+  return qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w);
+}
+
+}  // namespace
+
+QObject* installKeyHook(QWidget* window, std::function<bool(QKeyEvent*)> fn) {
+  return new KeyHook(window, std::move(fn));
+}
+
+bool isEnterKey(const QKeyEvent* e) {
+  if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) return false;
+  return (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+QAbstractButton* defaultButton(QWidget* window) {
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->window() == window && b->isDefault() && b->isVisible() && b->isEnabled()) return b;
+  return nullptr;
+}
+
+QAbstractButton* okButton(QWidget* window) {
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+    if (b->window() == window && b->text() == QLatin1String("&OK")) return b;
+  return nullptr;
+}
+
+bool EnterComoTab(QWidget* window) {
+  QWidget* focus = window->focusWidget();
+  if (!focus) return false;
+  if (isList(focus)) {
+    if (QAbstractButton* def = defaultButton(window)) def->click();
+    return true;  // without a default button Enter does nothing on a list
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(focus)) {
+    button->click();
+    return true;
+  }
+  if (isMultiLineText(focus)) return false;  // the text inserts the line break itself
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QCoreApplication::sendEvent(focus, &tab);
+  return true;
+}
+
+void installEnterComoTab(QWidget* window) {
+  // A dialog otherwise makes its first button the default by itself.
+  for (QPushButton* b : window->findChildren<QPushButton*>()) b->setAutoDefault(false);
+  installKeyHook(window, [window](QKeyEvent* e) { return isEnterKey(e) && EnterComoTab(window); });
+}
+
+void installEscToOk(QWidget* window, QWidget* target) {
+  QPointer<QWidget> t(target);
+  installKeyHook(window, [window, t](QKeyEvent* e) {
+    if (e->key() != Qt::Key_Escape || e->modifiers() != Qt::NoModifier) return false;
+    QWidget* to = t ? t.data() : okButton(window);
+    if (to) to->setFocus(Qt::OtherFocusReason);
+    return true;
+  });
+}
+
+void DeshabilitarCerrar(QWidget* window) {
+  if (window->findChild<CloseGuard*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  new CloseGuard(window);
+  // Grey the close box as well where the window system honours the hint; changing
+  // flags re-creates a shown window, so only do it before it opens.
+  if (!window->isVisible())
+    window->setWindowFlags((window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint) &
+                           ~Qt::WindowCloseButtonHint);
+}
+
+bool closeByCode(QWidget* window) {
+  window->setProperty(kClosingByCode, true);
+  bool closed = window->close();
+  window->setProperty(kClosingByCode, false);
+  return closed;
+}
+
+void skipReadOnlyEntries(QWidget* window) {
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    bool readOnly = false;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) readOnly = e->isReadOnly();
+    else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) readOnly = s->isReadOnly();
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) readOnly = p->isReadOnly();
+    else if (auto* t = qobject_cast<QTextEdit*>(w)) readOnly = t->isReadOnly();
+    else continue;
+    if (readOnly && (w->focusPolicy() & Qt::TabFocus)) w->setFocusPolicy(Qt::ClickFocus);
+  }
+}
+
+QString captionForRequest(int request) {
+  switch (request) {
+    case 6: return QStringLiteral("Ver Registro");
+    case 1: return QStringLiteral("Agregando Registro");
+    case 2: return QStringLiteral("Modificando Registro");
+    default: return {};
+  }
+}
+
+void TituloSegunPedido(QWidget* window, int request) {
+  QString caption = captionForRequest(request);
+  if (!caption.isEmpty()) window->setWindowTitle(caption.left(40));
+}
+
+QKeyCombination historyKey() { return QKeyCombination(Qt::ControlModifier, Qt::Key_Apostrophe); }
+
+}  // namespace talomir

@@ -1,0 +1,104 @@
+#pragma once
+#include <QDialog>
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QPointer>
+
+class QAbstractButton;
+class QKeyEvent;
+
+namespace talomir {
+
+// Base of every window procedure's window. Execute runs Setup, the event loop
+// (application-modal exec) and Cleanup; the window's own class overrides the steps
+// it needs and calls the base. The table layer plugs in through the overrides:
+// Setup opens the tables and calls PrepareRequest, HandleAccepted completes the
+// request on OK, Cleanup closes the tables.
+//
+// Events reach the overrides this way:
+//  - an alerted key pressed in the window: HandleEvent, then HandleFieldEvent (with
+//    the focused control), then HandleWindowEvent; the first ResultHandled
+//    consumes the key. Enter is alerted in every window (Enter as Tab in the base
+//    HandleWindowEvent); Esc when setEscToOk is on (base HandleEvent).
+//  - a control accepted (button clicked, entry edited and left, choice made from
+//    a drop-down): HandleAccepted, then RefreshWindow.
+class WindowController : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum : int { ResultOk = 0, ResultHandled = 5 };
+  enum Request : int {
+    RequestNone = 0, RequestInsert = 1, RequestChange = 2, RequestDelete = 3,
+    RequestSelect = 4, RequestView = 6
+  };
+  enum Response : int { ResponseNone = 0, ResponseCompleted = 1, ResponseCancelled = 2 };
+
+  explicit WindowController(QWidget* parent = nullptr);
+  ~WindowController() override;
+
+  // Skeleton. Execute: Setup (a non-zero result ends it at once, no window shown),
+  // RunEventLoop, Cleanup; returns RESPONSE.
+  virtual int Execute();
+  virtual int Setup();
+  virtual int RunEventLoop();
+  virtual int Cleanup();
+
+  virtual int HandleEvent(QKeyEvent* event);
+  virtual int HandleFieldEvent(QWidget* control, QKeyEvent* event);
+  virtual int HandleWindowEvent(QKeyEvent* event);
+  virtual int HandleAccepted(QWidget* control);
+  // Completes the window: RESPONSE := ResponseCompleted, the history fields keep
+  // their values for the recall key, and the window closes.
+  virtual int HandleCompleted();
+  virtual void RefreshWindow();
+  // Base: RequestInsert primes a new record; the table forms override both.
+  virtual int PrepareRequest();
+  virtual int PrimeNewRecord();
+
+  // Set-up helpers.
+  void AlertKey(QKeyCombination key);
+  bool isAlerted(QKeyCombination key) const;
+  // A button that closes the window answering `response` (Cancel, Close).
+  void AddCloseButton(QAbstractButton* button, int response);
+  // A control whose value the recall key (HISTORYKEY) puts back to the value it
+  // had when this window was last completed.
+  void AddHistoryField(QWidget* control);
+  // Esc moves the focus to `target` (null: the "&OK" button) and never closes.
+  void setEscToOk(bool on, QWidget* target = nullptr);
+  // Greyed Close item; the window then closes only through its own buttons.
+  void DeshabilitarCerrar();
+  // Caption by request, for the forms that set it (called by RunEventLoop when on).
+  void setCaptionByRequest(bool on) { captionByRequest_ = on; }
+  // Closes the window with `response` (also when its Close item is greyed).
+  void closeWith(int response);
+
+  // Controller members, as the window procedures use them.
+  int REQUEST = RequestNone;
+  int RESPONSE = ResponseNone;
+  QPointer<QWidget> FIRSTFIELD;  // null: the first control in tab order
+  bool FILESOPENED = false;
+  int HISTORYKEY = 0;            // HistoryKeyCode (734) turns the recall on
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool takeKey(QKeyEvent* event);
+  void recallHistory(QWidget* control);
+  void saveHistory();
+  void connectAccepted(QWidget* control);
+  QString historyKeyOf(const QWidget* control) const;
+
+  QList<QKeyCombination> alerted_;
+  QList<QPair<QPointer<QAbstractButton>, int>> closeButtons_;
+  QList<QPointer<QWidget>> historyFields_;
+  bool escToOk_ = false;
+  QPointer<QWidget> escTarget_;
+  bool captionByRequest_ = false;
+  bool closeDisabled_ = false;
+  bool closingByCode_ = false;
+  bool setUp_ = false;
+};
+
+}  // namespace talomir
