@@ -113,6 +113,7 @@ inline void onModal(std::function<void(QWidget*)> act) {
       w = QApplication::activeModalWidget();
     }
     QPointer<QWidget> guard(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
     act(w);
     // A failed step must not leave the call waiting.
     if (guard && guard->isVisible())
