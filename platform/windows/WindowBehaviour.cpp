@@ -18,6 +18,7 @@ namespace talomir {
 namespace {
 
 const char* const kClosingByCode = "talomirClosingByCode";
+const char* const kCloseGuarded = "talomirCloseGuarded";
 
 // Application-wide filter limited to one window: sees a key press once, when it is
 // delivered to the window's focused control (not again while it propagates).
@@ -123,7 +124,8 @@ void installEscToOk(QWidget* window, QWidget* target) {
 }
 
 void DeshabilitarCerrar(QWidget* window) {
-  if (window->findChild<CloseGuard*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  if (window->property(kCloseGuarded).toBool()) return;
+  window->setProperty(kCloseGuarded, true);
   new CloseGuard(window);
   // Grey the close box as well where the window system honours the hint; changing
   // flags re-creates a shown window, so only do it before it opens.
