@@ -1,0 +1,93 @@
+#include "platform/windows/CodeLookup.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/Procedures.h"
+#include "data/Thread.h"
+#include "platform/runtime/Message.h"
+#include "platform/windows/RecordBinding.h"
+
+namespace talomir {
+
+CodeLookup::CodeLookup(Thread& thread, RecordBinding& binding, QLineEdit* entry, const QString& lookupProcedure,
+                       const QString& table, const QString& key, QLabel* description,
+                       const QString& descriptionField, bool required, QObject* parent)
+    : QObject(parent), thread_(&thread), binding_(&binding), entry_(entry), procedure_(lookupProcedure),
+      table_(table), description_(description), required_(required) {
+  const TableDecl& d = thread.access(table).decl();
+  key_ = d.keyIndex(key);
+  Q_ASSERT_X(key_ >= 0, "CodeLookup", qPrintable(key));
+  keyField_ = d.fieldIndex(d.keys[key_].parts.front().field);
+  if (!descriptionField.isEmpty()) descriptionField_ = d.fieldIndex(descriptionField);
+  if (const RecordBinding::Binding* b = binding.find(entry)) codeField_ = b->field;
+  Q_ASSERT_X(codeField_ >= 0, "CodeLookup", "the entry must be bound first");
+}
+
+CodeLookup::~CodeLookup() {
+  if (opened_) thread_->relations(table_).Close();
+}
+
+void CodeLookup::ensureOpen() {
+  if (opened_) return;
+  opened_ = thread_->relations(table_).Open() == 0;
+}
+
+bool CodeLookup::namesRow() {
+  ensureOpen();
+  Record& code = binding_->record();
+  TableManager& t = thread_->access(table_);
+  Record& buf = t.buffer();
+  if (code.decl().fields[codeField_].type == FieldType::String) {
+    if (code.getString(codeField_).trimmed().isEmpty()) return false;
+    buf.setString(keyField_, code.getString(codeField_));
+  } else {
+    if (code.getDecimal(codeField_).isZero()) return false;
+    if (!buf.setDecimal(keyField_, code.getDecimal(codeField_))) return false;
+  }
+  return t.TryFetch(key_) == 0;
+}
+
+int CodeLookup::Accept() {
+  if (busy_ || !entry_) return Accepted;
+  busy_ = true;
+  struct Clear {
+    bool& b;
+    ~Clear() { b = false; }
+  } clear{busy_};
+  if (!binding_->fromControl(entry_)) {
+    Message(QStringLiteral("El código ingresado no es válido."), entry_->window()->windowTitle(), Icon::Exclamation);
+    entry_->setFocus();
+    return Refused;
+  }
+  bool blank = binding_->isBlank(entry_);
+  if ((blank && !required_) || (!blank && namesRow())) {
+    Refresh();
+    return Accepted;
+  }
+  thread_->ThreadRequest = RequestSelect;
+  thread_->ThreadResponse = 0;
+  bool called = Procedures::call(procedure_, *thread_);
+  thread_->ThreadRequest = 0;
+  if (called && thread_->ThreadResponse == ResponseCompleted) {
+    Record& code = binding_->record();
+    const Record& chosen = thread_->access(table_).buffer();
+    if (code.decl().fields[codeField_].type == FieldType::String)
+      code.setString(codeField_, chosen.getString(keyField_));
+    else code.setDecimal(codeField_, chosen.getDecimal(keyField_));
+    binding_->toControl(entry_);
+    Refresh();
+    return Accepted;
+  }
+  Refresh();
+  entry_->setFocus(Qt::OtherFocusReason);
+  return Refused;
+}
+
+void CodeLookup::Refresh() {
+  if (!description_ || descriptionField_ < 0) return;
+  bool found = namesRow();
+  description_->setText(found ? thread_->access(table_).buffer().getString(descriptionField_) : QString());
+}
+
+}  // namespace talomir

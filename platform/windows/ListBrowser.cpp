@@ -1,0 +1,920 @@
+#include "platform/windows/ListBrowser.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QWheelEvent>
+
+#include "platform/runtime/Picture.h"
+#include "platform/tables/TableManager.h"
+#include "app/Procedures.h"
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/tables/ErrorReporter.h"
+#include "platform/windows/QueryByExample.h"
+#include "platform/windows/UpdateForm.h"
+#include <QCheckBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace talomir {
+
+QColor colourFromBgr(long bgr) {
+  if (bgr < 0) return {};
+  return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+// ---- model and delegate ------------------------------------------------------------
+
+class BrowseModel : public QAbstractTableModel {
+ public:
+  explicit BrowseModel(ListBrowser* b) : QAbstractTableModel(b), b_(b) {}
+  int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(b_->rows_.size()); }
+  int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : int(b_->columns_.size()); }
+  QVariant data(const QModelIndex& i, int role) const override {
+    if (!i.isValid() || i.row() >= int(b_->rows_.size())) return {};
+    const BrowseColumn& c = b_->columns_[i.column()];
+    const BrowseCell& cell = b_->rows_[i.row()].cells[i.column()];
+    switch (role) {
+      case Qt::DisplayRole: return c.icon ? QVariant() : QVariant(cell.text);
+      case Qt::CheckStateRole:
+        if (!c.icon) return {};
+        return cell.icon == 2 ? Qt::Checked : Qt::Unchecked;
+      case Qt::TextAlignmentRole: return QVariant::fromValue(c.alignment);
+      case Qt::ForegroundRole: {
+        QColor col = colourFromBgr(cell.colours[TextColour]);
+        return col.isValid() ? QVariant(col) : QVariant();
+      }
+      case Qt::BackgroundRole: {
+        QColor col = colourFromBgr(cell.colours[BackColour]);
+        return col.isValid() ? QVariant(col) : QVariant();
+      }
+      case Qt::UserRole: return QVariant::fromValue(cell.colours[SelectedTextColour]);
+      case Qt::UserRole + 1: return QVariant::fromValue(cell.colours[SelectedBackColour]);
+      default: return {};
+    }
+  }
+  QVariant headerData(int s, Qt::Orientation o, int role) const override {
+    if (o != Qt::Horizontal || s >= int(b_->columns_.size())) return {};
+    if (role == Qt::DisplayRole) return b_->columns_[s].title;
+    if (role == Qt::ToolTipRole && !b_->columns_[s].tip.isEmpty()) return b_->columns_[s].tip;
+    return {};
+  }
+  Qt::ItemFlags flags(const QModelIndex& i) const override {
+    return i.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  }
+  void reset() {
+    beginResetModel();
+    endResetModel();
+  }
+
+ private:
+  ListBrowser* b_;
+};
+
+// Selected rows take their cells' selected colours.
+class BrowseDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override {
+    QStyledItemDelegate::initStyleOption(o, i);
+    if (!(o->state & QStyle::State_Selected)) return;
+    QColor t = colourFromBgr(i.data(Qt::UserRole).toLongLong());
+    QColor b = colourFromBgr(i.data(Qt::UserRole + 1).toLongLong());
+    if (t.isValid()) o->palette.setColor(QPalette::HighlightedText, t);
+    if (b.isValid()) o->palette.setColor(QPalette::Highlight, b);
+  }
+};
+
+// ---- names for filter expressions -------------------------------------------------------
+
+namespace {
+Value fieldValue(const Record& r, int f) {
+  switch (r.decl().fields[f].type) {
+    case FieldType::String: return Value::text(r.getString(f));
+    case FieldType::Decimal:
+    case FieldType::Real: return Value::decimal(r.getDecimal(f));
+    default: return Value::integer(r.getInt(f));
+  }
+}
+}  // namespace
+
+std::optional<Value> ListBrowser::nameValue(const ViewRow* row, QStringView name) const {
+  int colon = name.indexOf(u':');
+  if (colon > 0) {
+    QStringView prefix = name.left(colon), fieldName = name.mid(colon + 1);
+    for (size_t t = 0; t <= joins_.size(); ++t) {
+      const TableDecl& d = t == 0 ? primary_->decl() : joins_[t - 1]->decl();
+      if (prefix.compare(d.prefix, Qt::CaseInsensitive) != 0) continue;
+      const Record* rec = !row ? nullptr : (t == 0 ? &row->primary : (t - 1 < row->joined.size() ? &row->joined[t - 1] : nullptr));
+      if (d.hasMemo() && fieldName.compare(d.memoName, Qt::CaseInsensitive) == 0)
+        return Value::text(rec ? rec->memo() : QString());
+      int f = d.fieldIndex(fieldName);
+      if (f < 0) return std::nullopt;
+      if (!rec) return d.fields[f].type == FieldType::String ? Value::text({}) : Value::integer(0);
+      return fieldValue(*rec, f);
+    }
+  }
+  for (auto it = variables_.cbegin(); it != variables_.cend(); ++it)
+    if (name.compare(it.key(), Qt::CaseInsensitive) == 0) return it.value()();
+  return std::nullopt;
+}
+
+class ListBrowser::RowResolver : public NameResolver {
+ public:
+  RowResolver(const ListBrowser* b, const ViewRow* r) : b_(b), r_(r) {}
+  std::optional<Value> value(QStringView name) const override { return b_->nameValue(r_, name); }
+
+ private:
+  const ListBrowser* b_;
+  const ViewRow* r_;
+};
+
+// ---- set-up --------------------------------------------------------------------------------
+
+ListBrowser::ListBrowser(TableManager& primary, QWidget* parent)
+    : QWidget(parent), primary_(&primary), reader_(std::make_unique<ViewReader>(primary)) {
+  view_ = new QTableView(this);
+  view_->setObjectName(QStringLiteral("LIST"));
+  model_ = new BrowseModel(this);
+  view_->setModel(model_);
+  view_->setItemDelegate(new BrowseDelegate(view_));
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->verticalHeader()->hide();
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->horizontalHeader()->setStretchLastSection(true);
+  view_->setTabKeyNavigation(false);
+  view_->installEventFilter(this);
+  view_->viewport()->installEventFilter(this);
+  scroll_ = new QScrollBar(Qt::Vertical, this);
+  scroll_->setRange(0, 100);
+  scroll_->setPageStep(10);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  connect(scroll_, &QScrollBar::actionTriggered, this, &ListBrowser::scrollAction);
+  connect(scroll_, &QScrollBar::sliderReleased, this, [this] { scrollAction(QAbstractSlider::SliderMove); });
+  auto* lay = new QHBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  lay->addWidget(view_);
+  lay->addWidget(scroll_);
+  setFocusProxy(view_);
+  connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+    selectRow(i.row());
+    emit activated();
+  });
+  connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { selectRow(i.row()); });
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { emit contextMenuRequested(view_->viewport()->mapToGlobal(p)); });
+}
+
+ListBrowser::~ListBrowser() = default;
+
+void ListBrowser::addJoin(TableManager& table, const QString& key, const QStringList& primaryFields) {
+  std::vector<int> fields;
+  for (const QString& f : primaryFields) fields.push_back(primary_->decl().fieldIndex(f));
+  reader_->addJoin(table, table.decl().keyIndex(key), std::move(fields));
+  joins_.push_back(&table);
+  for (BrowseColumn& c : columns_) resolveColumn(c);
+}
+
+void ListBrowser::resolveColumn(BrowseColumn& c) {
+  c.table = -1;
+  c.fieldIndex = -1;
+  if (c.field.isEmpty()) return;
+  int colon = c.field.indexOf(u':');
+  QString prefix = colon > 0 ? c.field.left(colon) : primary_->decl().prefix;
+  for (size_t t = 0; t <= joins_.size(); ++t) {
+    const TableDecl& d = t == 0 ? primary_->decl() : joins_[t - 1]->decl();
+    if (prefix.compare(d.prefix, Qt::CaseInsensitive) == 0) {
+      c.table = int(t);
+      c.fieldIndex = d.fieldIndex(c.field);
+      return;
+    }
+  }
+}
+
+int ListBrowser::addColumn(const QString& title, const QString& field, const QString& picture, int width,
+                           Qt::Alignment alignment) {
+  BrowseColumn c;
+  c.title = title;
+  c.field = field;
+  c.picture = picture;
+  c.width = width > 0 ? width : pictureWidth(picture);
+  c.alignment = alignment;
+  resolveColumn(c);
+  Q_ASSERT_X(c.fieldIndex >= 0, "ListBrowser::addColumn", qPrintable(field));
+  columns_.push_back(c);
+  model_->reset();
+  return int(columns_.size()) - 1;
+}
+
+int ListBrowser::addComputedColumn(const QString& title, std::function<QString(const ViewRow&)> compute,
+                                   const QString& picture, int width) {
+  BrowseColumn c;
+  c.title = title;
+  c.picture = picture;
+  c.width = width > 0 ? width : pictureWidth(picture);
+  c.compute = std::move(compute);
+  columns_.push_back(c);
+  model_->reset();
+  return int(columns_.size()) - 1;
+}
+
+void ListBrowser::setIconColumn(int column, bool on) {
+  columns_[column].icon = on;
+  columns_[column].alignment = Qt::AlignCenter;
+}
+
+void ListBrowser::setColumnTip(int column, const QString& tip) { columns_[column].tip = tip; }
+
+int ListBrowser::addSortOrder(const QString& key, bool reversed, Locator locator, const QString& locatorField,
+                              QWidget* display) {
+  SortOrder o;
+  o.key = primary_->decl().keyIndex(key);
+  Q_ASSERT_X(o.key >= 0, "ListBrowser::addSortOrder", qPrintable(key));
+  o.reversed = reversed;
+  o.locator = locator;
+  if (!locatorField.isEmpty()) o.locatorField = primary_->decl().fieldIndex(locatorField);
+  else if (o.key >= 0 && !primary_->decl().keys[o.key].parts.empty())
+    o.locatorField = primary_->decl().fieldIndex(primary_->decl().keys[o.key].parts.front().field);
+  o.display = display;
+  orders_.push_back(o);
+  return int(orders_.size()) - 1;
+}
+
+void ListBrowser::setSortSelector(QTabWidget* tabs) {
+  selector_ = [tabs] { return tabs->currentIndex(); };
+  connect(tabs, &QTabWidget::currentChanged, this, [this] { ApplyCurrentSortOrder(); });
+}
+void ListBrowser::setSortSelector(QTabBar* tabs) {
+  selector_ = [tabs] { return tabs->currentIndex(); };
+  connect(tabs, &QTabBar::currentChanged, this, [this] { ApplyCurrentSortOrder(); });
+}
+void ListBrowser::setSortSelector(QComboBox* combo) {
+  selector_ = [combo] { return combo->currentIndex(); };
+  connect(combo, &QComboBox::currentIndexChanged, this, [this] { ApplyCurrentSortOrder(); });
+}
+
+void ListBrowser::setPageSize(int rows) {
+  pageSize_ = std::max(1, rows);
+  fixedPageSize_ = true;
+}
+
+// ---- filters --------------------------------------------------------------------------------
+
+bool ListBrowser::setFilter(const QString& id, const QString& expression, QString* errorText) {
+  if (expression.trimmed().isEmpty()) {
+    removeFilter(id);
+    return true;
+  }
+  RowResolver names(this, nullptr);
+  ParseResult p = compileExpression(expression, &names);
+  if (!p.ok()) {
+    if (errorText) *errorText = p.errorText;
+    return false;
+  }
+  std::shared_ptr<Expr> expr(std::move(p.expr));
+  auto it = std::find_if(filters_.begin(), filters_.end(),
+                         [&](const NamedFilter& f) { return f.id.compare(id, Qt::CaseInsensitive) == 0; });
+  if (it == filters_.end()) filters_.push_back(NamedFilter{id, expression, expr});
+  else *it = NamedFilter{id, expression, expr};
+  reader_->setFilter(id, [this, expr](const ViewRow& row) { return expr->test(RowResolver(this, &row)); });
+  return true;
+}
+
+void ListBrowser::setFilterFunction(const QString& id, ViewReader::Filter filter) {
+  std::erase_if(filters_, [&](const NamedFilter& f) { return f.id.compare(id, Qt::CaseInsensitive) == 0; });
+  reader_->setFilter(id, std::move(filter));
+}
+
+void ListBrowser::removeFilter(const QString& id) {
+  std::erase_if(filters_, [&](const NamedFilter& f) { return f.id.compare(id, Qt::CaseInsensitive) == 0; });
+  reader_->removeFilter(id);
+}
+
+QString ListBrowser::filter(const QString& id) const {
+  for (const NamedFilter& f : filters_)
+    if (f.id.compare(id, Qt::CaseInsensitive) == 0) return f.source;
+  return {};
+}
+
+QString ListBrowser::filterExpression() const {
+  QStringList parts;
+  for (const NamedFilter& f : filters_) parts << (filters_.size() > 1 ? u'(' + f.source + u')' : f.source);
+  return parts.join(QStringLiteral(" AND "));
+}
+
+void ListBrowser::bindVariable(const QString& name, std::function<Value()> value) {
+  variables_.insert(name, std::move(value));
+}
+
+void ListBrowser::setRange(const Record& values, int components) { reader_->setRange(values, components); }
+void ListBrowser::clearRange() { reader_->clearRange(); }
+
+// ---- sort order ---------------------------------------------------------------------------
+
+int ListBrowser::chooseSortOrder() const {
+  int i = selector_ ? selector_() : 0;
+  return i >= 0 && i < int(orders_.size()) ? i : 0;
+}
+
+void ListBrowser::ApplyCurrentSortOrder(bool force) {
+  if (orders_.empty()) addSortOrder(primary_->decl().keys.empty() ? QString() : primary_->decl().keys.front().label);
+  int want = chooseSortOrder();
+  if (want == order_ && !force) return;
+  bool changed = want != order_;
+  order_ = want;
+  reader_->setOrder(orders_[order_].key, orders_[order_].reversed);
+  setLocatorText({});
+  if (changed && current_ < 0) {
+    home();
+    return;
+  }
+  refresh();
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+void ListBrowser::LoadRowFromRecord(const ViewRow& row, BrowseRow& out) {
+  out.cells.resize(columns_.size());
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    const BrowseColumn& c = columns_[i];
+    BrowseCell& cell = out.cells[i];
+    if (c.compute) {
+      cell.text = c.compute(row);
+      continue;
+    }
+    if (c.fieldIndex < 0) continue;
+    const Record& r = c.table == 0 ? row.primary : row.joined[c.table - 1];
+    const FieldDecl& fd = r.decl().fields[c.fieldIndex];
+    if (c.icon) cell.icon = r.getInt(c.fieldIndex) != 0 ? 2 : 1;
+    if (fd.type == FieldType::String) cell.text = formatPicture(c.picture, r.getString(c.fieldIndex));
+    else if (fd.type == FieldType::Decimal || fd.type == FieldType::Real)
+      cell.text = formatPicture(c.picture, r.getDecimal(c.fieldIndex));
+    else cell.text = formatPicture(c.picture, r.getInt(c.fieldIndex));
+    if (!(c.alignment & Qt::AlignRight)) cell.text = cell.text.trimmed();
+  }
+}
+
+void ListBrowser::showRows(std::vector<ViewRow> rows, int current) {
+  rows_.clear();
+  rows_.reserve(rows.size());
+  for (ViewRow& r : rows) {
+    rows_.emplace_back(std::move(r));
+    LoadRowFromRecord(rows_.back().row, rows_.back());
+  }
+  current_ = rows_.empty() ? -1 : std::clamp(current, 0, int(rows_.size()) - 1);
+  model_->reset();
+  if (current_ >= 0) view_->selectRow(current_);
+  // The thumb: top when the page starts the view, bottom when it ends it.
+  QSignalBlocker block(scroll_);
+  if (rows_.empty()) scroll_->setValue(0);
+  else if (reader_->pageBefore(rows_.front().row, 1).empty()) scroll_->setValue(0);
+  else if (reader_->pageAfter(rows_.back().row, 1).empty()) scroll_->setValue(scroll_->maximum());
+  else scroll_->setValue(scroll_->maximum() / 2);
+  emit currentChanged();
+}
+
+void ListBrowser::home() {
+  if (order_ < 0) return ApplyCurrentSortOrder();
+  showRows(reader_->firstPage(pageSize_), 0);
+}
+
+void ListBrowser::end() {
+  if (order_ < 0) ApplyCurrentSortOrder();
+  auto rows = reader_->lastPage(pageSize_);
+  int last = int(rows.size()) - 1;
+  showRows(std::move(rows), last);
+}
+
+void ListBrowser::lineDown() {
+  if (rows_.empty()) return;
+  if (current_ < int(rows_.size()) - 1) return selectRow(current_ + 1);
+  auto more = reader_->pageAfter(rows_.back().row, 1);
+  if (more.empty()) return;
+  std::vector<ViewRow> rows;
+  for (size_t i = rows_.size() >= size_t(pageSize_) ? 1 : 0; i < rows_.size(); ++i) rows.push_back(rows_[i].row);
+  rows.push_back(std::move(more.front()));
+  showRows(std::move(rows), int(rows.size()) - 1);
+}
+
+void ListBrowser::lineUp() {
+  if (rows_.empty()) return;
+  if (current_ > 0) return selectRow(current_ - 1);
+  auto more = reader_->pageBefore(rows_.front().row, 1);
+  if (more.empty()) return;
+  std::vector<ViewRow> rows;
+  rows.push_back(std::move(more.front()));
+  size_t keep = std::min(rows_.size(), size_t(pageSize_ - 1));
+  for (size_t i = 0; i < keep; ++i) rows.push_back(rows_[i].row);
+  showRows(std::move(rows), 0);
+}
+
+void ListBrowser::pageDown() {
+  if (rows_.empty()) return;
+  auto more = reader_->pageAfter(rows_.back().row, pageSize_);
+  if (more.empty()) return selectRow(int(rows_.size()) - 1);
+  if (int(more.size()) == pageSize_) return showRows(std::move(more), current_);
+  std::vector<ViewRow> all;
+  for (const BrowseRow& r : rows_) all.push_back(r.row);
+  for (ViewRow& r : more) all.push_back(std::move(r));
+  all.erase(all.begin(), all.end() - std::min<long>(long(all.size()), pageSize_));
+  showRows(std::move(all), pageSize_ - 1);
+}
+
+void ListBrowser::pageUp() {
+  if (rows_.empty()) return;
+  auto more = reader_->pageBefore(rows_.front().row, pageSize_);
+  if (more.empty()) return selectRow(0);
+  if (int(more.size()) == pageSize_) return showRows(std::move(more), current_);
+  for (const BrowseRow& r : rows_) more.push_back(r.row);
+  if (int(more.size()) > pageSize_) more.erase(more.begin() + pageSize_, more.end());
+  showRows(std::move(more), 0);
+}
+
+// The page that holds `anchor` in the slot it had (fewer rows before it near the
+// start of the view); the anchor is highlighted when it is still in the view.
+void ListBrowser::around(const ViewRow& anchor, int slot, bool anchorWanted) {
+  slot = std::clamp(slot, 0, pageSize_ - 1);
+  std::vector<ViewRow> rows = slot > 0 ? reader_->pageBefore(anchor, slot) : std::vector<ViewRow>{};
+  int before = int(rows.size());
+  std::vector<ViewRow> rest;
+  if (!rows.empty()) rest = reader_->pageAfter(rows.back(), pageSize_ - before);
+  else {
+    auto prev = reader_->pageBefore(anchor, 1);
+    rest = prev.empty() ? reader_->firstPage(pageSize_) : reader_->pageAfter(prev.front(), pageSize_);
+  }
+  for (ViewRow& r : rest) rows.push_back(std::move(r));
+  // Near the end of the view: fill the page from before.
+  if (int(rows.size()) < pageSize_ && !rows.empty()) {
+    auto fill = reader_->pageBefore(rows.front(), pageSize_ - int(rows.size()));
+    before += int(fill.size());
+    fill.insert(fill.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    rows = std::move(fill);
+  }
+  int current = before;
+  if (anchorWanted)
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].position == anchor.position) {
+        current = int(i);
+        break;
+      }
+  showRows(std::move(rows), current);
+}
+
+void ListBrowser::refresh() {
+  if (order_ < 0) return ApplyCurrentSortOrder();
+  if (current_ < 0 || rows_.empty()) return home();
+  ViewRow anchor = rows_[current_].row;
+  // The row as stored now: a change may have moved it in the order.
+  if (auto now = reader_->row(anchor.position)) return around(*now, current_, true);
+  around(anchor, current_, false);
+}
+
+bool ListBrowser::selectRecord(long long position) {
+  if (order_ < 0) ApplyCurrentSortOrder();
+  auto row = reader_->row(position);
+  if (!row) return false;
+  around(*row, current_ < 0 ? 0 : current_, true);
+  const BrowseRow* cur = currentRow();
+  return cur && cur->row.position == position;
+}
+
+void ListBrowser::resetFromRecord(const Record& record) {
+  if (record.position == 0 || !selectRecord(record.position)) refresh();
+}
+
+void ListBrowser::selectRow(int index) {
+  if (index < 0 || index >= int(rows_.size())) return;
+  current_ = index;
+  view_->selectRow(index);
+  emit currentChanged();
+}
+
+const BrowseRow* ListBrowser::currentRow() const {
+  return current_ >= 0 && current_ < int(rows_.size()) ? &rows_[current_] : nullptr;
+}
+
+bool ListBrowser::loadCurrentIntoBuffers() {
+  const BrowseRow* r = currentRow();
+  if (!r) return false;
+  if (primary_->TryReget(r->row.position) != 0) return false;
+  for (size_t j = 0; j < joins_.size() && j < r->row.joined.size(); ++j) joins_[j]->buffer().assignFrom(r->row.joined[j]);
+  return true;
+}
+
+void ListBrowser::forEachRow(const std::function<bool(const BrowseRow&)>& fn) {
+  if (order_ < 0) ApplyCurrentSortOrder();
+  constexpr int kChunk = 256;
+  auto rows = reader_->firstPage(kChunk);
+  while (!rows.empty()) {
+    for (ViewRow& r : rows) {
+      BrowseRow b(r);
+      LoadRowFromRecord(b.row, b);
+      if (!fn(b)) return;
+    }
+    if (int(rows.size()) < kChunk) return;
+    ViewRow last = rows.back();
+    rows = reader_->pageAfter(last, kChunk);
+  }
+}
+
+QString ListBrowser::columnList() const {
+  QString out;
+  for (const BrowseColumn& c : columns_) {
+    if (c.field.isEmpty()) continue;
+    QString pic = c.picture.startsWith(u'@') ? c.picture : u'@' + c.picture;
+    out += c.title + u'|' + pic + u'|' + c.field + u'|';
+  }
+  return out;
+}
+
+// ---- locator ------------------------------------------------------------------------------------
+
+void ListBrowser::setLocatorText(const QString& text) {
+  locatorText_ = text;
+  if (order_ < 0 || order_ >= int(orders_.size())) return;
+  QWidget* d = orders_[order_].display;
+  if (auto* e = qobject_cast<QLineEdit*>(d)) e->setText(text);
+  else if (auto* l = qobject_cast<QLabel*>(d)) l->setText(text);
+}
+
+void ListBrowser::locate(const QString& text) {
+  if (order_ < 0) ApplyCurrentSortOrder();
+  const SortOrder& o = orders_[order_];
+  if (o.locatorField < 0) return;
+  Record values(primary_->decl());
+  values.clear();
+  if (!text.isEmpty() && !values.setString(o.locatorField, text)) return;
+  setLocatorText(text);
+  auto rows = reader_->locate(values, pageSize_);
+  if (rows.empty()) return end();
+  int before = 0;
+  if (int(rows.size()) < pageSize_) {
+    auto fill = reader_->pageBefore(rows.front(), pageSize_ - int(rows.size()));
+    before = int(fill.size());
+    fill.insert(fill.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    rows = std::move(fill);
+  }
+  showRows(std::move(rows), before);
+}
+
+bool ListBrowser::HandleKey(QKeyEvent* e) {
+  const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
+    switch (e->key()) {
+      case Qt::Key_Down: setLocatorText({}); lineDown(); return true;
+      case Qt::Key_Up: setLocatorText({}); lineUp(); return true;
+      case Qt::Key_PageDown: setLocatorText({}); pageDown(); return true;
+      case Qt::Key_PageUp: setLocatorText({}); pageUp(); return true;
+      case Qt::Key_Home: setLocatorText({}); home(); return true;
+      case Qt::Key_End: setLocatorText({}); end(); return true;
+      default: break;
+    }
+  }
+  if (mods == Qt::ControlModifier && e->key() == Qt::Key_Home) return home(), true;
+  if (mods == Qt::ControlModifier && e->key() == Qt::Key_End) return end(), true;
+  if (order_ < 0 || orders_[order_].locator == Locator::None) return false;
+  if (e->key() == Qt::Key_Backspace && mods == Qt::NoModifier) {
+    if (!locatorText_.isEmpty()) locate(locatorText_.chopped(1));
+    return true;
+  }
+  QString t = e->text();
+  if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  if (t.isEmpty() || !t.at(0).isPrint()) return false;
+  if (orders_[order_].locator == Locator::FirstLetter) locate(t);
+  else locate(locatorText_ + t);
+  return true;
+}
+
+// ---- events --------------------------------------------------------------------------------------
+
+bool ListBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress) {
+    if (HandleKey(static_cast<QKeyEvent*>(event))) return true;
+  } else if (watched == view_->viewport() && event->type() == QEvent::Wheel) {
+    int steps = static_cast<QWheelEvent*>(event)->angleDelta().y() / 40;
+    for (int i = 0; i < std::abs(steps); ++i) steps > 0 ? lineUp() : lineDown();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ListBrowser::scrollAction(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: lineDown(); break;
+    case QAbstractSlider::SliderSingleStepSub: lineUp(); break;
+    case QAbstractSlider::SliderPageStepAdd: pageDown(); break;
+    case QAbstractSlider::SliderPageStepSub: pageUp(); break;
+    case QAbstractSlider::SliderToMinimum: home(); break;
+    case QAbstractSlider::SliderToMaximum: end(); break;
+    case QAbstractSlider::SliderMove: {
+      if (scroll_->isSliderDown()) return;
+      int v = scroll_->sliderPosition();
+      if (v <= scroll_->minimum()) return home();
+      if (v >= scroll_->maximum()) return end();
+      // Text orders: the thumb's position stands for a letter (thumb steps by letter).
+      if (order_ >= 0 && orders_[order_].locatorField >= 0 &&
+          primary_->decl().fields[orders_[order_].locatorField].type == FieldType::String) {
+        const QString letters = QStringLiteral("ABCDEFGHIJKLMNÑOPQRSTUVWXYZ");
+        int i = std::clamp(v * int(letters.size()) / (scroll_->maximum() + 1), 0, int(letters.size()) - 1);
+        locate(QString(letters.at(i)));
+        setLocatorText({});
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void ListBrowser::autoPageSize() {
+  if (fixedPageSize_) return;
+  int h = view_->verticalHeader()->defaultSectionSize();
+  int n = h > 0 ? std::max(1, view_->viewport()->height() / h) : pageSize_;
+  if (n == pageSize_) return;
+  pageSize_ = n;
+  if (order_ >= 0) refresh();
+}
+
+void ListBrowser::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  autoPageSize();
+}
+
+// ---- browse window ------------------------------------------------------------------------------
+
+BrowseWindow::BrowseWindow(Thread& thread, const QString& procedureName, const QString& table, QWidget* parent)
+    : WindowController(parent), thread_(&thread), procedure_(procedureName), table_(table) {
+  setObjectName(procedureName);
+  browser_ = new ListBrowser(thread.access(table), this);
+  insert_ = makeButton(QStringLiteral("INSERT"), QStringLiteral("&Agregar"), QStringLiteral("Agregar un registro"),
+                       QStringLiteral("Agrega un registro a la base de datos a traves del acceso al formulario "
+                                      "correspondiente."));
+  change_ = makeButton(QStringLiteral("CHANGE"), QStringLiteral("&Modificar"), QStringLiteral("Modifica el registro"),
+                       QStringLiteral("Accede a la ventana de Modificación con el registro actualmente resaltado"));
+  delete_ = makeButton(QStringLiteral("DELETE"), QStringLiteral("&Borrar"),
+                       QStringLiteral("Borra el registro seleccionado"),
+                       QStringLiteral("Accede a la ventana de Eliminación con el registro actualmente resaltado"));
+  select_ = makeButton(QStringLiteral("SELECT"), QStringLiteral("&Seleccionar"), QStringLiteral("Selecciona el ítem"),
+                       QStringLiteral("Selecciona el ítem actualmente resaltado"));
+  close_ = makeButton(QStringLiteral("CLOSE"), QStringLiteral("&Cerrar"), QStringLiteral("Cierra la ventana"), {});
+  wireBrowser();
+}
+
+BrowseWindow::~BrowseWindow() = default;
+
+QPushButton* BrowseWindow::makeButton(const QString& name, const QString& text, const QString& tip,
+                                      const QString& msg) {
+  auto* b = new QPushButton(text, this);
+  b->setObjectName(name);
+  b->setToolTip(tip);
+  if (!msg.isEmpty()) b->setStatusTip(msg);
+  return b;
+}
+
+void BrowseWindow::setBrowser(ListBrowser* browser) {
+  delete browser_;
+  browser_ = browser;
+  browser_->setParent(this);
+  wireBrowser();
+}
+
+void BrowseWindow::wireBrowser() {
+  browser_->list()->installEventFilter(this);
+  connect(browser_, &ListBrowser::activated, this, [this] {
+    if (REQUEST == RequestSelect) TakeSelect();
+    else if (change_->isEnabled() && change_->isVisible()) change_->click();
+  });
+  connect(browser_, &ListBrowser::contextMenuRequested, this,
+          [this](const QPoint& p) { popup_.exec(this, p); });
+  connect(browser_, &ListBrowser::currentChanged, this, [this] {
+    if (isVisible()) RefreshWindow();
+  });
+}
+
+QPushButton* BrowseWindow::queryButton(const QString& text) {
+  if (!query_button_) {
+    query_button_ = makeButton(QStringLiteral("QUERY"), text, QStringLiteral("Acceso al Subsistema de Consultas"),
+                               QStringLiteral("Edita las condiciones de Filtro para realizar consultas sobre la "
+                                              "vista de base de datos actual"));
+    query_ = std::make_unique<QueryByExample>(*browser_, procedure_, Globals::instance().settings);
+  }
+  return query_button_;
+}
+
+QPushButton* BrowseWindow::viewButton() {
+  if (!view_) view_ = makeButton(QStringLiteral("VIEW"), QStringLiteral("&Ver"), {}, {});
+  return view_;
+}
+
+QPushButton* BrowseWindow::copyButton() {
+  if (!copy_) copy_ = makeButton(QStringLiteral("COPIAR"), QStringLiteral("Cop&iar"), {}, {});
+  return copy_;
+}
+
+QCheckBox* BrowseWindow::activeOnlyBox(const QString& text, const QString& expression) {
+  if (!active_) {
+    active_ = new QCheckBox(text, this);
+    active_->setObjectName(QStringLiteral("SOLOACTIVOS"));
+  }
+  active_->setText(text);
+  active_->setChecked(true);
+  activeExpression_ = expression;
+  return active_;
+}
+
+void BrowseWindow::standardLayout(QWidget* above) {
+  auto* lay = new QVBoxLayout(this);
+  if (active_) lay->addWidget(active_);
+  if (above) lay->addWidget(above);
+  lay->addWidget(browser_, 1);
+  auto* edit = new QHBoxLayout;
+  if (query_button_) edit->addWidget(query_button_);
+  edit->addStretch();
+  if (view_) edit->addWidget(view_);
+  edit->addWidget(insert_);
+  edit->addWidget(change_);
+  edit->addWidget(delete_);
+  if (copy_) edit->addWidget(copy_);
+  lay->addLayout(edit);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(select_);
+  bottom->addWidget(close_);
+  lay->addLayout(bottom);
+}
+
+int BrowseWindow::exec() {
+  if (executing_) return WindowController::exec();
+  return Execute();
+}
+
+int BrowseWindow::Execute() {
+  executing_ = true;
+  WindowController::Execute();
+  if (FILESOPENED) Cleanup();  // a set-up refused after the tables were opened
+  thread_->ThreadResponse = RESPONSE;
+  return RESPONSE;
+}
+
+int BrowseWindow::Setup() {
+  thread_->access(table_).errors().SetProcedureName(procedure_);
+  procedureNamed_ = true;
+  REQUEST = thread_->ThreadRequest;
+  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  FIRSTFIELD = browser_->list();
+  thread_->ThreadRequest = 0;
+  thread_->ThreadResponse = 0;
+  AddCloseButton(close_, REQUEST == RequestSelect ? ResponseCancelled : ResponseCompleted);
+  TableRelations& rel = thread_->relations(table_);
+  if (openRelated_) rel.EnableOpenRelated();
+  if (rel.Open() != 0) return ResultHandled;
+  FILESOPENED = true;
+  // The list: select only when selecting; no editing in view mode.
+  select_->setVisible(REQUEST == RequestSelect);
+  select_->setDefault(REQUEST == RequestSelect);
+  bool editing = REQUEST != RequestView && !updateProcedure_.isEmpty();
+  for (QPushButton* b : {insert_, change_, delete_}) b->setEnabled(editing);
+  if (copy_) copy_->setEnabled(editing);
+  popup_.clear();
+  if (view_) popup_.addButton(view_);
+  if (editViaPopup_) {
+    popup_.addButton(insert_);
+    popup_.addButton(change_);
+    popup_.addButton(delete_);
+  }
+  if (copy_) popup_.addButton(copy_);
+  popup_.addButton(select_);
+  if (query_) query_->AddColumnsToQuery();
+  if (active_) browser_->setFilter(QStringLiteral("Filtro_1"), active_->isChecked() ? activeExpression_ : QString());
+  browser_->ApplyCurrentSortOrder(true);
+  RefreshWindow();
+  return ResultOk;
+}
+
+int BrowseWindow::Cleanup() {
+  if (int r = WindowController::Cleanup(); r != ResultOk) return r;
+  if (FILESOPENED) {
+    thread_->relations(table_).Close();
+    FILESOPENED = false;
+  }
+  if (procedureNamed_) {
+    thread_->access(table_).errors().RemoveProcedureName();
+    procedureNamed_ = false;
+  }
+  return ResultOk;
+}
+
+void BrowseWindow::FiltrarSoloActivos() {
+  if (!active_) return;
+  browser_->setFilter(QStringLiteral("Filtro_1"), active_->isChecked() ? activeExpression_ : QString());
+  browser_->ApplyFilter();
+}
+
+void BrowseWindow::TakeSelect() {
+  if (REQUEST != RequestSelect) return;
+  if (browser_->loadCurrentIntoBuffers()) closeWith(ResponseCompleted);
+}
+
+int BrowseWindow::HandleAccepted(QWidget* control) {
+  if (int r = WindowController::HandleAccepted(control); r != ResultOk) return r;
+  if (control == select_) TakeSelect();
+  else if (control == insert_) RunUpdateProcedure(RequestInsert);
+  else if (control == change_) RunUpdateProcedure(RequestChange);
+  else if (control == delete_) RunUpdateProcedure(RequestDelete);
+  else if (control && control == view_) RunUpdateProcedure(RequestView);
+  else if (control && control == copy_) {
+    copyFlag_ = true;
+    insert_->click();
+  } else if (control && control == query_button_) {
+    if (query_) query_->Ask(this);
+  } else if (control && control == active_) {
+    FiltrarSoloActivos();
+  } else {
+    return ResultOk;
+  }
+  return ResultHandled;
+}
+
+void BrowseWindow::RefreshWindow() {
+  bool rows = browser_->rowCount() > 0;
+  bool editing = REQUEST != RequestView && !updateProcedure_.isEmpty();
+  change_->setEnabled(editing && rows);
+  delete_->setEnabled(editing && rows);
+  if (copy_) copy_->setEnabled(editing && rows);
+  if (view_) view_->setEnabled(rows && !updateProcedure_.isEmpty());
+  select_->setEnabled(rows);
+}
+
+int BrowseWindow::RunUpdateProcedure(int request) {
+  bool copy = copyFlag_;
+  copyFlag_ = false;
+  if (REQUEST == RequestView || updateProcedure_.isEmpty()) return ResponseCancelled;
+  TableManager& t = thread_->access(table_);
+  if (request != RequestInsert && !browser_->loadCurrentIntoBuffers()) return ResponseCancelled;
+  if (request == RequestInsert && copy && browser_->loadCurrentIntoBuffers()) {
+    // The new record starts as the highlighted one; the key is numbered anew.
+    if (t.PrimeRecord(true) != 0) return ResponseCancelled;
+    UpdateForm::markPrimed(*thread_, table_);
+  }
+  thread_->ThreadRequest = request;
+  thread_->ThreadResponse = 0;
+  if (!Procedures::call(updateProcedure_, *thread_)) {
+    thread_->ThreadRequest = 0;
+    if (copy) t.CancelAutoIncrement();
+    return ResponseCancelled;
+  }
+  int response = thread_->ThreadResponse ? thread_->ThreadResponse : int(ResponseCancelled);
+  if (response == ResponseCompleted && (request == RequestInsert || request == RequestChange))
+    browser_->resetFromRecord(t.buffer());
+  else browser_->refresh();
+  RefreshWindow();
+  return response;
+}
+
+bool BrowseWindow::handleToolbar(int id) {
+  auto press = [](QPushButton* b) {
+    if (b && b->isVisible() && b->isEnabled()) b->click();
+    return true;
+  };
+  switch (id) {
+    case 3001: return press(insert_);
+    case 3002: return press(change_);
+    case 3003: return press(delete_);
+    case 3004: return press(select_);
+    case 3005: browser_->end(); return true;
+    case 3006: browser_->home(); return true;
+    case 3007: browser_->pageDown(); return true;
+    case 3008: browser_->pageUp(); return true;
+    case 3009: browser_->lineDown(); return true;
+    case 3010: browser_->lineUp(); return true;
+    case 3011: browser_->list()->setFocus(Qt::OtherFocusReason); return true;
+    default: return false;
+  }
+}
+
+bool BrowseWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == browser_->list() && event->type() == QEvent::KeyPress && editViaPopup_) {
+    auto* e = static_cast<QKeyEvent*>(event);
+    auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (e->key() == Qt::Key_Insert && mods == Qt::NoModifier) return handleToolbar(3001);
+    if (e->key() == Qt::Key_Delete && mods == Qt::NoModifier) return handleToolbar(3003);
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::ControlModifier)
+      return handleToolbar(3002);
+  }
+  return WindowController::eventFilter(watched, event);
+}
+
+}  // namespace talomir

@@ -1,0 +1,302 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/tables/Expression.h"
+#include "platform/tables/ViewReader.h"
+#include "platform/windows/PopupMenu.h"
+#include "platform/windows/WindowController.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QPushButton;
+class QComboBox;
+class QKeyEvent;
+class QScrollBar;
+class QTabBar;
+class QTabWidget;
+class QTableView;
+
+namespace talomir {
+
+class TableManager;
+class BrowseModel;
+class QueryByExample;
+class Thread;
+
+// One column of a browse list: a field of the view ("MAR:Descripcion", also of a
+// joined table) or a computed text, shown through a picture.
+struct BrowseColumn {
+  QString title;
+  QString field;    // empty for a computed column
+  QString picture;  // "@n6", "@s80", "N$(15.3)" (the '@' is optional)
+  int width = 0;    // characters; 0: the picture's width
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+  std::function<QString(const ViewRow&)> compute;
+  bool icon = false;  // flag column shown as a tick box (0 empty, 1 ticked)
+  QString tip;
+  int table = -1;  // 0 the primary table, 1.. the joins in order
+  int fieldIndex = -1;
+};
+
+// Colours are Windows values 0x00BBGGRR; -1 keeps the list's default.
+enum BrowseColour { TextColour = 0, BackColour = 1, SelectedTextColour = 2, SelectedBackColour = 3 };
+QColor colourFromBgr(long bgr);
+
+struct BrowseCell {
+  QString text;
+  int icon = -1;  // tick-box columns: 1 empty box, 2 ticked box
+  std::array<long, 4> colours{-1, -1, -1, -1};
+};
+
+// A loaded row: the view row it came from and its cells as shown.
+struct BrowseRow {
+  ViewRow row;
+  std::vector<BrowseCell> cells;
+  explicit BrowseRow(ViewRow r) : row(std::move(r)) {}
+};
+
+// The browse list: reads its ViewReader one page at a time through the key of the
+// current sort order, so opening or paging costs about one page whatever the size
+// of the table; keeps the highlighted row across refreshes; locates by typing.
+class ListBrowser : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Locator { None, TypeAhead, FirstLetter };
+
+  // `primary` must stay open while the browse reads (the window opens it).
+  explicit ListBrowser(TableManager& primary, QWidget* parent = nullptr);
+  ~ListBrowser() override;
+
+  // ---- set-up
+  // Left join: `table`'s key `key` ("RUB:RUB01") takes the primary fields, in order.
+  void addJoin(TableManager& table, const QString& key, const QStringList& primaryFields);
+  int addColumn(const QString& title, const QString& field, const QString& picture, int width = 0,
+                Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+  int addComputedColumn(const QString& title, std::function<QString(const ViewRow&)> compute,
+                        const QString& picture, int width = 0);
+  void setIconColumn(int column, bool on = true);
+  void setColumnTip(int column, const QString& tip);
+  // A sort order: a key of the primary table ("MAR:MAR02"), read forwards or
+  // reversed, with its locator on a field of the key's first component and the
+  // control that echoes the typed text (a QLineEdit or QLabel; may be null).
+  int addSortOrder(const QString& key, bool reversed = false, Locator locator = Locator::None,
+                   const QString& locatorField = {}, QWidget* locatorDisplay = nullptr);
+  // The control whose current index chooses the sort order (index i: order i).
+  void setSortSelector(QTabWidget* tabs);
+  void setSortSelector(QTabBar* tabs);
+  void setSortSelector(QComboBox* combo);
+  void setPageSize(int rows);  // fixed number of rows per page (default: as many as fit)
+  int pageSize() const { return pageSize_; }
+
+  // ---- filters and range (re-read with refresh() or ApplyFilter())
+  // An expression filter ("MAR:Inactivo = 0") under an id; empty text removes the
+  // id. False (filters unchanged) when the expression does not compile.
+  bool setFilter(const QString& id, const QString& expression, QString* errorText = nullptr);
+  void setFilterFunction(const QString& id, ViewReader::Filter filter);
+  void removeFilter(const QString& id);
+  // The expression filters as they apply, joined with AND ("" when none).
+  QString filterExpression() const;
+  QString filter(const QString& id) const;
+  // A variable filters may name ("Tipo_Producto").
+  void bindVariable(const QString& name, std::function<Value()> value);
+  void setRange(const Record& values, int components);
+  void clearRange();
+  // Re-reads the list with the filters now set, keeping the highlighted row.
+  void ApplyFilter() { refresh(); }
+
+  // ---- sort order
+  // The order the selector chooses (override: tabs that map differently).
+  virtual int chooseSortOrder() const;
+  // Re-orders by chooseSortOrder(); with `force`, re-reads even when unchanged.
+  virtual void ApplyCurrentSortOrder(bool force = false);
+  int currentSortOrder() const { return order_; }
+  QString locatorText() const { return locatorText_; }
+
+  // ---- reading and navigation
+  void home();
+  void end();
+  void pageDown();
+  void pageUp();
+  void lineDown();
+  void lineUp();
+  // Re-reads the page around the highlighted row (it stays highlighted when it
+  // still belongs to the view; otherwise the row now in its place).
+  void refresh();
+  // Highlights the row at `position` (its record position), reading the page around it.
+  bool selectRecord(long long position);
+  // Highlights the row with the buffer's values (after an insert or change).
+  void resetFromRecord(const Record& record);
+  // Locates by the current order's locator field (what typing does).
+  void locate(const QString& text);
+  void selectRow(int index);  // within the page
+
+  int rowCount() const { return int(rows_.size()); }
+  int currentIndex() const { return current_; }
+  const BrowseRow* currentRow() const;
+  const std::vector<BrowseRow>& pageRows() const { return rows_; }
+  // Reads the highlighted row again into the primary table's buffer (and the
+  // joined rows into theirs); false when there is none or it is gone.
+  bool loadCurrentIntoBuffers();
+
+  // Every row of the view in the current order with the filters, formatted as the
+  // list shows it; `fn` returns false to stop. Does not move the highlight.
+  void forEachRow(const std::function<bool(const BrowseRow&)>& fn);
+  const std::vector<BrowseColumn>& columns() const { return columns_; }
+  // "Title|picture|field|" for every column with a field (the search's field list).
+  QString columnList() const;
+
+  QTableView* list() const { return view_; }
+  ViewReader& view() { return *reader_; }
+  TableManager& primary() { return *primary_; }
+
+  // ---- overridable steps
+  // Fills the cells of a loaded row; overrides set colours and icons after the base.
+  virtual void LoadRowFromRecord(const ViewRow& row, BrowseRow& out);
+  // Keys pressed on the list; true when used. Base: navigation and the locator.
+  virtual bool HandleKey(QKeyEvent* event);
+
+ signals:
+  void currentChanged();
+  void activated();  // double click on a row
+  void contextMenuRequested(const QPoint& globalPos);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class BrowseModel;
+  struct SortOrder {
+    int key = 0;
+    bool reversed = false;
+    Locator locator = Locator::None;
+    int locatorField = -1;
+    QPointer<QWidget> display;
+  };
+  struct NamedFilter {
+    QString id;
+    QString source;
+    std::shared_ptr<Expr> expr;
+  };
+  class RowResolver;
+
+  void resolveColumn(BrowseColumn& c);
+  void showRows(std::vector<ViewRow> rows, int current);
+  void around(const ViewRow& anchor, int slot, bool anchorWanted);
+  void setLocatorText(const QString& text);
+  void scrollAction(int action);
+  void autoPageSize();
+  std::optional<Value> nameValue(const ViewRow* row, QStringView name) const;
+
+  TableManager* primary_;
+  std::unique_ptr<ViewReader> reader_;
+  std::vector<TableManager*> joins_;
+  std::vector<BrowseColumn> columns_;
+  std::vector<SortOrder> orders_;
+  int order_ = -1;
+  std::vector<NamedFilter> filters_;
+  QHash<QString, std::function<Value()>> variables_;
+  std::vector<BrowseRow> rows_;
+  int current_ = -1;
+  int pageSize_ = 10;
+  bool fixedPageSize_ = false;
+  QString locatorText_;
+  QTableView* view_ = nullptr;
+  QScrollBar* scroll_ = nullptr;
+  BrowseModel* model_ = nullptr;
+  std::function<int()> selector_;
+};
+
+// The browse window: a WindowController holding a ListBrowser over the primary
+// table of the Thread, the standard buttons and the browse protocol. A concrete
+// browse sets its caption, columns, sort orders and update form, then calls
+// standardLayout() (or places the controls itself).
+class BrowseWindow : public WindowController {
+  Q_OBJECT
+
+ public:
+  BrowseWindow(Thread& thread, const QString& procedureName, const QString& table, QWidget* parent = nullptr);
+  ~BrowseWindow() override;
+
+  Thread& thread() { return *thread_; }
+  ListBrowser* browser() const { return browser_; }
+  // A ListBrowser subclass in place of the plain one (before any set-up of it).
+  void setBrowser(ListBrowser* browser);
+
+  // Standard buttons (objectNames INSERT, CHANGE, DELETE, SELECT, CLOSE; created
+  // on first use: QUERY, VIEW, COPIAR).
+  QPushButton* insertButton() const { return insert_; }
+  QPushButton* changeButton() const { return change_; }
+  QPushButton* deleteButton() const { return delete_; }
+  QPushButton* selectButton() const { return select_; }
+  QPushButton* closeButton() const { return close_; }
+  QPushButton* queryButton(const QString& text = QStringLiteral("&Consulta"));
+  QPushButton* viewButton();
+  QPushButton* copyButton();
+  QueryByExample* query() const { return query_.get(); }
+  // The "Solo ... Activos" box: ticked at open, its filter under the id "Filtro_1".
+  QCheckBox* activeOnlyBox(const QString& text, const QString& expression);
+  QCheckBox* activeBox() const { return active_; }
+  PopupMenu& popup() { return popup_; }
+
+  void setUpdateProcedure(const QString& name) { updateProcedure_ = name; }
+  void setOpenRelated(bool on) { openRelated_ = on; }
+  // Editing entries in the popup menu and the list's Insert, Ctrl+Enter and Delete keys.
+  void setEditViaPopup(bool on) { editViaPopup_ = on; }
+  // Box above the list, the list, the editing buttons, then Select and Close.
+  void standardLayout(QWidget* above = nullptr);
+
+  // The frame's standard toolbar buttons for the active child: 3001 insert, 3002
+  // change, 3003 delete, 3004 select, 3005 last page, 3006 first page, 3007 next
+  // page, 3008 previous page, 3009 next row, 3010 previous row, 3011 locate (focus
+  // to the list). False when the id is not the browse's.
+  bool handleToolbar(int id);
+
+  // Calls the update form with `request` on this Thread; the answer.
+  virtual int RunUpdateProcedure(int request);
+  // Applies the "Solo ... Activos" filter as the box stands and re-reads the list.
+  void FiltrarSoloActivos();
+  void TakeSelect();
+
+  int Execute() override;
+  // Procedures::call execs the window: that runs the whole skeleton (Execute).
+  int exec() override;
+  int Setup() override;
+  int Cleanup() override;
+  int HandleAccepted(QWidget* control) override;
+  void RefreshWindow() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPushButton* makeButton(const QString& name, const QString& text, const QString& tip, const QString& msg);
+  void wireBrowser();
+
+  Thread* thread_;
+  QString procedure_, table_;
+  ListBrowser* browser_ = nullptr;
+  QPushButton *insert_ = nullptr, *change_ = nullptr, *delete_ = nullptr, *select_ = nullptr, *close_ = nullptr;
+  QPushButton *query_button_ = nullptr, *view_ = nullptr, *copy_ = nullptr;
+  std::unique_ptr<QueryByExample> query_;
+  QCheckBox* active_ = nullptr;
+  QString activeExpression_;
+  PopupMenu popup_;
+  QString updateProcedure_;
+  bool openRelated_ = false;
+  bool editViaPopup_ = true;
+  bool copyFlag_ = false;
+  bool procedureNamed_ = false;
+  bool executing_ = false;
+};
+
+}  // namespace talomir

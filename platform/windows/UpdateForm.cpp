@@ -1,0 +1,298 @@
+#include "platform/windows/UpdateForm.h"
+
+#include <QAbstractSpinBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "data/Thread.h"
+#include "platform/runtime/Message.h"
+#include "platform/tables/ErrorReporter.h"
+#include "platform/windows/CodeLookup.h"
+#include "platform/windows/WindowBehaviour.h"
+
+namespace talomir {
+
+namespace {
+// New records already primed by the caller, by thread: the next insert form of
+// that table on that thread takes the buffer as it is.
+QHash<const Thread*, QString>& primed() {
+  static QHash<const Thread*, QString> p;
+  return p;
+}
+}  // namespace
+
+void UpdateForm::markPrimed(Thread& thread, const QString& table) { primed().insert(&thread, table.toUpper()); }
+
+UpdateForm::UpdateForm(Thread& thread, const QString& procedureName, const QString& table, QWidget* parent)
+    : WindowController(parent), thread_(&thread), procedure_(procedureName), table_(table),
+      bindings_(thread.buffer(table)) {
+  setObjectName(procedureName);
+  ok_ = new QPushButton(QStringLiteral("&OK"), this);
+  ok_->setObjectName(QStringLiteral("OK"));
+  ok_->setToolTip(QStringLiteral("Acepta y cierra."));
+  ok_->setStatusTip(QStringLiteral("Graba todas las modificaciones y cierra la ventana"));
+  cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
+  cancel_->setObjectName(QStringLiteral("CANCEL"));
+  cancel_->setToolTip(QStringLiteral("Cancela las acciones y cierra la ventana"));
+}
+
+UpdateForm::~UpdateForm() = default;
+
+TableManager& UpdateForm::access() { return thread_->access(table_); }
+TableRelations& UpdateForm::relations() { return thread_->relations(table_); }
+Record& UpdateForm::record() { return thread_->buffer(table_); }
+
+QLineEdit* UpdateForm::bindEntry(QLineEdit* entry, const QString& field, const QString& picture) {
+  bindings_.bindEntry(entry, field, picture);
+  return entry;
+}
+
+void UpdateForm::setRequired(QWidget* control, bool on) {
+  if (on) required_.insert(control);
+  else required_.remove(control);
+}
+
+void UpdateForm::setReadOnlyEntry(QLineEdit* entry) { entry->setReadOnly(true); }
+
+CodeLookup* UpdateForm::addCodeLookup(QLineEdit* entry, const QString& lookupProcedure, const QString& table,
+                                      const QString& key, QLabel* description, const QString& descriptionField,
+                                      bool required) {
+  auto* l = new CodeLookup(*thread_, bindings_, entry, lookupProcedure, table, key, description, descriptionField,
+                           required, this);
+  lookups_.append(l);
+  if (required) setRequired(entry);
+  return l;
+}
+
+// ---- skeleton -------------------------------------------------------------------------------
+
+int UpdateForm::exec() {
+  if (executing_) return WindowController::exec();
+  return Execute();
+}
+
+int UpdateForm::Execute() {
+  executing_ = true;
+  int r = WindowController::Execute();
+  if (FILESOPENED) Cleanup();  // a set-up refused after the tables were opened
+  if (REQUEST == RequestView) RESPONSE = ResponseCancelled;
+  thread_->ThreadResponse = RESPONSE;
+  (void)r;
+  return RESPONSE;
+}
+
+int UpdateForm::Setup() {
+  access().errors().SetProcedureName(procedure_);
+  procedureNamed_ = true;
+  REQUEST = thread_->ThreadRequest;
+  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  thread_->ThreadRequest = 0;
+  thread_->ThreadResponse = 0;
+  // The update file: the buffer as the caller left it, put back when the request is abandoned.
+  saved_ = std::make_unique<Record>(record().decl());
+  saved_->assignFrom(record());
+  saved_->position = record().position;
+  saved_->version = record().version;
+  if (history_) {
+    HISTORYKEY = HistoryKeyCode;
+    for (const auto& b : bindings_.bindings()) AddHistoryField(b.control);
+  }
+  if (openRelated_) relations().EnableOpenRelated();
+  if (relations().Open() != 0) return ResultHandled;
+  FILESOPENED = true;
+  if (REQUEST == RequestView) {
+    for (const auto& b : bindings_.bindings()) {
+      if (auto* e = qobject_cast<QLineEdit*>(b.control.data())) e->setReadOnly(true);
+      else if (auto* m = qobject_cast<QPlainTextEdit*>(b.control.data())) m->setReadOnly(true);
+      else if (b.control) b.control->setEnabled(false);
+    }
+  } else if (PrepareRequest() != ResultOk) {
+    return ResultHandled;
+  }
+  bindings_.toControls();
+  original_ = std::make_unique<Record>(record().decl());
+  original_->assignFrom(record());
+  if (standardClose_) {
+    DeshabilitarCerrar();
+    setEscToOk(true, ok_);
+  }
+  RefreshWindow();
+  return ResultOk;
+}
+
+int UpdateForm::Cleanup() {
+  if (int r = WindowController::Cleanup(); r != ResultOk) return r;
+  if (RESPONSE != ResponseCompleted && REQUEST != RequestView) discard();
+  if (FILESOPENED) {
+    relations().Close();
+    FILESOPENED = false;
+  }
+  if (procedureNamed_) {
+    access().errors().RemoveProcedureName();
+    procedureNamed_ = false;
+  }
+  return ResultOk;
+}
+
+int UpdateForm::PrepareRequest() {
+  switch (REQUEST) {
+    case RequestInsert: return PrimeNewRecord();
+    case RequestChange: relations().SaveLinkValues(); return ResultOk;
+    case RequestDelete: return ResultOk;
+    default: return ResultOk;
+  }
+}
+
+int UpdateForm::PrimeNewRecord() {
+  auto it = primed().find(thread_);
+  if (it != primed().end() && *it == table_.toUpper()) {
+    primed().erase(it);
+    return ResultOk;
+  }
+  return access().PrimeRecord() == 0 ? ResultOk : ResultHandled;
+}
+
+// The request abandoned: the reserved number is given back and the caller's buffer restored.
+void UpdateForm::discard() {
+  if (REQUEST == RequestInsert) access().CancelAutoIncrement();
+  if (saved_) {
+    record().assignFrom(*saved_);
+    record().position = saved_->position;
+    record().version = saved_->version;
+  }
+}
+
+// ---- events -----------------------------------------------------------------------------------
+
+int UpdateForm::HandleAccepted(QWidget* control) {
+  if (control == ok_) {
+    if (REQUEST == RequestView) closeWith(ResponseCancelled);
+    else TakeCompleted();
+    return ResultHandled;
+  }
+  if (control == cancel_) {
+    TakeCancel();
+    return ResultHandled;
+  }
+  if (int r = WindowController::HandleAccepted(control); r != ResultOk) return r;
+  if (REQUEST == RequestView || completing_ || !isVisible()) return ResultOk;
+  if (bindings_.find(control)) acceptOne(control, false);
+  return ResultOk;
+}
+
+void UpdateForm::RefreshWindow() {
+  for (CodeLookup* l : lookups_) l->Refresh();
+}
+
+int UpdateForm::AcceptControl(QWidget*) { return ResultOk; }
+
+QString UpdateForm::labelOf(QWidget* control) const {
+  for (QLabel* l : findChildren<QLabel*>())
+    if (l->buddy() == control) {
+      QString t = l->text();
+      t.remove(u'&');
+      while (t.endsWith(u':') || t.endsWith(u'?') || t.endsWith(u' ')) t.chop(1);
+      return t;
+    }
+  return control->objectName();
+}
+
+// One control accepted: its value stored, its lookup and own check run; while
+// completing, a required control also refuses blank or 0.
+int UpdateForm::acceptOne(QWidget* control, bool completing) {
+  auto* entry = qobject_cast<QLineEdit*>(control);
+  if (entry && entry->isReadOnly()) return ResultOk;
+  for (CodeLookup* l : lookups_)
+    if (l->entry() == control) {
+      if (l->Accept() != CodeLookup::Accepted) return ResultHandled;
+      goto checked;
+    }
+  if (!bindings_.fromControl(control)) {
+    Message(QStringLiteral("El valor de %1 no es válido.").arg(labelOf(control)), windowTitle(), Icon::Exclamation);
+    control->setFocus(Qt::OtherFocusReason);
+    return ResultHandled;
+  }
+checked:
+  if (completing && required_.contains(control) && bindings_.isBlank(control)) {
+    Message(QStringLiteral("Debe ingresar un valor en %1.").arg(labelOf(control)), windowTitle(),
+            Icon::Exclamation);
+    control->setFocus(Qt::OtherFocusReason);
+    return ResultHandled;
+  }
+  if (AcceptControl(control) != ResultOk) {
+    control->setFocus(Qt::OtherFocusReason);
+    return ResultHandled;
+  }
+  return ResultOk;
+}
+
+QList<QWidget*> UpdateForm::controlsInOrder() const {
+  QList<QWidget*> out;
+  QSet<QWidget*> bound;
+  for (const auto& b : bindings_.bindings())
+    if (b.control) bound.insert(b.control);
+  // Control order: the focus chain, as Tab walks it.
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    QWidget* c = w;
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w->parentWidget())) c = s;
+    if (bound.contains(c) && !out.contains(c)) out.append(c);
+  }
+  for (const auto& b : bindings_.bindings())
+    if (b.control && !out.contains(b.control)) out.append(b.control);
+  return out;
+}
+
+int UpdateForm::TakeCompleted() {
+  if (completing_) return ResultHandled;
+  completing_ = true;
+  struct Clear {
+    bool& b;
+    ~Clear() { b = false; }
+  } clear{completing_};
+  if (REQUEST == RequestDelete) {
+    if (relations().Delete(true) != 0) return ResultHandled;  // not confirmed or refused: the form stays
+    HandleCompleted();
+    return ResultOk;
+  }
+  for (QWidget* c : controlsInOrder())
+    if (acceptOne(c, true) != ResultOk) return ResultHandled;
+  int rc = REQUEST == RequestInsert ? access().Insert() : relations().Update();
+  if (rc != 0) {
+    bindings_.toControls();  // a record changed elsewhere is shown as stored now
+    return ResultHandled;
+  }
+  HandleCompleted();
+  return ResultOk;
+}
+
+bool UpdateForm::recordChanged() {
+  if (!original_) return false;
+  for (const auto& b : bindings_.bindings()) {
+    auto* e = qobject_cast<QLineEdit*>(b.control.data());
+    if (e && e->isReadOnly()) continue;
+    if (b.control) bindings_.fromControl(b.control);
+  }
+  return !record().sameValues(*original_);
+}
+
+int UpdateForm::TakeCancel() {
+  if (REQUEST == RequestView || REQUEST == RequestDelete || !recordChanged()) {
+    closeWith(ResponseCancelled);
+    return ResultOk;
+  }
+  long answer = Message(QStringLiteral("¿ Desea guardar los cambios?"), QStringLiteral("Guardar Registro"),
+                        Icon::Question, Button::Yes | Button::No | Button::Cancel, Button::Yes);
+  if (answer == Button::Yes) return TakeCompleted();
+  if (answer == Button::No) {
+    closeWith(ResponseCancelled);
+    return ResultOk;
+  }
+  return ResultHandled;  // stays open
+}
+
+void UpdateForm::reject() { TakeCancel(); }
+
+}  // namespace talomir

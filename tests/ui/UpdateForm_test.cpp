@@ -1,0 +1,183 @@
+#include "BrowseFixtures.h"
+#include "support/TestFolder.h"
+
+using namespace talomir;
+using namespace fx;
+
+namespace {
+int brandCount(Thread& t) {
+  TableManager& m = t.access(u"Marcas");
+  m.SetOrder(0);
+  int n = 0;
+  while (m.Next() == 0) ++n;
+  return n;
+}
+void click(QWidget* w, const char* name) { QTest::mouseClick(fx::find<QPushButton>(w, name), Qt::LeftButton); }
+}  // namespace
+
+class UpdateFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { descriptionRequired = false; }
+
+  // Insert through the browse: the code is numbered at once and shown read-only;
+  // OK stores the row and the browse highlights it. A cancelled insert leaves no row.
+  void insertNumbersAndStores() {
+    TestFolder folder;
+    Thread t;
+    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    addBrand(t, 1, "Alfa");
+    onModal([&](QWidget* browse) {
+      onModal([&](QWidget* form) {
+        auto* code = fx::find<QLineEdit>(form, "MAR:Cod_Marca");
+        QCOMPARE(code->text(), QString("2"));
+        QVERIFY(code->isReadOnly());
+        QTest::keyClicks(fx::find<QLineEdit>(form, "MAR:Descripcion"), "Zeta");
+        click(form, "OK");
+      });
+      click(browse, "INSERT");
+      ListBrowser* b = static_cast<BrowseWindow*>(browse)->browser();
+      QCOMPARE(b->currentRow()->row.primary.s(u"Descripcion"), QString("Zeta"));
+      onModal([&](QWidget* form) { click(form, "CANCEL"); });
+      click(browse, "INSERT");
+      QCOMPARE(b->rowCount(), 2);
+      click(browse, "CLOSE");
+    });
+    QVERIFY(Procedures::call("TestExaminarMarcas", t));
+    QCOMPARE(brandCount(t), 2);
+    // The abandoned number is given again.
+    TableManager& m = t.access(u"Marcas");
+    QCOMPARE(m.PrimeRecord(), 0);
+    QCOMPARE(m.buffer().i(u"Cod_Marca"), 3);
+    m.CancelAutoIncrement();
+  }
+
+  // Cancel of a changed record asks; Cancel stays, No discards, Yes saves.
+  void cancelOfChangedRecordAsks() {
+    TestFolder folder;
+    Thread t;
+    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    Messages msgs;
+    for (long answer : {long(Button::No), long(Button::Yes)}) {
+      onModal([&](QWidget* form) {
+        QTest::keyClicks(fx::find<QLineEdit>(form, "MAR:Descripcion"), "Nueva");
+        msgs.answers = {Button::Cancel};
+        click(form, "CANCEL");
+        QVERIFY(form->isVisible());
+        QCOMPARE(msgs.shown.last(), QString("¿ Desea guardar los cambios?"));
+        msgs.answers = {answer};
+        click(form, "CANCEL");
+      });
+      t.ThreadRequest = RequestInsert;
+      QVERIFY(Procedures::call("TestFormularioMarcas", t));
+      QCOMPARE(t.ThreadResponse, int(answer == Button::Yes ? ResponseCompleted : ResponseCancelled));
+    }
+    QCOMPARE(brandCount(t), 1);
+    // Unchanged: no question.
+    msgs.shown.clear();
+    onModal([&](QWidget* form) { click(form, "CANCEL"); });
+    t.ThreadRequest = RequestInsert;
+    QVERIFY(Procedures::call("TestFormularioMarcas", t));
+    QVERIFY(msgs.shown.isEmpty());
+  }
+
+  void requiredEntryRefusesBlank() {
+    TestFolder folder;
+    Thread t;
+    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    descriptionRequired = true;
+    Messages msgs;
+    onModal([&](QWidget* form) {
+      click(form, "OK");
+      QVERIFY(form->isVisible());
+      QCOMPARE(msgs.shown.size(), 1);
+      auto* desc = fx::find<QLineEdit>(form, "MAR:Descripcion");
+      QCOMPARE(form->focusWidget(), desc);
+      // Esc moves to OK and never closes.
+      QTest::keyClick(desc, Qt::Key_Escape);
+      QVERIFY(form->isVisible());
+      QCOMPARE(form->focusWidget(), fx::find<QPushButton>(form, "OK"));
+      QTest::keyClicks(desc, "Con nombre");
+      click(form, "OK");
+    });
+    t.ThreadRequest = RequestInsert;
+    QVERIFY(Procedures::call("TestFormularioMarcas", t));
+    QCOMPARE(t.ThreadResponse, int(ResponseCompleted));
+    QCOMPARE(brandCount(t), 1);
+  }
+
+  // The lookup round trip, and OK re-accepting an entry whose code names no row.
+  void codeLookupRoundTripAndReaccept() {
+    TestFolder folder;
+    Thread t;
+    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Articulos").Open(), 0);
+    addBrand(t, 1, "Alfa");
+    addBrand(t, 2, "Beta");
+    onModal([&](QWidget* form) {
+      auto* brand = fx::find<QLineEdit>(form, "ART:Cod_Marca");
+      auto* label = fx::find<QLabel>(form, "MAR:Descripcion");
+      brand->setFocus();
+      brand->selectAll();
+      QTest::keyClicks(brand, "9");
+      // Accepting an unknown code opens the lookup in select mode; choose "Beta".
+      onModal([&](QWidget* browse) {
+        QVERIFY(fx::find<QPushButton>(browse, "SELECT")->isVisible());
+        QTest::keyClicks(static_cast<BrowseWindow*>(browse)->browser()->list(), "b");
+        click(browse, "SELECT");
+      });
+      QTest::keyClick(brand, Qt::Key_Tab);
+      QCOMPARE(brand->text(), QString("2"));
+      QCOMPARE(label->text(), QString("Beta"));
+      // OK runs the lookup again for a code typed but not accepted; cancel keeps the form.
+      brand->setText("7");
+      onModal([&](QWidget* browse) { click(browse, "CLOSE"); });
+      click(form, "OK");
+      QVERIFY(form->isVisible());
+      QCOMPARE(form->focusWidget(), brand);
+      QCOMPARE(label->text(), QString());
+      brand->setText("1");
+      click(form, "OK");
+    });
+    t.ThreadRequest = RequestInsert;
+    QVERIFY(Procedures::call("TestFormularioArticulos", t));
+    QCOMPARE(t.ThreadResponse, int(ResponseCompleted));
+    QCOMPARE(t.buffer(u"Articulos").i(u"Cod_Marca"), 1);
+  }
+
+  // Delete asks message 11; No keeps the form, Yes deletes. View answers Cancelled.
+  void deleteConfirmsAndViewAnswersCancelled() {
+    TestFolder folder;
+    Thread t;
+    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    addBrand(t, 1, "Alfa");
+    Messages msgs;
+    onModal([&](QWidget* form) {
+      QVERIFY(!fx::find<QLineEdit>(form, "MAR:Descripcion")->isReadOnly());
+      msgs.answers = {Button::No};
+      click(form, "OK");
+      QVERIFY(form->isVisible());
+      QCOMPARE(msgs.shown.last(), QString("¿ Está seguro que desea eliminar el registro seleccionado?"));
+      click(form, "OK");  // default answer: yes
+    });
+    t.buffer(u"Marcas").set(u"Cod_Marca", 1);
+    QCOMPARE(t.access(u"Marcas").TryFetch(0), 0);
+    t.ThreadRequest = RequestDelete;
+    QVERIFY(Procedures::call("TestFormularioMarcas", t));
+    QCOMPARE(t.ThreadResponse, int(ResponseCompleted));
+    QCOMPARE(brandCount(t), 0);
+
+    addBrand(t, 2, "Beta");
+    onModal([&](QWidget* form) {
+      QVERIFY(fx::find<QLineEdit>(form, "MAR:Descripcion")->isReadOnly());
+      click(form, "OK");
+    });
+    t.ThreadRequest = RequestView;
+    QVERIFY(Procedures::call("TestFormularioMarcas", t));
+    QCOMPARE(t.ThreadResponse, int(ResponseCancelled));
+  }
+};
+
+QTEST_MAIN(UpdateFormTest)
+#include "UpdateForm_test.moc"
