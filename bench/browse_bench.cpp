@@ -13,7 +13,7 @@
 
 #include "data/Thread.h"
 #include "platform/store/Store.h"
-#include "platform/windows/ListBrowser.h"
+#include "app/BrowseWindow.h"
 
 using namespace talomir;
 

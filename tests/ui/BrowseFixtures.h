@@ -16,8 +16,8 @@
 #include "app/Procedures.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
-#include "platform/windows/ListBrowser.h"
-#include "platform/windows/UpdateForm.h"
+#include "app/BrowseWindow.h"
+#include "app/UpdateForm.h"
 
 namespace fx {
 using namespace talomir;

@@ -1,4 +1,4 @@
-#include "platform/windows/UpdateForm.h"
+#include "app/UpdateForm.h"
 
 #include <QAbstractSpinBox>
 #include <QHash>
@@ -10,7 +10,7 @@
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/tables/ErrorReporter.h"
-#include "platform/windows/CodeLookup.h"
+#include "app/CodeLookup.h"
 #include "platform/windows/WindowBehaviour.h"
 
 namespace talomir {

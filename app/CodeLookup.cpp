@@ -1,4 +1,4 @@
-#include "platform/windows/CodeLookup.h"
+#include "app/CodeLookup.h"
 
 #include <QLabel>
 #include <QLineEdit>
