@@ -61,6 +61,7 @@ QHash<int, ErrorReporter::Entry>& commonMessages() {
 // Notices kept while a Deferral runs on this OS thread (each Thread object and its
 // transactions live on one OS thread).
 struct Deferred {
+  ErrorReporter* reporter;
   ErrorReporter::Entry entry;
   QString text;
 };
@@ -71,7 +72,7 @@ void ErrorReporter::addCommonMessage(int id, int level, const QString& title, co
   commonMessages().insert(id, Entry{id, level, title, text});
 }
 
-ErrorReporter::Deferral::Deferral(ErrorReporter& errors) : errors_(&errors), outer_(deferred == nullptr) {
+ErrorReporter::Deferral::Deferral() : outer_(deferred == nullptr) {
   if (outer_) deferred = new std::vector<Deferred>;
 }
 
@@ -79,7 +80,7 @@ ErrorReporter::Deferral::~Deferral() {
   if (!outer_) return;
   std::unique_ptr<std::vector<Deferred>> kept(deferred);
   deferred = nullptr;
-  for (const Deferred& d : *kept) errors_->show(d.entry, d.text);
+  for (const Deferred& d : *kept) d.reporter->show(d.entry, d.text);
 }
 
 ErrorReporter& ErrorReporter::shared() {
@@ -134,7 +135,7 @@ int ErrorReporter::throwMessage(int id) {
       return Fatal;
     }
     default:
-      if (deferred) deferred->push_back(Deferred{*e, text});
+      if (deferred) deferred->push_back(Deferred{this, *e, text});
       else show(*e, text);
       return e->level == Benign ? Benign : Notify;
   }

@@ -40,13 +40,12 @@ class ErrorReporter {
   // Questions and fatal messages are shown at once.
   class Deferral {
    public:
-    explicit Deferral(ErrorReporter& errors);
+    Deferral();
     ~Deferral();  // shows the kept notices in order
     Deferral(const Deferral&) = delete;
     Deferral& operator=(const Deferral&) = delete;
 
    private:
-    ErrorReporter* errors_;
     bool outer_;
   };
 
@@ -92,6 +91,7 @@ class ErrorReporter {
   static QString errorText(int code);
 
  private:
+  friend class Deferral;
   void show(const Entry& e, const QString& text);
   QHash<int, Entry> entries_;
   QString file_, message_, field_, errorText_;

@@ -197,7 +197,7 @@ int TableRelations::Delete(bool ask) {
   for (TableRelations* t : extra) t->me_->Open();
   int rc;
   {
-    ErrorReporter::Deferral later(errors);  // shown after the rollback or commit below
+    ErrorReporter::Deferral later;  // shown after the rollback or commit below
     Transaction tx(me_->session());
     if (useTransaction_ && tx.begin(transactionFiles(true), &errors, me_->fileName()) != store::Err::Ok) {
       rc = ErrorReporter::Notify;
@@ -217,7 +217,7 @@ int TableRelations::Update() {
   for (TableRelations* t : extra) t->me_->Open();
   int rc;
   {
-    ErrorReporter::Deferral later(errors);
+    ErrorReporter::Deferral later;
     Transaction tx(me_->session());
     if (useTransaction_ && tx.begin(transactionFiles(false), &errors, me_->fileName()) != store::Err::Ok) {
       rc = ErrorReporter::Notify;

@@ -18,6 +18,7 @@ class Messages {
                              long def) -> long {
       captions << caption;
       texts << text;
+      if (onShow) onShow();
       if (!answers.empty()) {
         long a = answers.front();
         answers.pop_front();
@@ -33,6 +34,7 @@ class Messages {
   }
   QStringList captions, texts;
   std::deque<long> answers;  // then each box's default button
+  std::function<void()> onShow;  // runs while a box is up
 };
 
 struct DataFolder {

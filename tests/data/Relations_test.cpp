@@ -4,6 +4,7 @@
 #include "data/TableManagers.h"
 #include "data/TableRegistry.h"
 #include "platform/store/Store.h"
+#include "platform/tables/ErrorReporter.h"
 #include "platform/tables/Transaction.h"
 
 using namespace talomir;
@@ -193,6 +194,17 @@ TEST(Relations, ChildFilesStayLockedForTheWholeDelete) {
   EXPECT_EQ(probe.Delete(false), 0);
   EXPECT_EQ(during, store::Err::AccessDenied);
   EXPECT_EQ(tryWrite(), store::Err::Ok);  // released with the commit
+
+  // A refused delete shows its message only once the files are free again.
+  ASSERT_EQ(d.add(u"ConceptosMovStock", [](Record& r) { r.set(u"APLICACIONCONCEPTO", "O"); }), 0);
+  ASSERT_EQ(d.add(u"DetalleRemitoMovStock", [](Record& r) { r.set(u"COD_CONCEPTO", 1); }), 0);
+  ASSERT_EQ(d.thread.buffer(u"ConceptosMovStock").i(u"Cod_Concepto"), 1);
+  int whileShown = -1;
+  d.messages.onShow = [&] { whileShown = tryWrite(); };
+  EXPECT_EQ(d.thread.relations(u"ConceptosMovStock").Delete(false), 5);
+  EXPECT_EQ(d.thread.access(u"ConceptosMovStock").errors().lastMessageId(), 33);
+  EXPECT_EQ(whileShown, store::Err::Ok);
+  d.messages.onShow = nullptr;
   lines.Close();
 }
 
