@@ -73,7 +73,11 @@ FieldCheck validateField(const QString& label, const Record& rec, int field) {
   }
   if (is(t, "AgendaRecordatoria") && is(name, "PRIORIDAD"))
     return range(rec, field, "Prioridad de la tarea", 1, 6);
-  if (is(t, "Provincias") && is(name, "Cod_Provincia")) return checkProvinceCode(rec.getInt(field));
+  if (is(t, "Provincias") && is(name, "Cod_Provincia")) {
+    // 0 is a new province still to be numbered when it is added.
+    if (rec.getInt(field) == 0) return FieldCheck{true, 0, checkProvinceCode(1).field, {}};
+    return checkProvinceCode(rec.getInt(field));
+  }
   return {};
 }
 

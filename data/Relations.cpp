@@ -1,6 +1,7 @@
 // Relations between the tables, parent side, in declaration order: a delete
 // examines the children in this order. The child side (which parents belong to a
 // child's group when related tables are opened) follows from the same list.
+#include "data/TableManagers.h"
 #include "data/TableRegistry.h"
 
 namespace talomir {
@@ -75,4 +76,47 @@ static const RelationRegistration relationsReg({
 });
 
 }  // namespace
+}  // namespace talomir
+
+namespace talomir {
+
+namespace {
+// Child-side declarations of each table, naming the parent: most tables declare
+// them before their own parent-side relations; Articulos declares three of them
+// after.
+struct ChildSide {
+  const char* table;
+  std::vector<const char*> before, after;
+};
+const std::vector<ChildSide>& childSides() {
+  static const std::vector<ChildSide> sides = {
+      {"MovimientosStock", {"Usuarios", "Articulos", "ConceptosMovStock"}, {}},
+      {"Precios", {"ListasPrecios", "Articulos"}, {}},
+      {"Localidades", {"Provincias"}, {}},
+      {"Agenda", {"RubrosAgenda", "Localidades"}, {}},
+      {"DetalleRemitoMovStock", {"RemitosMovStock", "Articulos", "ConceptosMovStock", "MovimientosStock"}, {}},
+      {"ListasPrecios", {"Copia_ListasPrecios"}, {}},
+      {"Articulos", {"Presentaciones", "Marcas", "CategIVA"}, {"Rubros", "SubRubros", "Familias"}},
+      {"Copia_Articulos", {"Rubros", "SubRubros", "Familias"}, {}},
+      {"RemitosMovStock", {"Usuarios", "ConceptosMovStock"}, {}},
+      {"AgendaRecordatoria", {"Usuarios"}, {}},
+  };
+  return sides;
+}
+}  // namespace
+
+QStringList relationOrder(const QString& label) {
+  QStringList out;
+  const ChildSide* side = nullptr;
+  for (const ChildSide& c : childSides())
+    if (label.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0) side = &c;
+  if (side)
+    for (const char* p : side->before) out << QString::fromLatin1(p);
+  for (const RelationDecl& r : declaredRelations())
+    if (r.parent.compare(label, Qt::CaseInsensitive) == 0) out << r.child;
+  if (side)
+    for (const char* p : side->after) out << QString::fromLatin1(p);
+  return out;
+}
+
 }  // namespace talomir

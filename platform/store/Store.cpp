@@ -684,10 +684,20 @@ int TableStore::reserve(int key, Record& r, int* dupKey) {
     return code;
   }
   long long pos = sqlite3_last_insert_rowid(h.conn->db());
-  Stmt s = h.conn->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"_pos\"=?1").arg(col, q.table));
-  s.bind(1, pos);
-  if (s.step() != SQLITE_ROW) return fail(h.conn, SQLITE_ERROR);
-  r.setRawInt(kf, s.colInt(0));
+  long long number = 0;
+  {
+    Stmt s = h.conn->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"_pos\"=?1").arg(col, q.table));
+    s.bind(1, pos);
+    if (s.step() != SQLITE_ROW) return fail(h.conn, SQLITE_ERROR);
+    number = s.colInt(0);
+  }
+  if (decl_->fields[kf].isIntegral() && number > decl_->fields[kf].maxValue()) {
+    // A SHORT or USHORT code would wrap onto an existing one: refuse instead.
+    removeReservation(pos);
+    lastError_ = QStringLiteral("No quedan números libres para la clave");
+    return Err::NumberingFull;
+  }
+  r.setRawInt(kf, number);
   r.position = pos;
   r.version = 1;
   return Err::Ok;

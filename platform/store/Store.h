@@ -19,7 +19,8 @@ namespace talomir::store {
 namespace Err {
 constexpr int Ok = 0, NotFound = 2, AccessDenied = 5, RecordLocked = 33, NoRecord = 35,
               BadFile = 36, NotOpen = 37, DuplicateKey = 40, KeysNeedRebuild = 46, BadDeclaration = 47,
-              CannotCommit = 48, InTransaction = 56, Changed = 89, Driver = 90;
+              CannotCommit = 48, InTransaction = 56, Changed = 89, Driver = 90,
+              NumberingFull = 91;  // the next auto-number does not fit its field
 }
 
 // ---- Data folder and file names ------------------------------------------------
@@ -170,7 +171,8 @@ class TableStore {
   // Adds the record; on a duplicate returns DuplicateKey with *dupKey set.
   int insert(Record& r, int* dupKey = nullptr);
   // Adds a reservation row holding r's values and the next number of `key`
-  // (highest present + 1), stores number, position and version into r.
+  // (highest present + 1), stores number, position and version into r. A number
+  // beyond the field's range is never given (NumberingFull, nothing added).
   int reserve(int key, Record& r, int* dupKey = nullptr);
   // Writes r over the row at r.position if its version is still r.version
   // (Changed otherwise, NoRecord when the row is gone); clears a reservation mark.

@@ -1,8 +1,12 @@
 #include "platform/tables/ErrorReporter.h"
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
+#include "platform/runtime/Locale.h"
 #include "platform/runtime/Message.h"
+#include "platform/store/Store.h"
 
 namespace talomir {
 
@@ -49,6 +53,36 @@ ErrorReporter::ErrorReporter() {
     addMessage(e.id, e.level, QString::fromUtf8(e.title), QString::fromUtf8(e.text));
 }
 
+namespace {
+QHash<int, ErrorReporter::Entry>& commonMessages() {
+  static QHash<int, ErrorReporter::Entry> m;
+  return m;
+}
+// Notices kept while a Deferral runs on this OS thread (each Thread object and its
+// transactions live on one OS thread).
+struct Deferred {
+  ErrorReporter* reporter;
+  ErrorReporter::Entry entry;
+  QString text;
+};
+thread_local std::vector<Deferred>* deferred = nullptr;
+}  // namespace
+
+void ErrorReporter::addCommonMessage(int id, int level, const QString& title, const QString& text) {
+  commonMessages().insert(id, Entry{id, level, title, text});
+}
+
+ErrorReporter::Deferral::Deferral() : outer_(deferred == nullptr) {
+  if (outer_) deferred = new std::vector<Deferred>;
+}
+
+ErrorReporter::Deferral::~Deferral() {
+  if (!outer_) return;
+  std::unique_ptr<std::vector<Deferred>> kept(deferred);
+  deferred = nullptr;
+  for (const Deferred& d : *kept) d.reporter->show(d.entry, d.text);
+}
+
 ErrorReporter& ErrorReporter::shared() {
   static ErrorReporter r;
   return r;
@@ -60,7 +94,10 @@ void ErrorReporter::addMessage(int id, int level, const QString& title, const QS
 
 const ErrorReporter::Entry* ErrorReporter::entry(int id) const {
   auto it = entries_.constFind(id);
-  return it == entries_.cend() ? nullptr : &*it;
+  if (it != entries_.cend()) return &*it;
+  const auto& common = commonMessages();
+  auto c = common.constFind(id);
+  return c == common.cend() ? nullptr : &*c;
 }
 
 QString ErrorReporter::format(int id) const {
@@ -98,57 +135,21 @@ int ErrorReporter::throwMessage(int id) {
       return Fatal;
     }
     default:
-      lastText_ = text;
-      Message(text, e->title, Icon::Exclamation, Button::Ok);
+      if (deferred) deferred->push_back(Deferred{this, *e, text});
+      else show(*e, text);
       return e->level == Benign ? Benign : Notify;
   }
 }
 
+void ErrorReporter::show(const Entry& e, const QString& text) {
+  lastId_ = e.id;
+  lastText_ = text;
+  Message(text, e.title, Icon::Exclamation, Button::Ok);
+}
+
 QString ErrorReporter::errorText(int code) {
-  static const QHash<int, const char*> texts = {
-      {2, "No se encontró el archivo"},
-      {3, "No se encontró el camino"},
-      {4, "Demasiados archivos abiertos"},
-      {5, "Acceso denegado"},
-      {7, "Corrupción de la Memoria"},
-      {8, "Insuficiente Memoria"},
-      {30, "No se encuentra la entrada"},
-      {32, "El archivo aún esta retenido"},
-      {33, "Registro no disponible"},
-      {35, "Registro no encontrado"},
-      {36, "Archivo de datos no válido"},
-      {37, "El archivo no esta abierto"},
-      {38, "Archivo de índice no válido"},
-      {40, "Crea índice duplicado"},
-      {43, "El registro aún esta retenido"},
-      {45, "Nombre de archivo no válido"},
-      {46, "El archivo índice tiene que ser reconstruido"},
-      {47, "Declaración del registro no válida"},
-      {48, "No se puede guardar la transacción"},
-      {52, "El archivo ya se encuentra abierto"},
-      {53, "Archivo no valido para Ostrel"},
-      {54, "No tiene el atributo de creación"},
-      {56, "Ya hay una transacción en progreso"},
-      {57, "Archivo Memo no valido"},
-      {63, "Acceso exclusivo denegado"},
-      {64, "Violación al compartir"},
-      {65, "No se puede deshacer la transacción"},
-      {73, "Archivo Memo perdido"},
-      {75, "Descripción del tipo de campo no válida"},
-      {76, "Cadena del Índice no válida"},
-      {77, "Imposible acceder al Indice"},
-      {78, "Cantidad de parámetros no válida"},
-      {79, "Tipo de dato no soportado por el archivo"},
-      {80, "Función no soportada por el Driver"},
-      {81, "Error desconocido"},
-      {88, "Longitud del índice no válida"},
-      {89, "El registro fue cambiado por otra estación"},
-      {90, "Error del Driver"},
-      {800, "La expresión no es sintácticamente correcta"},
-      {801, "No se encontró la variable"},
-  };
-  auto it = texts.constFind(code);
-  return it == texts.cend() ? QString() : QString::fromUtf8(*it);
+  if (code == store::Err::NumberingFull) return QStringLiteral("No quedan números libres para la clave");
+  return runtimeErrorText(code);
 }
 
 }  // namespace talomir

@@ -28,7 +28,26 @@ class ErrorReporter {
   static ErrorReporter& shared();
 
   void addMessage(int id, int level, const QString& title, const QString& text);  // adds or replaces
+  // Messages every reporter knows, added by the layers above when the library
+  // loads (the referential-integrity messages of the data layer); a reporter's own
+  // entry of the same id takes precedence.
+  static void addCommonMessage(int id, int level, const QString& title, const QString& text);
   const Entry* entry(int id) const;
+
+  // While a Deferral lives on this OS thread, notices (level 5) are kept instead
+  // of shown and appear when it ends, after the caller has rolled back or
+  // committed: no message box waits for the user while a transaction holds files.
+  // Questions and fatal messages are shown at once.
+  class Deferral {
+   public:
+    Deferral();
+    ~Deferral();  // shows the kept notices in order
+    Deferral(const Deferral&) = delete;
+    Deferral& operator=(const Deferral&) = delete;
+
+   private:
+    bool outer_;
+  };
 
   // Placeholder values (the last ones set are used).
   void setFile(const QString& file) { file_ = file; }
@@ -67,10 +86,13 @@ class ErrorReporter {
   }
   QString procedureName() const { return procedures_.isEmpty() ? QString() : procedures_.last(); }
 
-  // The runtime's text for a file error code ("Acceso denegado" for 5); empty when unknown.
+  // The runtime's text for a file error code ("Acceso denegado" for 5); the store's
+  // own codes have their texts too.
   static QString errorText(int code);
 
  private:
+  friend class Deferral;
+  void show(const Entry& e, const QString& text);
   QHash<int, Entry> entries_;
   QString file_, message_, field_, errorText_;
   int lastId_ = 0;

@@ -157,6 +157,10 @@ int TableManager::TryPrimeAutoNumber() {
     lastErrorText_ = ErrorReporter::errorText(rc);
     if (rc == Err::DuplicateKey && dup >= 0)
       lastErrorText_ += QStringLiteral(" (") + storageDecl().keys[dup].description + u')';
+    if (rc == Err::NumberingFull) {
+      lastErrorText_ += QStringLiteral(" (") + storageDecl().keys[sk].description + u')';
+      break;  // trying again gives the same number
+    }
   }
   return ErrorReporter::Notify;
 }
@@ -219,6 +223,7 @@ int TableManager::writeInsert(bool report) {
   if (!table_) return reportError(report ? 4 : 0, Err::NotOpen, {});
   if (readOnly_) return reportError(report ? 4 : 0, Err::AccessDenied, {});
   if (int v = ValidateRecord()) return v;
+  if (int v = PrepareWrite()) return v;
   batch_.clear();
   int dup = -1, rc;
   int ak = decl_->autoNumberKey();
@@ -251,6 +256,7 @@ int TableManager::writeUpdate(bool report) {
   if (!table_) return reportError(report ? 28 : 0, Err::NotOpen, {});
   if (readOnly_) return reportError(report ? 28 : 0, Err::AccessDenied, {});
   if (int v = ValidateRecord()) return v;
+  if (int v = PrepareWrite()) return v;
   batch_.clear();
   int dup = -1;
   int rc = table_->update(*buffer_, &dup);

@@ -74,6 +74,9 @@ class TableManager {
   // A second view passes the check to the viewed table with the record copied there.
   virtual int ValidateField(int field, bool report = true);
   int ValidateRecord();  // every field in order, stopping at the first failure
+  // Runs after the checks, just before the buffer is added or written: a table may
+  // turn a value into its stored form (a typed password into its hash). 0 goes on.
+  virtual int PrepareWrite() { return 0; }
 
   // --- access
   const TableDecl& decl() const { return *decl_; }

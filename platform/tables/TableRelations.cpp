@@ -72,15 +72,39 @@ void TableRelations::SaveLinkValues() {
   saved_->assignFrom(me_->buffer());
 }
 
+void TableRelations::SetAlias(TableRelations* viewed) {
+  alias_ = viewed;
+  if (viewed && std::find(viewed->views_.begin(), viewed->views_.end(), this) == viewed->views_.end())
+    viewed->views_.push_back(this);
+}
+
+std::vector<TableRelations*> TableRelations::sameFile() {
+  std::vector<TableRelations*> out{this};
+  TableRelations* base = alias_ ? alias_ : this;
+  auto add = [&](TableRelations* t) {
+    if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+  };
+  add(base);
+  for (TableRelations* v : base->views_) add(v);
+  return out;
+}
+
+std::vector<TableRelations*> TableRelations::ruleChildren(bool forDelete) {
+  std::vector<TableRelations*> out;
+  for (TableRelations* owner : sameFile())
+    for (const Relation& r : owner->relations()) {
+      if (!r.parentSide || (forDelete ? r.onDelete : r.onUpdate) == None) continue;
+      if (std::find(out.begin(), out.end(), r.other) == out.end()) out.push_back(r.other);
+    }
+  return out;
+}
+
 QStringList TableRelations::transactionFiles(bool forDelete) {
   me_->UseFile(5);
   QStringList files{me_->filePath()};
-  for (const Relation& r : relations()) {
-    if (!r.parentSide) continue;
-    Rule rule = forDelete ? r.onDelete : r.onUpdate;
-    if (rule == None) continue;
-    r.other->me_->UseFile(5);
-    if (!files.contains(r.other->me_->filePath())) files << r.other->me_->filePath();
+  for (TableRelations* child : ruleChildren(forDelete)) {
+    child->me_->UseFile(5);
+    if (!files.contains(child->me_->filePath())) files << child->me_->filePath();
   }
   return files;
 }
@@ -97,58 +121,70 @@ void split(const TableRelations::Relation& r, std::vector<int>& mine, std::vecto
 
 int TableRelations::applyDeleteRules() {
   ErrorReporter& errors = me_->errors();
-  for (const Relation& r : relations()) {
-    if (!r.parentSide || r.onDelete == None || r.links.empty()) continue;
-    TableManager& child = r.other->me();
-    if (!child.table()) return ErrorReporter::Notify;
-    std::vector<int> mine, theirs;
-    split(r, mine, theirs);
-    int rc = store::Err::Ok;
-    if (r.onDelete == Restrict) {
-      long long n = 0;
-      rc = child.table()->countWhere(theirs, me_->buffer(), mine, &n);
-      if (rc == store::Err::Ok && n > 0) {
-        errors.setFile(child.fileName());
-        errors.throwMessage(33);
+  for (TableRelations* owner : sameFile()) {
+    for (const Relation& r : owner->relations()) {
+      if (!r.parentSide || r.onDelete == None || r.links.empty()) continue;
+      TableManager& child = r.other->me();
+      if (!child.table()) return ErrorReporter::Notify;
+      std::vector<int> mine, theirs;
+      split(r, mine, theirs);
+      int rc = store::Err::Ok;
+      if (r.onDelete == Restrict) {
+        long long n = 0;
+        rc = child.table()->countWhere(theirs, me_->buffer(), mine, &n);
+        if (rc == store::Err::Ok && n > 0) {
+          errors.setFile(child.fileName());
+          errors.throwMessage(33);
+          return ErrorReporter::Notify;
+        }
+      } else if (r.onDelete == Cascade) {
+        rc = child.table()->deleteWhere(theirs, me_->buffer(), mine);
+      } else if (r.onDelete == Clear) {
+        rc = child.table()->updateWhere(theirs, me_->buffer(), me_->buffer(), mine, true);
+      }
+      if (rc != store::Err::Ok) {
+        errors.setErrorText(ErrorReporter::errorText(rc));
+        errors.throwFile(13, child.fileName());
         return ErrorReporter::Notify;
       }
-    } else if (r.onDelete == Cascade) {
-      rc = child.table()->deleteWhere(theirs, me_->buffer(), mine);
-    } else if (r.onDelete == Clear) {
-      rc = child.table()->updateWhere(theirs, me_->buffer(), me_->buffer(), mine, true);
     }
-    if (rc != store::Err::Ok) return ErrorReporter::Notify;
   }
   return ErrorReporter::Benign;
 }
 
 int TableRelations::applyUpdateRules(const Record& before) {
   ErrorReporter& errors = me_->errors();
-  for (const Relation& r : relations()) {
-    if (!r.parentSide || r.onUpdate == None || r.links.empty()) continue;
-    bool changed = false;
-    for (auto [m, o] : r.links) {
-      (void)o;
-      if (before.getString(m) != me_->buffer().getString(m)) changed = true;
-    }
-    if (!changed) continue;
-    TableManager& child = r.other->me();
-    if (!child.table()) return ErrorReporter::Notify;
-    std::vector<int> mine, theirs;
-    split(r, mine, theirs);
-    int rc = store::Err::Ok;
-    if (r.onUpdate == Restrict) {
-      long long n = 0;
-      rc = child.table()->countWhere(theirs, before, mine, &n);
-      if (rc == store::Err::Ok && n > 0) {
-        errors.setFile(child.fileName());
-        errors.throwMessage(34);
+  for (TableRelations* owner : sameFile()) {
+    for (const Relation& r : owner->relations()) {
+      if (!r.parentSide || r.onUpdate == None || r.links.empty()) continue;
+      bool changed = false;
+      for (auto [m, o] : r.links) {
+        (void)o;
+        if (before.getString(m) != me_->buffer().getString(m)) changed = true;
+      }
+      if (!changed) continue;
+      TableManager& child = r.other->me();
+      if (!child.table()) return ErrorReporter::Notify;
+      std::vector<int> mine, theirs;
+      split(r, mine, theirs);
+      int rc = store::Err::Ok;
+      if (r.onUpdate == Restrict) {
+        long long n = 0;
+        rc = child.table()->countWhere(theirs, before, mine, &n);
+        if (rc == store::Err::Ok && n > 0) {
+          errors.setFile(child.fileName());
+          errors.throwMessage(34);
+          return ErrorReporter::Notify;
+        }
+      } else {
+        rc = child.table()->updateWhere(theirs, before, me_->buffer(), mine, r.onUpdate == Clear);
+      }
+      if (rc != store::Err::Ok) {
+        errors.setErrorText(ErrorReporter::errorText(rc));
+        errors.throwFile(28, child.fileName());
         return ErrorReporter::Notify;
       }
-    } else {
-      rc = child.table()->updateWhere(theirs, before, me_->buffer(), mine, r.onUpdate == Clear);
     }
-    if (rc != store::Err::Ok) return ErrorReporter::Notify;
   }
   return ErrorReporter::Benign;
 }
@@ -157,47 +193,46 @@ int TableRelations::Delete(bool ask) {
   ErrorReporter& errors = me_->errors();
   if (ask && errors.throwMessage(11) != ErrorReporter::Benign) return ErrorReporter::Cancel;
   // The tables the rules touch must be open while the transaction runs.
-  std::vector<TableRelations*> extra;
-  for (const Relation& r : relations())
-    if (r.parentSide && r.onDelete != None) extra.push_back(r.other);
+  std::vector<TableRelations*> extra = ruleChildren(true);
   for (TableRelations* t : extra) t->me_->Open();
-  auto closeExtra = [&] {
-    for (TableRelations* t : extra) t->me_->Close();
-  };
-  Transaction tx(me_->session());
-  if (useTransaction_ && tx.begin(transactionFiles(true), &errors, me_->fileName()) != store::Err::Ok) {
-    closeExtra();
-    return ErrorReporter::Notify;
-  }
-  int rc = applyDeleteRules();
-  if (rc == ErrorReporter::Benign) rc = me_->TryDelete();
-  if (rc == ErrorReporter::Benign && tx.active() && tx.commit() != store::Err::Ok) rc = ErrorReporter::Notify;
-  closeExtra();
-  return rc;  // a failure rolls back when tx goes
+  int rc;
+  {
+    ErrorReporter::Deferral later;  // shown after the rollback or commit below
+    Transaction tx(me_->session());
+    if (useTransaction_ && tx.begin(transactionFiles(true), &errors, me_->fileName()) != store::Err::Ok) {
+      rc = ErrorReporter::Notify;
+    } else {
+      rc = applyDeleteRules();
+      if (rc == ErrorReporter::Benign) rc = me_->TryDelete();
+      if (rc == ErrorReporter::Benign && tx.active() && tx.commit() != store::Err::Ok) rc = ErrorReporter::Notify;
+    }
+  }  // a failure rolls back when tx goes
+  for (TableRelations* t : extra) t->me_->Close();
+  return rc;
 }
 
 int TableRelations::Update() {
   ErrorReporter& errors = me_->errors();
-  std::vector<TableRelations*> extra;
-  for (const Relation& r : relations())
-    if (r.parentSide && r.onUpdate != None) extra.push_back(r.other);
+  std::vector<TableRelations*> extra = ruleChildren(false);
   for (TableRelations* t : extra) t->me_->Open();
-  auto closeExtra = [&] {
-    for (TableRelations* t : extra) t->me_->Close();
-  };
-  Transaction tx(me_->session());
-  if (useTransaction_ && tx.begin(transactionFiles(false), &errors, me_->fileName()) != store::Err::Ok) {
-    closeExtra();
-    return ErrorReporter::Notify;
+  int rc;
+  {
+    ErrorReporter::Deferral later;
+    Transaction tx(me_->session());
+    if (useTransaction_ && tx.begin(transactionFiles(false), &errors, me_->fileName()) != store::Err::Ok) {
+      rc = ErrorReporter::Notify;
+    } else {
+      // The stored row gives the link values before the change; the values saved
+      // when the record was read stand in when it cannot be read.
+      Record before(me_->decl());
+      bool haveBefore = me_->table() && me_->table()->read(me_->buffer().position, before) == store::Err::Ok;
+      if (!haveBefore && saved_) before.assignFrom(*saved_);
+      rc = me_->Update();
+      if (rc == ErrorReporter::Benign && (haveBefore || saved_)) rc = applyUpdateRules(before);
+      if (rc == ErrorReporter::Benign && tx.active() && tx.commit() != store::Err::Ok) rc = ErrorReporter::Notify;
+    }
   }
-  // The stored row gives the link values before the change.
-  Record before(me_->decl());
-  bool haveBefore = me_->table() && me_->table()->read(me_->buffer().position, before) == store::Err::Ok;
-  if (!haveBefore && saved_) before.assignFrom(*saved_);
-  int rc = me_->Update();
-  if (rc == ErrorReporter::Benign && (haveBefore || saved_)) rc = applyUpdateRules(before);
-  if (rc == ErrorReporter::Benign && tx.active() && tx.commit() != store::Err::Ok) rc = ErrorReporter::Notify;
-  closeExtra();
+  for (TableRelations* t : extra) t->me_->Close();
   return rc;
 }
 

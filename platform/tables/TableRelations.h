@@ -17,6 +17,12 @@ namespace talomir {
 //   blanks their link fields;
 //   update: for a relation whose parent link values changed, cascade rewrites the
 //   children's link fields, clear blanks them, restrict refuses (message 34).
+// A second view and the table it views hold the same records, so a delete or
+// change through either applies the parent-side rules of both (a list named as a
+// base list is refused through ListasPrecios as through Copia_ListasPrecios).
+// Every child file a rule looks at is held by the write transaction, so no child
+// can be added between the check and the delete. Notices raised inside the
+// transaction are shown once it has ended.
 // Relations are declared once per thread, lazily (DeclareRelations: the installed
 // declarer, then the base); subclasses may override the rule hooks.
 class TableRelations {
@@ -36,7 +42,7 @@ class TableRelations {
   TableRelations& operator=(const TableRelations&) = delete;
 
   void Setup(bool useTransaction = true);
-  void SetAlias(TableRelations* viewed) { alias_ = viewed; }
+  void SetAlias(TableRelations* viewed);
   virtual void Release();  // closes everything this manager opened
   void ResetDeclaredRelations() {
     relations_.clear();
@@ -70,9 +76,16 @@ class TableRelations {
   virtual int applyUpdateRules(const Record& before);
   // Files a delete/update transaction must hold: this table's and the children's.
   virtual QStringList transactionFiles(bool forDelete);
+  // The declared relations, for a subclass that orders them after declaring.
+  std::vector<Relation>& declaredList() { return relations_; }
+  // This manager and the managers of the other views of the same file, whose
+  // parent-side relations all apply to a record of this one.
+  std::vector<TableRelations*> sameFile();
 
  private:
   void collect(std::vector<TableRelations*>& out);
+  std::vector<TableRelations*> ruleChildren(bool forDelete);
+  std::vector<TableRelations*> views_;  // second views of this table
   TableManager* me_;
   TableRelations* alias_ = nullptr;
   std::vector<Relation> relations_;

@@ -4,8 +4,8 @@
 namespace talomir::profile {
 
 // The system profile WIN.INI: in $TALOMIR_PROFILE_DIR when set, else in
-// $XDG_CONFIG_HOME/talomir/ (~/.config/talomir/). The only place that reads and
-// writes it for the data layer, so it can move onto the INI-file classes later.
+// $XDG_CONFIG_HOME/talomir/ (~/.config/talomir/), read and written through the
+// program's INI files (platform/settings/Profile.h).
 QString path();
 // Section and key compare without case; a missing key gives `def`.
 QString readString(const QString& section, const QString& key, const QString& def = {});

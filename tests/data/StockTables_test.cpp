@@ -59,6 +59,7 @@ TEST(Thread, BuffersAreIndependentAndNothingOpensWhileBuilding) {
   ASSERT_EQ(ma.PrimeRecord(), 0);
   a.buffer(u"ConceptosMovStock").set(u"Descripcion", "Compra");
   a.buffer(u"ConceptosMovStock").set(u"TipoConcepto", "E");
+  a.buffer(u"ConceptosMovStock").set(u"APLICACIONCONCEPTO", "O");  // checked on every write
   ASSERT_EQ(ma.Insert(), 0);
   EXPECT_EQ(b.buffer(u"ConceptosMovStock").s(u"Descripcion"), "");
   b.buffer(u"ConceptosMovStock").set(u"Cod_Concepto", 1);
