@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <QStringView>
+
+struct sqlite3;
+
+namespace talomir {
+
+// The Spanish collation of the program: letters ordered by the locale's collation
+// string, case ignored (both sides folded to upper case first), characters the
+// string does not list after every listed one by code point, trailing blanks
+// ignored. The same routine orders keys in memory and in the store.
+int compareText(QStringView a, QStringView b);
+// Upper case of the locale: ASCII letters and the pairs Æ/æ Á/á Ç/ç É/é Í/í Ñ/ñ Ó/ó Ü/ü Ú/ú.
+QString upperEs(QStringView s);
+QChar upperEs(QChar c);
+// Name under which the collation is registered on every store connection.
+inline constexpr const char* kCollationName = "ES";
+// Registers compareText as collation "ES" on a connection.
+void registerCollation(sqlite3* db);
+
+}  // namespace talomir

@@ -1,0 +1,82 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace talomir {
+
+// The numbered Spanish messages of the data layer. throwMessage(id) fills the
+// placeholders %File %Message %Field %ErrorText, shows the text through
+// talomir::Message with the entry's title as caption and answers by level:
+//   1 question: Yes gives 0, anything else 4;  5 notice: 5;
+//   2/3 fatal: the text + "  Press OK to end this application", then the fatal
+//   handler runs (by default the program ends; tests replace it) and 3 is returned
+//   if the handler returns.
+class ErrorReporter {
+ public:
+  enum Level { Benign = 0, Question = 1, Fatal = 3, Cancel = 4, Notify = 5 };
+  struct Entry {
+    int id = 0;
+    int level = Notify;
+    QString title;
+    QString text;
+  };
+
+  ErrorReporter();  // holds the data layer's table
+  // The program's reporter (Globals::errors points to it once the start-up runs).
+  static ErrorReporter& shared();
+
+  void addMessage(int id, int level, const QString& title, const QString& text);  // adds or replaces
+  const Entry* entry(int id) const;
+
+  // Placeholder values (the last ones set are used).
+  void setFile(const QString& file) { file_ = file; }
+  void setMessage(const QString& message) { message_ = message; }
+  void setField(const QString& field) { field_ = field; }
+  void setErrorText(const QString& text) { errorText_ = text; }
+  void setErrorCode(int code) { errorText_ = errorText(code); }
+  QString file() const { return file_; }
+  QString field() const { return field_; }
+
+  // The text of `id` with its placeholders filled ("|" breaks lines).
+  QString format(int id) const;
+  int throwMessage(int id);
+  int throwMessage(int id, const QString& message) {
+    setMessage(message);
+    return throwMessage(id);
+  }
+  int throwFile(int id, const QString& file) {
+    setFile(file);
+    return throwMessage(id);
+  }
+
+  // Id of the last message shown (0 none); tests read it.
+  int lastMessageId() const { return lastId_; }
+  QString lastText() const { return lastText_; }
+  void clearLast() { lastId_ = 0; lastText_.clear(); }
+
+  // Runs after a fatal message; the default ends the program.
+  using FatalHandler = std::function<void(int id, const QString& text)>;
+  void setFatalHandler(FatalHandler handler);
+
+  // Name of the running procedure (a stack: nested procedures).
+  void SetProcedureName(const QString& name) { procedures_ << name; }
+  void RemoveProcedureName() {
+    if (!procedures_.isEmpty()) procedures_.removeLast();
+  }
+  QString procedureName() const { return procedures_.isEmpty() ? QString() : procedures_.last(); }
+
+  // The runtime's text for a file error code ("Acceso denegado" for 5); empty when unknown.
+  static QString errorText(int code);
+
+ private:
+  QHash<int, Entry> entries_;
+  QString file_, message_, field_, errorText_;
+  int lastId_ = 0;
+  QString lastText_;
+  FatalHandler fatal_;
+  QStringList procedures_;
+};
+
+}  // namespace talomir

@@ -1,0 +1,379 @@
+#include "platform/tables/TableManager.h"
+
+#include "platform/tables/ErrorReporter.h"
+#include "platform/upgrade/FileUpgrade.h"
+
+namespace talomir {
+
+using namespace store;
+
+namespace {
+constexpr int kBatch = 32;
+constexpr int kLockRecover = 10;  // LOCKRECOVER: SQLite rolls back a stale hot journal itself
+}  // namespace
+
+TableManager::TableManager(const TableDecl& decl, StoreSession& session)
+    : decl_(&decl), session_(&session), fileNameValue_(decl.label) {}
+
+TableManager::~TableManager() { Release(); }
+
+void TableManager::Setup(Record* buffer, ErrorReporter* errors, TableManager* viewed, const QString* fileNameSource) {
+  buffer_ = buffer;
+  errors_ = errors ? errors : &ErrorReporter::shared();
+  viewed_ = viewed;
+  fileNameSource_ = fileNameSource;
+  fileNameValue_ = decl_->label;
+  initialized_ = false;
+  opens_ = 0;
+}
+
+void TableManager::Release() {
+  while (opens_ > 0) Close();
+}
+
+int TableManager::UseFile(int useType) {
+  if (useType != 5) UseFile(5);
+  if (!initialized_) {
+    QString name = viewed_ ? viewed_->decl().fileName : decl_->fileName;
+    if (fileNameSource_) name = *fileNameSource_;
+    else if (viewed_ && viewed_->fileNameSource_) name = *viewed_->fileNameSource_;
+    fileNameValue_ = name;
+    path_ = resolveFileName(name);
+    initialized_ = true;
+  }
+  return ErrorReporter::Benign;
+}
+
+int TableManager::storageKey(int key) const {
+  if (!viewed_) return key;
+  return storageDecl().keyIndex(decl_->keys[key].label);
+}
+
+int TableManager::reportError(int messageId, int code, const QString& text) {
+  lastError_ = code;
+  QString t = ErrorReporter::errorText(code);
+  lastErrorText_ = t.isEmpty() ? text : t;
+  if (messageId <= 0) return ErrorReporter::Notify;
+  errors_->setErrorText(lastErrorText_);
+  errors_->setFile(fileNameValue_);
+  return errors_->throwMessage(messageId);
+}
+
+int TableManager::Open() {
+  UseFile(5);
+  if (opens_ > 0) {
+    ++opens_;
+    return ErrorReporter::Benign;
+  }
+  int rc = openFile();
+  if (rc == ErrorReporter::Benign) ++opens_;
+  return rc;
+}
+
+int TableManager::openFile() {
+  if (fileNameSource_ || (viewed_ && viewed_->fileNameSource_)) {  // the global's value now
+    initialized_ = false;
+    UseFile(5);
+  }
+  if (fileNameValue_.trimmed().isEmpty()) return reportError(26, Err::BadDeclaration, {});
+  readOnly_ = false;
+  bool recovered = false;
+  const TableDecl& storage = storageDecl();
+  // Two passes (a created file is opened again); the read-only repeat of a pass is the third.
+  for (int pass = 0; pass < 3; ++pass) {
+    QString text;
+    int rc = fileupg::ds_FileOpen(*session_, storage, path_, readOnly_, &text);
+    if (rc == Err::AccessDenied && !recovered) {
+      recovered = true;  // "Recover=" LOCKRECOVER: a stale lock is cleared by the store; try again
+      (void)kLockRecover;
+      rc = fileupg::ds_FileOpen(*session_, storage, path_, readOnly_, &text);
+    }
+    if (rc == Err::Ok) {
+      table_ = std::make_unique<TableStore>(*session_, storage, path_);
+      return ErrorReporter::Benign;
+    }
+    if (rc == Err::NotFound) {
+      int c = fileupg::createFile(storage, path_, &text);
+      if (c != Err::Ok) return reportError(12, c, text);
+      continue;
+    }
+    if (rc == Err::AccessDenied && !readOnly_) {
+      readOnly_ = true;
+      reportError(2, rc, text);
+      continue;
+    }
+    if (rc == Err::KeysNeedRebuild) {
+      reportError(30, rc, text);
+      Connection* c = session_->connection(path_);
+      int r = c ? rebuildIndexes(*c, storage, &text) : Err::NotOpen;
+      if (r != Err::Ok) {
+        session_->close(path_);
+        return reportError(29, r, text);
+      }
+      table_ = std::make_unique<TableStore>(*session_, storage, path_);
+      return ErrorReporter::Benign;
+    }
+    return reportError(26, rc, text);
+  }
+  return reportError(26, Err::AccessDenied, {});
+}
+
+int TableManager::Close() {
+  if (opens_ == 0) return ErrorReporter::Benign;
+  if (--opens_ > 0) return ErrorReporter::Benign;
+  CancelAutoIncrement();
+  batch_.clear();
+  table_.reset();
+  session_->close(path_);
+  readOnly_ = false;
+  return ErrorReporter::Benign;
+}
+
+// ---- new records -----------------------------------------------------------------
+
+int TableManager::PrimeRecord(bool suppressClear) {
+  CancelAutoIncrement();
+  if (!suppressClear) buffer_->clear();
+  PrimeFields();
+  if (decl_->autoNumberKey() >= 0) return PrimeAutoNumber();
+  return ErrorReporter::Benign;
+}
+
+int TableManager::TryPrimeAutoNumber() {
+  int key = decl_->autoNumberKey();
+  if (key < 0) return ErrorReporter::Benign;
+  if (!table_) return reportError(0, Err::NotOpen, {});
+  if (readOnly_) return reportError(0, Err::AccessDenied, {});
+  CancelAutoIncrement();
+  int sk = storageKey(key);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int dup = -1;
+    int rc = table_->reserve(sk, *buffer_, &dup);
+    if (rc == Err::Ok) {
+      reserved_ = buffer_->position;
+      return ErrorReporter::Benign;
+    }
+    lastError_ = rc;
+    lastErrorText_ = ErrorReporter::errorText(rc);
+    if (rc == Err::DuplicateKey && dup >= 0)
+      lastErrorText_ += QStringLiteral(" (") + storageDecl().keys[dup].description + u')';
+  }
+  return ErrorReporter::Notify;
+}
+
+int TableManager::PrimeAutoNumber() {
+  for (;;) {
+    if (TryPrimeAutoNumber() == ErrorReporter::Benign) return ErrorReporter::Benign;
+    errors_->setErrorText(lastErrorText_);
+    errors_->setFile(fileNameValue_);
+    if (errors_->throwMessage(35) != ErrorReporter::Benign) return ErrorReporter::Notify;
+  }
+}
+
+int TableManager::CancelAutoIncrement() {
+  if (reserved_ == 0) return ErrorReporter::Benign;
+  if (table_) table_->removeReservation(reserved_);
+  if (buffer_->position == reserved_) buffer_->position = 0;
+  reserved_ = 0;
+  return ErrorReporter::Benign;
+}
+
+// ---- checks ---------------------------------------------------------------------------
+
+int TableManager::ValidateField(int field, bool report) {
+  if (!viewed_) return ErrorReporter::Benign;
+  Record keep(viewed_->decl());
+  keep.assignFrom(viewed_->buffer());
+  viewed_->buffer().assignFrom(*buffer_);
+  int rc = viewed_->ValidateField(field, report);
+  viewed_->buffer().assignFrom(keep);
+  return rc;
+}
+
+int TableManager::ValidateRecord() {
+  if (viewed_) {
+    Record keep(viewed_->decl());
+    keep.assignFrom(viewed_->buffer());
+    viewed_->buffer().assignFrom(*buffer_);
+    int rc = viewed_->ValidateRecord();
+    viewed_->buffer().assignFrom(keep);
+    return rc;
+  }
+  for (int f = 0; f < int(decl_->fields.size()); ++f)
+    if (int rc = ValidateField(f, true)) return rc;
+  return ErrorReporter::Benign;
+}
+
+// ---- writes -------------------------------------------------------------------------------
+
+int TableManager::dupMessage(int key, bool report) {
+  lastError_ = Err::DuplicateKey;
+  lastErrorText_ = ErrorReporter::errorText(Err::DuplicateKey);
+  if (!report) return ErrorReporter::Notify;
+  QString desc = key >= 0 ? storageDecl().keys[key].description : QString();
+  errors_->setFile(fileNameValue_);
+  return errors_->throwMessage(15, desc);
+}
+
+int TableManager::writeInsert(bool report) {
+  if (!table_) return reportError(report ? 4 : 0, Err::NotOpen, {});
+  if (readOnly_) return reportError(report ? 4 : 0, Err::AccessDenied, {});
+  if (int v = ValidateRecord()) return v;
+  batch_.clear();
+  int dup = -1, rc;
+  int ak = decl_->autoNumberKey();
+  if (reserved_ != 0 && buffer_->position == reserved_) {
+    rc = table_->update(*buffer_, &dup);  // the reserved row becomes the record
+    if (rc == Err::Ok) reserved_ = 0;
+  } else {
+    buffer_->position = 0;
+    int kf = ak >= 0 ? decl_->fieldIndex(decl_->keys[ak].parts.front().field) : -1;
+    if (kf >= 0 && buffer_->rawInt(kf) == 0) {
+      rc = table_->reserve(storageKey(ak), *buffer_, &dup);  // numbered now
+      if (rc == Err::Ok) {
+        long long pos = buffer_->position;
+        rc = table_->update(*buffer_, &dup);
+        if (rc != Err::Ok) table_->removeReservation(pos);
+      }
+    } else {
+      rc = table_->insert(*buffer_, &dup);
+    }
+  }
+  if (rc == Err::Ok) return ErrorReporter::Benign;
+  if (rc == Err::DuplicateKey) return dupMessage(dup, report);
+  return reportError(report ? 4 : 0, rc, table_->lastErrorText());
+}
+
+int TableManager::Insert() { return writeInsert(true); }
+int TableManager::TryInsert() { return writeInsert(false); }
+
+int TableManager::writeUpdate(bool report) {
+  if (!table_) return reportError(report ? 28 : 0, Err::NotOpen, {});
+  if (readOnly_) return reportError(report ? 28 : 0, Err::AccessDenied, {});
+  if (int v = ValidateRecord()) return v;
+  batch_.clear();
+  int dup = -1;
+  int rc = table_->update(*buffer_, &dup);
+  if (rc == Err::Ok) return ErrorReporter::Benign;
+  if (rc == Err::DuplicateKey) return dupMessage(dup, report);
+  if (rc == Err::Changed) {
+    // Another station wrote it since we read it: show theirs, never overwrite.
+    Record now(*decl_);
+    if (table_->read(buffer_->position, now) == Err::Ok) buffer_->assignFrom(now);
+    return reportError(report ? 8 : 0, rc, {});
+  }
+  if (rc == Err::NoRecord) return reportError(report ? 7 : 0, rc, {});
+  return reportError(report ? 28 : 0, rc, table_->lastErrorText());
+}
+
+int TableManager::Update() { return writeUpdate(true); }
+int TableManager::TryUpdate() { return writeUpdate(false); }
+
+int TableManager::TryDelete() {
+  if (!table_) return reportError(0, Err::NotOpen, {});
+  if (buffer_->position != 0 && buffer_->position == reserved_) return CancelAutoIncrement();
+  if (readOnly_) return reportError(0, Err::AccessDenied, {});
+  batch_.clear();
+  int rc = table_->remove(buffer_->position);
+  if (rc == Err::Ok) return ErrorReporter::Benign;
+  return reportError(0, rc, table_->lastErrorText());
+}
+
+int TableManager::DeleteRecord() {
+  int rc = TryDelete();
+  if (rc != ErrorReporter::Benign) return reportError(13, lastError_, lastErrorText_);
+  return rc;
+}
+
+// ---- reads ----------------------------------------------------------------------------------
+
+int TableManager::TryFetch(int key) {
+  if (!table_) return reportError(0, Err::NotOpen, {});
+  Record found(storageDecl());
+  int rc = table_->fetch(storageKey(key), *buffer_, found);
+  if (rc == Err::Ok) {
+    buffer_->assignFrom(found);
+    return ErrorReporter::Benign;
+  }
+  lastError_ = rc;
+  lastErrorText_ = ErrorReporter::errorText(rc);
+  return ErrorReporter::Notify;
+}
+
+int TableManager::Fetch(int key) {
+  int rc = TryFetch(key);
+  if (rc != ErrorReporter::Benign && lastError_ != Err::NoRecord) return reportError(1, lastError_, lastErrorText_);
+  return rc;
+}
+
+int TableManager::TryReget(long long position) {
+  if (!table_) return reportError(0, Err::NotOpen, {});
+  Record found(storageDecl());
+  int rc = table_->read(position, found);
+  if (rc == Err::Ok) {
+    buffer_->assignFrom(found);
+    return ErrorReporter::Benign;
+  }
+  lastError_ = rc;
+  lastErrorText_ = ErrorReporter::errorText(rc);
+  return ErrorReporter::Notify;
+}
+
+int TableManager::Reget(long long position) {
+  int rc = TryReget(position);
+  if (rc != ErrorReporter::Benign && lastError_ != Err::NoRecord) return reportError(1, lastError_, lastErrorText_);
+  return rc;
+}
+
+void TableManager::SetOrder(int key, bool fromBuffer, bool reversed, int rangeComponents) {
+  walkKey_ = storageKey(key);
+  walkReversed_ = reversed;
+  walkFixed_ = rangeComponents;
+  walkRange_.reset();
+  walkCursor_.reset();
+  if (rangeComponents > 0) {
+    walkRange_ = std::make_unique<Record>(*decl_);
+    walkRange_->assignFrom(*buffer_);
+  }
+  if (fromBuffer) {
+    walkCursor_ = std::make_unique<Record>(*decl_);
+    walkCursor_->assignFrom(*buffer_);
+  }
+  walkCursorPos_ = 0;
+  walkInclusive_ = fromBuffer;
+  batch_.clear();
+}
+
+int TableManager::walk(bool backward) {
+  if (!table_ || walkKey_ < 0) return reportError(0, Err::NotOpen, {});
+  if (batch_.empty() || batchIndex_ >= batch_.size() || batchBackward_ != backward) {
+    batch_.clear();
+    TableStore::Walk w;
+    w.key = walkKey_;
+    w.reversed = walkReversed_;
+    w.fixed = walkFixed_;
+    w.range = walkRange_.get();
+    w.cursor = walkCursor_.get();
+    w.cursorPosition = walkCursorPos_;
+    w.inclusive = walkInclusive_;
+    w.backward = backward;
+    w.limit = kBatch;
+    int rc = table_->walk(w, batch_);
+    if (rc != Err::Ok) return reportError(0, rc, table_->lastErrorText());
+    batchIndex_ = 0;
+    batchBackward_ = backward;
+    if (batch_.empty()) return ErrorReporter::Notify;
+  }
+  const Record& row = batch_[batchIndex_++];
+  buffer_->assignFrom(row);
+  if (!walkCursor_) walkCursor_ = std::make_unique<Record>(*decl_);
+  walkCursor_->assignFrom(row);
+  walkCursorPos_ = row.position;
+  walkInclusive_ = false;
+  return ErrorReporter::Benign;
+}
+
+int TableManager::Next() { return walk(false); }
+int TableManager::Previous() { return walk(true); }
+
+}  // namespace talomir

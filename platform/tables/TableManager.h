@@ -1,0 +1,131 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/store/Record.h"
+#include "platform/store/Store.h"
+#include "platform/store/TableDecl.h"
+
+namespace talomir {
+
+class ErrorReporter;
+
+// The file manager of one table in one Thread: opens its file (created when
+// missing, upgraded, read-only after message 2 when it cannot be written), reads
+// and writes the thread's record buffer, numbers new records and walks keys.
+// Results: 0 (Level Benign) success, 5 (Notify) failure or not found, 4 (Cancel)
+// abandoned by the user; fatal open errors go through the ErrorReporter.
+// Subclasses give a table its defaults (PrimeFields) and field checks (ValidateField).
+class TableManager {
+ public:
+  TableManager(const TableDecl& decl, store::StoreSession& session);
+  virtual ~TableManager();
+  TableManager(const TableManager&) = delete;
+  TableManager& operator=(const TableManager&) = delete;
+
+  // Binds the buffer and the reporter. `viewed`: for a second view, the viewed
+  // table's manager (same file, field checks passed there). `fileNameSource`: the
+  // global whose value is the file name at open time (scratch table).
+  void Setup(Record* buffer, ErrorReporter* errors, TableManager* viewed = nullptr,
+             const QString* fileNameSource = nullptr);
+  virtual void Release();  // closes the file whatever the count, drops a pending reservation
+  // Use type 5 initialises once (file name, keys); other types initialise first.
+  int UseFile(int useType = 5);
+
+  int Open();   // counted; 0 opened (possibly read-only), else a failure level
+  int Close();  // the file really closes at the last close
+  bool isOpen() const { return opens_ > 0; }
+  int openCount() const { return opens_; }
+  bool readOnly() const { return readOnly_; }
+
+  // --- new records
+  int PrimeRecord(bool suppressClear = false);  // clear, PrimeFields, auto-number
+  int PrimeAutoNumber();                        // asks message 35 after three failed tries
+  int TryPrimeAutoNumber();                     // three tries, no question
+  int CancelAutoIncrement();                    // deletes the reserved row of a primed record
+  long long reservedPosition() const { return reserved_; }
+
+  // --- writes of the buffer (fields validated first, in field order)
+  int Insert();  // messages on failure (15 duplicate naming the key's description)
+  int TryInsert();
+  int Update();  // 7/8 when changed by another station since read (buffer refreshed)
+  int TryUpdate();
+  int DeleteRecord();  // raw delete of the buffer's row (no referential rules)
+  int TryDelete();
+
+  // --- reads into the buffer
+  int TryFetch(int key);  // key values from the buffer: 0 found, 5 not found
+  int Fetch(int key);     // and message 1 on a read error
+  int TryReget(long long position);
+  int Reget(long long position);
+
+  // Ordered walk: key order (ascending/descending components honoured, reversed
+  // reads the other way), optional range (leading components fixed to the
+  // buffer's values now), optional start at the buffer's key values.
+  void SetOrder(int key, bool fromBuffer = false, bool reversed = false, int rangeComponents = 0);
+  int Next();      // 0 read into the buffer, 5 at the end
+  int Previous();  // 0 read, 5 at the start
+
+  // --- hooks for the per-table subclasses
+  virtual void PrimeFields() {}
+  // 0 accepted, else the failure level (the message shown when report is set).
+  // A second view passes the check to the viewed table with the record copied there.
+  virtual int ValidateField(int field, bool report = true);
+  int ValidateRecord();  // every field in order, stopping at the first failure
+
+  // --- access
+  const TableDecl& decl() const { return *decl_; }
+  const TableDecl& storageDecl() const { return viewed_ ? viewed_->storageDecl() : *decl_; }
+  Record& buffer() { return *buffer_; }
+  ErrorReporter& errors() { return *errors_; }
+  store::StoreSession& session() { return *session_; }
+  TableManager* viewed() const { return viewed_; }
+  // FILENAMEVALUE: the label until first use, then the file's name (shown as %File).
+  QString fileName() const { return fileNameValue_; }
+  QString filePath() const { return path_; }  // full path once initialised
+  store::TableStore* table() { return table_.get(); }  // once open
+  int storageKey(int key) const;  // index of the storage declaration's key of the same label
+  int lastError() const { return lastError_; }
+  QString lastErrorText() const { return lastErrorText_; }
+
+ protected:
+  int reportError(int messageId, int code, const QString& text);
+
+ private:
+  int openFile();
+  int writeInsert(bool report);
+  int writeUpdate(bool report);
+  int dupMessage(int storageKeyIndex, bool report);
+  int walk(bool backward);
+
+  const TableDecl* decl_;
+  store::StoreSession* session_;
+  Record* buffer_ = nullptr;
+  ErrorReporter* errors_ = nullptr;
+  TableManager* viewed_ = nullptr;
+  const QString* fileNameSource_ = nullptr;
+  QString fileNameValue_;
+  QString path_;
+  bool initialized_ = false;
+  int opens_ = 0;
+  bool readOnly_ = false;
+  long long reserved_ = 0;
+  std::unique_ptr<store::TableStore> table_;
+  int lastError_ = 0;
+  QString lastErrorText_;
+
+  // Walk state.
+  int walkKey_ = -1;
+  bool walkReversed_ = false;
+  int walkFixed_ = 0;
+  std::unique_ptr<Record> walkRange_, walkCursor_;
+  long long walkCursorPos_ = 0;
+  bool walkInclusive_ = false;
+  std::vector<Record> batch_;
+  size_t batchIndex_ = 0;
+  bool batchBackward_ = false;
+};
+
+}  // namespace talomir

@@ -1,0 +1,131 @@
+#include "platform/tables/ViewReader.h"
+
+#include <algorithm>
+
+namespace talomir {
+
+ViewReader::ViewReader(TableManager& primary) : primary_(&primary) {}
+
+void ViewReader::setOrder(int key, bool reversed) {
+  key_ = key;
+  reversed_ = reversed;
+}
+
+void ViewReader::setRange(const Record& values, int components) {
+  range_ = std::make_unique<Record>(primary_->decl());
+  range_->assignFrom(values);
+  rangeComponents_ = components;
+}
+
+void ViewReader::setFilter(const QString& name, Filter f) {
+  for (auto& [n, g] : filters_)
+    if (n.compare(name, Qt::CaseInsensitive) == 0) {
+      g = std::move(f);
+      return;
+    }
+  filters_.emplace_back(name, std::move(f));
+}
+
+void ViewReader::removeFilter(const QString& name) {
+  std::erase_if(filters_, [&](const auto& p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+int ViewReader::addJoin(TableManager& other, int otherKey, std::vector<int> primaryFields) {
+  joins_.push_back(Join{&other, other.storageKey(otherKey), std::move(primaryFields)});
+  return int(joins_.size()) - 1;
+}
+
+bool ViewReader::build(const Record& r, ViewRow& out) {
+  out.primary.assignFrom(r);
+  out.position = r.position;
+  out.joined.clear();
+  for (const Join& j : joins_) {
+    out.joined.emplace_back(j.table->decl());
+    Record& jr = out.joined.back();
+    if (!j.table->table()) continue;
+    const TableDecl& od = j.table->storageDecl();
+    Record probe(od);
+    const KeyDecl& k = od.keys[j.key];
+    for (size_t i = 0; i < j.fields.size() && i < k.parts.size(); ++i) {
+      int of = od.fieldIndex(k.parts[i].field);
+      int pf = j.fields[i];
+      if (od.fields[of].type == FieldType::String) probe.setString(of, r.getString(pf));
+      else if (od.fields[of].type == FieldType::Decimal) probe.setDecimal(of, r.getDecimal(pf));
+      else probe.setInt(of, r.getInt(pf));
+    }
+    Record found(od);
+    if (j.table->table()->fetch(j.key, probe, found) == store::Err::Ok) jr.assignFrom(found);
+  }
+  for (const auto& f : filters_)
+    if (f.second && !f.second(out)) return false;
+  return true;
+}
+
+std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool inclusive, bool backward, int n) {
+  std::vector<ViewRow> out;
+  error_ = 0;
+  store::TableStore* t = primary_->table();
+  if (!t || n <= 0) {
+    error_ = t ? 0 : store::Err::NotOpen;
+    return out;
+  }
+  std::unique_ptr<Record> cur;
+  if (cursor) {
+    cur = std::make_unique<Record>(primary_->decl());
+    cur->assignFrom(*cursor);
+  }
+  // Batches grow while filters reject rows, so a sparse filter needs few queries.
+  int batch = std::max(n, 16);
+  for (;;) {
+    std::vector<Record> rows;
+    store::TableStore::Walk w;
+    w.key = primary_->storageKey(key_);
+    w.reversed = reversed_;
+    w.fixed = range_ ? rangeComponents_ : 0;
+    w.range = range_.get();
+    w.cursor = cur.get();
+    w.cursorPosition = pos;
+    w.inclusive = inclusive;
+    w.backward = backward;
+    w.limit = batch;
+    if ((error_ = t->walk(w, rows)) != store::Err::Ok) return out;
+    for (const Record& r : rows) {
+      ViewRow vr(primary_->decl());
+      if (build(r, vr)) out.push_back(std::move(vr));
+      if (int(out.size()) >= n) break;
+    }
+    if (int(out.size()) >= n || int(rows.size()) < batch) break;
+    if (!cur) cur = std::make_unique<Record>(primary_->decl());
+    cur->assignFrom(rows.back());
+    pos = rows.back().position;
+    inclusive = false;
+    batch = std::min(batch * 2, 4096);
+  }
+  if (backward) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::vector<ViewRow> ViewReader::firstPage(int n) { return read(nullptr, 0, false, false, n); }
+std::vector<ViewRow> ViewReader::lastPage(int n) { return read(nullptr, 0, false, true, n); }
+std::vector<ViewRow> ViewReader::pageAfter(const ViewRow& row, int n) {
+  return read(&row.primary, row.position, false, false, n);
+}
+std::vector<ViewRow> ViewReader::pageBefore(const ViewRow& row, int n) {
+  return read(&row.primary, row.position, false, true, n);
+}
+std::vector<ViewRow> ViewReader::locate(const Record& values, int n) { return read(&values, 0, true, false, n); }
+
+std::optional<ViewRow> ViewReader::row(long long position) {
+  store::TableStore* t = primary_->table();
+  if (!t) return std::nullopt;
+  Record r(primary_->storageDecl());
+  if (t->read(position, r) != store::Err::Ok) return std::nullopt;
+  ViewRow vr(primary_->decl());
+  auto keep = std::move(filters_);
+  filters_.clear();
+  build(r, vr);
+  filters_ = std::move(keep);
+  return vr;
+}
+
+}  // namespace talomir

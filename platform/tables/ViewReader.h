@@ -1,0 +1,75 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/store/Record.h"
+#include "platform/tables/TableManager.h"
+
+namespace talomir {
+
+// One row of a view: copies of the primary record and of each joined record
+// (blank when the join found nothing), and the primary row's position.
+struct ViewRow {
+  long long position = 0;
+  Record primary;
+  std::vector<Record> joined;
+  explicit ViewRow(const TableDecl& d) : primary(d) {}
+};
+
+// What browses and reports read: rows of a primary table in the order of one of
+// its keys (optionally reversed), limited to a range (leading key components fixed),
+// filtered by named predicates (all must hold) and left-joined to other tables by
+// a key of theirs. Pages are read by keyset pagination over the key's index, so a
+// page costs about the same anywhere in a large file. The primary table must be open.
+class ViewReader {
+ public:
+  using Filter = std::function<bool(const ViewRow&)>;
+
+  explicit ViewReader(TableManager& primary);
+
+  void setOrder(int key, bool reversed = false);
+  int order() const { return key_; }
+  // Leading `components` of the order key fixed to `values`' fields (0: no range).
+  void setRange(const Record& values, int components);
+  void clearRange() { rangeComponents_ = 0; }
+
+  void setFilter(const QString& name, Filter f);  // adds or replaces
+  void removeFilter(const QString& name);
+  void clearFilters() { filters_.clear(); }
+
+  // Joins `other` (open) through its key `otherKey`: the key's components take the
+  // primary fields `primaryFields`, in order. Returns the join's index in ViewRow::joined.
+  int addJoin(TableManager& other, int otherKey, std::vector<int> primaryFields);
+
+  std::vector<ViewRow> firstPage(int n);
+  std::vector<ViewRow> lastPage(int n);        // in view order
+  std::vector<ViewRow> pageAfter(const ViewRow& row, int n);
+  std::vector<ViewRow> pageBefore(const ViewRow& row, int n);  // in view order
+  // From the first row whose order key >= values (order key fields of `values`).
+  std::vector<ViewRow> locate(const Record& values, int n);
+  std::optional<ViewRow> row(long long position);  // re-read one row (filters not applied)
+
+  int lastError() const { return error_; }
+
+ private:
+  std::vector<ViewRow> read(const Record* cursor, long long pos, bool inclusive, bool backward, int n);
+  bool build(const Record& r, ViewRow& out);
+  struct Join {
+    TableManager* table;
+    int key;
+    std::vector<int> fields;
+  };
+  TableManager* primary_;
+  int key_ = 0;
+  bool reversed_ = false;
+  std::unique_ptr<Record> range_;
+  int rangeComponents_ = 0;
+  std::vector<std::pair<QString, Filter>> filters_;
+  std::vector<Join> joins_;
+  int error_ = 0;
+};
+
+}  // namespace talomir

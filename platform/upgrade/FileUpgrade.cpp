@@ -1,0 +1,248 @@
+#include "platform/upgrade/FileUpgrade.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <map>
+
+#include "platform/upgrade/ProfileIni.h"
+
+namespace talomir::fileupg {
+
+namespace {
+struct State {
+  QHash<QString, long> options;
+  std::map<QString, Registration> tables;  // upper-case label -> registration
+  QHash<QString, QString> alternates;     // upper-case field name -> alternate
+};
+State& state() {
+  static State s;
+  return s;
+}
+
+struct OldField {
+  QString name;
+  QString type;
+  int scale = 0;
+};
+
+// Field list of a stored signature: "NAME TYPE(len,scale);...".
+std::vector<OldField> parseSignature(const QString& sig) {
+  std::vector<OldField> out;
+  for (const QString& part : sig.split(u';')) {
+    if (part.startsWith(QLatin1String("MEMO ")) || part.startsWith(QLatin1String("KEY "))) continue;
+    qsizetype sp = part.indexOf(u' '), par = part.indexOf(u'('), comma = part.indexOf(u',');
+    if (sp < 0 || par < 0 || comma < 0) continue;
+    out.push_back({part.left(sp), part.mid(sp + 1, par - sp - 1), part.mid(comma + 1, part.size() - comma - 2).toInt()});
+  }
+  return out;
+}
+
+int fail(store::Connection& c, QString* errorText) {
+  if (errorText) *errorText = c.errorMessage();
+  return store::Err::BadFile;
+}
+
+// Copies every row of the old table into a table of the current structure.
+int convert(store::Connection& c, const TableDecl& d, const store::StoredStructure& st, int version,
+            QString* errorText) {
+  using store::quoteId;
+  QString oldTable = st.label.isEmpty() ? d.label : st.label;
+  QString newTable = d.label + QStringLiteral("__nuevo");
+  // Old columns and their types (types from the stored signature when present).
+  QHash<QString, QString> oldCols;  // upper name -> stored name
+  {
+    store::Stmt s = c.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    if (!s.ok()) return fail(c, errorText);
+    s.bind(1, oldTable);
+    while (s.step() == SQLITE_ROW) oldCols.insert(s.colText(0).toUpper(), s.colText(0));
+  }
+  if (!oldCols.contains(QStringLiteral("_POS")) || !oldCols.contains(QStringLiteral("_VER")) ||
+      !oldCols.contains(QStringLiteral("_RES"))) {
+    if (errorText) *errorText = QStringLiteral("Archivo de datos no válido");
+    return store::Err::BadFile;
+  }
+  QHash<QString, OldField> oldTypes;
+  for (const OldField& f : parseSignature(st.signature)) oldTypes.insert(f.name.toUpper(), f);
+
+  std::vector<int> fieldOf;  // select column -> field of d (-1: memo)
+  QStringList selectCols;
+  for (int f = 0; f < int(d.fields.size()); ++f) {
+    QString up = d.fields[f].name.toUpper();
+    QString alt = alternateName(d.qualified(f)).toUpper();
+    QString use = oldCols.contains(up) ? up : (!alt.isEmpty() && oldCols.contains(alt) ? alt : QString());
+    if (use.isEmpty()) continue;  // new field: zero or blank
+    selectCols << quoteId(oldCols.value(use));
+    fieldOf.push_back(f);
+  }
+  if (d.hasMemo() && oldCols.contains(d.memoName.toUpper())) {
+    selectCols << quoteId(oldCols.value(d.memoName.toUpper()));
+    fieldOf.push_back(-1);
+  }
+
+  if (c.exec(QStringLiteral("BEGIN IMMEDIATE")) != SQLITE_OK) {
+    if (errorText) *errorText = c.errorMessage();
+    return store::Err::AccessDenied;
+  }
+  auto rollback = [&](int code) {
+    if (errorText) *errorText = c.errorMessage();
+    c.exec(QStringLiteral("ROLLBACK"));
+    return code;
+  };
+  // Another station may have converted it while we waited for the lock.
+  store::StoredStructure again = store::readStructure(c);
+  if (again.present && again.version == version && again.signature == store::structureSignature(d) &&
+      again.label == d.label) {
+    c.exec(QStringLiteral("COMMIT"));
+    return store::Err::Ok;
+  }
+  c.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoteId(newTable));
+  if (c.exec(store::createTableStatement(d, quoteId(newTable))) != SQLITE_OK) return rollback(store::Err::BadFile);
+
+  QStringList insCols{QStringLiteral("\"_pos\""), QStringLiteral("\"_ver\""), QStringLiteral("\"_res\"")};
+  QStringList params{QStringLiteral("?1"), QStringLiteral("?2"), QStringLiteral("?3")};
+  for (const FieldDecl& f : d.fields) insCols << quoteId(f.name);
+  if (d.hasMemo()) insCols << quoteId(d.memoName);
+  for (int i = 3; i < insCols.size(); ++i) params << QStringLiteral("?%1").arg(i + 1);
+  QString sel = QStringLiteral("SELECT \"_pos\", \"_ver\", \"_res\"") +
+                (selectCols.isEmpty() ? QString() : u',' + selectCols.join(u',')) + QStringLiteral(" FROM ") +
+                quoteId(oldTable);
+  QString ins = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(quoteId(newTable), insCols.join(u','), params.join(u','));
+  {
+    store::Stmt rd = c.prepare(sel);
+    if (!rd.ok()) return rollback(store::Err::BadFile);
+    Record rec(d);
+    int rc;
+    while ((rc = rd.step()) == SQLITE_ROW) {
+      rec.clear();
+      for (size_t i = 0; i < fieldOf.size(); ++i) {
+        int col = int(i) + 3, f = fieldOf[i];
+        if (f < 0) {
+          rec.setMemo(rd.colText(col));
+          continue;
+        }
+        OldField old = oldTypes.value(d.fields[f].name.toUpper());
+        if (old.type.isEmpty()) old.type = QStringLiteral("?");
+        int t = sqlite3_column_type(rd.raw(), col);
+        // A value the new field cannot hold stays zero or blank rather than wrapping.
+        if (old.type == QLatin1String("DECIMAL"))
+          rec.setDecimal(f, Decimal::fromScaled(rd.colInt(col), old.scale));
+        else if (t == SQLITE_TEXT)
+          rec.setString(f, rd.colText(col));
+        else if (t == SQLITE_FLOAT)
+          rec.setReal(f, rd.colReal(col));
+        else
+          rec.setInt(f, rd.colInt(col));
+      }
+      store::Stmt wr = c.prepare(ins);
+      if (!wr.ok()) return rollback(store::Err::BadFile);
+      wr.bind(1, rd.colInt(0));
+      wr.bind(2, rd.colInt(1));
+      wr.bind(3, rd.colInt(2));
+      int p = 4;
+      for (int f = 0; f < int(d.fields.size()); ++f) wr.bindField(p++, rec, f);
+      if (d.hasMemo()) wr.bind(p++, rec.memo());
+      if (wr.step() != SQLITE_DONE) return rollback(store::Err::BadFile);
+    }
+    if (rc != SQLITE_DONE) return rollback(store::Err::BadFile);
+  }
+  QStringList tail{QStringLiteral("DROP TABLE ") + quoteId(oldTable),
+                   QStringLiteral("ALTER TABLE ") + quoteId(newTable) + QStringLiteral(" RENAME TO ") + quoteId(d.label)};
+  tail << store::indexStatements(d, quoteId(d.label));
+  for (const QString& s : tail)
+    if (c.exec(s) != SQLITE_OK) return rollback(store::Err::BadFile);
+  c.exec(QStringLiteral("DELETE FROM \"_estructura\""));
+  store::writeStructureRows(c, d, version);
+  if (c.exec(QStringLiteral("COMMIT")) != SQLITE_OK) return rollback(store::Err::BadFile);
+  return store::Err::Ok;
+}
+}  // namespace
+
+long ds_PassHandleForUpgrading() { return 0; }
+void ds_SetOption(const QString& option, long value) { state().options.insert(option.toUpper(), value); }
+long ds_GetOption(const QString& option) { return state().options.value(option.toUpper(), 0); }
+void ds_AddDriver(const QString&, const TableDecl*, long, long* variable) {
+  if (variable) *variable = 0;
+}
+void ds_IgnoreDriver(const QString&, long) {}
+
+long ds_UsingFileEx(const TableDecl&, const QString& prefix, const QString& label, long version, long) {
+  state().tables[label.toUpper()] = Registration{prefix, label, version};
+  return 0;
+}
+
+void ds_AlternateFieldName(const QString& fieldName, const QString& alternate) {
+  state().alternates.insert(fieldName.toUpper(), alternate);
+}
+
+QString ds_AppName() { return QStringLiteral("Talomir"); }
+
+const Registration* registration(const QString& label) {
+  auto it = state().tables.find(label.toUpper());
+  return it == state().tables.end() ? nullptr : &it->second;
+}
+
+QString alternateName(const QString& fieldName) { return state().alternates.value(fieldName.toUpper()); }
+
+int currentVersion(const TableDecl& d) {
+  const Registration* r = registration(d.label);
+  return r ? int(r->version) : d.version;
+}
+
+void recordBadFile(const QString& path) { profile::writeString(ds_AppName(), QStringLiteral("BadFile"), path); }
+
+int createFile(const TableDecl& d, const QString& path, QString* errorText) {
+  std::unique_ptr<store::Connection> c;
+  int rc = store::openConnection(path, false, true, c, errorText);
+  if (rc != store::Err::Ok) return rc;
+  store::StoredStructure st = store::readStructure(*c);
+  if (st.present) return store::Err::Ok;  // another thread or station created it first
+  return store::createStructure(*c, d, currentVersion(d), errorText);
+}
+
+int ds_FileOpen(store::StoreSession& session, const TableDecl& d, const QString& path, bool readOnly,
+                QString* errorText) {
+  bool fresh = session.connection(path) == nullptr;
+  int rc = session.open(path, readOnly, errorText);
+  if (rc == store::Err::BadFile) recordBadFile(path);
+  if (rc != store::Err::Ok) return rc;
+  if (!fresh) return store::Err::Ok;  // checked when this session first opened it
+  store::Connection& c = *session.connection(path);
+  auto failWith = [&](int code) {
+    if (code == store::Err::BadFile) recordBadFile(path);
+    session.close(path);
+    return code;
+  };
+  QString err;
+  store::StoredStructure st = store::readStructure(c, &err);
+  if (!st.present) {
+    if (!err.isEmpty()) {
+      if (errorText) *errorText = err;
+      return failWith(store::Err::BadFile);
+    }
+    if (!st.empty) {
+      if (errorText) *errorText = QStringLiteral("Archivo de datos no válido");
+      return failWith(store::Err::BadFile);
+    }
+    if (readOnly) return failWith(store::Err::AccessDenied);
+    rc = store::createStructure(c, d, currentVersion(d), errorText);  // an empty file: give it its structure
+    return rc == store::Err::Ok ? rc : failWith(rc);
+  }
+  int version = currentVersion(d);
+  if (st.version != version || st.signature != store::structureSignature(d) || st.label != d.label) {
+    if (readOnly || c.readOnly()) return failWith(store::Err::AccessDenied);
+    rc = convert(c, d, st, version, errorText);
+    if (rc != store::Err::Ok) return failWith(rc);
+  }
+  if (!store::indexesComplete(c, d)) {
+    if (errorText) *errorText = QStringLiteral("El archivo índice tiene que ser reconstruido");
+    return store::Err::KeysNeedRebuild;  // left open: the caller rebuilds the keys
+  }
+  return store::Err::Ok;
+}
+
+void resetForTest() { state() = State(); }
+
+}  // namespace talomir::fileupg

@@ -1,0 +1,89 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/Message.h"
+#include "platform/store/Store.h"
+#include "platform/tables/ErrorReporter.h"
+#include "platform/tables/TableManager.h"
+#include "platform/upgrade/FileUpgrade.h"
+#include "support/TestFolder.h"
+
+namespace talomir::testing {
+
+// A small table with every kind of key: auto-numbered primary, duplicates, a
+// two-component key with a descending component and a unique text key.
+inline TableDecl itemsDecl(const QString& file = QStringLiteral("Items")) {
+  TableDecl t;
+  t.label = "Items";
+  t.prefix = "ITM";
+  t.fileName = file;
+  t.fields = {{"Cod", FieldType::ULong}, {"Nombre", FieldType::String, 20},
+              {"Grupo", FieldType::Short}, {"Precio", FieldType::Decimal, 9, 2},
+              {"Codigo", FieldType::String, 10}};
+  t.memoName = "Notas";
+  t.memoSize = 100;
+  t.keys = {KeyDecl{"ITM01", "Codigo Interno", {{"Cod"}}, true, true, true},
+            KeyDecl{"ITM02", "Nombre", {{"Nombre"}}},
+            KeyDecl{"ITM03", "Grupo y Nombre", {{"Grupo"}, {"Nombre", true}}},
+            KeyDecl{"ITM04", "Código Externo", {{"Codigo"}}, true}};
+  t.version = 2;
+  return t;
+}
+
+// Records messages, answers each by a queue (default: the default button) and
+// catches fatal ends.
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fileupg::resetForTest();
+    store::setDataFolder({});
+    store::setWriteDeniedForTest({});
+    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
+                             long def) -> long {
+      shown.push_back({caption, text});
+      if (!answers.empty()) {
+        long a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+      }
+      return defaultAnswer(buttons, def);
+    });
+    errors().setFatalHandler([this](int id, const QString&) { fatal.push_back(id); });
+    errors().clearLast();
+  }
+  void TearDown() override {
+    setMessageHandler({});
+    errors().setFatalHandler({});
+    store::setWriteDeniedForTest({});
+  }
+  static ErrorReporter& errors() { return ErrorReporter::shared(); }
+
+  // One manager with its own buffer and session (a Thread in miniature).
+  struct Station {
+    explicit Station(TableDecl d, TableManager* viewed = nullptr)
+        : decl(std::move(d)), buffer(decl), manager(decl, session) {
+      manager.Setup(&buffer, &ErrorReporter::shared(), viewed);
+    }
+    TableDecl decl;  // kept: buffer and manager refer to it
+    store::StoreSession session;
+    Record buffer;
+    TableManager manager;
+  };
+  int insertItem(TableManager& m, const char* nombre, int grupo, const char* codigo = "") {
+    m.PrimeRecord();
+    m.buffer().set(u"Nombre", nombre);
+    m.buffer().set(u"Grupo", grupo);
+    m.buffer().set(u"Codigo", codigo);
+    return m.Insert();
+  }
+
+  TestFolder folder;
+  std::vector<std::pair<QString, QString>> shown;  // caption, text
+  std::vector<long> answers;
+  std::vector<int> fatal;
+};
+
+}  // namespace talomir::testing

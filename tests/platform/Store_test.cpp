@@ -1,0 +1,346 @@
+#include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "StoreFixture.h"
+#include "platform/tables/Transaction.h"
+#include "platform/upgrade/ProfileIni.h"
+
+using namespace talomir;
+using namespace talomir::testing;
+
+namespace {
+std::vector<QString> names(TableManager& m, int key, bool reversed = false) {
+  std::vector<QString> out;
+  m.SetOrder(key, false, reversed);
+  while (m.Next() == 0) out.push_back(m.buffer().s(u"Nombre"));
+  return out;
+}
+}  // namespace
+
+using StoreFiles = StoreTest;
+
+TEST_F(StoreFiles, CreatedOnFirstOpenWithTpsAddedAndFoundWithoutCase) {
+  TableDecl d = itemsDecl("PRECIOS");
+  {
+    Station s(d);
+    ASSERT_EQ(s.manager.Open(), 0);
+    EXPECT_TRUE(QFile::exists(folder.file("PRECIOS.tps")));
+    EXPECT_EQ(s.manager.fileName(), QStringLiteral("PRECIOS"));
+    ASSERT_EQ(insertItem(s.manager, "uno", 1), 0);
+  }
+  QFile::rename(folder.file("PRECIOS.tps"), folder.file("precios.tps"));
+  EXPECT_TRUE(store::fileExists("Precios.TPS"));
+  Station s(d);
+  ASSERT_EQ(s.manager.Open(), 0);
+  EXPECT_EQ(names(s.manager, 1), std::vector<QString>{"uno"});
+  EXPECT_FALSE(QFile::exists(folder.file("PRECIOS.tps")));
+}
+
+TEST_F(StoreFiles, KeysOrderWithDescendingComponentsAndRanges) {
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  const std::pair<const char*, int> rows[] = {{"Ñandú", 1}, {"nube", 1}, {"Árbol", 2}, {"zeta", 1}, {"abeto", 2}};
+  for (auto [n, g] : rows) ASSERT_EQ(insertItem(s.manager, n, g), 0);
+
+  EXPECT_EQ(names(s.manager, 1), (std::vector<QString>{"abeto", "Árbol", "nube", "Ñandú", "zeta"}));
+  EXPECT_EQ(names(s.manager, 1, true), (std::vector<QString>{"zeta", "Ñandú", "nube", "Árbol", "abeto"}));
+  // Grupo ascending, Nombre descending.
+  EXPECT_EQ(names(s.manager, 2), (std::vector<QString>{"zeta", "Ñandú", "nube", "Árbol", "abeto"}));
+
+  // Range: Grupo fixed to 2.
+  s.buffer.set(u"Grupo", 2);
+  s.manager.SetOrder(2, false, false, 1);
+  std::vector<QString> got;
+  while (s.manager.Next() == 0) got.push_back(s.buffer.s(u"Nombre"));
+  EXPECT_EQ(got, (std::vector<QString>{"Árbol", "abeto"}));
+
+  // Starting from the buffer's values, case ignored; Previous turns back.
+  s.buffer.set(u"Nombre", "NUBE");
+  s.manager.SetOrder(1, true);
+  ASSERT_EQ(s.manager.Next(), 0);
+  EXPECT_EQ(s.buffer.s(u"Nombre"), "nube");
+  ASSERT_EQ(s.manager.Next(), 0);
+  EXPECT_EQ(s.buffer.s(u"Nombre"), "Ñandú");
+  ASSERT_EQ(s.manager.Previous(), 0);
+  EXPECT_EQ(s.buffer.s(u"Nombre"), "nube");
+
+  // A key that ignores case finds ÁREA when the user types área.
+  ASSERT_EQ(insertItem(s.manager, "ÁREA", 3), 0);
+  s.buffer.clear();
+  s.buffer.set(u"Nombre", "área");
+  ASSERT_EQ(s.manager.TryFetch(1), 0);
+  EXPECT_EQ(s.buffer.s(u"Nombre"), "ÁREA");
+  s.buffer.set(u"Nombre", "nada");
+  EXPECT_EQ(s.manager.TryFetch(1), 5);
+}
+
+TEST_F(StoreFiles, WalksUseTheIndexWithoutSorting) {
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  store::Connection* c = s.session.connection(s.manager.filePath());
+  store::Stmt q = c->prepare(
+      "EXPLAIN QUERY PLAN SELECT * FROM \"Items\" WHERE \"_res\"=0 AND \"Grupo\"=?1 AND \"Nombre\"<?2 "
+      "ORDER BY \"Nombre\" DESC, \"_pos\" LIMIT 30");
+  QString plan;
+  while (q.step() == SQLITE_ROW) plan += q.colText(3) + u'\n';
+  EXPECT_TRUE(plan.contains("Items_ITM03")) << qPrintable(plan);
+  EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
+}
+
+TEST_F(StoreFiles, UniqueKeysIgnoreBlankValuesAndNameTheKeyOnDuplicates) {
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(insertItem(s.manager, "a", 1), 0);
+  ASSERT_EQ(insertItem(s.manager, "b", 1), 0);  // blank Codigo twice: allowed
+  ASSERT_EQ(insertItem(s.manager, "c", 1, "X1"), 0);
+  shown.clear();
+  EXPECT_EQ(insertItem(s.manager, "d", 1, "x1 "), 5);  // same under the collation
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().first, QStringLiteral("Error Clave Duplicada"));
+  EXPECT_EQ(shown.back().second,
+            QStringLiteral("Agregar este registro crea una clave duplicada para la clave: Código Externo"));
+  // The refused insert left no row (its number is free again).
+  s.manager.CancelAutoIncrement();
+  EXPECT_EQ(names(s.manager, 1), (std::vector<QString>{"a", "b", "c"}));
+}
+
+TEST_F(StoreFiles, AutoNumberingReservesAndCancelGivesTheNumberBack) {
+  Station a(itemsDecl()), b(itemsDecl());
+  ASSERT_EQ(a.manager.Open(), 0);
+  ASSERT_EQ(b.manager.Open(), 0);
+  ASSERT_EQ(a.manager.PrimeRecord(), 0);
+  EXPECT_EQ(a.buffer.i(u"Cod"), 1);
+  ASSERT_EQ(a.manager.CancelAutoIncrement(), 0);
+  EXPECT_TRUE(names(a.manager, 0).empty());  // no row left
+  ASSERT_EQ(a.manager.PrimeRecord(), 0);
+  EXPECT_EQ(a.buffer.i(u"Cod"), 1);  // the same number again
+  // Another Thread reserving meanwhile gets the next number, never the same.
+  ASSERT_EQ(b.manager.PrimeRecord(), 0);
+  EXPECT_EQ(b.buffer.i(u"Cod"), 2);
+  EXPECT_TRUE(names(b.manager, 0).empty());  // reservations are never read
+  a.buffer.set(u"Nombre", "primero");
+  ASSERT_EQ(a.manager.Insert(), 0);
+  b.buffer.set(u"Nombre", "segundo");
+  ASSERT_EQ(b.manager.Insert(), 0);
+  EXPECT_EQ(names(a.manager, 0), (std::vector<QString>{"primero", "segundo"}));
+  ASSERT_EQ(a.manager.PrimeRecord(), 0);
+  EXPECT_EQ(a.buffer.i(u"Cod"), 3);
+}
+
+TEST_F(StoreFiles, ReservationsOfAKilledProcessGoAtTheNextStart) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setMessageHandler({});
+    Station s(itemsDecl());
+    if (s.manager.Open() == 0 && insertItem(s.manager, "guardado", 1) == 0 && s.manager.PrimeRecord() == 0)
+      ::kill(getpid(), SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  {
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(folder.file("Items.tps"), true, false, c, nullptr), 0);
+    store::Stmt q = c->prepare("SELECT count(*) FROM \"Items\" WHERE \"_res\"<>0");
+    ASSERT_EQ(q.step(), SQLITE_ROW);
+    ASSERT_EQ(q.colInt(0), 1);  // left behind by the killed run
+  }
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.PrimeRecord(), 0);
+  EXPECT_EQ(s.buffer.i(u"Cod"), 2);  // number 2 was free again
+  store::Stmt q = s.session.connection(s.manager.filePath())->prepare("SELECT count(*) FROM \"Items\"");
+  ASSERT_EQ(q.step(), SQLITE_ROW);
+  EXPECT_EQ(q.colInt(0), 2);  // the saved row and the new reservation
+}
+
+TEST_F(StoreFiles, ReadOnlyFallbackWhenTheFileCannotBeWritten) {
+  { Station s(itemsDecl()); ASSERT_EQ(s.manager.Open(), 0); ASSERT_EQ(insertItem(s.manager, "a", 1), 0); }
+  store::setWriteDeniedForTest([](const QString& p) { return p.endsWith("Items.tps"); });
+  Station s(itemsDecl());
+  shown.clear();
+  ASSERT_EQ(s.manager.Open(), 0);
+  EXPECT_TRUE(s.manager.readOnly());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, QStringLiteral("Acceso Denegado"));
+  EXPECT_EQ(shown[0].second, QStringLiteral("No pudo obtener acceso de escritura en Tabla Items"));
+  EXPECT_EQ(names(s.manager, 1), std::vector<QString>{"a"});
+  answers = {Button::No};  // "¿ Intentar nuevamente?" of the numbering
+  EXPECT_NE(insertItem(s.manager, "b", 1), 0);
+  EXPECT_EQ(errors().lastMessageId(), 4);
+  EXPECT_TRUE(fatal.empty());
+}
+
+TEST_F(StoreFiles, AWriteOverAChangeOfAnotherStationIsRefusedAndShowsTheirs) {
+  Station a(itemsDecl()), b(itemsDecl());
+  ASSERT_EQ(a.manager.Open(), 0);
+  ASSERT_EQ(b.manager.Open(), 0);
+  ASSERT_EQ(insertItem(a.manager, "original", 1), 0);
+  b.buffer.set(u"Cod", 1);
+  ASSERT_EQ(b.manager.TryFetch(0), 0);
+  a.buffer.set(u"Nombre", "de A");
+  ASSERT_EQ(a.manager.Update(), 0);
+  b.buffer.set(u"Nombre", "de B");
+  shown.clear();
+  EXPECT_EQ(b.manager.Update(), 5);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, QStringLiteral("Registro no Actualizado"));
+  EXPECT_EQ(b.buffer.s(u"Nombre"), "de A");  // refreshed
+  EXPECT_EQ(b.manager.Update(), 0);          // now based on the current row
+  // A's buffer is untouched by B.
+  EXPECT_EQ(a.buffer.s(u"Nombre"), "de A");
+}
+
+TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
+  TableDecl old = itemsDecl();
+  old.version = 1;
+  old.fields = {{"Cod", FieldType::ULong}, {"Nombre", FieldType::String, 20}, {"Precio", FieldType::Decimal, 7, 1}};
+  old.keys = {old.keys[0], old.keys[1]};
+  {
+    Station s(old);
+    ASSERT_EQ(s.manager.Open(), 0);
+    for (const char* n : {"uno", "dos"}) {
+      s.manager.PrimeRecord();
+      s.buffer.set(u"Nombre", n);
+      s.buffer.set(u"Precio", *Decimal::parse(u"12.5"));
+      s.buffer.setMemo("nota");
+      ASSERT_EQ(s.manager.Insert(), 0);
+    }
+  }
+  Station s(itemsDecl());
+  shown.clear();
+  ASSERT_EQ(s.manager.Open(), 0);
+  EXPECT_TRUE(shown.empty());  // silently
+  s.manager.SetOrder(0);
+  ASSERT_EQ(s.manager.Next(), 0);
+  EXPECT_EQ(s.buffer.i(u"Cod"), 1);
+  EXPECT_EQ(s.buffer.s(u"Nombre"), "uno");
+  EXPECT_EQ(s.buffer.d(u"Precio"), *Decimal::parse(u"12.50"));
+  EXPECT_EQ(s.buffer.i(u"Grupo"), 0);
+  EXPECT_EQ(s.buffer.memo(), "nota");
+  ASSERT_EQ(s.manager.Next(), 0);
+  EXPECT_EQ(s.buffer.s(u"Nombre"), "dos");
+  ASSERT_EQ(s.manager.PrimeRecord(), 0);
+  EXPECT_EQ(s.buffer.i(u"Cod"), 3);
+  EXPECT_EQ(insertItem(s.manager, "tres", 1, "Z"), 0);  // new unique key works
+}
+
+TEST_F(StoreFiles, ACorruptFileIsRecordedAsBadFileAndEndsTheProgram) {
+  QFile f(folder.file("Items.tps"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(4096, 'x'));
+  f.close();
+  Station s(itemsDecl());
+  EXPECT_NE(s.manager.Open(), 0);
+  ASSERT_EQ(fatal, std::vector<int>{26});
+  EXPECT_EQ(errors().lastMessageId(), 26);
+  EXPECT_EQ(profile::readString(fileupg::ds_AppName(), "badfile"), folder.file("Items.tps"));
+  EXPECT_TRUE(errors().lastText().endsWith("  Press OK to end this application"));
+}
+
+TEST_F(StoreFiles, MissingKeysAreRebuiltAfterMessage30) {
+  { Station s(itemsDecl()); ASSERT_EQ(s.manager.Open(), 0); ASSERT_EQ(insertItem(s.manager, "a", 1), 0); }
+  {
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(folder.file("Items.tps"), false, false, c, nullptr), 0);
+    ASSERT_EQ(c->exec("DROP INDEX \"Items_ITM02\""), SQLITE_OK);
+  }
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  EXPECT_EQ(errors().lastMessageId(), 30);
+  EXPECT_TRUE(store::indexesComplete(*s.session.connection(s.manager.filePath()), itemsDecl()));
+}
+
+TEST_F(StoreFiles, ACrossFileTransactionKilledHalfWayLeavesBothFilesAsBefore) {
+  TableDecl other = itemsDecl("Otros");
+  {
+    Station a(itemsDecl()), b(other);
+    ASSERT_EQ(a.manager.Open(), 0);
+    ASSERT_EQ(b.manager.Open(), 0);
+    ASSERT_EQ(insertItem(a.manager, "a", 1), 0);
+    ASSERT_EQ(insertItem(b.manager, "b", 1), 0);
+  }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setMessageHandler({});
+    store::StoreSession session;
+    TableDecl d = itemsDecl();
+    Record ra(d), rb(other);
+    TableManager ma(d, session), mb(other, session);
+    ma.Setup(&ra, nullptr);
+    mb.Setup(&rb, nullptr);
+    if (ma.Open() || mb.Open()) _exit(1);
+    Transaction tx(session);
+    if (tx.begin({ma.filePath(), mb.filePath()})) _exit(2);
+    if (insertItem(ma, "a2", 1)) _exit(3);
+    ra.set(u"Cod", 1);
+    ma.TryFetch(0);
+    ra.set(u"Nombre", "cambiado");
+    if (ma.Update()) _exit(4);
+    if (insertItem(mb, "b2", 1)) _exit(5);
+    ::kill(getpid(), SIGKILL);  // before the commit
+    _exit(6);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+  Station a(itemsDecl()), b(other);
+  ASSERT_EQ(a.manager.Open(), 0);
+  ASSERT_EQ(b.manager.Open(), 0);
+  EXPECT_EQ(names(a.manager, 0), std::vector<QString>{"a"});
+  EXPECT_EQ(names(b.manager, 0), std::vector<QString>{"b"});
+  EXPECT_TRUE(QDir(folder.path()).entryList({"*-mj*"}).isEmpty());
+}
+
+TEST_F(StoreFiles, ACommittedCrossFileTransactionWritesBothFiles) {
+  Station a(itemsDecl()), b(itemsDecl("Otros"));
+  ASSERT_EQ(a.manager.Open(), 0);
+  ASSERT_EQ(b.manager.Open(), 0);
+  Transaction tx(a.session);
+  // b's file is not open in a's session: refused, nothing started.
+  EXPECT_NE(tx.begin({a.manager.filePath(), b.manager.filePath()}), 0);
+  store::StoreSession& s = a.session;
+  TableDecl od = itemsDecl("Otros");
+  Record rb(od);
+  TableManager mb(od, s);
+  mb.Setup(&rb, nullptr);
+  ASSERT_EQ(mb.Open(), 0);
+  ASSERT_EQ(tx.begin({a.manager.filePath(), mb.filePath()}), 0);
+  ASSERT_EQ(insertItem(a.manager, "a", 1), 0);
+  ASSERT_EQ(insertItem(mb, "b", 1), 0);
+  ASSERT_EQ(tx.commit(), 0);
+  EXPECT_EQ(names(b.manager, 0), std::vector<QString>{"b"});
+  EXPECT_EQ(names(a.manager, 0), std::vector<QString>{"a"});
+}
+
+TEST_F(StoreFiles, ASecondViewWritesTheViewedFile) {
+  TableDecl base = itemsDecl();
+  TableDecl view = itemsDecl();
+  view.label = "Copia_Items";
+  view.prefix = "C_ITM";
+  view.fileName.clear();
+  view.viewOf = "Items";
+  store::StoreSession session;
+  Record rb(base), rv(view);
+  TableManager mb(base, session), mv(view, session);
+  mb.Setup(&rb, nullptr);
+  mv.Setup(&rv, nullptr, &mb);
+  ASSERT_EQ(mb.Open(), 0);
+  ASSERT_EQ(mv.Open(), 0);
+  EXPECT_EQ(mv.filePath(), mb.filePath());
+  ASSERT_EQ(insertItem(mv, "por la copia", 4), 0);
+  rb.set(u"Cod", 1);
+  ASSERT_EQ(mb.TryFetch(0), 0);
+  EXPECT_EQ(rb.s(u"Nombre"), "por la copia");
+  rv.set(u"Nombre", "por la copia");
+  ASSERT_EQ(mv.TryFetch(1), 0);  // the view's own keys
+  EXPECT_EQ(rv.i(u"Grupo"), 4);
+}
