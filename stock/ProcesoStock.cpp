@@ -94,18 +94,40 @@ AvisoProcesandoScope::~AvisoProcesandoScope() {
 
 namespace stockdetail {
 
-QString conceptosSql(const QString& tabla) {
+int conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* lista,
+                      QString* error) {
+  auto h = session.handle(archivoConceptos);
+  if (!h.conn) {
+    if (error) *error = QStringLiteral("El archivo de conceptos no está abierto");
+    return store::Err::NotOpen;
+  }
   // One row per concept code, the first in file order (as a keyed read finds it);
-  // reservation rows are not concepts.
-  return QStringLiteral("(SELECT \"Cod_Concepto\" AS cc, \"TipoConcepto\" AS tc, min(\"_pos\") AS p FROM %1 "
-                        "WHERE \"_res\"=0 GROUP BY \"Cod_Concepto\")")
-      .arg(tabla);
+  // reservation rows are not concepts. Exactly "S" subtracts.
+  store::Stmt s = h.conn->prepare(
+      QStringLiteral("SELECT \"Cod_Concepto\", \"TipoConcepto\", min(\"_pos\") FROM %1.\"ConceptosMovStock\" "
+                     "WHERE \"_res\"=0 GROUP BY \"Cod_Concepto\"")
+          .arg(store::quoteId(h.schema)));
+  if (!s.ok()) {
+    if (error) *error = h.conn->errorMessage();
+    return store::Err::Driver;
+  }
+  QStringList codigos;
+  int rc;
+  while ((rc = s.step()) == SQLITE_ROW)
+    if (s.colText(1) == QLatin1String("S")) codigos << QString::number(s.colInt(0));
+  if (rc != SQLITE_DONE) {
+    if (error) *error = h.conn->errorMessage();
+    return store::errorCode(rc);
+  }
+  *lista = codigos.join(u',');
+  return Ok;
 }
 
-QString cantidadConSignoSql() {
-  // Exactly "S" subtracts: the letter compares as written, not by the collation.
-  return QStringLiteral(
-      "CASE WHEN (c.tc COLLATE BINARY)='S' THEN -m.\"CANTIDAD_UN\" ELSE m.\"CANTIDAD_UN\" END");
+QString cantidadConSignoSql(const QString& salidas) {
+  // Codes are numbers read from the concepts file, never outside text.
+  if (salidas.isEmpty()) return QStringLiteral("m.\"CANTIDAD_UN\"");
+  return QStringLiteral("CASE WHEN m.\"COD_CONCEPTO\" IN (%1) THEN -m.\"CANTIDAD_UN\" ELSE m.\"CANTIDAD_UN\" END")
+      .arg(salidas);
 }
 
 namespace {
@@ -116,28 +138,27 @@ QString tabla(const store::StoreSession::Handle& h, const char* label) {
 
 int recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, unsigned long cod,
                        long long* unidades, long long* devolucion, QString* error) {
-  auto ha = session.handle(f.articulos), hm = session.handle(f.movimientos), hc = session.handle(f.conceptos);
-  if (!ha.conn || ha.conn != hm.conn || ha.conn != hc.conn) {
-    if (error) *error = QStringLiteral("Los archivos de stock no están en una transacción");
+  auto ha = session.handle(f.articulos), hm = session.handle(f.movimientos);
+  if (!ha.conn || !hm.conn) {
+    if (error) *error = QStringLiteral("Los archivos de stock no están abiertos");
     return store::Err::NotOpen;
   }
-  store::Connection& c = *ha.conn;
+  QString salidas;
+  if (int rc = conceptosDeSalida(session, f.conceptos, &salidas, error)) return rc;
   long long u = 0, d = 0;
   {
-    store::Stmt s = c.prepare(QStringLiteral("SELECT m.\"DEVOLUCION\"=1, SUM(%1) FROM %2 m LEFT JOIN %3 c "
-                                             "ON c.cc=m.\"COD_CONCEPTO\" WHERE m.\"COD_ARTICULO\"=?1 "
-                                             "AND m.\"_res\"=0 GROUP BY 1")
-                                  .arg(cantidadConSignoSql(), tabla(hm, "MovimientosStock"),
-                                       conceptosSql(tabla(hc, "ConceptosMovStock"))));
+    store::Stmt s = hm.conn->prepare(QStringLiteral("SELECT m.\"DEVOLUCION\"=1, SUM(%1) FROM %2 m "
+                                                    "WHERE m.\"COD_ARTICULO\"=?1 AND m.\"_res\"=0 GROUP BY 1")
+                                         .arg(cantidadConSignoSql(salidas), tabla(hm, "MovimientosStock")));
     if (!s.ok()) {
-      if (error) *error = c.errorMessage();
+      if (error) *error = hm.conn->errorMessage();
       return store::Err::Driver;
     }
     s.bind(1, (long long)cod);
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) (s.colInt(0) ? d : u) = s.colInt(1);
     if (rc != SQLITE_DONE) {
-      if (error) *error = c.errorMessage();
+      if (error) *error = hm.conn->errorMessage();
       return store::errorCode(rc);
     }
   }
@@ -146,6 +167,7 @@ int recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, uns
     if (error) *error = QStringLiteral("El stock calculado excede el máximo del campo");
     return store::Err::Driver;
   }
+  store::Connection& c = *ha.conn;
   store::Stmt w = c.prepare(QStringLiteral("UPDATE %1 SET \"Stock_Unidades\"=?1, \"Stock_Devolucion\"=?2 "
                                            "WHERE \"Cod_Articulo\"=?3 AND \"_res\"=0")
                                 .arg(tabla(ha, "Articulos")));
@@ -212,9 +234,10 @@ ResultadoStock ProcesoStock(Thread& thread, unsigned long cod, bool mostrarError
   ResultadoStock r;
   if (cod != 0) {
     TableManager& art = thread.access(u"Articulos");
+    // The articles file's write lock is enough: every writer of movements holds
+    // it in its own transaction, so none is half done while we read the sums.
     Transaction tx(thread.session());
-    if (tx.begin({f.articulos, f.movimientos, f.conceptos}, mostrarErrores ? &art.errors() : nullptr,
-                 art.fileName()) != Ok) {
+    if (tx.begin({f.articulos}, mostrarErrores ? &art.errors() : nullptr, art.fileName()) != Ok) {
       r = {false, QStringLiteral("No se pudo recalcular el stock del artículo %1: %2").arg(cod).arg(tx.errorText())};
       mostrarErrores = false;  // message 24 was shown
     } else {

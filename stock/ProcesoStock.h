@@ -52,12 +52,15 @@ struct ArchivosStock {
 // The one sign rule: a movement counts with the sign of its concept ("S"
 // subtracts, any other letter or a missing concept adds); returns
 // (MST:DEVOLUCION = 1) go to Stock_Devolucion with that same sign, the rest to
-// Stock_Unidades. SQL fragments over movements alias `m` joined to
-// conceptosSql(...) alias `c`; values are the stored scaled integers.
-QString cantidadConSignoSql();
-QString conceptosSql(const QString& tablaConceptos);
+// Stock_Unidades. conceptosDeSalida lists the codes of the exit concepts ("3,5")
+// and cantidadConSignoSql gives the signed quantity of a movement aliased `m`;
+// values are the stored scaled integers.
+int conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* lista,
+                      QString* error);
+QString cantidadConSignoSql(const QString& salidas);
 
-// Inside a transaction that holds the three files: recomputes one article.
+// Recomputes one article, inside a transaction that holds at least the articles
+// file (every writer of movements holds it too).
 // `unidades`/`devolucion` receive the values written (scaled by 100). Returns a
 // store error code; *error gets the driver's text.
 int recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, unsigned long codArticulo,

@@ -41,7 +41,9 @@ Falla recalcularTodo(store::StoreSession& session, const stockdetail::ArchivosSt
     return store::quoteId(h.schema) + u'.' + store::quoteId(QString::fromLatin1(label));
   };
   const QString art = tabla(ha, "Articulos");
-  const QString q = stockdetail::cantidadConSignoSql();
+  QString salidas, error;
+  if (int rc = stockdetail::conceptosDeSalida(session, f.conceptos, &salidas, &error)) return {rc, error};
+  const QString q = stockdetail::cantidadConSignoSql(salidas);
   // One pass over the movements: the sums of every article, kept aside.
   Falla r = ejecutar(c, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"stock_sumas\"("
                                        "k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)"));
@@ -50,10 +52,8 @@ Falla recalcularTodo(store::StoreSession& session, const stockdetail::ArchivosSt
     r = ejecutar(c, QStringLiteral("INSERT INTO temp.\"stock_sumas\"(k, u, d) SELECT m.\"COD_ARTICULO\", "
                                    "SUM(CASE WHEN m.\"DEVOLUCION\"=1 THEN 0 ELSE %1 END), "
                                    "SUM(CASE WHEN m.\"DEVOLUCION\"=1 THEN %1 ELSE 0 END) "
-                                   "FROM %2 m LEFT JOIN %3 c ON c.cc=m.\"COD_CONCEPTO\" "
-                                   "WHERE m.\"_res\"=0 GROUP BY m.\"COD_ARTICULO\"")
-                        .arg(q, tabla(hm, "MovimientosStock"),
-                             stockdetail::conceptosSql(tabla(hc, "ConceptosMovStock"))));
+                                   "FROM %2 m WHERE m.\"_res\"=0 GROUP BY m.\"COD_ARTICULO\"")
+                        .arg(q, tabla(hm, "MovimientosStock")));
   if (r.rc != Ok) return r;
   {
     store::Stmt s = c.prepare(QStringLiteral("SELECT k FROM temp.\"stock_sumas\" WHERE abs(u)>?1 OR abs(d)>?1 "
