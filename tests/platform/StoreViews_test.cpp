@@ -1,0 +1,136 @@
+#include "StoreFixture.h"
+
+#include "platform/tables/TableRelations.h"
+#include "platform/tables/ViewReader.h"
+
+using namespace talomir;
+using namespace talomir::testing;
+
+namespace {
+TableDecl groupsDecl() {
+  TableDecl t;
+  t.label = "Grupos";
+  t.prefix = "GRP";
+  t.fileName = "Grupos.tps";
+  t.fields = {{"Grupo", FieldType::Short}, {"Titulo", FieldType::String, 20}};
+  t.keys = {KeyDecl{"GRP01", "Grupo", {{"Grupo"}}, true, true, false}};
+  t.version = 1;
+  return t;
+}
+QStringList namesOf(const std::vector<ViewRow>& rows) {
+  QStringList out;
+  for (const ViewRow& r : rows) out << r.primary.s(u"Nombre");
+  return out;
+}
+}  // namespace
+
+using StoreViews = StoreTest;
+
+TEST_F(StoreViews, PagesLocateFiltersAndJoins) {
+  Station items(itemsDecl()), groups(groupsDecl());
+  ASSERT_EQ(items.manager.Open(), 0);
+  ASSERT_EQ(groups.manager.Open(), 0);
+  // 200 rows "n000".."n199", group = i % 3, and titles for groups 0 and 1 only.
+  for (int i = 0; i < 200; ++i)
+    ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), i % 3), 0);
+  for (int g : {0, 1}) {
+    groups.buffer.clear();
+    groups.buffer.set(u"Grupo", g);
+    groups.buffer.set(u"Titulo", QStringLiteral("grupo %1").arg(g));
+    ASSERT_EQ(groups.manager.Insert(), 0);
+  }
+  ViewReader v(items.manager);
+  v.setOrder(1);
+  auto first = v.firstPage(3);
+  EXPECT_EQ(namesOf(first), (QStringList{"n000", "n001", "n002"}));
+  EXPECT_EQ(namesOf(v.pageAfter(first.back(), 2)), (QStringList{"n003", "n004"}));
+  auto last = v.lastPage(2);
+  EXPECT_EQ(namesOf(last), (QStringList{"n198", "n199"}));
+  EXPECT_EQ(namesOf(v.pageBefore(last.front(), 2)), (QStringList{"n196", "n197"}));
+  Record probe(items.decl);
+  probe.set(u"Nombre", "N1");  // first name >= "N1", case ignored
+  EXPECT_EQ(namesOf(v.locate(probe, 2)), (QStringList{"n100", "n101"}));
+
+  // Reversed order, range on a key's leading component, a filter and a join.
+  v.setOrder(2, true);
+  probe.set(u"Grupo", 2);
+  v.setRange(probe, 1);
+  v.setFilter("fin9", [](const ViewRow& r) { return r.primary.s(u"Nombre").endsWith(u'9'); });
+  EXPECT_EQ(namesOf(v.firstPage(3)), (QStringList{"n029", "n059", "n089"}));  // Nombre was descending
+  v.clearRange();
+  v.setOrder(1);
+  int j = v.addJoin(groups.manager, 0, {items.decl.fieldIndex(u"Grupo")});
+  auto rows = v.firstPage(3);
+  ASSERT_EQ(namesOf(rows), (QStringList{"n009", "n019", "n029"}));
+  EXPECT_EQ(rows[0].joined[j].s(u"Titulo"), "grupo 0");
+  EXPECT_EQ(rows[1].joined[j].s(u"Titulo"), "grupo 1");
+  EXPECT_EQ(rows[2].joined[j].s(u"Titulo"), "");  // no group 2: blank record
+  // Reservations never appear.
+  ASSERT_EQ(items.manager.PrimeRecord(), 0);
+  v.clearFilters();
+  EXPECT_EQ(v.lastPage(1).front().primary.s(u"Nombre"), "n199");
+}
+
+TEST_F(StoreViews, RelationsRestrictDeletesAndCascadeChangesInOneTransaction) {
+  // The relations' own message (added by their layer).
+  errors().addMessage(33, 5, QStringLiteral("Error de Integridad Referencial (Borrado)"),
+                      QStringLiteral("Este registro esta siendo referenciado desde la tabla %File. "
+                                     "Este registro no puede ser eliminado mientras exista esta referencia."));
+  // One session: the Thread's managers share it.
+  store::StoreSession session;
+  TableDecl gd = groupsDecl(), id = itemsDecl();
+  Record gb(gd), ib(id);
+  TableManager gm(gd, session), im(id, session);
+  gm.Setup(&gb, nullptr);
+  im.Setup(&ib, nullptr);
+  TableRelations gr(gm), ir(im);
+  int grupo = gd.fieldIndex(u"Grupo"), itemGrupo = id.fieldIndex(u"Grupo");
+  gr.setDeclarer([&](TableRelations& r) {
+    r.AddRelation(&ir, TableRelations::Cascade, TableRelations::Restrict, 2);
+    r.AddRelationLink(grupo, itemGrupo);
+  });
+  ir.setDeclarer([&](TableRelations& r) { r.AddRelation(&gr); });
+  ir.EnableOpenRelated();
+  ASSERT_EQ(ir.Open(), 0);
+  EXPECT_TRUE(gm.isOpen());  // opened through the relation
+  for (int g : {1, 2}) {
+    gb.clear();
+    gb.set(u"Grupo", g);
+    ASSERT_EQ(gm.Insert(), 0);
+  }
+  ASSERT_EQ(insertItem(im, "a", 1), 0);
+  ASSERT_EQ(insertItem(im, "b", 1), 0);
+  ASSERT_EQ(insertItem(im, "c", 2), 0);
+
+  gb.set(u"Grupo", 1);
+  ASSERT_EQ(gm.TryFetch(0), 0);
+  shown.clear();
+  EXPECT_EQ(gr.Delete(false), 5);
+  ASSERT_EQ(errors().lastMessageId(), 33);
+  EXPECT_EQ(errors().lastText(),
+            QStringLiteral("Este registro esta siendo referenciado desde la tabla Items. "
+                           "Este registro no puede ser eliminado mientras exista esta referencia."));
+  EXPECT_EQ(gm.TryFetch(0), 0);  // still there
+
+  // Changing group 1 to 5 carries its items along.
+  gb.set(u"Grupo", 5);
+  ASSERT_EQ(gr.Update(), 0);
+  ViewReader v(im);
+  v.setOrder(2);
+  QStringList got;
+  for (const ViewRow& r : v.firstPage(10)) got << QStringLiteral("%1%2").arg(r.primary.s(u"Nombre")).arg(r.primary.i(u"Grupo"));
+  EXPECT_EQ(got, (QStringList{"c2", "b5", "a5"}));
+
+  // A group without items goes, after the confirmation.
+  ASSERT_EQ(insertItem(im, "d", 2), 0);
+  gb.clear();
+  gb.set(u"Grupo", 9);
+  ASSERT_EQ(gm.Insert(), 0);
+  answers = {Button::No};
+  EXPECT_EQ(gr.Delete(true), 4);
+  EXPECT_EQ(gr.Delete(true), 0);
+  gb.set(u"Grupo", 9);
+  EXPECT_EQ(gm.TryFetch(0), 5);
+  ir.Close();
+  EXPECT_FALSE(gm.isOpen());
+}
