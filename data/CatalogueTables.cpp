@@ -103,6 +103,8 @@ TableDecl articulos(const char* label, const char* prefix, const char* viewOf) {
       key("ART16", "Lista de Precios",
           {up("OrdenListaPrecios_Rubro"), up("OrdenListaPrecios_SubRubro")}, Kind::Dup),
   };
+  for (auto& f : t.fields)
+    if (f.name == u"Stock_Unidades" || f.name == u"Stock_Devolucion") f.derived = true;
   t.version = 69;
   t.viewOf = viewOf;
   return t;

@@ -522,7 +522,9 @@ const TableStore::Sql& TableStore::sql(const QString& schema) {
   s.select = QStringLiteral("SELECT \"_pos\", \"_ver\", ") + cols.join(u',') + QStringLiteral(" FROM ") + s.table;
   s.insert = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(s.table, cols.join(u','), params.join(u','));
   QStringList sets;
-  for (int i = 0; i < cols.size(); ++i) sets << cols[i] + QStringLiteral("=?%1").arg(i + 1);
+  for (int i = 0; i < cols.size(); ++i)
+    if (i >= int(decl_->fields.size()) || !decl_->fields[i].derived)
+      sets << cols[i] + QStringLiteral("=?%1").arg(i + 1);
   int n = int(cols.size());
   s.update = QStringLiteral("UPDATE %1 SET %2, \"_ver\"=\"_ver\"+1, \"_res\"=0 WHERE \"_pos\"=?%3 AND \"_ver\"=?%4")
                  .arg(s.table, sets.join(u','))

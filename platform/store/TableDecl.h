@@ -17,6 +17,10 @@ struct FieldDecl {
   // (a password hash that must never be cut).
   int storeLength = 0;
 
+  // Kept by the system from other rows (an article's stock, recomputed from its
+  // movements): a write of the whole record leaves the stored value as it is, so a
+  // form holding an older copy never puts a stale figure back.
+  bool derived = false;
   int textCapacity() const { return storeLength > length ? storeLength : length; }
 
   int width() const;   // bytes in the record (STRING n, DECIMAL (d+1)/2, ...)
