@@ -4,7 +4,8 @@
 // the same work done with the sqlite3 API directly, as a ratio.
 //
 // TALOMIR_BENCH_SCALE (default 1) scales the row counts for quick runs (0.01 gives
-// 10,000 movements and 1,000 articles).
+// 10,000 movements and 1,000 articles). With --benchmark_repetitions=N the ratios
+// use the best run of each.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -63,7 +64,8 @@ const bench::GeneratedFolder& readFolder() {
 
 sqlite3* openPlain(const QString& path) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    std::abort();  // one thread per connection, as the store opens them
   registerCollation(db);  // the key indexes of text fields use it
   sqlite3_busy_timeout(db, 5000);
   return db;
@@ -314,7 +316,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
-      if (r.iterations > 0) seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+        // The best of the repetitions: least disturbed by the rest of the machine.
+        double t = r.real_accumulated_time / double(r.iterations);
+        auto [it, added] = seconds.emplace(r.run_name.function_name, t);
+        if (!added) it->second = std::min(it->second, t);
+      }
   }
   std::map<std::string, double> seconds;
 };

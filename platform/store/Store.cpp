@@ -803,6 +803,41 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     if (fixed > 0 && !w.range) return Err::BadDeclaration;
     return run(fixed, false);
   }
+  // When the free components all run the way of the row order, "after the cursor"
+  // is one row-value range of the index: a single query instead of one per level.
+  bool uniform = true;
+  for (int i = fixed; i < n; ++i) uniform = uniform && desc[i] == posDesc;
+  if (uniform) {
+    QString where = QStringLiteral("\"_res\"=0");
+    int p = 0;
+    for (int i = 0; i < fixed; ++i) where += QStringLiteral(" AND ") + col(i) + QStringLiteral("=?%1").arg(++p);
+    QStringList lhs, rhs;
+    for (int i = fixed; i < n; ++i) {
+      lhs << col(i);
+      rhs << QStringLiteral("?%1").arg(++p);
+    }
+    if (!w.inclusive) {
+      lhs << QStringLiteral("\"_pos\"");
+      rhs << QStringLiteral("?%1").arg(++p);
+    }
+    if (!lhs.isEmpty())
+      where += QStringLiteral(" AND (") + lhs.join(u',') + (posDesc ? QStringLiteral(")<") : QStringLiteral(")>")) +
+               (w.inclusive ? QStringLiteral("=(") : QStringLiteral("(")) + rhs.join(u',') + u')';
+    QString text = q.select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) +
+                   QStringLiteral(" LIMIT ?%1").arg(++p);
+    Stmt s = h.conn->prepare(text);
+    if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
+    int b = 0;
+    for (int i = 0; i < n; ++i) s.bindField(++b, *w.cursor, f[i]);
+    if (!w.inclusive) s.bind(++b, w.cursorPosition);
+    s.bind(++b, (long long)(w.limit - int(out.size())));
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+      out.emplace_back(*decl_);
+      readRow(s, out.back());
+    }
+    return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
+  }
   for (int level = n; level >= fixed && int(out.size()) < w.limit; --level) {
     if (level == n && w.inclusive) {
       int rc = run(n, true);  // every row equal to the cursor's values
