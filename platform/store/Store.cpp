@@ -657,19 +657,26 @@ int TableStore::insert(Record& r, int* dupKey) {
 int TableStore::reserve(int key, Record& r, int* dupKey) {
   TS_HANDLE;
   int kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);
-  QString col = quoteId(decl_->fields[kf].name);
-  // Highest number + 1 in the same statement that adds the row, so two stations
-  // never take the same number; the row is marked as a reservation.
-  QString sqlText = q.insert;
-  sqlText.chop(1);  // ")"
-  sqlText.replace(QStringLiteral(") VALUES("), QStringLiteral(",\"_res\") VALUES("));
-  sqlText += QStringLiteral(",1)");
+  if (!q.numberAt.contains(kf))
+    sql_[h.schema].numberAt.insert(kf, QStringLiteral("SELECT %1 FROM %2 WHERE \"_pos\"=?1")
+                                           .arg(quoteId(decl_->fields[kf].name), q.table));
+  QString& text = reserveSql_[h.schema + u'/' + QString::number(key)];
+  if (text.isEmpty()) {
+    // Highest number + 1 in the same statement that adds the row, so two stations
+    // never take the same number; the row is marked as a reservation.
+    QString col = quoteId(decl_->fields[kf].name);
+    text = q.insert;
+    text.chop(1);  // ")"
+    text.replace(QStringLiteral(") VALUES("), QStringLiteral(",\"_res\") VALUES("));
+    // (No RETURNING: it makes SQLite keep a statement journal that spills to disk.)
+    text += QStringLiteral(",1)");
+    text.replace(QStringLiteral("?%1,").arg(kf + 1), QStringLiteral("(SELECT coalesce(max(%1),0)+1 FROM %2),").arg(col, q.table));
+  }
   int n = int(decl_->fields.size() + (decl_->hasMemo() ? 1 : 0));
-  QString fullSql = sqlText;
-  fullSql.replace(QStringLiteral("?%1,").arg(kf + 1), QStringLiteral("(SELECT coalesce(max(%1),0)+1 FROM %2),").arg(col, q.table));
   int rc;
+  long long number = 0;
   {
-    Stmt s = h.conn->prepare(fullSql);
+    Stmt s = h.conn->prepare(text);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
     for (int f = 0, i = 1; f < n; ++f, ++i) {
       if (f == kf) continue;
@@ -683,11 +690,15 @@ int TableStore::reserve(int key, Record& r, int* dupKey) {
     if (code == Err::DuplicateKey && dupKey) *dupKey = findDuplicate(h, r);
     return code;
   }
-  long long pos = sqlite3_last_insert_rowid(h.conn->db());
-  Stmt s = h.conn->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"_pos\"=?1").arg(col, q.table));
-  s.bind(1, pos);
-  if (s.step() != SQLITE_ROW) return fail(h.conn, SQLITE_ERROR);
-  r.setRawInt(kf, s.colInt(0));
+  const long long pos = sqlite3_last_insert_rowid(h.conn->db());
+  {
+    Stmt s = h.conn->prepare(q.numberAt.value(kf));
+    if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
+    s.bind(1, pos);
+    if ((rc = s.step()) != SQLITE_ROW) return fail(h.conn, rc);
+    number = s.colInt(0);
+  }
+  r.setRawInt(kf, number);
   r.position = pos;
   r.version = 1;
   return Err::Ok;
