@@ -659,19 +659,26 @@ int TableStore::insert(Record& r, int* dupKey) {
 int TableStore::reserve(int key, Record& r, int* dupKey) {
   TS_HANDLE;
   int kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);
-  QString col = quoteId(decl_->fields[kf].name);
-  // Highest number + 1 in the same statement that adds the row, so two stations
-  // never take the same number; the row is marked as a reservation.
-  QString sqlText = q.insert;
-  sqlText.chop(1);  // ")"
-  sqlText.replace(QStringLiteral(") VALUES("), QStringLiteral(",\"_res\") VALUES("));
-  sqlText += QStringLiteral(",1)");
+  if (!q.numberAt.contains(kf))
+    sql_[h.schema].numberAt.insert(kf, QStringLiteral("SELECT %1 FROM %2 WHERE \"_pos\"=?1")
+                                           .arg(quoteId(decl_->fields[kf].name), q.table));
+  QString& text = reserveSql_[h.schema + u'/' + QString::number(key)];
+  if (text.isEmpty()) {
+    // Highest number + 1 in the same statement that adds the row, so two stations
+    // never take the same number; the row is marked as a reservation.
+    QString col = quoteId(decl_->fields[kf].name);
+    text = q.insert;
+    text.chop(1);  // ")"
+    text.replace(QStringLiteral(") VALUES("), QStringLiteral(",\"_res\") VALUES("));
+    // (No RETURNING: it makes SQLite keep a statement journal that spills to disk.)
+    text += QStringLiteral(",1)");
+    text.replace(QStringLiteral("?%1,").arg(kf + 1), QStringLiteral("(SELECT coalesce(max(%1),0)+1 FROM %2),").arg(col, q.table));
+  }
   int n = int(decl_->fields.size() + (decl_->hasMemo() ? 1 : 0));
-  QString fullSql = sqlText;
-  fullSql.replace(QStringLiteral("?%1,").arg(kf + 1), QStringLiteral("(SELECT coalesce(max(%1),0)+1 FROM %2),").arg(col, q.table));
   int rc;
+  long long number = 0;
   {
-    Stmt s = h.conn->prepare(fullSql);
+    Stmt s = h.conn->prepare(text);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
     for (int f = 0, i = 1; f < n; ++f, ++i) {
       if (f == kf) continue;
@@ -685,12 +692,12 @@ int TableStore::reserve(int key, Record& r, int* dupKey) {
     if (code == Err::DuplicateKey && dupKey) *dupKey = findDuplicate(h, r);
     return code;
   }
-  long long pos = sqlite3_last_insert_rowid(h.conn->db());
-  long long number = 0;
+  const long long pos = sqlite3_last_insert_rowid(h.conn->db());
   {
-    Stmt s = h.conn->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE \"_pos\"=?1").arg(col, q.table));
+    Stmt s = h.conn->prepare(q.numberAt.value(kf));
+    if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
     s.bind(1, pos);
-    if (s.step() != SQLITE_ROW) return fail(h.conn, SQLITE_ERROR);
+    if ((rc = s.step()) != SQLITE_ROW) return fail(h.conn, rc);
     number = s.colInt(0);
   }
   if (decl_->fields[kf].isIntegral() && number > decl_->fields[kf].maxValue()) {
@@ -814,6 +821,41 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
   if (!w.cursor) {
     if (fixed > 0 && !w.range) return Err::BadDeclaration;
     return run(fixed, false);
+  }
+  // When the free components all run the way of the row order, "after the cursor"
+  // is one row-value range of the index: a single query instead of one per level.
+  bool uniform = true;
+  for (int i = fixed; i < n; ++i) uniform = uniform && desc[i] == posDesc;
+  if (uniform) {
+    QString where = QStringLiteral("\"_res\"=0");
+    int p = 0;
+    for (int i = 0; i < fixed; ++i) where += QStringLiteral(" AND ") + col(i) + QStringLiteral("=?%1").arg(++p);
+    QStringList lhs, rhs;
+    for (int i = fixed; i < n; ++i) {
+      lhs << col(i);
+      rhs << QStringLiteral("?%1").arg(++p);
+    }
+    if (!w.inclusive) {
+      lhs << QStringLiteral("\"_pos\"");
+      rhs << QStringLiteral("?%1").arg(++p);
+    }
+    if (!lhs.isEmpty())
+      where += QStringLiteral(" AND (") + lhs.join(u',') + (posDesc ? QStringLiteral(")<") : QStringLiteral(")>")) +
+               (w.inclusive ? QStringLiteral("=(") : QStringLiteral("(")) + rhs.join(u',') + u')';
+    QString text = q.select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) +
+                   QStringLiteral(" LIMIT ?%1").arg(++p);
+    Stmt s = h.conn->prepare(text);
+    if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
+    int b = 0;
+    for (int i = 0; i < n; ++i) s.bindField(++b, *w.cursor, f[i]);
+    if (!w.inclusive) s.bind(++b, w.cursorPosition);
+    s.bind(++b, (long long)(w.limit - int(out.size())));
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+      out.emplace_back(*decl_);
+      readRow(s, out.back());
+    }
+    return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
   }
   for (int level = n; level >= fixed && int(out.size()) < w.limit; --level) {
     if (level == n && w.inclusive) {

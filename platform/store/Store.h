@@ -208,6 +208,7 @@ class TableStore {
  private:
   struct Sql {
     QString table, select, insert, reserve, update;
+    QHash<int, QString> numberAt;  // field -> its value at a position
   };
   const Sql& sql(const QString& schema);
   void readRow(Stmt& s, Record& out) const;
@@ -220,6 +221,7 @@ class TableStore {
   const TableDecl* decl_;
   QString path_;
   QHash<QString, Sql> sql_;
+  QHash<QString, QString> reserveSql_;  // schema/key -> numbering insert
   QString lastError_;
 };
 

@@ -8,7 +8,7 @@ namespace talomir {
 using namespace store;
 
 namespace {
-constexpr int kBatch = 32;
+constexpr int kBatch = 64, kMaxBatch = 1024;  // a walk's reads grow while it goes on
 constexpr int kLockRecover = 10;  // LOCKRECOVER: SQLite rolls back a stale hot journal itself
 }  // namespace
 
@@ -122,6 +122,7 @@ int TableManager::Close() {
   if (opens_ == 0) return ErrorReporter::Benign;
   if (--opens_ > 0) return ErrorReporter::Benign;
   CancelAutoIncrement();
+  cursorInBatch_ = false;
   batch_.clear();
   table_.reset();
   session_->close(path_);
@@ -224,7 +225,7 @@ int TableManager::writeInsert(bool report) {
   if (readOnly_) return reportError(report ? 4 : 0, Err::AccessDenied, {});
   if (int v = ValidateRecord()) return v;
   if (int v = PrepareWrite()) return v;
-  batch_.clear();
+  dropBatch();
   int dup = -1, rc;
   int ak = decl_->autoNumberKey();
   if (reserved_ != 0 && buffer_->position == reserved_) {
@@ -257,7 +258,7 @@ int TableManager::writeUpdate(bool report) {
   if (readOnly_) return reportError(report ? 28 : 0, Err::AccessDenied, {});
   if (int v = ValidateRecord()) return v;
   if (int v = PrepareWrite()) return v;
-  batch_.clear();
+  dropBatch();
   int dup = -1;
   int rc = table_->update(*buffer_, &dup);
   if (rc == Err::Ok) return ErrorReporter::Benign;
@@ -279,7 +280,7 @@ int TableManager::TryDelete() {
   if (!table_) return reportError(0, Err::NotOpen, {});
   if (buffer_->position != 0 && buffer_->position == reserved_) return CancelAutoIncrement();
   if (readOnly_) return reportError(0, Err::AccessDenied, {});
-  batch_.clear();
+  dropBatch();
   int rc = table_->remove(buffer_->position);
   if (rc == Err::Ok) return ErrorReporter::Benign;
   return reportError(0, rc, table_->lastErrorText());
@@ -347,13 +348,22 @@ void TableManager::SetOrder(int key, bool fromBuffer, bool reversed, int rangeCo
   }
   walkCursorPos_ = 0;
   walkInclusive_ = fromBuffer;
+  cursorInBatch_ = false;
   batch_.clear();
 }
 
 int TableManager::walk(bool backward) {
   if (!table_ || walkKey_ < 0) return reportError(0, Err::NotOpen, {});
+  if (batchShort_ && batchBackward_ == backward && !batch_.empty() && batchIndex_ >= batch_.size()) {
+    // The last read came back short: the range ended there, no need to ask again.
+    dropBatch();
+    batchShort_ = false;
+    return ErrorReporter::Notify;
+  }
   if (batch_.empty() || batchIndex_ >= batch_.size() || batchBackward_ != backward) {
-    batch_.clear();
+    // Same way again after a whole batch: a long loop, read more at once.
+    const bool continuing = !batch_.empty() && batchIndex_ >= batch_.size() && batchBackward_ == backward;
+    dropBatch();
     TableStore::Walk w;
     w.key = walkKey_;
     w.reversed = walkReversed_;
@@ -363,20 +373,30 @@ int TableManager::walk(bool backward) {
     w.cursorPosition = walkCursorPos_;
     w.inclusive = walkInclusive_;
     w.backward = backward;
-    w.limit = kBatch;
+    batchSize_ = continuing ? std::min(batchSize_ * 2, kMaxBatch) : kBatch;
+    w.limit = batchSize_;
     int rc = table_->walk(w, batch_);
     if (rc != Err::Ok) return reportError(0, rc, table_->lastErrorText());
     batchIndex_ = 0;
     batchBackward_ = backward;
+    batchShort_ = batch_.size() < size_t(batchSize_);
     if (batch_.empty()) return ErrorReporter::Notify;
   }
   const Record& row = batch_[batchIndex_++];
   buffer_->assignFrom(row);
-  if (!walkCursor_) walkCursor_ = std::make_unique<Record>(*decl_);
-  walkCursor_->assignFrom(row);
   walkCursorPos_ = row.position;
   walkInclusive_ = false;
+  cursorInBatch_ = true;  // copied out only when the batch goes
   return ErrorReporter::Benign;
+}
+
+void TableManager::dropBatch() {
+  if (cursorInBatch_ && batchIndex_ > 0 && batchIndex_ <= batch_.size()) {
+    if (!walkCursor_) walkCursor_ = std::make_unique<Record>(*decl_);
+    walkCursor_->assignFrom(batch_[batchIndex_ - 1]);
+  }
+  cursorInBatch_ = false;
+  batch_.clear();
 }
 
 int TableManager::Next() { return walk(false); }

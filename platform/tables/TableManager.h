@@ -102,6 +102,7 @@ class TableManager {
   int writeUpdate(bool report);
   int dupMessage(int storageKeyIndex, bool report);
   int walk(bool backward);
+  void dropBatch();  // keeps the walk's place, then forgets the rows read ahead
 
   const TableDecl* decl_;
   store::StoreSession* session_;
@@ -129,6 +130,9 @@ class TableManager {
   std::vector<Record> batch_;
   size_t batchIndex_ = 0;
   bool batchBackward_ = false;
+  bool batchShort_ = false;
+  int batchSize_ = 0;
+  bool cursorInBatch_ = false;  // the walk's place is batch_[batchIndex_ - 1]  // the batch held the last rows of the walk
 };
 
 }  // namespace talomir

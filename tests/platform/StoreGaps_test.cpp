@@ -1,0 +1,184 @@
+#include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <numeric>
+#include <set>
+
+#include "StoreFixture.h"
+#include "platform/runtime/Collation.h"
+#include "platform/tables/Transaction.h"
+
+using namespace talomir;
+using namespace talomir::testing;
+
+using StoreGaps = StoreTest;
+
+namespace {
+int count(std::vector<std::pair<QString, QString>>& shown, const QString& caption) {
+  return int(std::count_if(shown.begin(), shown.end(), [&](const auto& m) { return m.first == caption; }));
+}
+}  // namespace
+
+TEST_F(StoreGaps, ATransactionThatCannotStartInTwoSecondsShowsMessage24) {
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(insertItem(s.manager, "a", 1), 0);
+  // Another station holds the file's write lock.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(s.manager.filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  registerCollation(other);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Items SET Grupo=2", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  shown.clear();
+  Transaction tx(s.session);
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_EQ(tx.begin({s.manager.filePath()}, &errors(), s.manager.fileName()), store::Err::AccessDenied);
+  EXPECT_GE(waited.elapsed(), 1500);  // it waited for the lock...
+  EXPECT_LT(waited.elapsed(), 4500);  // ...two seconds, not the store's longer lock wait
+  EXPECT_FALSE(tx.active());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, QStringLiteral("Transacción Cancelada"));
+  EXPECT_TRUE(shown[0].second.startsWith("Error: (")) << shown[0].second.toStdString();
+  EXPECT_TRUE(shown[0].second.endsWith(") al intentar enmarcar una transacción sobre tabla Items."))
+      << shown[0].second.toStdString();
+  EXPECT_FALSE(s.session.inTransaction());
+
+  // Once the other station lets go, the same session frames and commits a transaction.
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  ASSERT_EQ(tx.begin({s.manager.filePath()}, &errors(), s.manager.fileName()), 0);
+  ASSERT_EQ(insertItem(s.manager, "b", 1), 0);
+  ASSERT_EQ(tx.commit(), 0);
+  s.manager.SetOrder(1);
+  int rows = 0;
+  while (s.manager.Next() == 0) {
+    EXPECT_EQ(s.buffer.i(u"Grupo"), 1);  // the other station's change was rolled back
+    ++rows;
+  }
+  EXPECT_EQ(rows, 2);
+}
+
+TEST_F(StoreGaps, AutoNumberingThatKeepsFailingAsks35AndNoAbandonsTheInsert) {
+  // Every new record is primed with a code another record already holds in a unique
+  // key, so every number reserved for it is refused as a duplicate.
+  struct Primed : TableManager {
+    using TableManager::TableManager;
+    void PrimeFields() override { buffer().set(u"Codigo", "X1"); }
+  };
+  TableDecl d = itemsDecl();
+  store::StoreSession session;
+  Record buffer(d);
+  Primed m(d, session);
+  m.Setup(&buffer, &errors());
+  ASSERT_EQ(m.Open(), 0);
+  ASSERT_EQ(insertItem(m, "primero", 1, "X1"), 0);
+
+  shown.clear();
+  answers = {Button::Yes, Button::No};  // try three more times, then give up
+  EXPECT_EQ(m.PrimeRecord(), ErrorReporter::Notify);
+  EXPECT_EQ(count(shown, "Error AutoNumeración"), 2);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(shown[0].second.startsWith("Los intentos para numerar automaticamente han fallado. Error: "));
+  EXPECT_TRUE(shown[0].second.contains(QStringLiteral("(Código Externo)"))) << shown[0].second.toStdString();
+  EXPECT_TRUE(shown[0].second.endsWith("¿ Intentar nuevamente?"));
+  EXPECT_EQ(m.reservedPosition(), 0);
+
+  // Nothing was left behind: the one saved row only.
+  store::Stmt q = session.connection(m.filePath())->prepare("SELECT count(*) FROM \"Items\"");
+  ASSERT_EQ(q.step(), SQLITE_ROW);
+  EXPECT_EQ(q.colInt(0), 1);
+}
+
+TEST_F(StoreGaps, AFileLeftLockedByAStoppedProcessOpensAfterRecovery) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setMessageHandler({});
+    Station s(itemsDecl());
+    if (s.manager.Open() || insertItem(s.manager, "guardado", 1)) _exit(1);
+    Transaction tx(s.session);
+    if (tx.begin({s.manager.filePath()})) _exit(2);
+    if (insertItem(s.manager, "a medias", 1)) _exit(3);
+    s.buffer.set(u"Cod", 1);
+    if (s.manager.TryFetch(0)) _exit(4);
+    s.buffer.set(u"Nombre", "cambiado");
+    if (s.manager.Update()) _exit(5);
+    ::kill(getpid(), SIGKILL);  // stops holding the lock, its journal still on disk
+    _exit(6);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+  ASSERT_TRUE(QFile::exists(folder.file("Items.tps-journal")));
+
+  Station s(itemsDecl());
+  shown.clear();
+  ASSERT_EQ(s.manager.Open(), 0);
+  EXPECT_FALSE(s.manager.readOnly());
+  EXPECT_TRUE(shown.empty());  // no "Acceso Denegado", nothing fatal
+  EXPECT_TRUE(fatal.empty());
+  s.manager.SetOrder(0);
+  std::vector<QString> rows;
+  while (s.manager.Next() == 0) rows.push_back(s.buffer.s(u"Nombre"));
+  EXPECT_EQ(rows, std::vector<QString>{"guardado"});  // the unfinished transaction is gone
+  EXPECT_EQ(insertItem(s.manager, "nuevo", 1), 0);
+  EXPECT_EQ(s.buffer.i(u"Cod"), 2);
+}
+
+// Key walks read ahead in growing batches; crossing batch ends, turning round in
+// the middle and writing during a walk keep the walk's place.
+TEST_F(StoreGaps, WalksKeepTheirPlaceAcrossBatchesTurnsAndWrites) {
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  Transaction tx(s.session);
+  ASSERT_EQ(tx.begin({s.manager.filePath()}), 0);
+  for (int i = 0; i < 300; ++i) {
+    QString name = QStringLiteral("n%1").arg(i / 3, 3, 10, QLatin1Char('0'));  // threes of equal names
+    ASSERT_EQ(insertItem(s.manager, name.toUtf8().constData(), 1 + i % 2), 0);
+  }
+  ASSERT_EQ(tx.commit(), 0);
+  // By name (ascending): file order among equals.
+  s.manager.SetOrder(1);
+  std::vector<long long> codes;
+  while (s.manager.Next() == 0) codes.push_back(s.buffer.i(u"Cod"));
+  std::vector<long long> byName(300);
+  std::iota(byName.begin(), byName.end(), 1);
+  EXPECT_EQ(codes, byName);
+
+  // Past the first batch, turn back, then forward again.
+  s.manager.SetOrder(1);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(s.manager.Next(), 0);
+  EXPECT_EQ(s.buffer.i(u"Cod"), 100);
+  ASSERT_EQ(s.manager.Previous(), 0);
+  EXPECT_EQ(s.buffer.i(u"Cod"), 99);
+  ASSERT_EQ(s.manager.Previous(), 0);
+  EXPECT_EQ(s.buffer.i(u"Cod"), 98);
+  ASSERT_EQ(s.manager.Next(), 0);
+  EXPECT_EQ(s.buffer.i(u"Cod"), 99);
+
+  // A write in the middle of a ranged walk (group 2, name descending): the walk
+  // goes on after the written row.
+  s.buffer.set(u"Grupo", 2);
+  s.manager.SetOrder(2, false, false, 1);
+  std::vector<long long> group2;
+  while (s.manager.Next() == 0) {
+    group2.push_back(s.buffer.i(u"Cod"));
+    if (group2.size() == 70) {
+      s.buffer.setMemo("visto");
+      ASSERT_EQ(s.manager.Update(), 0);
+    }
+  }
+  ASSERT_EQ(group2.size(), 150u);
+  EXPECT_EQ(std::set<long long>(group2.begin(), group2.end()).size(), 150u);
+  for (size_t i = 1; i < group2.size(); ++i) {
+    long long a = group2[i - 1], b = group2[i];
+    EXPECT_TRUE((a - 1) / 3 > (b - 1) / 3 || ((a - 1) / 3 == (b - 1) / 3 && a < b)) << a << " " << b;
+  }
+  EXPECT_EQ(s.manager.Next(), ErrorReporter::Notify);  // still at the end
+}
