@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "platform/runtime/Picture.h"
-#include "platform/tables/TableManager.h"
 #include "platform/windows/ListBrowser.h"
 
 namespace talomir {
@@ -19,7 +18,7 @@ namespace talomir {
 namespace {
 
 // clang-format off
-const BrowseExportSpec kSites[] = {
+const BrowseExportSite kSites[] = {
     {"ExaminarConceptosMovStock", 8, "1,2,3,", {{"Cod.", "@n6"}, {"T", "@s1"}, {"Descripción", "@s60"}}},
     {"ExaminarSubRubros", 7, "1,2,4,5,",
      {{"Cod.", "@n6"}, {"O mite de Lista de Precios", "@n3"}, {"Orden", "@n6"}, {"Descripción", "@s80"}}},
@@ -72,8 +71,8 @@ class ExportProgress : public QWidget {
 
 }  // namespace
 
-const BrowseExportSpec* browseExportSpec(const QString& procedure) {
-  for (const BrowseExportSpec& s : kSites)
+const BrowseExportSite* browseExportSite(const QString& procedure) {
+  for (const BrowseExportSite& s : kSites)
     if (procedure.compare(QLatin1StringView(s.procedure), Qt::CaseInsensitive) == 0) return &s;
   return nullptr;
 }
@@ -113,7 +112,7 @@ QPushButton* makeExportButton(QWidget* parent) {
   return b;
 }
 
-void ExportarLista(ListBrowser& browser, const BrowseExportSpec& spec, QWidget* window, const QString& procedureName) {
+void ExportarLista(ListBrowser& browser, const BrowseExportSite& entry, QWidget* window, const QString& procedureName) {
   // Every row of the view, read apart from the list's page, so the list keeps
   // showing what it showed.
   QList<QStringList> rows;
@@ -141,10 +140,10 @@ void ExportarLista(ListBrowser& browser, const BrowseExportSpec& spec, QWidget* 
 
   ExportCall call;
   call.context.app = QStringLiteral("TALOMIR");
-  QString name = procedureName.isEmpty() ? QString::fromUtf8(spec.procedure) : procedureName;
-  call.context.procedure = name + QString::number(spec.instance);
+  QString name = procedureName.isEmpty() ? QString::fromUtf8(entry.procedure) : procedureName;
+  call.context.procedure = name + QString::number(entry.instance);
   call.context.pageNumber = 0;
-  call.parameters = exportParameters(QString::fromUtf8(spec.preset), call.context.pageNumber);
+  call.parameters = exportParameters(QString::fromUtf8(entry.preset), call.context.pageNumber);
 
   // One entry per list column; a column beyond the site's table keeps the list's own title.
   QTableView* list = browser.list();
@@ -153,9 +152,9 @@ void ExportarLista(ListBrowser& browser, const BrowseExportSpec& spec, QWidget* 
   for (size_t n = 0; n < cols.size(); ++n) {
     ExportLib::ExportColumn c;
     c.id = int(n) + 1;
-    if (n < spec.columns.size()) {
-      c.title = QString::fromUtf8(spec.columns[n].first);
-      c.picture = QString::fromUtf8(spec.columns[n].second);
+    if (n < entry.columns.size()) {
+      c.title = QString::fromUtf8(entry.columns[n].first);
+      c.picture = QString::fromUtf8(entry.columns[n].second);
     } else {
       c.title = cols[n].title;
       c.picture = cols[n].picture;
@@ -168,7 +167,7 @@ void ExportarLista(ListBrowser& browser, const BrowseExportSpec& spec, QWidget* 
   }
   call.rows = std::move(rows);
   call.zero = 0;
-  call.title = spec.fixedTitle ? QString::fromUtf8(spec.fixedTitle) : (window ? window->windowTitle() : QString());
+  call.title = entry.fixedTitle ? QString::fromUtf8(entry.fixedTitle) : (window ? window->windowTitle() : QString());
   call.parent = window;
 
   const QString folder = QDir::currentPath();

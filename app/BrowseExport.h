@@ -17,7 +17,7 @@ class ListBrowser;
 // What one exporting window brings: the instance number appended to its
 // procedure name in the context, the preset column list, the titles and
 // pictures of its list columns in list order, and (the two forms) a fixed title.
-struct BrowseExportSpec {
+struct BrowseExportSite {
   const char* procedure;
   int instance;
   const char* preset;
@@ -26,7 +26,7 @@ struct BrowseExportSpec {
 };
 
 // The entry of a procedure (null when it does not export).
-const BrowseExportSpec* browseExportSpec(const QString& procedure);
+const BrowseExportSite* browseExportSite(const QString& procedure);
 
 // One hand-over to the export library, as the window makes it.
 struct ExportCall {
@@ -47,8 +47,8 @@ QStringList exportParameters(const QString& preset, qint32 pageNumber = 0);
 // ExportarLista: hands every row the list's view yields (current order and
 // filters, as the list shows them) and its columns to the export library, then
 // puts the current folder back. The list keeps its page and highlighted row.
-// `procedureName`: the name the error reporter holds (empty: spec.procedure).
-void ExportarLista(ListBrowser& browser, const BrowseExportSpec& spec, QWidget* window,
+// `procedureName`: the name the error reporter holds (empty: entry.procedure).
+void ExportarLista(ListBrowser& browser, const BrowseExportSite& entry, QWidget* window,
                    const QString& procedureName = {});
 
 // The "E&xportar" button (objectName EVOEXPORTAR, icon "export.ico").

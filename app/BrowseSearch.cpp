@@ -21,7 +21,7 @@ constexpr const char* kNoCriterion = "No se ha definido el criterio de busqueda.
 constexpr const char* kNoCriteria = "No search criteria specified.";
 
 // clang-format off
-const BrowseSearchSpec kSpecs[] = {
+const BrowseSearchEntry kEntries[] = {
     {"ExaminarConceptosMovStock", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
      "Cod.|@n6|CMS:Cod_Concepto|T|@s1|CMS:TipoConcepto|Descripción|@s60|CMS:Descripcion|"},
     {"ExaminarSubRubros", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
@@ -86,22 +86,22 @@ struct WaitCursor {
 
 }  // namespace
 
-const BrowseSearchSpec* browseSearchSpec(const QString& procedure) {
-  for (const BrowseSearchSpec& s : kSpecs)
+const BrowseSearchEntry* browseSearchEntry(const QString& procedure) {
+  for (const BrowseSearchEntry& s : kEntries)
     if (procedure.compare(QLatin1StringView(s.procedure), Qt::CaseInsensitive) == 0) return &s;
   return nullptr;
 }
 
 QString browseSearchHint() { return QStringLiteral("Ctrl-B: Buscar - F3: Próximo..."); }
 
-BrowseSearch::BrowseSearch(ListBrowser& browser, const BrowseSearchSpec& spec, QWidget* window)
-    : QObject(&browser), browser_(browser), spec_(spec), window_(window) {
+BrowseSearch::BrowseSearch(ListBrowser& browser, const BrowseSearchEntry& entry, QWidget* window)
+    : QObject(&browser), browser_(browser), entry_(entry), window_(window) {
   browser_.list()->installEventFilter(this);
 }
 
 BrowseSearch* BrowseSearch::install(ListBrowser& browser, const QString& procedure, QWidget* window) {
-  const BrowseSearchSpec* spec = browseSearchSpec(procedure);
-  return spec ? new BrowseSearch(browser, *spec, window) : nullptr;
+  const BrowseSearchEntry* entry = browseSearchEntry(procedure);
+  return entry ? new BrowseSearch(browser, *entry, window) : nullptr;
 }
 
 void BrowseSearch::bindVariable(const QString& name, std::function<Value()> value) {
@@ -117,7 +117,7 @@ bool BrowseSearch::eventFilter(QObject* watched, QEvent* event) {
 
 bool BrowseSearch::AtenderTeclaBusqueda(QKeyEvent* event) {
   const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-  if (mods == Qt::ControlModifier && event->key() == spec_.key) {
+  if (mods == Qt::ControlModifier && event->key() == entry_.key) {
     PedirCriterioBusqueda();
     BuscarSiguiente(findNext_ != 0);
     return true;
@@ -126,7 +126,7 @@ bool BrowseSearch::AtenderTeclaBusqueda(QKeyEvent* event) {
     BuscarSiguiente(true);
     return true;
   }
-  if (mods == Qt::NoModifier && event->key() == Qt::Key_F4 && spec_.filterKey) {
+  if (mods == Qt::NoModifier && event->key() == Qt::Key_F4 && entry_.filterKey) {
     PedirCriterioBusqueda();
     filterByCriterion();
     return true;
@@ -136,7 +136,7 @@ bool BrowseSearch::AtenderTeclaBusqueda(QKeyEvent* event) {
 
 void BrowseSearch::PedirCriterioBusqueda() {
   findNext_ = 0;
-  criterion_ = vsFind(QString::fromUtf8(spec_.columns), heading_, value_, findNext_, window_,
+  criterion_ = vsFind(QString::fromUtf8(entry_.columns), heading_, value_, findNext_, window_,
                       &browser_.primary().errors());
 }
 
@@ -175,7 +175,7 @@ std::optional<Value> BrowseSearch::nameValue(const ViewRow& row, QStringView nam
 void BrowseSearch::BuscarSiguiente(bool afterCurrent) {
   QTableView* list = browser_.list();
   if (criterion_.trimmed().isEmpty()) {
-    Message(QString::fromUtf8(spec_.emptyText), QString::fromUtf8(spec_.emptyCaption), Icon::Exclamation, Button::Ok);
+    Message(QString::fromUtf8(entry_.emptyText), QString::fromUtf8(entry_.emptyCaption), Icon::Exclamation, Button::Ok);
     list->setFocus(Qt::OtherFocusReason);
     return;
   }
@@ -239,7 +239,7 @@ void BrowseSearch::BuscarSiguiente(bool afterCurrent) {
 void BrowseSearch::PosicionarEncontrado(long long position) { browser_.selectRecord(position); }
 
 void BrowseSearch::AvisarSinMasOcurrencias() {
-  Message(QString::fromUtf8(spec_.endMessage), QStringLiteral("Buscar"), Icon::Exclamation, Button::Ok);
+  Message(QString::fromUtf8(entry_.endMessage), QStringLiteral("Buscar"), Icon::Exclamation, Button::Ok);
 }
 
 }  // namespace talomir

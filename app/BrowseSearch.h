@@ -19,7 +19,7 @@ struct ViewRow;
 
 // What one browse brings to the search: the key that opens the dialog, whether
 // F4 filters, its messages and the column list offered to the dialog.
-struct BrowseSearchSpec {
+struct BrowseSearchEntry {
   const char* procedure;
   Qt::Key key;            // Qt::Key_B or Qt::Key_F, with Ctrl
   bool filterKey;         // F4 filters the list by the criterion
@@ -30,7 +30,7 @@ struct BrowseSearchSpec {
 };
 
 // The entry of a procedure (null when it has no search).
-const BrowseSearchSpec* browseSearchSpec(const QString& procedure);
+const BrowseSearchEntry* browseSearchEntry(const QString& procedure);
 
 // The hint every searching browse shows.
 QString browseSearchHint();
@@ -44,8 +44,8 @@ class BrowseSearch : public QObject {
   Q_OBJECT
 
  public:
-  // Attaches the search of `spec` to `browser`; `window` parents the dialog and messages.
-  BrowseSearch(ListBrowser& browser, const BrowseSearchSpec& spec, QWidget* window);
+  // Attaches the search of `entry` to `browser`; `window` parents the dialog and messages.
+  BrowseSearch(ListBrowser& browser, const BrowseSearchEntry& entry, QWidget* window);
   // The search of `procedure`'s entry, or null when it has none.
   static BrowseSearch* install(ListBrowser& browser, const QString& procedure, QWidget* window);
 
@@ -66,7 +66,7 @@ class BrowseSearch : public QObject {
   const QString& searchValue() const { return value_; }
   const QString& criterion() const { return criterion_; }
   const QString& filterText() const { return filterText_; }
-  const BrowseSearchSpec& spec() const { return spec_; }
+  const BrowseSearchEntry& entry() const { return entry_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,7 +78,7 @@ class BrowseSearch : public QObject {
   std::optional<Value> nameValue(const ViewRow& row, QStringView name) const;
 
   ListBrowser& browser_;
-  const BrowseSearchSpec& spec_;
+  const BrowseSearchEntry& entry_;
   QPointer<QWidget> window_;
   QString heading_, value_, criterion_, filterText_;
   int findNext_ = 0;

@@ -100,7 +100,7 @@ QPushButton* BrowseWindow::copyButton() {
 }
 
 QLabel* BrowseWindow::searchHint() {
-  if (!searchHint_ && browseSearchSpec(procedure_)) {
+  if (!searchHint_ && browseSearchEntry(procedure_)) {
     searchHint_ = new QLabel(browseSearchHint(), this);
     searchHint_->setObjectName(QStringLiteral("SEARCHHINT"));
   }
@@ -108,7 +108,7 @@ QLabel* BrowseWindow::searchHint() {
 }
 
 QPushButton* BrowseWindow::exportButton() {
-  if (!export_ && browseExportSpec(procedure_)) export_ = makeExportButton(this);
+  if (!export_ && browseExportSite(procedure_)) export_ = makeExportButton(this);
   return export_;
 }
 
@@ -230,7 +230,7 @@ int BrowseWindow::HandleAccepted(QWidget* control) {
     copyFlag_ = true;
     insert_->click();
   } else if (control && control == export_) {
-    ExportarLista(*browser_, *browseExportSpec(procedure_), this, thread_->access(table_).errors().procedureName());
+    ExportarLista(*browser_, *browseExportSite(procedure_), this, thread_->access(table_).errors().procedureName());
   } else if (control && control == query_button_) {
     if (query_) query_->Ask(this);
   } else if (control && control == active_) {

@@ -228,7 +228,7 @@ class BrowseExportTest : public QObject {
         {"FormularioRemitoMovStock", 14, "", 3, "Administrator the DetalleRemitoMovStock"},
     };
     for (const Case& c : cases) {
-      const BrowseExportSpec* s = browseExportSpec(c.procedure);
+      const BrowseExportSite* s = browseExportSite(c.procedure);
       QVERIFY2(s, c.procedure);
       QCOMPARE(s->instance, c.instance);
       QCOMPARE(QString(s->preset), QString(c.preset));
@@ -237,7 +237,7 @@ class BrowseExportTest : public QObject {
     }
     // Browses without the button.
     for (const char* p : {"ExaminarUsuarios", "ExaminarProvincia", "ExaminarLocalidades", "ExaminarRubrosAgenda"})
-      QVERIFY2(!browseExportSpec(p), p);
+      QVERIFY2(!browseExportSite(p), p);
   }
 };
 
