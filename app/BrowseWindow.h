@@ -56,7 +56,8 @@ class BrowseWindow : public WindowController {
   PopupMenu& popup() { return popup_; }
   // Search and export come from the procedure's name: standardLayout() places the
   // search hint and the "E&xportar" button of a browse that has them; a browse
-  // that places its controls itself places these (null when it has none).
+  // that places its controls itself places these before its set-up (null when
+  // it has none). The search keys are installed by the set-up.
   QLabel* searchHint();
   QPushButton* exportButton();
   BrowseSearch* search() const { return search_; }
