@@ -17,6 +17,8 @@
 #include "platform/tables/ErrorReporter.h"
 #include "platform/windows/QueryByExample.h"
 #include "app/UpdateForm.h"
+#include "app/BrowseExport.h"
+#include "app/BrowseSearch.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -97,6 +99,19 @@ QPushButton* BrowseWindow::copyButton() {
   return copy_;
 }
 
+QLabel* BrowseWindow::searchHint() {
+  if (!searchHint_ && browseSearchEntry(procedure_)) {
+    searchHint_ = new QLabel(browseSearchHint(), this);
+    searchHint_->setObjectName(QStringLiteral("SEARCHHINT"));
+  }
+  return searchHint_;
+}
+
+QPushButton* BrowseWindow::exportButton() {
+  if (!export_ && browseExportSite(procedure_)) export_ = makeExportButton(this);
+  return export_;
+}
+
 QCheckBox* BrowseWindow::activeOnlyBox(const QString& text, const QString& expression) {
   if (!active_) {
     active_ = new QCheckBox(text, this);
@@ -114,7 +129,9 @@ void BrowseWindow::standardLayout(QWidget* above) {
   if (above) lay->addWidget(above);
   lay->addWidget(browser_, 1);
   auto* edit = new QHBoxLayout;
+  if (QLabel* hint = searchHint()) edit->addWidget(hint);
   if (query_button_) edit->addWidget(query_button_);
+  if (QPushButton* b = exportButton()) edit->addWidget(b);
   edit->addStretch();
   if (view_) edit->addWidget(view_);
   edit->addWidget(insert_);
@@ -171,6 +188,7 @@ int BrowseWindow::Setup() {
   if (copy_) popup_.addButton(copy_);
   popup_.addButton(select_);
   if (query_) query_->AddColumnsToQuery();
+  if (!search_) search_ = BrowseSearch::install(*browser_, procedure_, this);
   if (active_) browser_->setFilter(QStringLiteral("Filtro_1"), active_->isChecked() ? activeExpression_ : QString());
   browser_->ApplyCurrentSortOrder(true);
   RefreshWindow();
@@ -211,6 +229,8 @@ int BrowseWindow::HandleAccepted(QWidget* control) {
   else if (control && control == copy_) {
     copyFlag_ = true;
     insert_->click();
+  } else if (control && control == export_) {
+    ExportarLista(*browser_, *browseExportSite(procedure_), this, thread_->access(table_).errors().procedureName());
   } else if (control && control == query_button_) {
     if (query_) query_->Ask(this);
   } else if (control && control == active_) {

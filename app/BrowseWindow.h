@@ -14,10 +14,13 @@
 #include "platform/windows/WindowController.h"
 #include "platform/windows/ListBrowser.h"
 
+class QLabel;
+
 namespace talomir {
 
 class Thread;
 class QueryByExample;
+class BrowseSearch;
 
 // The browse window: a WindowController holding a ListBrowser over the primary
 // table of the Thread, the standard buttons and the browse protocol. A concrete
@@ -31,6 +34,7 @@ class BrowseWindow : public WindowController {
   ~BrowseWindow() override;
 
   Thread& thread() { return *thread_; }
+  const QString& procedureName() const { return procedure_; }
   ListBrowser* browser() const { return browser_; }
   // A ListBrowser subclass in place of the plain one (before any set-up of it).
   void setBrowser(ListBrowser* browser);
@@ -50,6 +54,13 @@ class BrowseWindow : public WindowController {
   QCheckBox* activeOnlyBox(const QString& text, const QString& expression);
   QCheckBox* activeBox() const { return active_; }
   PopupMenu& popup() { return popup_; }
+  // Search and export come from the procedure's name: standardLayout() places the
+  // search hint and the "E&xportar" button of a browse that has them; a browse
+  // that places its controls itself places these before its set-up (null when
+  // it has none). The search keys are installed by the set-up.
+  QLabel* searchHint();
+  QPushButton* exportButton();
+  BrowseSearch* search() const { return search_; }
 
   void setUpdateProcedure(const QString& name) { updateProcedure_ = name; }
   void setOpenRelated(bool on) { openRelated_ = on; }
@@ -90,6 +101,9 @@ class BrowseWindow : public WindowController {
   ListBrowser* browser_ = nullptr;
   QPushButton *insert_ = nullptr, *change_ = nullptr, *delete_ = nullptr, *select_ = nullptr, *close_ = nullptr;
   QPushButton *query_button_ = nullptr, *view_ = nullptr, *copy_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QLabel* searchHint_ = nullptr;
+  BrowseSearch* search_ = nullptr;
   std::unique_ptr<QueryByExample> query_;
   QCheckBox* active_ = nullptr;
   QString activeExpression_;
