@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QTableView>
+#include <QCoreApplication>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -202,6 +205,23 @@ QLayout* ClasificacionBrowse::closingRow() {
   row->addWidget(selectButton());
   row->addWidget(closeButton());
   return row;
+}
+
+QWidget* ClasificacionBrowse::sizedList() {
+  const QFontMetrics fm = fontMetrics();
+  browser()->setMinimumSize(fm.averageCharWidth() * 60, fm.height() * 18);
+  browser()->list()->viewport()->installEventFilter(this);
+  return browser();
+}
+
+// The list counts its rows per page when it is resized, before its own children
+// are laid out; once the rows' area has its real size, it counts again.
+bool ClasificacionBrowse::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == browser()->list()->viewport()) {
+    QResizeEvent again(browser()->size(), browser()->size());
+    QCoreApplication::sendEvent(browser(), &again);
+  }
+  return BrowseWindow::eventFilter(watched, event);
 }
 
 QTabWidget* ClasificacionBrowse::sheet() {

@@ -85,6 +85,9 @@ class ClasificacionBrowse : public BrowseWindow {
   // Select and Close at the bottom right.
   QLayout* closingRow();
   QTabWidget* sheet();
+  // The list, sized to show a page of rows at least.
+  QWidget* sizedList();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Rubros and SubRubros: a second tab that orders the list by the price-list

@@ -64,7 +64,7 @@ ExaminarCategIVA::ExaminarCategIVA(Thread& thread)
                   QStringLiteral("IVA:Descripcion"), display);
 
   auto* lay = new QVBoxLayout(this);
-  lay->addWidget(b, 1);
+  lay->addWidget(sizedList(), 1);
   lay->addWidget(tabs);
   lay->addLayout(closingRow());
 }

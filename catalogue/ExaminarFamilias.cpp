@@ -37,7 +37,7 @@ ExaminarFamilias::ExaminarFamilias(Thread& thread)
 
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(activeBox());
-  lay->addWidget(b, 1);
+  lay->addWidget(sizedList(), 1);
   lay->addWidget(tabs);
   lay->addLayout(closingRow());
 }

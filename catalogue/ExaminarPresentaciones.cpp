@@ -25,7 +25,7 @@ ExaminarPresentaciones::ExaminarPresentaciones(Thread& thread)
   tab->setObjectName(QStringLiteral("Tab:1"));
   QLabel* display = locatorDisplay();
   auto* inner = new QVBoxLayout(tab);
-  inner->addWidget(b, 1);  // the list lies on the tab
+  inner->addWidget(sizedList(), 1);  // the list lies on the tab
   auto* locator = new QHBoxLayout;
   locator->addWidget(new QLabel(QStringLiteral("Descripción:")));
   locator->addWidget(display, 1);
