@@ -169,9 +169,10 @@ int ClasificacionForm::TakeCompleted() {
 // ---- browses ----------------------------------------------------------------------------------
 
 ClasificacionBrowse::ClasificacionBrowse(Thread& thread, const QString& procedureName, const QString& table,
-                                         const QString& caption)
+                                         const QString& caption, ListBrowser* list)
     : BrowseWindow(thread, procedureName, table) {
   setWindowTitle(caption);
+  if (list) setBrowser(list);  // before the query, which keeps the list it works on
   queryButton(QStringLiteral("&Consulta"));
 }
 

@@ -74,7 +74,9 @@ class ClasificacionBrowse : public BrowseWindow {
   Q_OBJECT
 
  public:
-  ClasificacionBrowse(Thread& thread, const QString& procedureName, const QString& table, const QString& caption);
+  // `list`: a ListBrowser subclass in place of the plain one.
+  ClasificacionBrowse(Thread& thread, const QString& procedureName, const QString& table, const QString& caption,
+                      ListBrowser* list = nullptr);
 
  protected:
   // The display that echoes the typed locator text (objectName LOCATOR).

@@ -30,8 +30,8 @@ class BrowseCategIVA : public ListBrowser {
 
 ExaminarCategIVA::ExaminarCategIVA(Thread& thread)
     : ClasificacionBrowse(thread, QStringLiteral("ExaminarCategIVA"), QStringLiteral("CategIVA"),
-                          QStringLiteral("Examinando el archivo de Cat. de I.V.A.")) {
-  setBrowser(new BrowseCategIVA(thread.access(u"CategIVA")));
+                          QStringLiteral("Examinando el archivo de Cat. de I.V.A."),
+                          new BrowseCategIVA(thread.access(u"CategIVA"))) {
   setEditViaPopup(false);
   setUpdateProcedure(QStringLiteral("FormularioCategIVA"));
   ListBrowser* b = browser();
