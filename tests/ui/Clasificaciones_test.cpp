@@ -347,17 +347,28 @@ class ClasificacionesTest : public QObject {
     QCOMPARE(valueOf(t, "Rubros", 1, u"OrdenListaPrecios"), 65535);
   }
 
-  // The caption of the presentation form follows the request.
-  void presentacionesCaption() {
+  // Presentations are edited from the list's keys too, and the form's caption
+  // follows the request.
+  void presentacionesKeysAndCaption() {
     TestFolder folder;
     Thread t;
-    onModal([&](QWidget* form) {
-      QCOMPARE(form->windowTitle(), QString("Agregando Registro"));
-      click(form, "CANCEL");
+    onModal([&](QWidget* browse) {
+      QCOMPARE(browse->windowTitle(), QString("Examinando el archivo de  Unidades Comerciales"));
+      onModal([&](QWidget* form) {
+        QCOMPARE(form->windowTitle(), QString("Agregando Registro"));
+        QTest::keyClicks(find<QLineEdit>(form, "PRS:Descripcion"), "Caja x 12");
+        click(form, "OK");
+      });
+      QTest::keyClick(browserOf(browse)->list(), Qt::Key_Insert);
+      QCOMPARE(column(browse, 1), QStringList({"Caja x 12"}));
+      onModal([&](QWidget* form) {
+        QCOMPARE(form->windowTitle(), QString("Modificando Registro"));
+        click(form, "CANCEL");
+      });
+      QTest::keyClick(browserOf(browse)->list(), Qt::Key_Return, Qt::ControlModifier);
+      click(browse, "CLOSE");
     });
-    t.ThreadRequest = RequestInsert;
-    QVERIFY(Procedures::call("FormularioPresentaciones", t));
-    QCOMPARE(t.ThreadResponse, int(ResponseCancelled));
+    QVERIFY(Procedures::call("ExaminarPresentaciones", t));
   }
 };
 
