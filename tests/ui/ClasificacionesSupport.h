@@ -1,0 +1,113 @@
+// Helpers for the window tests of the classification and VAT-category windows:
+// driving modal windows, finding controls, answering messages, adding rows.
+#pragma once
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "app/BrowseWindow.h"
+#include "app/Procedures.h"
+#include "data/Thread.h"
+#include "platform/runtime/Message.h"
+#include "platform/windows/ListBrowser.h"
+
+namespace cls {
+using namespace talomir;
+
+// Runs `act` on the next modal window once it is up (nested calls schedule their own).
+inline void onModal(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) {
+      QTRY_VERIFY(QApplication::activeModalWidget());
+      w = QApplication::activeModalWidget();
+    }
+    QPointer<QWidget> guard(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    act(w);
+    // A failed step must not leave the call waiting.
+    if (guard && guard->isVisible())
+      if (auto* d = qobject_cast<QDialog*>(guard.data())) d->done(QDialog::Rejected);
+  });
+}
+
+template <class T>
+T* find(QWidget* w, const char* name) {
+  T* c = w->findChild<T*>(QString::fromUtf8(name));
+  if (!c) qWarning("no control %s", name);
+  return c;
+}
+
+inline void click(QWidget* w, const char* name) { QTest::mouseClick(find<QAbstractButton>(w, name), Qt::LeftButton); }
+
+inline ListBrowser* browserOf(QWidget* w) { return static_cast<BrowseWindow*>(w)->browser(); }
+
+// The list's rows as shown: the given column of each.
+inline QStringList column(QWidget* browse, int col) {
+  QStringList out;
+  for (const BrowseRow& r : browserOf(browse)->pageRows()) out << r.cells[col].text.trimmed();
+  return out;
+}
+
+inline QString current(QWidget* browse, int col) {
+  const BrowseRow* r = browserOf(browse)->currentRow();
+  return r ? r->cells[col].text.trimmed() : QString();
+}
+
+// Messages shown: answered by `answers` in turn (default button when empty).
+struct Messages {
+  QStringList shown, captions;
+  QList<long> answers;
+  Messages() {
+    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
+                             long def) {
+      shown << text;
+      captions << caption;
+      if (!answers.isEmpty()) return answers.takeFirst();
+      return defaultAnswer(buttons, def);
+    });
+  }
+  ~Messages() { setMessageHandler({}); }
+};
+
+// A row added directly: `fill` sets its fields on the cleared buffer.
+inline void addRow(Thread& t, const QString& table, const std::function<void(Record&)>& fill) {
+  TableManager& m = t.access(table);
+  bool opened = !m.isOpen();
+  if (opened) QCOMPARE(m.Open(), 0);
+  m.buffer().clear();
+  fill(m.buffer());
+  QCOMPARE(m.Insert(), 0);
+  if (opened) m.Close();
+}
+
+inline long long valueOf(Thread& t, const QString& table, int code, const char16_t* field) {
+  TableManager& m = t.access(table);
+  bool opened = !m.isOpen();
+  if (opened) m.Open();
+  m.buffer().clear();
+  m.buffer().setInt(0, code);
+  long long v = m.TryFetch(0) == 0 ? m.buffer().i(field) : -1;
+  if (opened) m.Close();
+  return v;
+}
+
+inline int rowCount(Thread& t, const QString& table) {
+  TableManager& m = t.access(table);
+  bool opened = !m.isOpen();
+  if (opened) m.Open();
+  m.SetOrder(0);
+  int n = 0;
+  while (m.Next() == 0) ++n;
+  if (opened) m.Close();
+  return n;
+}
+
+}  // namespace cls
