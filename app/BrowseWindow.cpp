@@ -63,6 +63,8 @@ void BrowseWindow::setBrowser(ListBrowser* browser) {
   delete browser_;
   browser_ = browser;
   browser_->setParent(this);
+  // The query works on the list: a query made before must follow the new one.
+  if (query_) query_ = std::make_unique<QueryByExample>(*browser_, procedure_, Globals::instance().settings);
   wireBrowser();
 }
 

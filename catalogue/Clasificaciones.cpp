@@ -211,18 +211,7 @@ QLayout* ClasificacionBrowse::closingRow() {
 QWidget* ClasificacionBrowse::sizedList() {
   const QFontMetrics fm = fontMetrics();
   browser()->setMinimumSize(fm.averageCharWidth() * 60, fm.height() * 18);
-  browser()->list()->viewport()->installEventFilter(this);
   return browser();
-}
-
-// The list counts its rows per page when it is resized, before its own children
-// are laid out; once the rows' area has its real size, it counts again.
-bool ClasificacionBrowse::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize && watched == browser()->list()->viewport()) {
-    QResizeEvent again(browser()->size(), browser()->size());
-    QCoreApplication::sendEvent(browser(), &again);
-  }
-  return BrowseWindow::eventFilter(watched, event);
 }
 
 QTabWidget* ClasificacionBrowse::sheet() {

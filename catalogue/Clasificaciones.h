@@ -89,7 +89,6 @@ class ClasificacionBrowse : public BrowseWindow {
   QTabWidget* sheet();
   // The list, sized to show a page of rows at least.
   QWidget* sizedList();
-  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Rubros and SubRubros: a second tab that orders the list by the price-list

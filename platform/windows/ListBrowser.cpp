@@ -604,6 +604,9 @@ bool ListBrowser::eventFilter(QObject* watched, QEvent* event) {
     int steps = static_cast<QWheelEvent*>(event)->angleDelta().y() / 40;
     for (int i = 0; i < std::abs(steps); ++i) steps > 0 ? lineUp() : lineDown();
     return true;
+  } else if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+    // The rows' area gets its real size only after the layout runs: count again.
+    autoPageSize();
   }
   return QWidget::eventFilter(watched, event);
 }

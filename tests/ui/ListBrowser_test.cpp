@@ -17,6 +17,21 @@ class ListBrowserTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // A browse sized by its layout shows a full page at once, not one row until resized.
+  void aBrowseOpensWithAFullPage() {
+    TestFolder folder;
+    Thread t;
+    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    for (int i = 1; i <= 40; ++i) addBrand(t, i, QStringLiteral("Marca %1").arg(i, 2, 10, QChar(u'0')));
+    int rows = 0;
+    onModal([&](QWidget* w) {
+      rows = static_cast<BrowseWindow*>(w)->browser()->rowCount();
+      QTest::mouseClick(find<QPushButton>(w, "CLOSE"), Qt::LeftButton);
+    });
+    QVERIFY(Procedures::call("ExaminarMarcas", t));
+    QVERIFY2(rows > 5, qPrintable(QString::number(rows)));
+  }
+
   void viewModeHasNoEditingAndOpensNoForm() {
     TestFolder folder;
     Thread t;
