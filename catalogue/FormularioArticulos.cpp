@@ -415,6 +415,11 @@ void FormularioArticulos::listOneTotals() {
 
 // ---- events ----------------------------------------------------------------------------------
 
+bool FormularioArticulos::coveredByModal() const {
+  QWidget* top = QApplication::activeModalWidget();
+  return isVisible() && top && top != this;
+}
+
 void FormularioArticulos::updateCostLock() {
   bool editable = REQUEST != RequestView && manualCost_->isChecked();
   cost_->setReadOnly(!editable);
@@ -424,6 +429,9 @@ void FormularioArticulos::updateCostLock() {
 }
 
 void FormularioArticulos::RefreshWindow() {
+  // Not while a lookup is open over the form: the refresh reads the classification
+  // rows into the buffers the lookup answers in.
+  if (inLookup_ || coveredByModal()) return;
   UpdateForm::RefreshWindow();
   if (ivaRate_) {
     bool found = ivaLookup_ && ivaLookup_->namesRow();
@@ -472,11 +480,24 @@ bool FormularioArticulos::checkRange(QLineEdit* e) {
 }
 
 int FormularioArticulos::HandleAccepted(QWidget* control) {
+  // An entry loses its focus to a lookup or a message opened over this window: the
+  // user has not left it, so it is not accepted (no second lookup or message).
+  auto* lineEdit = qobject_cast<QLineEdit*>(control);
+  if (lineEdit && (inLookup_ || coveredByModal())) return ResultOk;
   if (REQUEST != RequestView)
     if (auto* e = qobject_cast<QLineEdit*>(control); e && !checkRange(e)) return ResultHandled;
   for (const Lookup& l : lookups_)
-    if (control == l.button) {
+    if (control == l.button || control == l.entry) {
+      struct Guard {
+        bool& b;
+        ~Guard() { b = false; }
+      } guard{inLookup_};
+      inLookup_ = true;
+      if (control == l.entry) return UpdateForm::HandleAccepted(control);
       runLookupButton(l);
+      inLookup_ = false;
+      RefreshWindow();
+      l.entry->setFocus(Qt::OtherFocusReason);
       return ResultHandled;
     }
   return UpdateForm::HandleAccepted(control);
@@ -513,8 +534,6 @@ void FormularioArticulos::runLookupButton(const Lookup& l) {
     record().setDecimal(b->field, t.buffer().getDecimal(keyField));
     bindings().toControl(l.entry);
   }
-  RefreshWindow();
-  l.entry->setFocus(Qt::OtherFocusReason);
 }
 
 static const ProcedureRegistration registration(QStringLiteral("FormularioArticulos"),

@@ -69,6 +69,8 @@ class FormularioArticulos : public UpdateForm {
   // A numeric entry whose text is a value its field cannot hold: message, focus, false.
   bool checkRange(QLineEdit* entry);
   void updateCostLock();
+  // A lookup or message window is open over the form.
+  bool coveredByModal() const;
   // Reads the price rows of the article and copies its list-1 price and margin.
   void reloadPrices();
   void listOneTotals();
@@ -84,7 +86,7 @@ class FormularioArticulos : public UpdateForm {
   CodeLookup* ivaLookup_ = nullptr;
   QHash<QWidget*, QString> labels_;
   ListBrowser* prices_ = nullptr;
-  bool pricesOpen_ = false;
+  bool inLookup_ = false;
 };
 
 }  // namespace talomir
