@@ -1,0 +1,255 @@
+// The stock road against the plain SQL doing the same work on the same files:
+// ProcesoStock of one article, ReprocesoGeneralStock, and posting one line (on the
+// large folder and on an empty one). Ratios are printed after the runs.
+// Sizes: TALOMIR_BENCH_ARTICULOS, TALOMIR_BENCH_MOVIMIENTOS (default 50,000 and
+// 2,000,000); the generated folders are kept under TALOMIR_BENCH_DIR.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/runtime/Decimal.h"
+#include "platform/runtime/Message.h"
+#include "platform/store/Store.h"
+#include "stock/ProcesoStock.h"
+#include "stock/ReprocesoGeneralStock.h"
+#include "stock/StockPosting.h"
+#include "support/StockData.h"
+
+using namespace talomir;
+
+namespace {
+
+benchdata::CarpetaStock grande, vacia;
+
+// One raw connection on the articles file with the other files attached for good,
+// as plain SQL would do the work.
+struct Sql {
+  explicit Sql(const QString& carpeta, bool conLineas = false) {
+    QDir::setCurrent(carpeta);
+    QString error;
+    store::openConnection(store::resolveFileName(QStringLiteral("Artics.tps")), false, false, c, &error);
+    auto adjuntar = [&](const char* archivo, const char* esquema) {
+      c->exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
+                  .arg(store::resolveFileName(QString::fromLatin1(archivo)), QString::fromLatin1(esquema)));
+    };
+    adjuntar("MovStock.tps", "m");
+    adjuntar("ConMStk.tps", "c");
+    if (conLineas) {
+      adjuntar("DetRMstk.tps", "d");
+      adjuntar("RemiMStk.tps", "r");
+    }
+  }
+  void ejecutar(const char* sql) {
+    if (c->exec(QString::fromLatin1(sql)) != SQLITE_OK) qFatal("%s: %s", sql, qPrintable(c->errorMessage()));
+  }
+  std::unique_ptr<store::Connection> c;
+};
+
+const char* const kSumaArticulo =
+    "SELECT m.DEVOLUCION=1, SUM(CASE WHEN c.TipoConcepto='S' THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END) "
+    "FROM m.MovimientosStock m LEFT JOIN c.ConceptosMovStock c ON c.Cod_Concepto=m.COD_CONCEPTO "
+    "WHERE m.COD_ARTICULO=?1 AND m._res=0 GROUP BY 1";
+const char* const kEscribeStock =
+    "UPDATE main.Articulos SET Stock_Unidades=?1, Stock_Devolucion=?2 WHERE Cod_Articulo=?3 AND _res=0";
+
+void recalcularSql(Sql& s, long long art) {
+  long long u = 0, d = 0;
+  {
+    store::Stmt q = s.c->prepare(QString::fromLatin1(kSumaArticulo));
+    q.bind(1, art);
+    while (q.step() == SQLITE_ROW) (q.colInt(0) ? d : u) = q.colInt(1);
+  }
+  store::Stmt w = s.c->prepare(QString::fromLatin1(kEscribeStock));
+  w.bind(1, u);
+  w.bind(2, d);
+  w.bind(3, art);
+  w.step();
+}
+
+// ---- ProcesoStock ---------------------------------------------------------------
+
+// Leaves the article's stored stock stale (timing paused), so every recomputation
+// really writes, in both versions.
+void ensuciar(benchmark::State& state, store::Connection& c, long long art) {
+  state.PauseTiming();
+  store::Stmt s = c.prepare(QStringLiteral("UPDATE main.Articulos SET Stock_Unidades=-1 WHERE Cod_Articulo=?1"));
+  s.bind(1, art);
+  s.step();
+  state.ResumeTiming();
+}
+
+void BM_ProcesoStock(benchmark::State& state) {
+  Sql lado(grande.ruta);
+  Thread t;
+  // The note's form holds the tables open while its lines are posted.
+  for (const char* l : {"Articulos", "MovimientosStock", "ConceptosMovStock"}) t.access(QString::fromLatin1(l)).Open();
+  std::mt19937 rng(1);
+  for (auto _ : state) {
+    const unsigned long art = 1 + rng() % grande.articulos;
+    ensuciar(state, *lado.c, art);
+    ResultadoStock r = ProcesoStock(t, art, false);
+    if (!r.ok) state.SkipWithError(qPrintable(r.mensaje));
+  }
+  for (const char* l : {"Articulos", "MovimientosStock", "ConceptosMovStock"}) t.access(QString::fromLatin1(l)).Close();
+}
+
+void BM_ProcesoStock_SQL(benchmark::State& state) {
+  Sql s(grande.ruta);
+  std::mt19937 rng(1);
+  for (auto _ : state) {
+    const long long art = 1 + rng() % grande.articulos;
+    ensuciar(state, *s.c, art);
+    s.ejecutar("BEGIN");  // the write lock of the articles file only
+    recalcularSql(s, art);
+    s.ejecutar("COMMIT");
+  }
+}
+
+// ---- ReprocesoGeneralStock -----------------------------------------------------------
+
+void BM_ReprocesoGeneralStock(benchmark::State& state) {
+  QDir::setCurrent(grande.ruta);
+  Thread t;
+  for (auto _ : state)
+    if (!ReprocesoGeneralStock(t, false).ok) state.SkipWithError("falló el reproceso");
+}
+
+void BM_ReprocesoGeneralStock_SQL(benchmark::State& state) {
+  Sql s(grande.ruta);
+  for (auto _ : state) {
+    s.ejecutar("BEGIN IMMEDIATE");
+    s.ejecutar("CREATE TEMP TABLE IF NOT EXISTS sumas(k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)");
+    s.ejecutar("DELETE FROM temp.sumas");
+    s.ejecutar(
+        "INSERT INTO temp.sumas SELECT m.COD_ARTICULO, "
+        "SUM(CASE WHEN m.DEVOLUCION=1 THEN 0 WHEN c.TipoConcepto='S' THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END), "
+        "SUM(CASE WHEN m.DEVOLUCION<>1 THEN 0 WHEN c.TipoConcepto='S' THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END) "
+        "FROM m.MovimientosStock m LEFT JOIN c.ConceptosMovStock c ON c.Cod_Concepto=m.COD_CONCEPTO "
+        "WHERE m._res=0 GROUP BY m.COD_ARTICULO");
+    s.ejecutar(
+        "UPDATE main.Articulos SET "
+        "Stock_Unidades=coalesce((SELECT u FROM temp.sumas WHERE k=Cod_Articulo),0), "
+        "Stock_Devolucion=coalesce((SELECT d FROM temp.sumas WHERE k=Cod_Articulo),0) WHERE _res=0");
+    s.ejecutar("COMMIT");
+  }
+}
+
+// ---- Posting one line -------------------------------------------------------------------
+
+void postear(benchmark::State& state, const benchdata::CarpetaStock& carpeta) {
+  QDir::setCurrent(carpeta.ruta);
+  Thread t;
+  const char* tablas[] = {"DetalleRemitoMovStock", "MovimientosStock", "Articulos", "RemitosMovStock",
+                          "ConceptosMovStock"};
+  for (const char* l : tablas) t.access(QString::fromLatin1(l)).Open();
+  TableManager& m = t.access(u"DetalleRemitoMovStock");
+  std::mt19937 rng(2);
+  for (auto _ : state) {
+    m.PrimeRecord();  // the line form reserves the number when it opens
+    m.buffer().set(u"Cod_RemitoMovStk", (long long)carpeta.remitoAbierto);
+    m.buffer().set(u"COD_CONCEPTO", 2);
+    m.buffer().set(u"COD_ARTICULO", (long long)(1 + rng() % carpeta.articulos));
+    m.buffer().set(u"CANTIDAD_UN", Decimal(3));
+    if (!StockPosting(t).GrabarLinea().ok) state.SkipWithError("falló la grabación");
+  }
+  for (const char* l : tablas) t.access(QString::fromLatin1(l)).Close();
+}
+void BM_PostingLinea(benchmark::State& state) { postear(state, grande); }
+void BM_PostingLinea_Vacia(benchmark::State& state) { postear(state, vacia); }
+
+void BM_PostingLinea_SQL(benchmark::State& state) {
+  Sql s(grande.ruta, true);
+  std::mt19937 rng(2);
+  auto paso = [&](const char* sql, std::initializer_list<long long> valores, long long* primero = nullptr) {
+    store::Stmt q = s.c->prepare(QString::fromLatin1(sql));
+    int i = 0;
+    for (long long v : valores) q.bind(++i, v);
+    int rc = q.step();
+    if (primero && rc == SQLITE_ROW) *primero = q.colInt(0);
+  };
+  for (auto _ : state) {
+    const long long art = 1 + rng() % grande.articulos, rem = grande.remitoAbierto;
+    long long linea = 0, mov = 0, fecha = 0, costo = 0, nivel = 0, cerrado = 0;
+    // The number reserved when the form opens.
+    paso("INSERT INTO d.DetalleRemitoMovStock(COD_DETALLEREMMOVSTK, Cod_RemitoMovStk, _res) "
+         "VALUES((SELECT coalesce(max(COD_DETALLEREMMOVSTK),0)+1 FROM d.DetalleRemitoMovStock), ?1, 1) "
+         "RETURNING _pos",
+         {rem}, &linea);
+    s.ejecutar("BEGIN IMMEDIATE");
+    paso("SELECT Fecha, REMITOCERRADO FROM r.RemitosMovStock WHERE Cod_RemitoMovStk=?1 AND _res=0", {rem}, &fecha);
+    paso("SELECT REMITOCERRADO FROM r.RemitosMovStock WHERE Cod_RemitoMovStk=?1 AND _res=0", {rem}, &cerrado);
+    paso("SELECT NIVELACCESO FROM c.ConceptosMovStock WHERE Cod_Concepto=2 AND _res=0", {}, &nivel);
+    paso("SELECT PrecioCosto FROM main.Articulos WHERE Cod_Articulo=?1 AND _res=0", {art}, &costo);
+    paso("UPDATE d.DetalleRemitoMovStock SET COD_ARTICULO=?2, COD_CONCEPTO=2, CANTIDAD_UN=300, PRECIOCOSTO=?3, "
+         "COSTOTOTAL=?4, _ver=_ver+1, _res=0 WHERE _pos=?1",
+         {linea, art, costo, costo * 3 / 10});
+    paso("INSERT INTO m.MovimientosStock(COD_MOVSTOCK, COD_ARTICULO, COD_CONCEPTO, FECHA, CANTIDAD_UN, DISABLE, "
+         "PRECIOCOSTO, COD_REMITOMOVSTK) VALUES((SELECT coalesce(max(COD_MOVSTOCK),0)+1 FROM m.MovimientosStock), "
+         "?1, 2, ?2, 300, 1, ?3, ?4) RETURNING COD_MOVSTOCK",
+         {art, fecha, costo, rem}, &mov);
+    paso("UPDATE d.DetalleRemitoMovStock SET COD_MOVSTOCK=?2, _ver=_ver+1 WHERE _pos=?1", {linea, mov});
+    recalcularSql(s, art);
+    s.ejecutar("COMMIT");
+  }
+}
+
+// Collects the times and prints each ratio against its plain SQL.
+class Reporte : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      std::string n = r.benchmark_name();
+      tiempos[n.substr(0, n.find('/'))] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void cocientes() const {
+    auto par = [&](const char* a, const char* b, const char* texto) {
+      auto x = tiempos.find(a), y = tiempos.find(b);
+      if (x != tiempos.end() && y != tiempos.end() && y->second > 0)
+        std::printf("%-48s %6.2f\n", texto, x->second / y->second);
+    };
+    std::printf("\nCocientes (tiempo / tiempo de referencia):\n");
+    par("BM_ProcesoStock", "BM_ProcesoStock_SQL", "ProcesoStock / SQL plano");
+    par("BM_ReprocesoGeneralStock", "BM_ReprocesoGeneralStock_SQL", "ReprocesoGeneralStock / SQL plano");
+    par("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano");
+    par("BM_PostingLinea", "BM_PostingLinea_Vacia", "Grabar una linea: carpeta grande / vacia");
+  }
+  std::map<std::string, double> tiempos;
+};
+
+}  // namespace
+
+BENCHMARK(BM_ProcesoStock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcesoStock_SQL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReprocesoGeneralStock)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReprocesoGeneralStock_SQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PostingLinea)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostingLinea_SQL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostingLinea_Vacia)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  setMessageHandler([](const QString& text, const QString&, const QString&, const QString&, long) -> long {
+    std::fprintf(stderr, "mensaje: %s\n", qPrintable(text));
+    return 1;
+  });
+  Globals::instance().COD_USUARIO_LOGUEADO = 1;
+  Globals::instance().NIVEL_ACCESO_USUARIO = 9;
+  grande = benchdata::carpetaStock(benchdata::articulosPedidos(), benchdata::movimientosPedidos());
+  vacia = benchdata::carpetaStock(1, 0);
+  benchmark::Initialize(&argc, argv);
+  Reporte reporte;
+  benchmark::RunSpecifiedBenchmarks(&reporte);
+  reporte.cocientes();
+  benchmark::Shutdown();
+  return 0;
+}

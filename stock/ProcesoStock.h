@@ -1,0 +1,81 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+namespace talomir {
+
+class Thread;
+namespace store {
+class StoreSession;
+}
+
+// Outcome of a stock recomputation or of a line posting. When !ok nothing was
+// stored and `mensaje` is the Spanish text the user was (or is to be) shown.
+struct ResultadoStock {
+  bool ok = true;
+  QString mensaje;
+};
+
+// ---- "Aguarde... Procesando..." ------------------------------------------------
+// The recomputations tell the user to wait through this seam. The frame installs a
+// hook that dresses its status-bar zone; without one, the status bar of
+// Globals::VENTANA_PRINCIPAL (when it is a QMainWindow) shows the text in bold red
+// and gets its previous text back. The hook may be called from a worker thread.
+using AvisoProcesando = std::function<void(bool enCurso)>;
+void setAvisoProcesando(AvisoProcesando aviso);  // empty: the default above
+inline const char* const kTextoAguarde = "Aguarde... Procesando...";
+
+// Dresses the status bar for its lifetime; nested scopes dress once.
+class AvisoProcesandoScope {
+ public:
+  AvisoProcesandoScope();
+  ~AvisoProcesandoScope();
+  AvisoProcesandoScope(const AvisoProcesandoScope&) = delete;
+  AvisoProcesandoScope& operator=(const AvisoProcesandoScope&) = delete;
+};
+
+// Recomputes ART:Stock_Unidades and ART:Stock_Devolucion of one article from all
+// its movements, in one transaction over the movements, concepts and articles
+// files. Only those two columns are written (the row's version is left alone, so a
+// form holding the article can still store its edits). Code 0: only the notice.
+// Failures are shown (unless mostrarErrores is false) and returned; nothing is
+// written then.
+ResultadoStock ProcesoStock(Thread& thread, unsigned long codArticulo, bool mostrarErrores = true);
+
+namespace stockdetail {
+
+// Paths of the three files of a recomputation, as the session knows them.
+struct ArchivosStock {
+  QString articulos, movimientos, conceptos;
+};
+
+// The one sign rule: a movement counts with the sign of its concept ("S"
+// subtracts, any other letter or a missing concept adds); returns
+// (MST:DEVOLUCION = 1) go to Stock_Devolucion with that same sign, the rest to
+// Stock_Unidades. conceptosDeSalida lists the codes of the exit concepts ("3,5")
+// and cantidadConSignoSql gives the signed quantity of a movement aliased `m`;
+// values are the stored scaled integers.
+int conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* lista,
+                      QString* error);
+QString cantidadConSignoSql(const QString& salidas);
+
+// Recomputes one article, inside a transaction that holds at least the articles
+// file (every writer of movements holds it too).
+// `unidades`/`devolucion` receive the values written (scaled by 100). Returns a
+// store error code; *error gets the driver's text.
+int recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, unsigned long codArticulo,
+                       long long* unidades, long long* devolucion, QString* error);
+
+// Opens (counted) the three tables of a recomputation through the thread's file
+// managers; cerrar closes what abrir opened.
+bool abrirArchivosProceso(Thread& thread, ArchivosStock& f);
+void cerrarArchivosProceso(Thread& thread);
+
+// Largest magnitude a DECIMAL(13,2) stock field holds, scaled by 100.
+constexpr long long kMaximoStockEscalado = 9'999'999'999'999LL;
+
+// Shows a failure to the user from any thread (queued to the GUI thread).
+void mostrarError(const QString& texto, const QString& titulo);
+
+}  // namespace stockdetail
+}  // namespace talomir

@@ -1,0 +1,123 @@
+#include "stock/ReprocesoGeneralStock.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QLockFile>
+
+#include "data/Thread.h"
+#include "platform/store/Store.h"
+#include "platform/tables/ErrorReporter.h"
+#include "platform/tables/Transaction.h"
+
+namespace talomir {
+
+using store::Err::Ok;
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Reproceso de Stock");
+
+struct Falla {
+  int rc = Ok;
+  QString texto;
+};
+
+Falla ejecutar(store::Connection& c, const QString& sql) {
+  store::Stmt s = c.prepare(sql);
+  if (!s.ok()) return {store::Err::Driver, c.errorMessage()};
+  int rc = s.step();
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return {store::errorCode(rc), c.errorMessage()};
+  return {};
+}
+
+// Inside the transaction holding the three files.
+Falla recalcularTodo(store::StoreSession& session, const stockdetail::ArchivosStock& f, long long* fuera) {
+  auto ha = session.handle(f.articulos), hm = session.handle(f.movimientos), hc = session.handle(f.conceptos);
+  if (!ha.conn || ha.conn != hm.conn || ha.conn != hc.conn)
+    return {store::Err::NotOpen, QStringLiteral("Los archivos de stock no están en una transacción")};
+  store::Connection& c = *ha.conn;
+  auto tabla = [](const store::StoreSession::Handle& h, const char* label) {
+    return store::quoteId(h.schema) + u'.' + store::quoteId(QString::fromLatin1(label));
+  };
+  const QString art = tabla(ha, "Articulos");
+  QString salidas, error;
+  if (int rc = stockdetail::conceptosDeSalida(session, f.conceptos, &salidas, &error)) return {rc, error};
+  const QString q = stockdetail::cantidadConSignoSql(salidas);
+  // One pass over the movements: the sums of every article, kept aside.
+  Falla r = ejecutar(c, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"stock_sumas\"("
+                                       "k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)"));
+  if (r.rc == Ok) r = ejecutar(c, QStringLiteral("DELETE FROM temp.\"stock_sumas\""));
+  if (r.rc == Ok)
+    r = ejecutar(c, QStringLiteral("INSERT INTO temp.\"stock_sumas\"(k, u, d) SELECT m.\"COD_ARTICULO\", "
+                                   "SUM(CASE WHEN m.\"DEVOLUCION\"=1 THEN 0 ELSE %1 END), "
+                                   "SUM(CASE WHEN m.\"DEVOLUCION\"=1 THEN %1 ELSE 0 END) "
+                                   "FROM %2 m WHERE m.\"_res\"=0 GROUP BY m.\"COD_ARTICULO\"")
+                        .arg(q, tabla(hm, "MovimientosStock")));
+  if (r.rc != Ok) return r;
+  {
+    store::Stmt s = c.prepare(QStringLiteral("SELECT k FROM temp.\"stock_sumas\" WHERE abs(u)>?1 OR abs(d)>?1 "
+                                             "ORDER BY k LIMIT 1"));
+    if (!s.ok()) return {store::Err::Driver, c.errorMessage()};
+    s.bind(1, stockdetail::kMaximoStockEscalado);
+    if (s.step() == SQLITE_ROW) {
+      *fuera = s.colInt(0);
+      return {store::Err::Driver, QStringLiteral("El stock calculado del artículo %1 excede el máximo del campo")
+                                      .arg(*fuera)};
+    }
+  }
+  // Only the two stock columns of every (non-reserved) article.
+  return ejecutar(c, QStringLiteral("UPDATE %1 SET "
+                                    "\"Stock_Unidades\"=coalesce((SELECT u FROM temp.\"stock_sumas\" "
+                                    "WHERE k=%1.\"Cod_Articulo\"),0), "
+                                    "\"Stock_Devolucion\"=coalesce((SELECT d FROM temp.\"stock_sumas\" "
+                                    "WHERE k=%1.\"Cod_Articulo\"),0) "
+                                    "WHERE \"_res\"=0")
+                         .arg(art));
+}
+
+}  // namespace
+
+ResultadoStock ReprocesoGeneralStock(Thread& thread, bool mostrarErrores) {
+  QLockFile candado(QDir(store::dataFolder()).filePath(QStringLiteral("ReprocesoStock.lck")));
+  candado.setStaleLockTime(0);  // only a lock of a program that ended is stale
+  if (!candado.tryLock(0)) {
+    ResultadoStock r{false, QStringLiteral("El Reproceso de Stock ya se está ejecutando.|"
+                                           "Espere a que termine.")};
+    if (mostrarErrores) stockdetail::mostrarError(r.mensaje, kTitulo);
+    return r;
+  }
+  AvisoProcesandoScope aviso;
+  stockdetail::ArchivosStock f;
+  if (!stockdetail::abrirArchivosProceso(thread, f))
+    return {false, QStringLiteral("No se pudieron abrir los archivos de stock.")};
+  ResultadoStock r;
+  TableManager& art = thread.access(u"Articulos");
+  {
+    Transaction tx(thread.session());
+    if (tx.begin({f.articulos, f.movimientos, f.conceptos}, mostrarErrores ? &art.errors() : nullptr,
+                 art.fileName()) != Ok) {
+      r = {false, QStringLiteral("No se pudo iniciar el Reproceso de Stock: %1").arg(tx.errorText())};
+      mostrarErrores = false;  // message 24 was shown
+    } else {
+      long long fuera = 0;
+      Falla falla = recalcularTodo(thread.session(), f, &fuera);
+      if (falla.rc == Ok) {
+        if (tx.commit() != Ok) falla = {store::Err::CannotCommit, tx.errorText()};
+      } else {
+        tx.rollback();
+      }
+      if (falla.rc != Ok)
+        r = {false, QStringLiteral("El Reproceso de Stock no pudo completarse.|Error: %1|"
+                                   "No se modificó el stock de ningún artículo.")
+                        .arg(falla.texto)};
+    }
+  }
+  if (store::Connection* c = thread.session().connection(f.articulos))
+    c->exec(QStringLiteral("DROP TABLE IF EXISTS temp.\"stock_sumas\""));
+  stockdetail::cerrarArchivosProceso(thread);
+  if (!r.ok && mostrarErrores) stockdetail::mostrarError(r.mensaje, kTitulo);
+  return r;
+}
+
+}  // namespace talomir

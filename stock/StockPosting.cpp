@@ -1,0 +1,390 @@
+#include "stock/StockPosting.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <set>
+
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/runtime/Decimal.h"
+#include "platform/store/Store.h"
+#include "platform/tables/ErrorReporter.h"
+#include "platform/tables/Transaction.h"
+
+namespace talomir {
+
+using store::Err::Ok;
+
+namespace {
+
+QMutex& puntoMutex() {
+  static QMutex m;
+  return m;
+}
+StockPosting::PuntoControl& puntoInstalado() {
+  static StockPosting::PuntoControl p;
+  return p;
+}
+void paso(const char* nombre) {
+  StockPosting::PuntoControl p;
+  {
+    QMutexLocker lock(&puntoMutex());
+    p = puntoInstalado();
+  }
+  if (p) p(nombre);
+}
+
+const QString kTitulo = QStringLiteral("Detalle de Remito");
+
+// The five tables of a posting, opened (counted) for its duration.
+class Apertura {
+ public:
+  explicit Apertura(Thread& t) : t_(t) {
+    for (const char* l : kTablas) {
+      if (t_.access(QString::fromLatin1(l)).Open() != ErrorReporter::Benign) return;
+      ++abiertas_;
+    }
+  }
+  ~Apertura() {
+    for (int i = 0; i < abiertas_; ++i) t_.access(QString::fromLatin1(kTablas[i])).Close();
+  }
+  bool ok() const { return abiertas_ == 5; }
+  store::TableStore& tabla(const char* label) { return *t_.access(QString::fromLatin1(label)).table(); }
+  QString ruta(const char* label) { return t_.access(QString::fromLatin1(label)).filePath(); }
+
+ private:
+  static constexpr const char* kTablas[] = {"DetalleRemitoMovStock", "MovimientosStock", "Articulos",
+                                            "RemitosMovStock", "ConceptosMovStock"};
+  Thread& t_;
+  int abiertas_ = 0;
+};
+
+int clave(const TableDecl& d, const char* label) { return d.keyIndex(QString::fromLatin1(label)); }
+
+// Reads the row whose key field equals `valor`; Ok, NoRecord or an error.
+int leerPorClave(store::TableStore& t, const char* key, const char* campo, long long valor, Record& out) {
+  Record v(t.decl());
+  v.set(QString::fromLatin1(campo), valor);
+  return t.fetch(clave(t.decl(), key), v, out);
+}
+
+// Numbers and stores a new row inside the running transaction.
+int agregarNumerado(store::TableStore& t, Record& r) {
+  int rc = t.reserve(t.decl().autoNumberKey(), r);
+  return rc == Ok ? t.update(r) : rc;
+}
+
+struct Estado {
+  bool conflicto = false;  // the stored line changed since it was read
+  QString error;           // empty: stored
+};
+
+QString textoStore(const QString& que, store::TableStore& t, int rc) {
+  QString e = ErrorReporter::errorText(rc);
+  if (e.isEmpty()) e = t.lastErrorText();
+  return QStringLiteral("No se pudo grabar %1 (%2).|Error: %3").arg(que, QFileInfo(t.path()).fileName(), e);
+}
+
+}  // namespace
+
+void StockPosting::setPuntoControl(PuntoControl punto) {
+  QMutexLocker lock(&puntoMutex());
+  puntoInstalado() = std::move(punto);
+}
+
+ResultadoStock StockPosting::fallo(const QString& texto, const QString& titulo) {
+  if (mostrar_) stockdetail::mostrarError(texto, titulo.isEmpty() ? kTitulo : titulo);
+  return {false, texto};
+}
+
+namespace {
+
+// Checks shared by writing and deleting a line: the note is stored and open, the
+// concept may be used by the logged user.
+QString controlarRemitoYConcepto(Apertura& a, long long remito, long long concepto, bool exigirConcepto,
+                                 Record& rms) {
+  store::TableStore& tRms = a.tabla("RemitosMovStock");
+  int rc = leerPorClave(tRms, "RMS01", "Cod_RemitoMovStk", remito, rms);
+  if (rc == store::Err::NoRecord)
+    return QStringLiteral("El remito %1 no existe.|Grabe el encabezado del remito antes de cargar sus líneas.")
+        .arg(remito);
+  if (rc != Ok) return textoStore(QStringLiteral("el remito"), tRms, rc);
+  if (rms.i(u"REMITOCERRADO") == 1)
+    return QStringLiteral("El remito %1 está cerrado (ya fue impreso).|"
+                          "No se pueden agregar, modificar ni borrar sus líneas.")
+        .arg(remito);
+  if (concepto == 0)
+    return exigirConcepto ? QStringLiteral("El remito no tiene concepto de movimiento.|"
+                                           "Elija el concepto en el encabezado del remito.")
+                          : QString();
+  store::TableStore& tCms = a.tabla("ConceptosMovStock");
+  Record cms(tCms.decl());
+  rc = leerPorClave(tCms, "CMS01", "Cod_Concepto", concepto, cms);
+  if (rc == store::Err::NoRecord)
+    return exigirConcepto ? QStringLiteral("El concepto de movimiento %1 no existe.").arg(concepto) : QString();
+  if (rc != Ok) return textoStore(QStringLiteral("el concepto"), tCms, rc);
+  const int nivelUsuario = Globals::instance().NIVEL_ACCESO_USUARIO;
+  if (cms.i(u"NIVELACCESO") > nivelUsuario)
+    return QStringLiteral("El concepto de movimiento %1 (%2) requiere nivel de acceso %3 y su nivel es %4.|"
+                          "No puede usarlo.")
+        .arg(concepto)
+        .arg(cms.s(u"Descripcion"))
+        .arg(cms.i(u"NIVELACCESO"))
+        .arg(nivelUsuario);
+  return {};
+}
+
+// Fills the movement from the line and the note (a new movement is blank and takes
+// the article's cost; an existing one keeps its number, its cost unless it is 0,
+// and every field the posting does not own).
+void cargaMovimientoDesdeDetalle(Record& mov, const Record& linea, const Record& rms, const Decimal& costoArticulo) {
+  mov.set(u"COD_ARTICULO", linea.i(u"COD_ARTICULO"));
+  mov.set(u"FECHA", rms.i(u"Fecha"));
+  mov.set(u"HORA", rms.i(u"Hora"));
+  mov.set(u"COD_CONCEPTO", linea.i(u"COD_CONCEPTO"));
+  mov.set(u"CANTIDAD_UN", linea.d(u"CANTIDAD_UN"));
+  mov.set(u"COD_USUARIO", (long long)Globals::instance().COD_USUARIO_LOGUEADO);
+  if (mov.d(u"PRECIOCOSTO").isZero()) mov.set(u"PRECIOCOSTO", costoArticulo);
+  mov.set(u"COD_REMITOMOVSTK", rms.i(u"Cod_RemitoMovStk"));
+  mov.set(u"DEVOLUCION", linea.i(u"DEVOLUCION"));
+  mov.set(u"DISABLE", 1);
+}
+
+struct Recalculo {
+  unsigned long articulo;
+  long long unidades, devolucion;
+};
+
+QString recalcular(Thread& t, Apertura& a, const std::set<unsigned long>& articulos, std::vector<Recalculo>& out) {
+  stockdetail::ArchivosStock f{a.ruta("Articulos"), a.ruta("MovimientosStock"), a.ruta("ConceptosMovStock")};
+  for (unsigned long art : articulos) {
+    if (art == 0) continue;
+    Recalculo r{art, 0, 0};
+    QString error;
+    if (stockdetail::recalcularArticulo(t.session(), f, art, &r.unidades, &r.devolucion, &error) != Ok)
+      return QStringLiteral("No se pudo recalcular el stock del artículo %1.|Error: %2").arg(art).arg(error);
+    out.push_back(r);
+  }
+  return {};
+}
+
+// The thread's article buffer follows the stock just stored.
+void refrescarBufferArticulo(Thread& t, const std::vector<Recalculo>& hechos) {
+  Record& b = t.buffer(u"Articulos");
+  if (b.position == 0) return;
+  for (const Recalculo& r : hechos)
+    if ((unsigned long)b.i(u"Cod_Articulo") == r.articulo) {
+      b.setRawInt(b.field(u"Stock_Unidades"), r.unidades);
+      b.setRawInt(b.field(u"Stock_Devolucion"), r.devolucion);
+    }
+}
+
+}  // namespace
+
+ResultadoStock StockPosting::GrabarLinea() {
+  TableManager& mDrm = thread_.access(u"DetalleRemitoMovStock");
+  Record& linea = mDrm.buffer();
+  const Decimal cantidad = linea.d(u"CANTIDAD_UN");
+  if (cantidad <= Decimal(0))
+    return fallo(QStringLiteral("La cantidad debe ser mayor que cero.|"
+                                "Ingrésela sin signo: el concepto del remito indica si el stock aumenta o "
+                                "disminuye."),
+                 QStringLiteral("Cantidad"));
+  if (linea.i(u"COD_ARTICULO") == 0) return fallo(QStringLiteral("Ingrese el artículo de la línea."));
+  if (mDrm.ValidateRecord() != ErrorReporter::Benign)  // the check told the user
+    return {false, QStringLiteral("La línea no pasó los controles de sus campos.")};
+
+  Apertura a(thread_);
+  if (!a.ok()) return {false, QStringLiteral("No se pudieron abrir los archivos del remito.")};
+  paso("inicio");
+  Record copia(linea.decl());
+  copia.assignFrom(linea);
+  copia.position = linea.position;
+  copia.version = linea.version;
+
+  Transaction tx(thread_.session());
+  if (tx.begin({a.ruta("DetalleRemitoMovStock"), a.ruta("MovimientosStock"), a.ruta("Articulos"),
+                a.ruta("RemitosMovStock"), a.ruta("ConceptosMovStock")},
+               mostrar_ ? &mDrm.errors() : nullptr, mDrm.fileName()) != Ok)
+    return {false, QStringLiteral("No se pudo iniciar la transacción: %1").arg(tx.errorText())};
+  paso("transaccion");
+
+  store::TableStore& tDrm = a.tabla("DetalleRemitoMovStock");
+  store::TableStore& tMst = a.tabla("MovimientosStock");
+  store::TableStore& tArt = a.tabla("Articulos");
+  const bool nueva = linea.position == 0 || linea.position == mDrm.reservedPosition();
+  Record mov(tMst.decl());
+  std::vector<Recalculo> hechos;
+
+  auto trabajo = [&]() -> Estado {
+    Record rms(a.tabla("RemitosMovStock").decl());
+    QString e = controlarRemitoYConcepto(a, linea.i(u"Cod_RemitoMovStk"), linea.i(u"COD_CONCEPTO"), true, rms);
+    if (!e.isEmpty()) return {false, e};
+    Record art(tArt.decl());
+    int rc = leerPorClave(tArt, "ART01", "Cod_Articulo", linea.i(u"COD_ARTICULO"), art);
+    if (rc == store::Err::NoRecord)
+      return {false, QStringLiteral("El artículo %1 no existe.").arg(linea.i(u"COD_ARTICULO"))};
+    if (rc != Ok) return {false, textoStore(QStringLiteral("el artículo"), tArt, rc)};
+
+    std::set<unsigned long> articulos{(unsigned long)linea.i(u"COD_ARTICULO")};
+    long long nroMov = 0;
+    if (!nueva) {
+      Record guardada(tDrm.decl());
+      rc = tDrm.read(linea.position, guardada);
+      if (rc == store::Err::NoRecord)
+        return {false, QStringLiteral("La línea fue borrada por otra estación.|No se grabó.")};
+      if (rc != Ok) return {false, textoStore(QStringLiteral("la línea"), tDrm, rc)};
+      if (guardada.version != linea.version) return {true, {}};
+      articulos.insert((unsigned long)guardada.i(u"COD_ARTICULO"));
+      nroMov = guardada.i(u"COD_MOVSTOCK");
+    }
+    bool existe = false;
+    if (nroMov != 0) {
+      rc = leerPorClave(tMst, "MST01", "COD_MOVSTOCK", nroMov, mov);
+      if (rc == Ok) {
+        existe = true;
+        articulos.insert((unsigned long)mov.i(u"COD_ARTICULO"));
+      } else if (rc != store::Err::NoRecord) {
+        return {false, textoStore(QStringLiteral("el movimiento de stock"), tMst, rc)};
+      }
+    }
+
+    // The line: its unit cost is the article's current cost.
+    const Decimal costo = art.d(u"PrecioCosto");
+    linea.set(u"PRECIOCOSTO", costo);
+    if (!linea.set(u"COSTOTOTAL", cantidad * costo))
+      return {false, QStringLiteral("El costo total de la línea (cantidad × costo) excede el máximo del campo.")};
+    linea.set(u"COD_MOVSTOCK", existe ? nroMov : 0LL);
+    if (nueva && linea.position != 0) rc = tDrm.update(linea);  // the reserved row becomes the line
+    else if (nueva) rc = agregarNumerado(tDrm, linea);
+    else rc = tDrm.update(linea);
+    if (rc == store::Err::Changed) return {true, {}};
+    if (rc != Ok) return {false, textoStore(QStringLiteral("la línea"), tDrm, rc)};
+    paso("linea");
+
+    // Its one movement.
+    if (!existe) mov.clear();
+    cargaMovimientoDesdeDetalle(mov, linea, rms, costo);
+    rc = existe ? tMst.update(mov) : agregarNumerado(tMst, mov);
+    if (rc != Ok) return {false, textoStore(QStringLiteral("el movimiento de stock"), tMst, rc)};
+    paso("movimiento");
+
+    // The link, both ways.
+    if (linea.i(u"COD_MOVSTOCK") != mov.i(u"COD_MOVSTOCK")) {
+      linea.set(u"COD_MOVSTOCK", mov.i(u"COD_MOVSTOCK"));
+      rc = tDrm.update(linea);
+      if (rc != Ok) return {false, textoStore(QStringLiteral("la línea"), tDrm, rc)};
+    }
+    paso("enlace");
+
+    e = recalcular(thread_, a, articulos, hechos);
+    if (!e.isEmpty()) return {false, e};
+    paso("stock");
+    return {};
+  };
+
+  Estado r = trabajo();
+  if (!r.conflicto && r.error.isEmpty() && tx.commit() != Ok)
+    r.error = QStringLiteral("No se pudo confirmar la grabación de la línea.|Error: %1").arg(tx.errorText());
+  if (r.conflicto || !r.error.isEmpty()) {
+    tx.rollback();
+    linea.assignFrom(copia);
+    linea.position = copia.position;
+    linea.version = copia.version;
+    if (r.conflicto) {
+      // Another station stored the line since it was read: show theirs, never overwrite.
+      mDrm.TryReget(linea.position);
+      if (mostrar_) {
+        mDrm.errors().setFile(mDrm.fileName());
+        mDrm.errors().throwMessage(8);
+      }
+      return {false, mDrm.errors().format(8)};
+    }
+    r.error += QStringLiteral("||No se grabó ningún cambio.");
+    return fallo(r.error);
+  }
+  paso("confirmado");
+
+  if (nueva && mDrm.reservedPosition() != 0 && mDrm.reservedPosition() == linea.position) {
+    // The reserved number is now the stored line: nothing to give back.
+    const long long pos = linea.position, ver = linea.version;
+    mDrm.CancelAutoIncrement();
+    linea.position = pos;
+    linea.version = ver;
+  }
+  Record& bufMov = thread_.buffer(u"MovimientosStock");
+  bufMov.assignFrom(mov);
+  bufMov.position = mov.position;
+  bufMov.version = mov.version;
+  refrescarBufferArticulo(thread_, hechos);
+  return {};
+}
+
+ResultadoStock StockPosting::BorrarLinea() {
+  TableManager& mDrm = thread_.access(u"DetalleRemitoMovStock");
+  Record& linea = mDrm.buffer();
+  if (linea.position == 0 || linea.position == mDrm.reservedPosition()) {  // never stored
+    if (mDrm.isOpen()) mDrm.CancelAutoIncrement();
+    return {};
+  }
+  Apertura a(thread_);
+  if (!a.ok()) return {false, QStringLiteral("No se pudieron abrir los archivos del remito.")};
+  paso("inicio");
+  Transaction tx(thread_.session());
+  if (tx.begin({a.ruta("DetalleRemitoMovStock"), a.ruta("MovimientosStock"), a.ruta("Articulos"),
+                a.ruta("RemitosMovStock"), a.ruta("ConceptosMovStock")},
+               mostrar_ ? &mDrm.errors() : nullptr, mDrm.fileName()) != Ok)
+    return {false, QStringLiteral("No se pudo iniciar la transacción: %1").arg(tx.errorText())};
+  paso("transaccion");
+
+  store::TableStore& tDrm = a.tabla("DetalleRemitoMovStock");
+  store::TableStore& tMst = a.tabla("MovimientosStock");
+  std::vector<Recalculo> hechos;
+  auto trabajo = [&]() -> QString {
+    Record guardada(tDrm.decl());
+    int rc = tDrm.read(linea.position, guardada);
+    if (rc == store::Err::NoRecord) return {};  // already deleted, with its movement
+    if (rc != Ok) return textoStore(QStringLiteral("la línea"), tDrm, rc);
+    Record rms(a.tabla("RemitosMovStock").decl());
+    QString e =
+        controlarRemitoYConcepto(a, guardada.i(u"Cod_RemitoMovStk"), guardada.i(u"COD_CONCEPTO"), false, rms);
+    if (!e.isEmpty()) return e;
+    std::set<unsigned long> articulos{(unsigned long)guardada.i(u"COD_ARTICULO")};
+    rc = tDrm.remove(guardada.position);
+    if (rc != Ok) return textoStore(QStringLiteral("la línea"), tDrm, rc);
+    paso("linea");
+    if (long long nro = guardada.i(u"COD_MOVSTOCK")) {
+      Record mov(tMst.decl());
+      rc = leerPorClave(tMst, "MST01", "COD_MOVSTOCK", nro, mov);
+      if (rc == Ok) {
+        articulos.insert((unsigned long)mov.i(u"COD_ARTICULO"));
+        rc = tMst.remove(mov.position);
+      }
+      if (rc != Ok && rc != store::Err::NoRecord) return textoStore(QStringLiteral("el movimiento de stock"), tMst, rc);
+    }
+    paso("movimiento");
+    e = recalcular(thread_, a, articulos, hechos);
+    if (!e.isEmpty()) return e;
+    paso("stock");
+    return {};
+  };
+  QString error = trabajo();
+  if (error.isEmpty() && tx.commit() != Ok)
+    error = QStringLiteral("No se pudo confirmar el borrado de la línea.|Error: %1").arg(tx.errorText());
+  if (!error.isEmpty()) {
+    tx.rollback();
+    return fallo(error + QStringLiteral("||No se borró nada."));
+  }
+  paso("confirmado");
+  linea.set(u"COD_MOVSTOCK", 0LL);
+  refrescarBufferArticulo(thread_, hechos);
+  return {};
+}
+
+void StockPosting::CerrarLinea() {
+  TableManager& mDrm = thread_.access(u"DetalleRemitoMovStock");
+  if (mDrm.isOpen() && mDrm.reservedPosition() != 0) mDrm.CancelAutoIncrement();
+  ProcesoStock(thread_, (unsigned long)mDrm.buffer().i(u"COD_ARTICULO"), mostrar_);
+}
+
+}  // namespace talomir

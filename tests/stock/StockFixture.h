@@ -1,0 +1,202 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/runtime/Decimal.h"
+#include "platform/runtime/Message.h"
+#include "platform/store/Store.h"
+#include "platform/tables/ErrorReporter.h"
+#include "platform/upgrade/FileUpgrade.h"
+#include "stock/ProcesoStock.h"
+#include "stock/ReprocesoGeneralStock.h"
+#include "stock/StockPosting.h"
+#include "support/TestFolder.h"
+
+namespace talomir::testing {
+
+inline Decimal dec(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
+// A data folder with the first-run movement concepts, a logged user and one Thread.
+class StockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fileupg::resetForTest();
+    store::setDataFolder({});
+    Globals::instance().reset();
+    Globals::instance().COD_USUARIO_LOGUEADO = 7;
+    Globals::instance().NIVEL_ACCESO_USUARIO = 9;
+    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
+                             long def) -> long {
+      shown.push_back({caption, text});
+      return defaultAnswer(buttons, def);
+    });
+    ErrorReporter::shared().setFatalHandler([this](int id, const QString&) { fatal.push_back(id); });
+    thread = std::make_unique<Thread>();
+    sembrarConceptos(*thread);
+  }
+  void TearDown() override {
+    thread.reset();
+    setMessageHandler({});
+    ErrorReporter::shared().setFatalHandler({});
+    setAvisoProcesando({});
+    StockPosting::setPuntoControl({});
+    EXPECT_TRUE(fatal.empty());
+  }
+
+  // The nine concepts of the first run, every one at access level 5.
+  static void sembrarConceptos(Thread& t) {
+    struct C {
+      int cod;
+      const char* desc;
+      const char* tipo;
+      const char* aplic;
+    };
+    static const C seeds[] = {{1, "Ajuste por Stock Inicial", "E", "A"},
+                              {2, "Ingreso por Compras", "E", "O"},
+                              {3, "Egreso por Ventas", "S", "O"},
+                              {4, "Ingreso por Nota de Credito (Devolucion)", "E", "O"},
+                              {5, "Egreso por Devolucion a Proveedor", "S", "O"},
+                              {6, "Egreso por Consumo Propio", "S", "A"},
+                              {7, "Ajuste de Stock (+)", "E", "A"},
+                              {8, "Ajuste de Stock (-)", "S", "A"},
+                              {9, "Egreso por Rotura", "S", "A"}};
+    TableManager& m = t.access(u"ConceptosMovStock");
+    ASSERT_EQ(m.Open(), 0);
+    for (const C& c : seeds) {
+      m.buffer().clear();
+      m.buffer().set(u"Cod_Concepto", c.cod);
+      m.buffer().set(u"Descripcion", c.desc);
+      m.buffer().set(u"TipoConcepto", c.tipo);
+      m.buffer().set(u"APLICACIONCONCEPTO", c.aplic);
+      m.buffer().set(u"NIVELACCESO", 5);
+      ASSERT_EQ(m.Insert(), 0);
+    }
+    m.Close();
+  }
+
+  unsigned long articulo(const char* desc, const char* costo) {
+    TableManager& m = thread->access(u"Articulos");
+    EXPECT_EQ(m.Open(), 0);
+    m.PrimeRecord();
+    m.buffer().set(u"Descripcion", desc);
+    m.buffer().set(u"PrecioCosto", dec(costo));
+    EXPECT_EQ(m.Insert(), 0);
+    auto cod = (unsigned long)m.buffer().i(u"Cod_Articulo");
+    m.Close();
+    return cod;
+  }
+  void cambiarCosto(unsigned long art, const char* costo) {
+    TableManager& m = thread->access(u"Articulos");
+    m.Open();
+    m.buffer().set(u"Cod_Articulo", (long long)art);
+    ASSERT_EQ(m.TryFetch(0), 0);
+    m.buffer().set(u"PrecioCosto", dec(costo));
+    ASSERT_EQ(m.Update(), 0);
+    m.Close();
+  }
+
+  static constexpr int kFecha = 80000, kHora = 3600001;
+  unsigned long remito(int concepto, int cerrado = 0) {
+    TableManager& m = thread->access(u"RemitosMovStock");
+    EXPECT_EQ(m.Open(), 0);
+    m.PrimeRecord();
+    m.buffer().set(u"Fecha", kFecha);
+    m.buffer().set(u"Hora", kHora);
+    m.buffer().set(u"COD_USUARIO", 3);
+    m.buffer().set(u"COD_CONCEPTO", concepto);
+    m.buffer().set(u"REMITOCERRADO", cerrado);
+    EXPECT_EQ(m.Insert(), 0);
+    auto cod = (unsigned long)m.buffer().i(u"Cod_RemitoMovStk");
+    m.Close();
+    return cod;
+  }
+
+  // The line form's road: open, prime (number reserved), fill, OK, close.
+  struct Linea {
+    ResultadoStock r;
+    long long posicion = 0;
+  };
+  Linea nuevaLinea(unsigned long rem, unsigned long art, const char* cantidad, int devolucion = 0) {
+    TableManager& m = thread->access(u"DetalleRemitoMovStock");
+    Record& rms = thread->buffer(u"RemitosMovStock");
+    thread->access(u"RemitosMovStock").Open();
+    rms.set(u"Cod_RemitoMovStk", (long long)rem);
+    thread->access(u"RemitosMovStock").TryFetch(0);
+    EXPECT_EQ(m.Open(), 0);
+    m.PrimeRecord();
+    m.buffer().set(u"Cod_RemitoMovStk", (long long)rem);
+    m.buffer().set(u"COD_CONCEPTO", rms.i(u"COD_CONCEPTO"));
+    m.buffer().set(u"COD_ARTICULO", (long long)art);
+    m.buffer().set(u"CANTIDAD_UN", dec(cantidad));
+    m.buffer().set(u"DEVOLUCION", devolucion);
+    Linea l;
+    l.r = StockPosting(*thread).GrabarLinea();
+    l.posicion = m.buffer().position;
+    StockPosting(*thread).CerrarLinea();
+    m.Close();
+    thread->access(u"RemitosMovStock").Close();
+    return l;
+  }
+  // Reads the stored line for change or delete, as the browse hands it over.
+  Record& leerLinea(long long posicion) {
+    TableManager& m = thread->access(u"DetalleRemitoMovStock");
+    m.Open();
+    EXPECT_EQ(m.TryReget(posicion), 0);
+    return m.buffer();
+  }
+  ResultadoStock grabar() {
+    ResultadoStock r = StockPosting(*thread).GrabarLinea();
+    StockPosting(*thread).CerrarLinea();
+    thread->access(u"DetalleRemitoMovStock").Close();
+    return r;
+  }
+  ResultadoStock borrar() {
+    ResultadoStock r = StockPosting(*thread).BorrarLinea();
+    StockPosting(*thread).CerrarLinea();
+    thread->access(u"DetalleRemitoMovStock").Close();
+    return r;
+  }
+
+  // Stored rows, read afresh.
+  Record fila(const char* tabla, const char* campo, long long valor) {
+    TableManager& m = thread->access(QString::fromLatin1(tabla));
+    m.Open();
+    Record r(m.decl());
+    Record v(m.decl());
+    v.set(QString::fromLatin1(campo), valor);
+    int key = -1;
+    for (int k = 0; k < int(m.decl().keys.size()); ++k)
+      if (m.decl().keys[k].parts.size() == 1 && m.decl().keys[k].parts[0].field.compare(QString::fromLatin1(campo), Qt::CaseInsensitive) == 0) key = k;
+    EXPECT_GE(key, 0);
+    if (m.table()->fetch(key, v, r) != store::Err::Ok) r.clear();
+    m.Close();
+    return r;
+  }
+  Record articuloGuardado(unsigned long art) { return fila("Articulos", "Cod_Articulo", (long long)art); }
+  Decimal stock(unsigned long art) { return articuloGuardado(art).d(u"Stock_Unidades"); }
+  Decimal devolucion(unsigned long art) { return articuloGuardado(art).d(u"Stock_Devolucion"); }
+  long long contar(const char* tabla) {
+    TableManager& m = thread->access(QString::fromLatin1(tabla));
+    m.Open();
+    long long n = -1;
+    {
+      store::StoreSession::Handle h = m.session().handle(m.filePath());
+      store::Stmt s = h.conn->prepare(QStringLiteral("SELECT count(*) FROM ") + store::quoteId(m.decl().label) +
+                                      QStringLiteral(" WHERE \"_res\"=0"));
+      if (s.step() == 100) n = s.colInt(0);
+    }
+    m.Close();
+    return n;
+  }
+
+  TestFolder folder;
+  std::unique_ptr<Thread> thread;
+  std::vector<std::pair<QString, QString>> shown;  // caption, text
+  std::vector<int> fatal;
+};
+
+}  // namespace talomir::testing

@@ -1,0 +1,312 @@
+#include <QLockFile>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <functional>
+
+#include "StockFixture.h"
+
+namespace talomir::testing {
+namespace {
+
+// The road of a note's lines in numbers: entry, exit, change, delete.
+TEST_F(StockTest, LineRoadInNumbers) {
+  unsigned long art = articulo("Tornillo", "2.500");
+  unsigned long ingreso = remito(2);
+  Linea l1 = nuevaLinea(ingreso, art, "10");
+  ASSERT_TRUE(l1.r.ok) << l1.r.mensaje.toStdString();
+
+  Record linea = fila("DetalleRemitoMovStock", "COD_DETALLEREMMOVSTK", leerLinea(l1.posicion).i(u"COD_DETALLEREMMOVSTK"));
+  thread->access(u"DetalleRemitoMovStock").Close();
+  EXPECT_EQ(linea.d(u"PRECIOCOSTO"), dec("2.5"));
+  EXPECT_EQ(linea.d(u"COSTOTOTAL"), dec("25"));
+  ASSERT_NE(linea.i(u"COD_MOVSTOCK"), 0);
+  Record mov = fila("MovimientosStock", "COD_MOVSTOCK", linea.i(u"COD_MOVSTOCK"));
+  EXPECT_EQ(mov.i(u"COD_ARTICULO"), (long long)art);
+  EXPECT_EQ(mov.d(u"CANTIDAD_UN"), dec("10"));
+  EXPECT_EQ(mov.d(u"PRECIOCOSTO"), dec("2.5"));
+  EXPECT_EQ(mov.i(u"FECHA"), kFecha);
+  EXPECT_EQ(mov.i(u"HORA"), kHora);
+  EXPECT_EQ(mov.i(u"COD_CONCEPTO"), 2);
+  EXPECT_EQ(mov.i(u"COD_USUARIO"), 7);  // the logged user, not the note's
+  EXPECT_EQ(mov.i(u"COD_REMITOMOVSTK"), (long long)ingreso);
+  EXPECT_EQ(mov.i(u"DISABLE"), 1);
+  EXPECT_EQ(mov.i(u"DEVOLUCION"), 0);
+  EXPECT_EQ(stock(art), dec("10"));
+
+  unsigned long egreso = remito(3);
+  Linea l2 = nuevaLinea(egreso, art, "4");
+  ASSERT_TRUE(l2.r.ok);
+  EXPECT_EQ(stock(art), dec("6"));
+
+  cambiarCosto(art, "3.000");
+  Record& cambio = leerLinea(l2.posicion);
+  const long long nroMov = cambio.i(u"COD_MOVSTOCK");
+  cambio.set(u"CANTIDAD_UN", dec("3"));
+  ASSERT_TRUE(grabar().ok);
+  Record guardada = fila("DetalleRemitoMovStock", "COD_MOVSTOCK", nroMov);
+  EXPECT_EQ(guardada.position, l2.posicion);  // same line, same movement
+  EXPECT_EQ(guardada.d(u"PRECIOCOSTO"), dec("3"));  // the line follows the article's cost
+  EXPECT_EQ(guardada.d(u"COSTOTOTAL"), dec("9"));
+  Record movCambiado = fila("MovimientosStock", "COD_MOVSTOCK", nroMov);
+  EXPECT_EQ(movCambiado.d(u"CANTIDAD_UN"), dec("3"));
+  EXPECT_EQ(movCambiado.d(u"PRECIOCOSTO"), dec("2.5"));  // the movement keeps its cost
+  EXPECT_EQ(stock(art), dec("7"));
+  EXPECT_EQ(contar("MovimientosStock"), 2);
+
+  leerLinea(l2.posicion);
+  ASSERT_TRUE(borrar().ok);
+  EXPECT_EQ(fila("MovimientosStock", "COD_MOVSTOCK", nroMov).position, 0);
+  EXPECT_EQ(contar("DetalleRemitoMovStock"), 1);
+  EXPECT_EQ(contar("MovimientosStock"), 1);
+  EXPECT_EQ(stock(art), dec("10"));
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(StockTest, MovingALineToAnotherArticleRecomputesBoth) {
+  unsigned long a = articulo("A", "1"), b = articulo("B", "1");
+  unsigned long rem = remito(2);
+  Linea l = nuevaLinea(rem, a, "5");
+  ASSERT_TRUE(l.r.ok);
+  nuevaLinea(rem, b, "1");
+  EXPECT_EQ(stock(a), dec("5"));
+  Record& linea = leerLinea(l.posicion);
+  const long long nroMov = linea.i(u"COD_MOVSTOCK");
+  linea.set(u"COD_ARTICULO", (long long)b);
+  ASSERT_TRUE(grabar().ok);
+  EXPECT_EQ(stock(a), dec("0"));
+  EXPECT_EQ(stock(b), dec("6"));
+  EXPECT_EQ(fila("MovimientosStock", "COD_MOVSTOCK", nroMov).i(u"COD_ARTICULO"), (long long)b);
+}
+
+TEST_F(StockTest, ReturnsGoApartWithTheirConceptsSign) {
+  unsigned long art = articulo("Caja", "1");
+  nuevaLinea(remito(2), art, "10");
+  ASSERT_TRUE(nuevaLinea(remito(4), art, "2", 1).r.ok);  // return under an entry concept
+  EXPECT_EQ(stock(art), dec("10"));
+  EXPECT_EQ(devolucion(art), dec("2"));
+  ASSERT_TRUE(nuevaLinea(remito(5), art, "0.5", 1).r.ok);  // return under an exit concept
+  EXPECT_EQ(stock(art), dec("10"));
+  EXPECT_EQ(devolucion(art), dec("1.5"));
+}
+
+// Each refusal shows a Spanish message and stores nothing at all.
+TEST_F(StockTest, RefusedLinesStoreNothing) {
+  struct Caso {
+    const char* nombre;
+    const char* cantidad;
+    int concepto;
+    int cerrado;
+    int nivelUsuario;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {"cantidad cero", "0", 2, 0, 9, "mayor que cero"},
+      {"cantidad negativa", "-3", 3, 0, 9, "mayor que cero"},
+      {"remito cerrado", "1", 2, 1, 9, "está cerrado"},
+      {"concepto sobre el nivel", "1", 2, 0, 4, "requiere nivel de acceso 5"},
+  };
+  unsigned long art = articulo("Perno", "1");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    shown.clear();
+    Globals::instance().NIVEL_ACCESO_USUARIO = c.nivelUsuario;
+    Linea l = nuevaLinea(remito(c.concepto, c.cerrado), art, c.cantidad);
+    Globals::instance().NIVEL_ACCESO_USUARIO = 9;
+    EXPECT_FALSE(l.r.ok);
+    EXPECT_TRUE(l.r.mensaje.contains(QString::fromUtf8(c.texto))) << l.r.mensaje.toStdString();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second, l.r.mensaje);
+    EXPECT_EQ(contar("DetalleRemitoMovStock"), 0);
+    EXPECT_EQ(contar("MovimientosStock"), 0);
+    EXPECT_EQ(stock(art), dec("0"));
+  }
+}
+
+TEST_F(StockTest, ClosedNoteOrHighConceptRefusesChangeAndDelete) {
+  unsigned long art = articulo("Perno", "1");
+  unsigned long rem = remito(2);
+  Linea l = nuevaLinea(rem, art, "8");
+  ASSERT_TRUE(l.r.ok);
+
+  Globals::instance().NIVEL_ACCESO_USUARIO = 2;
+  leerLinea(l.posicion);
+  EXPECT_FALSE(borrar().ok);
+  Globals::instance().NIVEL_ACCESO_USUARIO = 9;
+
+  {  // the note is printed, so closed
+    TableManager& m = thread->access(u"RemitosMovStock");
+    m.Open();
+    m.buffer().set(u"Cod_RemitoMovStk", (long long)rem);
+    ASSERT_EQ(m.TryFetch(0), 0);
+    m.buffer().set(u"REMITOCERRADO", 1);
+    ASSERT_EQ(m.Update(), 0);
+    m.Close();
+  }
+  leerLinea(l.posicion).set(u"CANTIDAD_UN", dec("1"));
+  EXPECT_FALSE(grabar().ok);
+  leerLinea(l.posicion);
+  EXPECT_FALSE(borrar().ok);
+  EXPECT_EQ(shown.size(), 3u);
+  EXPECT_EQ(contar("DetalleRemitoMovStock"), 1);
+  EXPECT_EQ(fila("MovimientosStock", "COD_ARTICULO", (long long)art).d(u"CANTIDAD_UN"), dec("8"));
+  EXPECT_EQ(stock(art), dec("8"));
+}
+
+// A line changed by another station since it was read is not overwritten.
+TEST_F(StockTest, LineChangedElsewhereIsNotOverwritten) {
+  unsigned long art = articulo("Perno", "1");
+  Linea l = nuevaLinea(remito(2), art, "8");
+  Record& mia = leerLinea(l.posicion);
+  {
+    Thread otra;
+    TableManager& m = otra.access(u"DetalleRemitoMovStock");
+    m.Open();
+    ASSERT_EQ(m.TryReget(l.posicion), 0);
+    m.buffer().set(u"CANTIDAD_UN", dec("2"));
+    otra.access(u"RemitosMovStock").Open();
+    ASSERT_TRUE(StockPosting(otra).GrabarLinea().ok);
+    otra.access(u"RemitosMovStock").Close();
+    m.Close();
+  }
+  mia.set(u"CANTIDAD_UN", dec("20"));
+  EXPECT_FALSE(grabar().ok);
+  EXPECT_EQ(ErrorReporter::shared().lastMessageId(), 8);
+  EXPECT_EQ(fila("DetalleRemitoMovStock", "COD_ARTICULO", (long long)art).d(u"CANTIDAD_UN"), dec("2"));
+  EXPECT_EQ(stock(art), dec("2"));
+}
+
+// Movements of every kind, a missing concept, a stale article and rows reserved by
+// a stopped program: both recomputations give the same figures.
+TEST_F(StockTest, ProcesoAndReprocesoAgree) {
+  const unsigned long a = articulo("A", "1"), b = articulo("B", "1"), c = articulo("C", "1");
+  TableManager& mov = thread->access(u"MovimientosStock");
+  ASSERT_EQ(mov.Open(), 0);
+  struct M {
+    unsigned long art;
+    int concepto;
+    const char* cantidad;
+    int devolucion;
+  };
+  const M movs[] = {{a, 2, "10", 0},  {a, 3, "3", 0},   {a, 4, "2", 1},    {a, 5, "1", 1},
+                    {b, 9, "4.25", 0}, {b, 99, "1", 0}, {b, 8, "0.75", 1}, {c, 1, "12", 0}};
+  for (const M& m : movs) {
+    mov.buffer().clear();
+    mov.buffer().set(u"COD_ARTICULO", (long long)m.art);
+    mov.buffer().set(u"COD_CONCEPTO", m.concepto);
+    mov.buffer().set(u"CANTIDAD_UN", dec(m.cantidad));
+    mov.buffer().set(u"DEVOLUCION", m.devolucion);
+    ASSERT_EQ(mov.Insert(), 0);
+  }
+  // A reservation left behind holds a quantity: it is no movement.
+  mov.buffer().clear();
+  mov.buffer().set(u"COD_ARTICULO", (long long)a);
+  mov.buffer().set(u"CANTIDAD_UN", dec("1000"));
+  ASSERT_EQ(mov.table()->reserve(0, mov.buffer()), 0);
+  mov.Close();
+  cambiarCosto(c, "1");  // c's stored stock is stale (0) until recomputed
+
+  struct Esperado {
+    unsigned long art;
+    const char* unidades;
+    const char* devoluciones;
+  };
+  const Esperado esperado[] = {{a, "7", "1"}, {b, "-3.25", "-0.75"}, {c, "12", "0"}};
+  for (const Esperado& e : esperado) ASSERT_TRUE(ProcesoStock(*thread, e.art).ok);
+  for (const Esperado& e : esperado) {
+    EXPECT_EQ(stock(e.art), dec(e.unidades)) << e.art;
+    EXPECT_EQ(devolucion(e.art), dec(e.devoluciones)) << e.art;
+  }
+  // Scramble, then the general recomputation must give the same.
+  {
+    TableManager& m = thread->access(u"Articulos");
+    m.Open();
+    for (unsigned long art : {a, b, c}) {
+      m.buffer().set(u"Cod_Articulo", (long long)art);
+      m.TryFetch(0);
+      m.buffer().set(u"Stock_Unidades", dec("555"));
+      m.buffer().set(u"Stock_Devolucion", dec("-5"));
+      m.Update();
+    }
+    m.Close();
+  }
+  unsigned long sinMovimientos = articulo("D", "1");
+  ASSERT_TRUE(ReprocesoGeneralStock(*thread).ok);
+  for (const Esperado& e : esperado) {
+    EXPECT_EQ(stock(e.art), dec(e.unidades)) << e.art;
+    EXPECT_EQ(devolucion(e.art), dec(e.devoluciones)) << e.art;
+  }
+  EXPECT_EQ(stock(sinMovimientos), dec("0"));
+  EXPECT_TRUE(shown.empty());
+}
+
+// A failing general recomputation changes nothing and says so.
+TEST_F(StockTest, ReprocesoFailuresAreReportedAndRolledBack) {
+  unsigned long art = articulo("A", "1");
+  nuevaLinea(remito(2), art, "3");
+  {  // a sum beyond the field's 13 digits
+    TableManager& mov = thread->access(u"MovimientosStock");
+    mov.Open();
+    for (int i = 0; i < 2; ++i) {
+      mov.buffer().clear();
+      mov.buffer().set(u"COD_ARTICULO", (long long)art);
+      mov.buffer().set(u"COD_CONCEPTO", 2);
+      mov.buffer().set(u"CANTIDAD_UN", dec("99999999999.99"));
+      ASSERT_EQ(mov.Insert(), 0);
+    }
+    mov.Close();
+  }
+  ResultadoStock r = ReprocesoGeneralStock(*thread);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.mensaje.contains(u"excede el máximo")) << r.mensaje.toStdString();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(stock(art), dec("3"));
+  EXPECT_FALSE(ProcesoStock(*thread, art).ok);
+  EXPECT_EQ(stock(art), dec("3"));
+
+  shown.clear();
+  QLockFile otraEjecucion(folder.file(QStringLiteral("ReprocesoStock.lck")));
+  ASSERT_TRUE(otraEjecucion.tryLock(0));
+  r = ReprocesoGeneralStock(*thread, false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.mensaje.contains(u"ya se está ejecutando"));
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(StockTest, StockWriteLeavesAFormsRecordWritable) {
+  unsigned long art = articulo("A", "1");
+  Thread formulario;  // an article form on another thread holds the article
+  TableManager& m = formulario.access(u"Articulos");
+  m.Open();
+  m.buffer().set(u"Cod_Articulo", (long long)art);
+  ASSERT_EQ(m.TryFetch(0), 0);
+  m.buffer().set(u"Descripcion", "A cambiada");
+  ASSERT_TRUE(nuevaLinea(remito(2), art, "4").r.ok);
+  EXPECT_EQ(m.Update(), 0);
+  m.Close();
+  EXPECT_EQ(articuloGuardado(art).s(u"Descripcion"), QStringLiteral("A cambiada"));
+}
+
+TEST_F(StockTest, WaitNoticeDuringRecomputations) {
+  std::vector<bool> avisos;
+  setAvisoProcesando([&](bool enCurso) { avisos.push_back(enCurso); });
+  ProcesoStock(*thread, 0);
+  ReprocesoGeneralStock(*thread);
+  EXPECT_EQ(avisos, (std::vector<bool>{true, false, true, false}));
+
+  setAvisoProcesando({});  // the frame's status bar gets its text back
+  QMainWindow frame;
+  frame.statusBar()->showMessage(QStringLiteral("Tiempo Sin Uso: 00:01"));
+  Globals::instance().VENTANA_PRINCIPAL = &frame;
+  QString durante;
+  setAvisoProcesando({});
+  {
+    AvisoProcesandoScope aviso;
+    durante = frame.statusBar()->currentMessage();
+  }
+  EXPECT_EQ(durante, QStringLiteral("Aguarde... Procesando..."));
+  EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Tiempo Sin Uso: 00:01"));
+  Globals::instance().VENTANA_PRINCIPAL = nullptr;
+}
+
+}  // namespace
+}  // namespace talomir::testing
