@@ -267,7 +267,8 @@ void FormularioRemitoMovStock::aplicarReglas() {
   const bool cerrado = record().i(u"REMITOCERRADO") == 1;
   const bool hayLineas = LineasRemito > 0;
   const bool editable = REQUEST != RequestView && REQUEST != RequestDelete && !cerrado;
-  detalle_->setEnabled(record().i(u"COD_CONCEPTO") != 0);
+  // Lines only under a concept that exists (a code left by a cancelled lookup does not).
+  detalle_->setEnabled(record().i(u"COD_CONCEPTO") != 0 && lookupConcepto_->namesRow());
   // Once a note has lines its date and concept stay as its lines took them.
   encabezado_->setEnabled(!hayLineas && !cerrado);
   record().set(u"EncabezadoCerrado", hayLineas ? 1 : 0);
