@@ -79,6 +79,11 @@ FormularioConceptosMovStock::FormularioConceptosMovStock(Thread& thread, QWidget
 
 int FormularioConceptosMovStock::Setup() {
   if (int r = UpdateForm::Setup(); r != ResultOk) return r;
+  if (REQUEST == RequestDelete) {
+    // Deleted after the standard question, without showing the form.
+    RESPONSE = relations().Delete(true) == 0 ? ResponseCompleted : ResponseCancelled;
+    return ResultHandled;
+  }
   nivelOriginal_ = record().i(u"NIVELACCESO");
   nivel_->setEnabled(REQUEST != RequestView && REQUEST != RequestDelete &&
                      Globals::instance().NIVEL_ACCESO_USUARIO == 9);
