@@ -1,0 +1,21 @@
+#pragma once
+#include "app/BrowseWindow.h"
+
+class QLineEdit;
+
+namespace talomir {
+
+// Browse of the movement concepts; also the concept lookup of the delivery notes
+// (select mode, the chosen concept left in the ConceptosMovStock buffer).
+class ExaminarConceptosMovStock : public BrowseWindow {
+  Q_OBJECT
+
+ public:
+  explicit ExaminarConceptosMovStock(Thread& thread, QWidget* parent = nullptr);
+  QLineEdit* locator() const { return locator_; }
+
+ private:
+  QLineEdit* locator_;
+};
+
+}  // namespace talomir

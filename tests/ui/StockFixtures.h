@@ -1,0 +1,159 @@
+// A data folder for the stock windows: the first-run concepts, a logged user, two
+// articles, a stand-in article lookup while the catalogue's browse is not there,
+// and helpers to drive the forms.
+#pragma once
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "app/BrowseWindow.h"
+#include "app/InicializaVariablesGlobales.h"
+#include "app/Procedures.h"
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/runtime/Decimal.h"
+#include "platform/runtime/Message.h"
+#include "support/TestFolder.h"
+
+namespace sfx {
+using namespace talomir;
+
+class StandInArticulos : public BrowseWindow {
+ public:
+  explicit StandInArticulos(Thread& t) : BrowseWindow(t, "ExaminarArticulos", "Articulos") {
+    browser()->addColumn("Cod.", "ART:Cod_Articulo", "@n8");
+    browser()->addColumn("Descripcion", "ART:Descripcion", "@s40");
+    browser()->addSortOrder("ART:ART01");
+    standardLayout();
+  }
+};
+
+inline void registerStandIns() {
+  if (!Procedures::exists("ExaminarArticulos"))
+    Procedures::addWindow("ExaminarArticulos", [](Thread& t) -> QWidget* { return new StandInArticulos(t); });
+}
+
+inline Decimal dec(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
+// Messages shown (caption, text), answered by `answers` in turn (else the default).
+struct Shown {
+  QStringList texts, captions;
+  QList<long> answers;
+  Shown() {
+    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
+                             long def) {
+      texts << text;
+      captions << caption;
+      if (!answers.isEmpty()) return answers.takeFirst();
+      return defaultAnswer(buttons, def);
+    });
+  }
+  ~Shown() { setMessageHandler({}); }
+};
+
+// One data folder per test, with the logged user 7 at `level`.
+struct Folder {
+  TestFolder folder;
+  std::unique_ptr<Thread> t;
+  explicit Folder(int level = 9) {
+    Globals::instance().reset();
+    Globals::instance().COD_USUARIO_LOGUEADO = 7;
+    Globals::instance().NOMBRE_USUARIO_LOGUEADO = "Ana Perez";
+    Globals::instance().NIVEL_ACCESO_USUARIO = level;
+    AltaConcMovStock();
+    t = std::make_unique<Thread>();
+    Record& u = t->buffer(u"Usuarios");
+    TableManager& mu = t->access(u"Usuarios");
+    mu.Open();
+    u.clear();
+    u.set(u"COD_USUARIO", 7);
+    u.set(u"Nombre_Usuario", "Ana Perez");
+    u.set(u"NIVELACCESO", level);
+    if (mu.Insert() != 0) qFatal("user not stored");
+    mu.Close();
+    articulo(1, "Tornillo", "2.500");
+    articulo(2, "Arandela", "1.000");
+  }
+  void articulo(int code, const char* desc, const char* cost) {
+    TableManager& m = t->access(u"Articulos");
+    m.Open();
+    m.buffer().clear();
+    m.buffer().set(u"Cod_Articulo", code);
+    m.buffer().set(u"Descripcion", desc);
+    m.buffer().set(u"PrecioCosto", dec(cost));
+    if (m.Insert() != 0) qFatal("article not stored");
+    m.Close();
+  }
+  void costo(int code, const char* cost) {
+    Thread v;
+    TableManager& m = v.access(u"Articulos");
+    m.Open();
+    m.buffer().set(u"Cod_Articulo", code);
+    if (m.TryFetch(0) != 0) qFatal("no article");
+    m.buffer().set(u"PrecioCosto", dec(cost));
+    if (m.Update() != 0) qFatal("cost not stored");
+    m.Close();
+  }
+};
+
+// Every row of a table, read on a Thread of its own.
+inline std::vector<std::unique_ptr<Record>> rows(const char* table) {
+  Thread v;
+  TableManager& m = v.access(QString::fromLatin1(table));
+  std::vector<std::unique_ptr<Record>> out;
+  if (m.Open() != 0) return out;
+  m.SetOrder(0);
+  while (m.Next() == 0) {
+    auto r = std::make_unique<Record>(m.decl());
+    r->assignFrom(m.buffer());
+    out.push_back(std::move(r));
+  }
+  m.Close();
+  return out;
+}
+
+inline Decimal stock(int article) {
+  for (auto& r : rows("Articulos"))
+    if (r->i(u"Cod_Articulo") == article) return r->d(u"Stock_Unidades");
+  return Decimal(-999);
+}
+
+// Runs `act` on the next modal window once it is up.
+inline void onModal(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) {
+      QTRY_VERIFY(QApplication::activeModalWidget());
+      w = QApplication::activeModalWidget();
+    }
+    QPointer<QWidget> guard(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    act(w);
+    if (guard && guard->isVisible())
+      if (auto* d = qobject_cast<QDialog*>(guard.data())) d->done(QDialog::Rejected);
+  });
+}
+
+template <class T>
+T* find(QWidget* w, const char* name) {
+  T* c = w->findChild<T*>(QString::fromLatin1(name));
+  if (!c) qWarning("no control %s", name);
+  return c;
+}
+
+inline void click(QWidget* w, const char* name) { QTest::mouseClick(find<QPushButton>(w, name), Qt::LeftButton); }
+
+// Types into an entry as a person does: select what is there, type, Tab away.
+inline void type(QWidget* w, const char* name, const QString& text) {
+  auto* e = find<QLineEdit>(w, name);
+  e->setFocus(Qt::MouseFocusReason);
+  e->selectAll();
+  QTest::keyClicks(e, text);
+  QTest::keyClick(e, Qt::Key_Tab);
+}
+
+}  // namespace sfx
