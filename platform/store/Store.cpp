@@ -521,15 +521,15 @@ const TableStore::Sql& TableStore::sql(const QString& schema) {
   for (int i = 0; i < cols.size(); ++i) params << QStringLiteral("?%1").arg(i + 1);
   s.select = QStringLiteral("SELECT \"_pos\", \"_ver\", ") + cols.join(u',') + QStringLiteral(" FROM ") + s.table;
   s.insert = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(s.table, cols.join(u','), params.join(u','));
-  QStringList sets;
-  for (int i = 0; i < cols.size(); ++i)
-    if (i >= int(decl_->fields.size()) || !decl_->fields[i].derived)
-      sets << cols[i] + QStringLiteral("=?%1").arg(i + 1);
+  QStringList sets, wholeSets;
+  for (int i = 0; i < cols.size(); ++i) {
+    wholeSets << cols[i] + QStringLiteral("=?%1").arg(i + 1);
+    if (i >= int(decl_->fields.size()) || !decl_->fields[i].derived) sets << wholeSets.last();
+  }
   int n = int(cols.size());
-  s.update = QStringLiteral("UPDATE %1 SET %2, \"_ver\"=\"_ver\"+1, \"_res\"=0 WHERE \"_pos\"=?%3 AND \"_ver\"=?%4")
-                 .arg(s.table, sets.join(u','))
-                 .arg(n + 1)
-                 .arg(n + 2);
+  const QString update = QStringLiteral("UPDATE %1 SET %2, \"_ver\"=\"_ver\"+1, \"_res\"=0 WHERE \"_pos\"=?%3 AND \"_ver\"=?%4");
+  s.update = update.arg(s.table, sets.join(u',')).arg(n + 1).arg(n + 2);
+  s.updateWhole = update.arg(s.table, wholeSets.join(u',')).arg(n + 1).arg(n + 2);
   return *sql_.insert(schema, s);
 }
 
@@ -720,11 +720,11 @@ long long TableStore::version(long long position) {
   return s.step() == SQLITE_ROW ? s.colInt(0) : -1;
 }
 
-int TableStore::update(Record& r, int* dupKey) {
+int TableStore::update(Record& r, int* dupKey, bool whole) {
   TS_HANDLE;
   int rc;
   {
-    Stmt s = h.conn->prepare(q.update);
+    Stmt s = h.conn->prepare(whole ? q.updateWhole : q.update);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
     int i = bindAll(s, r, 1);
     s.bind(i, r.position);

@@ -176,7 +176,9 @@ class TableStore {
   int reserve(int key, Record& r, int* dupKey = nullptr);
   // Writes r over the row at r.position if its version is still r.version
   // (Changed otherwise, NoRecord when the row is gone); clears a reservation mark.
-  int update(Record& r, int* dupKey = nullptr);
+  // Derived fields keep their stored value unless `whole` (completing a reserved
+  // row, which is the record's first real write).
+  int update(Record& r, int* dupKey = nullptr, bool whole = false);
   int remove(long long position);
   int removeReservation(long long position);
   long long version(long long position);  // -1 when gone
@@ -207,7 +209,7 @@ class TableStore {
 
  private:
   struct Sql {
-    QString table, select, insert, reserve, update;
+    QString table, select, insert, reserve, update, updateWhole;
     QHash<int, QString> numberAt;  // field -> its value at a position
   };
   const Sql& sql(const QString& schema);

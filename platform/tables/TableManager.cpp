@@ -229,7 +229,7 @@ int TableManager::writeInsert(bool report) {
   int dup = -1, rc;
   int ak = decl_->autoNumberKey();
   if (reserved_ != 0 && buffer_->position == reserved_) {
-    rc = table_->update(*buffer_, &dup);  // the reserved row becomes the record
+    rc = table_->update(*buffer_, &dup, true);  // the reserved row becomes the record
     if (rc == Err::Ok) reserved_ = 0;
   } else {
     buffer_->position = 0;
@@ -238,7 +238,7 @@ int TableManager::writeInsert(bool report) {
       rc = table_->reserve(storageKey(ak), *buffer_, &dup);  // numbered now
       if (rc == Err::Ok) {
         long long pos = buffer_->position;
-        rc = table_->update(*buffer_, &dup);
+        rc = table_->update(*buffer_, &dup, true);
         if (rc != Err::Ok) table_->removeReservation(pos);
       }
     } else {
