@@ -1,5 +1,7 @@
 #include "platform/windows/WindowController.h"
 
+#include <QApplication>
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -205,11 +207,21 @@ void WindowController::connectAccepted(QWidget* w) {
     connect(b, &QAbstractButton::clicked, this, accepted);
   } else if (auto* c = qobject_cast<QComboBox*>(w)) {
     connect(c, &QComboBox::activated, this, accepted);
-  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-    if (!qobject_cast<QAbstractSpinBox*>(e->parentWidget()) && !qobject_cast<QComboBox*>(e->parentWidget()))
-      connect(e, &QLineEdit::editingFinished, this, accepted);
-  } else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) {
-    connect(s, &QAbstractSpinBox::editingFinished, this, accepted);
+  } else {
+    // An entry that loses its focus to a window opened over this one (a lookup, a
+    // message) is not being left by the user: accepting it then would stack a
+    // second lookup over the first. OK accepts every entry again anyway.
+    auto left = [this, accepted] {
+      QWidget* top = QApplication::activeModalWidget();
+      if (isVisible() && top && top != this) return;
+      accepted();
+    };
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      if (!qobject_cast<QAbstractSpinBox*>(e->parentWidget()) && !qobject_cast<QComboBox*>(e->parentWidget()))
+        connect(e, &QLineEdit::editingFinished, this, left);
+    } else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) {
+      connect(s, &QAbstractSpinBox::editingFinished, this, left);
+    }
   }
 }
 

@@ -15,6 +15,25 @@ int brandCount(Thread& t) {
 void click(QWidget* w, const char* name) { QTest::mouseClick(fx::find<QPushButton>(w, name), Qt::LeftButton); }
 }  // namespace
 
+// Two required code entries with lookups, one after the other.
+class TestFormularioDosCodigos : public UpdateForm {
+ public:
+  explicit TestFormularioDosCodigos(Thread& t) : UpdateForm(t, "TestFormularioDosCodigos", "Articulos") {
+    auto* first = bindEntry(new QLineEdit(this), "ART:Cod_Marca", "@n6");
+    first->setObjectName("ART:Cod_Marca");
+    auto* second = bindEntry(new QLineEdit(this), "ART:Cod_Presentacion", "@n6");
+    second->setObjectName("ART:Cod_Presentacion");
+    addCodeLookup(first, "TestExaminarMarcas", "Marcas", "MAR:MAR01", nullptr, {}, true);
+    addCodeLookup(second, "TestExaminarMarcas", "Marcas", "MAR:MAR01", nullptr, {}, true);
+    auto* form = new QFormLayout(this);
+    form->addRow("Marca:", first);
+    form->addRow("Otra:", second);
+    form->addRow(okButton(), cancelButton());
+  }
+};
+const ProcedureRegistration dosCodigos("TestFormularioDosCodigos",
+                                       WindowFactory([](Thread& t) -> QWidget* { return new TestFormularioDosCodigos(t); }));
+
 class UpdateFormTest : public QObject {
   Q_OBJECT
 
@@ -144,6 +163,34 @@ class UpdateFormTest : public QObject {
     QVERIFY(Procedures::call("TestFormularioArticulos", t));
     QCOMPARE(t.ThreadResponse, int(ResponseCompleted));
     QCOMPARE(t.buffer(u"Articulos").i(u"Cod_Marca"), 1);
+  }
+
+  // Leaving a code that names no row opens one lookup; the next required code entry,
+  // which loses its focus to that lookup, must not open a second one over it.
+  void oneLookupAtATime() {
+    TestFolder folder;
+    Thread t;
+    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Articulos").Open(), 0);
+    addBrand(t, 2, "Beta");
+    fx::Messages messages;
+    messages.answers = {Button::No};  // leave without saving
+    int browsesOpen = 0;
+    onModal([&](QWidget* form) {
+      auto* first = fx::find<QLineEdit>(form, "ART:Cod_Marca");
+      first->setFocus();
+      QTest::keyClicks(first, "9");
+      onModal([&](QWidget* browse) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (qobject_cast<BrowseWindow*>(w) && w->isVisible()) ++browsesOpen;
+        click(browse, "CLOSE");
+      });
+      QTest::keyClick(first, Qt::Key_Tab);
+      click(form, "CANCEL");
+    });
+    t.ThreadRequest = RequestInsert;
+    QVERIFY(Procedures::call("TestFormularioDosCodigos", t));
+    QCOMPARE(browsesOpen, 1);
   }
 
   // Delete asks message 11; No keeps the form, Yes deletes. View answers Cancelled.
