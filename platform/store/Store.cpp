@@ -24,7 +24,14 @@ std::function<bool(const QString&)>& writeDenied() {
   return f;
 }
 constexpr int kBusyTimeoutMs = 5000;
+int& lockTimeoutSlot() {
+  static int ms = 0;
+  return ms;
+}
 }  // namespace
+
+int lockTimeoutMs() { return lockTimeoutSlot() > 0 ? lockTimeoutSlot() : kBusyTimeoutMs; }
+void setLockTimeoutForTest(int ms) { lockTimeoutSlot() = ms > 0 ? ms : 0; }
 
 // ---- Folder and names --------------------------------------------------------------
 
@@ -112,7 +119,7 @@ int errorCode(int rc) {
     case SQLITE_ROW:
     case SQLITE_DONE: return Err::Ok;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return Err::AccessDenied;
+    case SQLITE_LOCKED: return Err::FileLocked;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH: return Err::AccessDenied;
@@ -147,7 +154,7 @@ int openConnection(const QString& path, bool readOnly, bool create, std::unique_
   }
   sqlite3_extended_result_codes(db, 1);
   registerCollation(db);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, lockTimeoutMs());
   auto conn = std::make_unique<Connection>(db, path, readOnly || sqlite3_db_readonly(db, "main") == 1);
   // Rollback journal (never WAL): multi-file commits stay atomic. Reading the
   // schema here also rolls back a hot journal left by a stopped station.
@@ -253,7 +260,7 @@ int StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorT
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(main->db(), timeoutMs);
     rc = main->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    sqlite3_busy_timeout(main->db(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(main->db(), lockTimeoutMs());
   }
   txConn_ = main;
   if (rc != SQLITE_OK) {

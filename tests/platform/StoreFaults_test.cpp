@@ -1,0 +1,108 @@
+#include <sqlite3.h>
+
+
+#include "StoreFixture.h"
+#include "platform/runtime/Collation.h"
+
+using namespace talomir;
+using namespace talomir::testing;
+
+namespace {
+
+// Another station's connection to a file, holding it while it lives.
+struct OtherStation {
+  explicit OtherStation(const QString& path) {
+    EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    registerCollation(db);
+  }
+  ~OtherStation() { sqlite3_close(db); }
+  int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+  sqlite3* db = nullptr;
+};
+
+}  // namespace
+
+class StoreFaults : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    store::setLockTimeoutForTest(300);
+  }
+  void TearDown() override {
+    store::setLockTimeoutForTest(0);
+    StoreTest::TearDown();
+  }
+};
+
+// A file another station holds in a long write is busy, not unwritable: the open
+// tells the user and fails, without ending the program or going read-only.
+TEST_F(StoreFaults, ABusyFileFailsTheOpenWithANoticeAndOpensWritableOnceFree) {
+  struct Case {
+    const char* file;
+    const char* lock;
+    int version;  // of the table opening it: newer than the file's converts it
+  };
+  const Case cases[] = {
+      {"Ocupado", "BEGIN EXCLUSIVE", 2},           // a recomputation or a pack: not even readable
+      {"Convirtiendo", "BEGIN IMMEDIATE", 3},      // readable, but the conversion cannot start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    QString path;
+    {
+      Station first(itemsDecl(QString::fromLatin1(c.file)));
+      ASSERT_EQ(first.manager.Open(), 0);
+      ASSERT_EQ(insertItem(first.manager, "a", 1), 0);
+      path = first.manager.filePath();
+    }
+    OtherStation other(path);
+    ASSERT_EQ(other.exec(c.lock), SQLITE_OK);
+
+    TableDecl d = itemsDecl(QString::fromLatin1(c.file));
+    d.version = c.version;
+    Station s(d);
+    shown.clear();
+    EXPECT_EQ(s.manager.Open(), ErrorReporter::Notify);
+    EXPECT_FALSE(s.manager.isOpen());
+    EXPECT_FALSE(s.manager.readOnly());
+    EXPECT_TRUE(fatal.empty());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, QStringLiteral("Error Carga Archivo"));
+    EXPECT_EQ(shown[0].second,
+              QStringLiteral("Archivo %1 no pudo cargarse.  Error: El archivo aún esta retenido.").arg(c.file));
+    EXPECT_EQ(s.manager.lastError(), store::Err::FileLocked);
+
+    ASSERT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
+    shown.clear();
+    ASSERT_EQ(s.manager.Open(), 0);
+    EXPECT_FALSE(s.manager.readOnly());
+    EXPECT_EQ(insertItem(s.manager, "b", 2), 0);
+    EXPECT_TRUE(shown.empty());
+  }
+}
+
+TEST_F(StoreFaults, OnlyARealWriteDenialFallsBackToReadOnly) {
+  {
+    Station first(itemsDecl());
+    ASSERT_EQ(first.manager.Open(), 0);
+  }
+  store::setWriteDeniedForTest([](const QString& p) { return p.endsWith(QLatin1String("Items.tps")); });
+  Station s(itemsDecl());
+  shown.clear();
+  ASSERT_EQ(s.manager.Open(), 0);
+  EXPECT_TRUE(s.manager.readOnly());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, QStringLiteral("Acceso Denegado"));
+  EXPECT_TRUE(fatal.empty());
+}
+
+// The store's code for a busy file, and the text a transaction that cannot start shows.
+TEST_F(StoreFaults, BusyAndLockedMapToTheFileHeldCode) {
+  EXPECT_EQ(store::errorCode(SQLITE_BUSY), store::Err::FileLocked);
+  EXPECT_EQ(store::errorCode(SQLITE_LOCKED), store::Err::FileLocked);
+  EXPECT_EQ(store::errorCode(SQLITE_BUSY_SNAPSHOT), store::Err::FileLocked);
+  EXPECT_EQ(store::errorCode(SQLITE_READONLY), store::Err::AccessDenied);
+  EXPECT_EQ(store::errorCode(SQLITE_PERM), store::Err::AccessDenied);
+  EXPECT_EQ(ErrorReporter::errorText(store::Err::FileLocked), QStringLiteral("El archivo aún esta retenido"));
+}
