@@ -494,20 +494,30 @@ void enterFolder(const QString& folder) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     // No other instance uses the folder: rows reserved by a run that crashed and the
     // super-journals it left are stale. Opening each file first rolls back its hot
-    // journal, which must happen before its super-journal goes.
+    // journal, which must happen before its super-journal goes: deleting a
+    // super-journal commits every file still pointing at it. So they go only when
+    // every file opened and no file's journal is left; otherwise a later start tries again.
     QDir dir(key);
-    const QStringList files = dir.entryList(QDir::Files);
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden);
+    bool allRolledBack = true;
     for (const QString& f : files) {
       if (!f.endsWith(QLatin1String(".tps"), Qt::CaseInsensitive)) continue;
       QString path = dir.filePath(f);
       std::unique_ptr<Connection> c;
-      if (openConnection(path, false, false, c, nullptr) != Err::Ok) continue;
+      if (openConnection(path, false, false, c, nullptr) != Err::Ok) {
+        allRolledBack = false;
+        continue;
+      }
       StoredStructure st = readStructure(*c);
       if (!st.present || st.label.isEmpty()) continue;
       c->exec(QStringLiteral("DELETE FROM ") + quoteId(st.label) + QStringLiteral(" WHERE \"_res\" <> 0"));
     }
-    for (const QString& f : files)
-      if (f.contains(QLatin1String(".tps-mj"), Qt::CaseInsensitive)) dir.remove(f);
+    const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& f : left)
+      if (f.endsWith(QLatin1String(".tps-journal"), Qt::CaseInsensitive)) allRolledBack = false;
+    if (allRolledBack)
+      for (const QString& f : left)
+        if (f.contains(QLatin1String(".tps-mj"), Qt::CaseInsensitive)) dir.remove(f);
   }
   ::flock(fd, LOCK_SH);
 }

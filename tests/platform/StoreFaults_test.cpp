@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <QDir>
+#include <QFile>
 
 #include "StoreFixture.h"
 #include "platform/runtime/Collation.h"
@@ -20,6 +22,12 @@ struct OtherStation {
   int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
   sqlite3* db = nullptr;
 };
+
+void touch(const QString& path, const QByteArray& content = "x") {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+}
 
 }  // namespace
 
@@ -105,4 +113,39 @@ TEST_F(StoreFaults, BusyAndLockedMapToTheFileHeldCode) {
   EXPECT_EQ(store::errorCode(SQLITE_READONLY), store::Err::AccessDenied);
   EXPECT_EQ(store::errorCode(SQLITE_PERM), store::Err::AccessDenied);
   EXPECT_EQ(ErrorReporter::errorText(store::Err::FileLocked), QStringLiteral("El archivo aún esta retenido"));
+}
+
+// A super-journal is the commit point of a transaction over several files: it may
+// go only once every file that may point at it was opened (its hot journal rolled back).
+TEST_F(StoreFaults, StartUpKeepsSuperJournalsWhileAFileCouldNotBeRolledBack) {
+  struct Case {
+    const char* name;
+    bool holdOne;         // one file cannot be opened: another handle holds it exclusively
+    bool strayJournal;    // a file's journal is still there after the opens
+    bool superJournalKept;
+  };
+  const Case cases[] = {
+      {"all opened", false, false, false},
+      {"one file held", true, false, true},
+      {"a journal left", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dir = QDir::current().filePath(QString::fromLatin1(c.name).replace(u' ', u'_'));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const char* f : {"A.tps", "B.tps"}) {
+      OtherStation make(dir + u'/' + QLatin1String(f));
+      ASSERT_EQ(make.exec("CREATE TABLE t(x)"), SQLITE_OK);
+    }
+    const QString superJournal = dir + QStringLiteral("/A.tps-mj0123ABCD");
+    touch(superJournal);
+    if (c.strayJournal) touch(dir + QStringLiteral("/Gone.tps-journal"), QByteArray(512, '\0'));
+    std::unique_ptr<OtherStation> holder;
+    if (c.holdOne) {
+      holder = std::make_unique<OtherStation>(dir + QStringLiteral("/B.tps"));
+      ASSERT_EQ(holder->exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    }
+    store::enterFolder(dir);
+    EXPECT_EQ(QFile::exists(superJournal), c.superJournalKept);
+  }
 }
