@@ -822,9 +822,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     Stmt s = h.conn->prepare(text);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
     int b = 0;
-    for (int i = 0; i < level; ++i) {
-      s.bindField(++b, withCursor ? *w.cursor : *w.range, f[i]);
-    }
+    for (int i = 0; i < level; ++i) s.bindField(++b, i < fixed || !withCursor ? *w.range : *w.cursor, f[i]);
     if (withCursor && level < n) s.bindField(++b, *w.cursor, f[level]);
     if (posTest) s.bind(++b, w.cursorPosition);
     s.bind(++b, (long long)(w.limit - int(out.size())));
@@ -835,10 +833,10 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     }
     return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
   };
-  if (!w.cursor) {
-    if (fixed > 0 && !w.range) return Err::BadDeclaration;
-    return run(fixed, false);
-  }
+  // The fixed components always come from the range, never from the cursor: a
+  // locate sets only the locator's field and leaves the others blank.
+  if (fixed > 0 && !w.range) return Err::BadDeclaration;
+  if (!w.cursor) return run(fixed, false);
   // When the free components all run the way of the row order, "after the cursor"
   // is one row-value range of the index: a single query instead of one per level.
   bool uniform = true;
@@ -864,7 +862,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     Stmt s = h.conn->prepare(text);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
     int b = 0;
-    for (int i = 0; i < n; ++i) s.bindField(++b, *w.cursor, f[i]);
+    for (int i = 0; i < n; ++i) s.bindField(++b, i < fixed ? *w.range : *w.cursor, f[i]);
     if (!w.inclusive) s.bind(++b, w.cursorPosition);
     s.bind(++b, (long long)(w.limit - int(out.size())));
     int rc;

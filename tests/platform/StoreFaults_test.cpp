@@ -5,6 +5,7 @@
 
 #include "StoreFixture.h"
 #include "platform/runtime/Collation.h"
+#include "platform/tables/ViewReader.h"
 
 using namespace talomir;
 using namespace talomir::testing;
@@ -147,5 +148,49 @@ TEST_F(StoreFaults, StartUpKeepsSuperJournalsWhileAFileCouldNotBeRolledBack) {
     }
     store::enterFolder(dir);
     EXPECT_EQ(QFile::exists(superJournal), c.superJournalKept);
+  }
+}
+
+// A locate in a ranged view searches inside the range, whatever the locator's
+// record holds in the range's components.
+TEST_F(StoreFaults, LocateInsideARangedViewFindsTheRowWithinTheRange) {
+  TableDecl d = itemsDecl();
+  d.keys.push_back(KeyDecl{"ITM05", "Grupo y Nombre ascendente", {{"Grupo"}, {"Nombre"}}});
+  Station items(d);
+  ASSERT_EQ(items.manager.Open(), 0);
+  for (const char* n : {"ana", "beto", "carla"}) ASSERT_EQ(insertItem(items.manager, n, 1), 0);
+  for (const char* n : {"ana", "bruno", "dario"}) ASSERT_EQ(insertItem(items.manager, n, 2), 0);
+
+  ViewReader v(items.manager);
+  Record range(items.decl);
+  range.set(u"Grupo", 2);
+  v.setRange(range, 1);
+  auto names = [](const std::vector<ViewRow>& rows) {
+    QStringList out;
+    for (const ViewRow& r : rows) out << QStringLiteral("%1 %2").arg(r.primary.i(u"Grupo")).arg(r.primary.s(u"Nombre"));
+    return out;
+  };
+  // Keys whose free component runs against and with the row order (the store
+  // reads them in different ways), each both ways.
+  struct Case {
+    int key;
+    bool reversed;
+    QStringList found;
+  };
+  const Case cases[] = {
+      {2, false, {"2 bruno", "2 ana"}},  // Nombre descending
+      {2, true, {"2 dario"}},
+      {4, false, {"2 dario"}},
+      {4, true, {"2 bruno", "2 ana"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "key " << c.key << (c.reversed ? " reversed" : ""));
+    v.setOrder(c.key, c.reversed);
+    for (int stale : {0, 1}) {  // as the browse's locator leaves it, or holding another group
+      Record probe(items.decl);
+      probe.set(u"Nombre", "c");
+      probe.set(u"Grupo", stale);
+      EXPECT_EQ(names(v.locate(probe, 5)), c.found);
+    }
   }
 }
