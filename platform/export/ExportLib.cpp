@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "platform/runtime/Message.h"
+#include "platform/settings/Profile.h"
+#include "platform/store/Store.h"
 
 namespace talomir::ExportLib {
 
@@ -48,6 +50,48 @@ const FormatInfo& infoOf(Format f) {
   return kFormats[0];
 }
 
+QString& documentsSlot() {
+  static QString folder;
+  return folder;
+}
+
+// Extensions a format's files may carry, from its filter ("*.html *.htm").
+QStringList suffixesOf(Format f) {
+  QStringList out;
+  const QString filter = QString::fromUtf8(infoOf(f).filter);
+  for (qsizetype i = filter.indexOf(QLatin1String("*.")); i >= 0; i = filter.indexOf(QLatin1String("*."), i + 2)) {
+    qsizetype end = i + 2;
+    while (end < filter.size() && filter[end].isLetterOrNumber()) ++end;
+    out << filter.mid(i + 2, end - i - 2);
+  }
+  return out;
+}
+
+QString sameFolderKey(const QString& folder) {
+  const QFileInfo fi(folder);
+  const QString canonical = fi.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+}
+
+// A data file (.tps and its journals) or a settings file (.ini) of the program:
+// one in the data or profile folder, existing or not, or any existing one.
+bool isProgramFile(const QString& path) {
+  auto check = [](const QFileInfo& fi) {
+    const QString suffix = fi.suffix().toLower();
+    if (suffix != QLatin1String("tps") && suffix != QLatin1String("ini") && !suffix.startsWith(QLatin1String("tps-")))
+      return false;
+    if (fi.exists()) return true;
+    const QString dir = sameFolderKey(fi.absolutePath());
+    for (const QString& d : {QDir::currentPath(), store::dataFolder(), profileFolder()})
+      if (sameFolderKey(d) == dir) return true;
+    return false;
+  };
+  const QFileInfo fi(path);
+  if (check(fi)) return true;
+  const QString target = fi.exists() ? fi.canonicalFilePath() : QString();  // a link to a data file
+  return !target.isEmpty() && check(QFileInfo(target));
+}
+
 // Restores the cursor however the export ends.
 struct BusyCursor {
   BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -57,6 +101,31 @@ struct BusyCursor {
 }  // namespace
 
 void setSaveFileHook(SaveFileHook hook) { hookSlot() = std::move(hook); }
+
+QString documentsFolder() {
+  if (!documentsSlot().isEmpty()) return documentsSlot();
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+void setDocumentsFolderForTest(const QString& folder) { documentsSlot() = folder; }
+
+ExportTarget resolveExportPath(const QString& typed, Format format) {
+  QString p = QDir::fromNativeSeparators(typed.trimmed());
+  if (p.isEmpty()) return {};
+  // Never the current folder: it is the data folder.
+  if (QFileInfo(p).isRelative()) p = QDir(documentsFolder()).filePath(p);
+  p = QDir::cleanPath(p);
+  auto refused = [](const QString& path) {
+    return ExportTarget{{}, QStringLiteral("No se puede exportar a %1: es un archivo de datos del programa.|"
+                                           "Elija otro nombre o carpeta.")
+                                .arg(QDir::toNativeSeparators(path))};
+  };
+  if (isProgramFile(p)) return refused(p);
+  if (!suffixesOf(format).contains(QFileInfo(p).suffix(), Qt::CaseInsensitive)) p += extensionOf(format);
+  if (isProgramFile(p)) return refused(p);
+  return {p, {}};
+}
 
 WriteResult exportTable(Format format, const QString& path, const ExportTable& table, QChar delimiter,
                         QWidget* parent) {
@@ -200,9 +269,7 @@ void ExportWindow::chooseFile() {
     for (QChar bad : {u'/', u'\\', u':', u'*', u'?', u'"', u'<', u'>', u'|'}) name.replace(bad, u' ');
     name = name.simplified();
     if (name.isEmpty()) name = QStringLiteral("Exportacion");
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) folder = QDir::homePath();
-    suggested = QDir(folder).filePath(name + extensionOf(f));
+    suggested = QDir(documentsFolder()).filePath(name + extensionOf(f));
   }
   const QString filter = QString::fromUtf8(infoOf(f).filter);
   QString chosen;
@@ -211,6 +278,7 @@ void ExportWindow::chooseFile() {
   } else {
     QFileDialog dialog(this, QStringLiteral("Exportar a..."), suggested, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the export asks, once, for any name
     dialog.setDefaultSuffix(extensionOf(f).mid(1));
     dialog.selectFile(suggested);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -228,7 +296,7 @@ void ExportWindow::exportNow() {
     return;
   }
   const Format f = currentFormat();
-  const QString path = QDir::fromNativeSeparators(path_->text().trimmed());
+  QString path = QDir::fromNativeSeparators(path_->text().trimmed());
   if (f != Format::Print && path.isEmpty()) {
     Message(QStringLiteral("Indique el archivo en el que se exporta."), QStringLiteral("Exportar"),
             Icon::Exclamation);
@@ -236,6 +304,23 @@ void ExportWindow::exportNow() {
     return;
   }
   status_->clear();
+  if (f != Format::Print) {
+    const ExportTarget target = resolveExportPath(path, f);
+    if (!target.error.isEmpty()) {
+      Message(target.error, QStringLiteral("Exportar"), Icon::Hand);
+      path_->setFocus();
+      return;
+    }
+    if (QFileInfo(path).isRelative()) QDir().mkpath(documentsFolder());  // a new user may have none yet
+    path = target.path;
+    path_->setText(QDir::toNativeSeparators(path));  // where it really goes
+    if (QFileInfo::exists(path) &&
+        Message(QStringLiteral("El archivo %1 ya existe. ¿ Desea reemplazarlo?").arg(QDir::toNativeSeparators(path)),
+                QStringLiteral("Exportar"), Icon::Question, Button::Yes | Button::No, Button::No) != Button::Yes) {
+      path_->setFocus();
+      return;
+    }
+  }
   const WriteResult r = exportTable(f, path, table, delimiter_, this);
   if (r.ok)
     status_->setText(f == Format::Print

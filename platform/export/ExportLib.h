@@ -47,6 +47,22 @@ void Exportar(const QList<ExportColumn>& columns, const QList<QStringList>& rows
 using SaveFileHook = std::function<QString(const QString& suggested, const QString& filter)>;
 void setSaveFileHook(SaveFileHook hook);
 
+// Where a name typed as the destination goes: a relative name into the user's
+// Documents folder, the format's extension added when the name has none of it.
+// A name that is (or would land on) a data or settings file of the program
+// (.tps, .ini in the data folder or profile folder, or any such existing file)
+// is refused: empty path and the Spanish reason in `error`.
+struct ExportTarget {
+  QString path;
+  QString error;
+};
+ExportTarget resolveExportPath(const QString& typed, Format format);
+
+// The user's Documents folder (the home folder when there is none).
+QString documentsFolder();
+// Tests: another folder in place of Documents (empty: the real one).
+void setDocumentsFolderForTest(const QString& folder);
+
 // Writes `table` in `format` to `path` (Print asks for the printer first);
 // an error is shown to the user through Message and returned.
 WriteResult exportTable(Format format, const QString& path, const ExportTable& table, QChar delimiter,

@@ -24,7 +24,14 @@ std::function<bool(const QString&)>& writeDenied() {
   return f;
 }
 constexpr int kBusyTimeoutMs = 5000;
+int& lockTimeoutSlot() {
+  static int ms = 0;
+  return ms;
+}
 }  // namespace
+
+int lockTimeoutMs() { return lockTimeoutSlot() > 0 ? lockTimeoutSlot() : kBusyTimeoutMs; }
+void setLockTimeoutForTest(int ms) { lockTimeoutSlot() = ms > 0 ? ms : 0; }
 
 // ---- Folder and names --------------------------------------------------------------
 
@@ -112,7 +119,7 @@ int errorCode(int rc) {
     case SQLITE_ROW:
     case SQLITE_DONE: return Err::Ok;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return Err::AccessDenied;
+    case SQLITE_LOCKED: return Err::FileLocked;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH: return Err::AccessDenied;
@@ -147,7 +154,7 @@ int openConnection(const QString& path, bool readOnly, bool create, std::unique_
   }
   sqlite3_extended_result_codes(db, 1);
   registerCollation(db);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, lockTimeoutMs());
   auto conn = std::make_unique<Connection>(db, path, readOnly || sqlite3_db_readonly(db, "main") == 1);
   // Rollback journal (never WAL): multi-file commits stay atomic. Reading the
   // schema here also rolls back a hot journal left by a stopped station.
@@ -253,7 +260,7 @@ int StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorT
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(main->db(), timeoutMs);
     rc = main->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    sqlite3_busy_timeout(main->db(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(main->db(), lockTimeoutMs());
   }
   txConn_ = main;
   if (rc != SQLITE_OK) {
@@ -487,20 +494,30 @@ void enterFolder(const QString& folder) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     // No other instance uses the folder: rows reserved by a run that crashed and the
     // super-journals it left are stale. Opening each file first rolls back its hot
-    // journal, which must happen before its super-journal goes.
+    // journal, which must happen before its super-journal goes: deleting a
+    // super-journal commits every file still pointing at it. So they go only when
+    // every file opened and no file's journal is left; otherwise a later start tries again.
     QDir dir(key);
-    const QStringList files = dir.entryList(QDir::Files);
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden);
+    bool allRolledBack = true;
     for (const QString& f : files) {
       if (!f.endsWith(QLatin1String(".tps"), Qt::CaseInsensitive)) continue;
       QString path = dir.filePath(f);
       std::unique_ptr<Connection> c;
-      if (openConnection(path, false, false, c, nullptr) != Err::Ok) continue;
+      if (openConnection(path, false, false, c, nullptr) != Err::Ok) {
+        allRolledBack = false;
+        continue;
+      }
       StoredStructure st = readStructure(*c);
       if (!st.present || st.label.isEmpty()) continue;
       c->exec(QStringLiteral("DELETE FROM ") + quoteId(st.label) + QStringLiteral(" WHERE \"_res\" <> 0"));
     }
-    for (const QString& f : files)
-      if (f.contains(QLatin1String(".tps-mj"), Qt::CaseInsensitive)) dir.remove(f);
+    const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& f : left)
+      if (f.endsWith(QLatin1String(".tps-journal"), Qt::CaseInsensitive)) allRolledBack = false;
+    if (allRolledBack)
+      for (const QString& f : left)
+        if (f.contains(QLatin1String(".tps-mj"), Qt::CaseInsensitive)) dir.remove(f);
   }
   ::flock(fd, LOCK_SH);
 }
@@ -805,9 +822,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     Stmt s = h.conn->prepare(text);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
     int b = 0;
-    for (int i = 0; i < level; ++i) {
-      s.bindField(++b, withCursor ? *w.cursor : *w.range, f[i]);
-    }
+    for (int i = 0; i < level; ++i) s.bindField(++b, i < fixed || !withCursor ? *w.range : *w.cursor, f[i]);
     if (withCursor && level < n) s.bindField(++b, *w.cursor, f[level]);
     if (posTest) s.bind(++b, w.cursorPosition);
     s.bind(++b, (long long)(w.limit - int(out.size())));
@@ -818,10 +833,10 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     }
     return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
   };
-  if (!w.cursor) {
-    if (fixed > 0 && !w.range) return Err::BadDeclaration;
-    return run(fixed, false);
-  }
+  // The fixed components always come from the range, never from the cursor: a
+  // locate sets only the locator's field and leaves the others blank.
+  if (fixed > 0 && !w.range) return Err::BadDeclaration;
+  if (!w.cursor) return run(fixed, false);
   // When the free components all run the way of the row order, "after the cursor"
   // is one row-value range of the index: a single query instead of one per level.
   bool uniform = true;
@@ -847,7 +862,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     Stmt s = h.conn->prepare(text);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
     int b = 0;
-    for (int i = 0; i < n; ++i) s.bindField(++b, *w.cursor, f[i]);
+    for (int i = 0; i < n; ++i) s.bindField(++b, i < fixed ? *w.range : *w.cursor, f[i]);
     if (!w.inclusive) s.bind(++b, w.cursorPosition);
     s.bind(++b, (long long)(w.limit - int(out.size())));
     int rc;

@@ -17,7 +17,9 @@ namespace talomir::store {
 
 // Result codes of the store are the runtime's file error codes (errorText(code)).
 namespace Err {
-constexpr int Ok = 0, NotFound = 2, AccessDenied = 5, RecordLocked = 33, NoRecord = 35,
+// FileLocked: another connection holds the file's lock past the lock time-out
+// (busy, not a lack of write access: trying again later may succeed).
+constexpr int Ok = 0, NotFound = 2, AccessDenied = 5, FileLocked = 32, RecordLocked = 33, NoRecord = 35,
               BadFile = 36, NotOpen = 37, DuplicateKey = 40, KeysNeedRebuild = 46, BadDeclaration = 47,
               CannotCommit = 48, InTransaction = 56, Changed = 89, Driver = 90,
               NumberingFull = 91;  // the next auto-number does not fit its field
@@ -34,6 +36,11 @@ bool fileExists(const QString& name);  // same rules
 
 // Tests: makes the store treat matching files as not writable (root ignores modes).
 void setWriteDeniedForTest(std::function<bool(const QString& path)> denied);
+
+// How long a connection waits for another connection's lock (milliseconds).
+int lockTimeoutMs();
+// Tests: a shorter wait (0 restores the default). Applies to connections opened after it.
+void setLockTimeoutForTest(int ms);
 
 // ---- Connections -----------------------------------------------------------------
 // A statement borrowed from a connection's cache; reset (locks released) when it

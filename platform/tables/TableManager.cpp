@@ -1,5 +1,8 @@
 #include "platform/tables/TableManager.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include "platform/tables/ErrorReporter.h"
 #include "platform/upgrade/FileUpgrade.h"
 
@@ -77,27 +80,45 @@ int TableManager::openFile() {
   }
   if (fileNameValue_.trimmed().isEmpty()) return reportError(26, Err::BadDeclaration, {});
   readOnly_ = false;
-  bool recovered = false;
   const TableDecl& storage = storageDecl();
+  // A file only busy (another station in a long write: a recomputation, a
+  // conversion, a pack) is tried again until the lock time-out has passed; then
+  // a notice and a failure: no read-only fallback, no end of the program.
+  QElapsedTimer waited;
+  waited.start();
+  auto stillBusy = [&](int rc) {
+    if (rc != Err::FileLocked || waited.elapsed() >= lockTimeoutMs()) return false;
+    QThread::msleep(50);
+    return true;
+  };
+  auto busyFailure = [&](const QString& text) {
+    readOnly_ = false;
+    return reportError(21, Err::FileLocked, text);
+  };
   // Two passes (a created file is opened again); the read-only repeat of a pass is the third.
   for (int pass = 0; pass < 3; ++pass) {
     QString text;
-    int rc = fileupg::ds_FileOpen(*session_, storage, path_, readOnly_, &text);
-    if (rc == Err::AccessDenied && !recovered) {
-      recovered = true;  // "Recover=" LOCKRECOVER: a stale lock is cleared by the store; try again
-      (void)kLockRecover;
+    int rc;
+    do {
+      text.clear();
       rc = fileupg::ds_FileOpen(*session_, storage, path_, readOnly_, &text);
-    }
+    } while (stillBusy(rc));  // "Recover=" LOCKRECOVER: the store clears a stale lock itself
+    (void)kLockRecover;
     if (rc == Err::Ok) {
       table_ = std::make_unique<TableStore>(*session_, storage, path_);
       return ErrorReporter::Benign;
     }
+    if (rc == Err::FileLocked) return busyFailure(text);
     if (rc == Err::NotFound) {
-      int c = fileupg::createFile(storage, path_, &text);
+      int c;
+      do {
+        c = fileupg::createFile(storage, path_, &text);
+      } while (stillBusy(c));
+      if (c == Err::FileLocked) return busyFailure(text);
       if (c != Err::Ok) return reportError(12, c, text);
       continue;
     }
-    if (rc == Err::AccessDenied && !readOnly_) {
+    if (rc == Err::AccessDenied && !readOnly_) {  // really not writable: read-only after message 2
       readOnly_ = true;
       reportError(2, rc, text);
       continue;
@@ -106,6 +127,10 @@ int TableManager::openFile() {
       reportError(30, rc, text);
       Connection* c = session_->connection(path_);
       int r = c ? rebuildIndexes(*c, storage, &text) : Err::NotOpen;
+      if (r == Err::FileLocked) {
+        session_->close(path_);
+        return busyFailure(text);
+      }
       if (r != Err::Ok) {
         session_->close(path_);
         return reportError(29, r, text);

@@ -13,7 +13,9 @@ namespace talomir {
 class ErrorReporter;
 
 // The file manager of one table in one Thread: opens its file (created when
-// missing, upgraded, read-only after message 2 when it cannot be written), reads
+// missing, upgraded, read-only after message 2 when it cannot be written; a file
+// another station keeps busy past the lock time-out fails the open with notice
+// 21, nothing fatal), reads
 // and writes the thread's record buffer, numbers new records and walks keys.
 // Results: 0 (Level Benign) success, 5 (Notify) failure or not found, 4 (Cancel)
 // abandoned by the user; fatal open errors go through the ErrorReporter.

@@ -82,9 +82,9 @@ int convert(store::Connection& c, const TableDecl& d, const store::StoredStructu
     fieldOf.push_back(-1);
   }
 
-  if (c.exec(QStringLiteral("BEGIN IMMEDIATE")) != SQLITE_OK) {
+  if (int rc = c.exec(QStringLiteral("BEGIN IMMEDIATE")); rc != SQLITE_OK) {
     if (errorText) *errorText = c.errorMessage();
-    return store::Err::AccessDenied;
+    return store::errorCode(rc);  // busy while another station converts: not a write denial
   }
   auto rollback = [&](int code) {
     if (errorText) *errorText = c.errorMessage();

@@ -192,7 +192,7 @@ TEST(Relations, ChildFilesStayLockedForTheWholeDelete) {
   ProbedRelations probe(d.thread.relations(u"ConceptosMovStock"), [&] { during = tryWrite(); });
   probe.Setup(true);
   EXPECT_EQ(probe.Delete(false), 0);
-  EXPECT_EQ(during, store::Err::AccessDenied);
+  EXPECT_EQ(during, store::Err::FileLocked);
   EXPECT_EQ(tryWrite(), store::Err::Ok);  // released with the commit
 
   // A refused delete shows its message only once the files are free again.

@@ -38,15 +38,14 @@ TEST_F(StoreGaps, ATransactionThatCannotStartInTwoSecondsShowsMessage24) {
   Transaction tx(s.session);
   QElapsedTimer waited;
   waited.start();
-  EXPECT_EQ(tx.begin({s.manager.filePath()}, &errors(), s.manager.fileName()), store::Err::AccessDenied);
+  EXPECT_EQ(tx.begin({s.manager.filePath()}, &errors(), s.manager.fileName()), store::Err::FileLocked);
   EXPECT_GE(waited.elapsed(), 1500);  // it waited for the lock...
   EXPECT_LT(waited.elapsed(), 4500);  // ...two seconds, not the store's longer lock wait
   EXPECT_FALSE(tx.active());
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].first, QStringLiteral("Transacción Cancelada"));
-  EXPECT_TRUE(shown[0].second.startsWith("Error: (")) << shown[0].second.toStdString();
-  EXPECT_TRUE(shown[0].second.endsWith(") al intentar enmarcar una transacción sobre tabla Items."))
-      << shown[0].second.toStdString();
+  EXPECT_EQ(shown[0].second,
+            QStringLiteral("Error: (El archivo aún esta retenido) al intentar enmarcar una transacción sobre tabla Items."));
   EXPECT_FALSE(s.session.inTransaction());
 
   // Once the other station lets go, the same session frames and commits a transaction.

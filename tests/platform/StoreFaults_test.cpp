@@ -1,0 +1,196 @@
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "StoreFixture.h"
+#include "platform/runtime/Collation.h"
+#include "platform/tables/ViewReader.h"
+
+using namespace talomir;
+using namespace talomir::testing;
+
+namespace {
+
+// Another station's connection to a file, holding it while it lives.
+struct OtherStation {
+  explicit OtherStation(const QString& path) {
+    EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    registerCollation(db);
+  }
+  ~OtherStation() { sqlite3_close(db); }
+  int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+  sqlite3* db = nullptr;
+};
+
+void touch(const QString& path, const QByteArray& content = "x") {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+}
+
+}  // namespace
+
+class StoreFaults : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    store::setLockTimeoutForTest(300);
+  }
+  void TearDown() override {
+    store::setLockTimeoutForTest(0);
+    StoreTest::TearDown();
+  }
+};
+
+// A file another station holds in a long write is busy, not unwritable: the open
+// tells the user and fails, without ending the program or going read-only.
+TEST_F(StoreFaults, ABusyFileFailsTheOpenWithANoticeAndOpensWritableOnceFree) {
+  struct Case {
+    const char* file;
+    const char* lock;
+    int version;  // of the table opening it: newer than the file's converts it
+  };
+  const Case cases[] = {
+      {"Ocupado", "BEGIN EXCLUSIVE", 2},           // a recomputation or a pack: not even readable
+      {"Convirtiendo", "BEGIN IMMEDIATE", 3},      // readable, but the conversion cannot start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    QString path;
+    {
+      Station first(itemsDecl(QString::fromLatin1(c.file)));
+      ASSERT_EQ(first.manager.Open(), 0);
+      ASSERT_EQ(insertItem(first.manager, "a", 1), 0);
+      path = first.manager.filePath();
+    }
+    OtherStation other(path);
+    ASSERT_EQ(other.exec(c.lock), SQLITE_OK);
+
+    TableDecl d = itemsDecl(QString::fromLatin1(c.file));
+    d.version = c.version;
+    Station s(d);
+    shown.clear();
+    EXPECT_EQ(s.manager.Open(), ErrorReporter::Notify);
+    EXPECT_FALSE(s.manager.isOpen());
+    EXPECT_FALSE(s.manager.readOnly());
+    EXPECT_TRUE(fatal.empty());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, QStringLiteral("Error Carga Archivo"));
+    EXPECT_EQ(shown[0].second,
+              QStringLiteral("Archivo %1 no pudo cargarse.  Error: El archivo aún esta retenido.").arg(c.file));
+    EXPECT_EQ(s.manager.lastError(), store::Err::FileLocked);
+
+    ASSERT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
+    shown.clear();
+    ASSERT_EQ(s.manager.Open(), 0);
+    EXPECT_FALSE(s.manager.readOnly());
+    EXPECT_EQ(insertItem(s.manager, "b", 2), 0);
+    EXPECT_TRUE(shown.empty());
+  }
+}
+
+TEST_F(StoreFaults, OnlyARealWriteDenialFallsBackToReadOnly) {
+  {
+    Station first(itemsDecl());
+    ASSERT_EQ(first.manager.Open(), 0);
+  }
+  store::setWriteDeniedForTest([](const QString& p) { return p.endsWith(QLatin1String("Items.tps")); });
+  Station s(itemsDecl());
+  shown.clear();
+  ASSERT_EQ(s.manager.Open(), 0);
+  EXPECT_TRUE(s.manager.readOnly());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, QStringLiteral("Acceso Denegado"));
+  EXPECT_TRUE(fatal.empty());
+}
+
+// The store's code for a busy file, and the text a transaction that cannot start shows.
+TEST_F(StoreFaults, BusyAndLockedMapToTheFileHeldCode) {
+  EXPECT_EQ(store::errorCode(SQLITE_BUSY), store::Err::FileLocked);
+  EXPECT_EQ(store::errorCode(SQLITE_LOCKED), store::Err::FileLocked);
+  EXPECT_EQ(store::errorCode(SQLITE_BUSY_SNAPSHOT), store::Err::FileLocked);
+  EXPECT_EQ(store::errorCode(SQLITE_READONLY), store::Err::AccessDenied);
+  EXPECT_EQ(store::errorCode(SQLITE_PERM), store::Err::AccessDenied);
+  EXPECT_EQ(ErrorReporter::errorText(store::Err::FileLocked), QStringLiteral("El archivo aún esta retenido"));
+}
+
+// A super-journal is the commit point of a transaction over several files: it may
+// go only once every file that may point at it was opened (its hot journal rolled back).
+TEST_F(StoreFaults, StartUpKeepsSuperJournalsWhileAFileCouldNotBeRolledBack) {
+  struct Case {
+    const char* name;
+    bool holdOne;         // one file cannot be opened: another handle holds it exclusively
+    bool strayJournal;    // a file's journal is still there after the opens
+    bool superJournalKept;
+  };
+  const Case cases[] = {
+      {"all opened", false, false, false},
+      {"one file held", true, false, true},
+      {"a journal left", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString dir = QDir::current().filePath(QString::fromLatin1(c.name).replace(u' ', u'_'));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const char* f : {"A.tps", "B.tps"}) {
+      OtherStation make(dir + u'/' + QLatin1String(f));
+      ASSERT_EQ(make.exec("CREATE TABLE t(x)"), SQLITE_OK);
+    }
+    const QString superJournal = dir + QStringLiteral("/A.tps-mj0123ABCD");
+    touch(superJournal);
+    if (c.strayJournal) touch(dir + QStringLiteral("/Gone.tps-journal"), QByteArray(512, '\0'));
+    std::unique_ptr<OtherStation> holder;
+    if (c.holdOne) {
+      holder = std::make_unique<OtherStation>(dir + QStringLiteral("/B.tps"));
+      ASSERT_EQ(holder->exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    }
+    store::enterFolder(dir);
+    EXPECT_EQ(QFile::exists(superJournal), c.superJournalKept);
+  }
+}
+
+// A locate in a ranged view searches inside the range, whatever the locator's
+// record holds in the range's components.
+TEST_F(StoreFaults, LocateInsideARangedViewFindsTheRowWithinTheRange) {
+  TableDecl d = itemsDecl();
+  d.keys.push_back(KeyDecl{"ITM05", "Grupo y Nombre ascendente", {{"Grupo"}, {"Nombre"}}});
+  Station items(d);
+  ASSERT_EQ(items.manager.Open(), 0);
+  for (const char* n : {"ana", "beto", "carla"}) ASSERT_EQ(insertItem(items.manager, n, 1), 0);
+  for (const char* n : {"ana", "bruno", "dario"}) ASSERT_EQ(insertItem(items.manager, n, 2), 0);
+
+  ViewReader v(items.manager);
+  Record range(items.decl);
+  range.set(u"Grupo", 2);
+  v.setRange(range, 1);
+  auto names = [](const std::vector<ViewRow>& rows) {
+    QStringList out;
+    for (const ViewRow& r : rows) out << QStringLiteral("%1 %2").arg(r.primary.i(u"Grupo")).arg(r.primary.s(u"Nombre"));
+    return out;
+  };
+  // Keys whose free component runs against and with the row order (the store
+  // reads them in different ways), each both ways.
+  struct Case {
+    int key;
+    bool reversed;
+    QStringList found;
+  };
+  const Case cases[] = {
+      {2, false, {"2 bruno", "2 ana"}},  // Nombre descending
+      {2, true, {"2 dario"}},
+      {4, false, {"2 dario"}},
+      {4, true, {"2 bruno", "2 ana"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "key " << c.key << (c.reversed ? " reversed" : ""));
+    v.setOrder(c.key, c.reversed);
+    for (int stale : {0, 1}) {  // as the browse's locator leaves it, or holding another group
+      Record probe(items.decl);
+      probe.set(u"Nombre", "c");
+      probe.set(u"Grupo", stale);
+      EXPECT_EQ(names(v.locate(probe, 5)), c.found);
+    }
+  }
+}
