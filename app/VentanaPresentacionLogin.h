@@ -42,6 +42,10 @@ class VentanaPresentacionLoginWindow : public WindowController {
   // The "login accepted" flag: a password was accepted in this window.
   bool loginAccepted() const { return accepted_; }
 
+ protected:
+  // Esc moves to "&Ok" and the close box is greyed: only the buttons close it.
+  void reject() override {}
+
  private:
   // Reads the row of `login` by USU:USU03; true when found and not inactive.
   bool findUser(const QString& login);
