@@ -1,9 +1,11 @@
 #include "app/ExaminarUsuarios.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTabWidget>
 
 #include "app/Procedures.h"
@@ -28,6 +30,7 @@ ExaminarUsuarios::ExaminarUsuarios(Thread& thread, QWidget* parent)
   row->addWidget(prompt);
   row->addWidget(locator_, 1);
   tabs_->addTab(page, QStringLiteral("Por Nombre:"));
+  tabs_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
   browser()->addColumn(QStringLiteral("Nombre"), QStringLiteral("USU:Nombre_Usuario"), QStringLiteral("@s60"));
   browser()->addColumn(QStringLiteral("Login"), QStringLiteral("USU:Login_Usuario"), QStringLiteral("@s20"));
@@ -37,6 +40,7 @@ ExaminarUsuarios::ExaminarUsuarios(Thread& thread, QWidget* parent)
   queryButton(QStringLiteral("C&onsulta"));
   setUpdateProcedure(QStringLiteral("FormularioUsuario"));
   standardLayout(tabs_);
+  resize(560, 420);
 }
 
 int ExaminarUsuarios::Setup() {
@@ -54,6 +58,14 @@ void ExaminarUsuarios::RefreshWindow() {
     insertButton()->setEnabled(false);
     deleteButton()->setEnabled(false);
   }
+}
+
+void ExaminarUsuarios::showEvent(QShowEvent* event) {
+  BrowseWindow::showEvent(event);
+  // The list sizes its page when it is resized, which at opening happens before
+  // its rows area has its size: size it again now that the window is laid out.
+  QResizeEvent resized(browser()->size(), browser()->size());
+  QCoreApplication::sendEvent(browser(), &resized);
 }
 
 int ExaminarUsuarios::RunUpdateProcedure(int request) {

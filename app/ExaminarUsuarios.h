@@ -22,6 +22,9 @@ class ExaminarUsuarios : public BrowseWindow {
 
   QLineEdit* locator() const { return locator_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QTabWidget* tabs_;
   QLineEdit* locator_;
