@@ -60,14 +60,6 @@ void ExaminarUsuarios::RefreshWindow() {
   }
 }
 
-void ExaminarUsuarios::showEvent(QShowEvent* event) {
-  BrowseWindow::showEvent(event);
-  // The list sizes its page when it is resized, which at opening happens before
-  // its rows area has its size: size it again now that the window is laid out.
-  QResizeEvent resized(browser()->size(), browser()->size());
-  QCoreApplication::sendEvent(browser(), &resized);
-}
-
 int ExaminarUsuarios::RunUpdateProcedure(int request) {
   // Only the administrator adds or deletes users, whatever asked for it.
   if (!administrador_ && (request == RequestInsert || request == RequestDelete)) return ResponseCancelled;

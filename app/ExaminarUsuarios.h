@@ -23,7 +23,6 @@ class ExaminarUsuarios : public BrowseWindow {
   QLineEdit* locator() const { return locator_; }
 
  protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   QTabWidget* tabs_;
