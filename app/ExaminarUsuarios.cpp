@@ -1,11 +1,9 @@
 #include "app/ExaminarUsuarios.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QTabWidget>
 
 #include "app/Procedures.h"
