@@ -220,6 +220,26 @@ QTabWidget* ClasificacionBrowse::sheet() {
   return tabs;
 }
 
+QWidget* ClasificacionBrowse::descriptionTab(const QString& label, QWidget* shown) {
+  auto* tab = new QWidget;
+  tab->setObjectName(QStringLiteral("Tab:1"));
+  auto* column = new QVBoxLayout(tab);
+  auto* locator = new QHBoxLayout;
+  locator->addWidget(new QLabel(label));
+  locator->addWidget(shown, 1);
+  column->addLayout(locator);
+  column->addLayout(editingRow());
+  return tab;
+}
+
+void ClasificacionBrowse::sheetLayout(QTabWidget* tabs) {
+  auto* lay = new QVBoxLayout(this);
+  if (activeBox()) lay->addWidget(activeBox());
+  lay->addWidget(sizedList(), 1);
+  lay->addWidget(tabs);
+  lay->addLayout(closingRow());
+}
+
 // ---- price-list order tab -----------------------------------------------------------------------
 
 OrdenListaBrowse::OrdenListaBrowse(Thread& thread, const QString& procedureName, const QString& table,

@@ -89,6 +89,10 @@ class ClasificacionBrowse : public BrowseWindow {
   QTabWidget* sheet();
   // The list, sized to show a page of rows at least.
   QWidget* sizedList();
+  // The first tab (Tab:1): `label` with `shown` beside it, the editing buttons below.
+  QWidget* descriptionTab(const QString& label, QWidget* shown);
+  // The Solo ... Activos box when there is one, the list, the tabs, Select and Close.
+  void sheetLayout(QTabWidget* tabs);
 };
 
 // Rubros and SubRubros: a second tab that orders the list by the price-list

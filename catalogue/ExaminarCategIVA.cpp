@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "app/Procedures.h"
 #include "data/Thread.h"
@@ -50,23 +49,12 @@ ExaminarCategIVA::ExaminarCategIVA(Thread& thread)
   b->setColumnTip(Alicuota, QStringLiteral("% de Alicuota de IVA"));
 
   QTabWidget* tabs = sheet();
-  auto* porDescripcion = new QWidget;
-  porDescripcion->setObjectName(QStringLiteral("Tab:1"));
   QLabel* display = locatorDisplay();
-  auto* first = new QVBoxLayout(porDescripcion);
-  auto* locator = new QHBoxLayout;
-  locator->addWidget(new QLabel(QStringLiteral("Descripción:")));
-  locator->addWidget(display, 1);
-  first->addLayout(locator);
-  first->addLayout(editingRow());
-  tabs->addTab(porDescripcion, QStringLiteral("Por Descripción:"));
+  tabs->addTab(descriptionTab(QStringLiteral("Descripción:"), display), QStringLiteral("Por Descripción:"));
   b->addSortOrder(QStringLiteral("IVA:IVA02"), false, ListBrowser::Locator::TypeAhead,
                   QStringLiteral("IVA:Descripcion"), display);
 
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(sizedList(), 1);
-  lay->addWidget(tabs);
-  lay->addLayout(closingRow());
+  sheetLayout(tabs);
 }
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarCategIVA"),

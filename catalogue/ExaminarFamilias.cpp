@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "app/Procedures.h"
 
@@ -21,25 +20,13 @@ ExaminarFamilias::ExaminarFamilias(Thread& thread)
   b->addColumn(QStringLiteral("Descripción"), QStringLiteral("FAM:Descripcion"), QStringLiteral("@s80"));
 
   QTabWidget* tabs = sheet();
-  auto* porDescripcion = new QWidget;
-  porDescripcion->setObjectName(QStringLiteral("Tab:1"));
   QLabel* display = locatorDisplay();
-  auto* first = new QVBoxLayout(porDescripcion);
-  auto* locator = new QHBoxLayout;
-  locator->addWidget(new QLabel(QStringLiteral("Descripción:")));
-  locator->addWidget(display, 1);
-  first->addLayout(locator);
-  first->addLayout(editingRow());
-  tabs->addTab(porDescripcion, QStringLiteral("Por Descripción:"));
+  tabs->addTab(descriptionTab(QStringLiteral("Descripción:"), display), QStringLiteral("Por Descripción:"));
   // Text order: the scroll thumb stands for a letter.
   b->addSortOrder(QStringLiteral("FAM:FAM02"), false, ListBrowser::Locator::TypeAhead,
                   QStringLiteral("FAM:Descripcion"), display);
 
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(activeBox());
-  lay->addWidget(sizedList(), 1);
-  lay->addWidget(tabs);
-  lay->addLayout(closingRow());
+  sheetLayout(tabs);
 }
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarFamilias"),

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "app/Procedures.h"
 
@@ -21,24 +20,12 @@ ExaminarMarcas::ExaminarMarcas(Thread& thread)
   b->addColumn(QStringLiteral("Descripcion"), QStringLiteral("MAR:Descripcion"), QStringLiteral("@s80"));
 
   QTabWidget* tabs = sheet();
-  auto* porDescripcion = new QWidget;
-  porDescripcion->setObjectName(QStringLiteral("Tab:1"));
   QLabel* display = locatorDisplay();
-  auto* first = new QVBoxLayout(porDescripcion);
-  auto* locator = new QHBoxLayout;
-  locator->addWidget(new QLabel(QStringLiteral("Descripcion:")));
-  locator->addWidget(display, 1);
-  first->addLayout(locator);
-  first->addLayout(editingRow());
-  tabs->addTab(porDescripcion, QStringLiteral("Por Descripción"));
+  tabs->addTab(descriptionTab(QStringLiteral("Descripcion:"), display), QStringLiteral("Por Descripción"));
   b->addSortOrder(QStringLiteral("MAR:MAR02"), false, ListBrowser::Locator::TypeAhead,
                   QStringLiteral("MAR:Descripcion"), display);
 
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(activeBox());
-  lay->addWidget(sizedList(), 1);
-  lay->addWidget(tabs);
-  lay->addLayout(closingRow());
+  sheetLayout(tabs);
 }
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarMarcas"),

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "app/Procedures.h"
 
@@ -25,16 +24,8 @@ ExaminarRubros::ExaminarRubros(Thread& thread)
   b->addColumn(QStringLiteral("Descripción"), QStringLiteral("RUB:Descripcion"), QStringLiteral("@s80"));
 
   QTabWidget* tabs = sheet();
-  auto* porDescripcion = new QWidget;
-  porDescripcion->setObjectName(QStringLiteral("Tab:1"));
   QLabel* display = locatorDisplay();
-  auto* first = new QVBoxLayout(porDescripcion);
-  auto* locator = new QHBoxLayout;
-  locator->addWidget(new QLabel(QStringLiteral("Descripción:")));
-  locator->addWidget(display, 1);
-  first->addLayout(locator);
-  first->addLayout(editingRow());
-  tabs->addTab(porDescripcion, QStringLiteral("Por Descripción"));
+  tabs->addTab(descriptionTab(QStringLiteral("Descripción:"), display), QStringLiteral("Por Descripción"));
   tabs->addTab(orderTab(QStringLiteral("Inicializar...")), QStringLiteral("Por Orden en Lista de Precios"));
 
   b->addSortOrder(QStringLiteral("RUB:RUB02"), false, ListBrowser::Locator::TypeAhead,
@@ -42,11 +33,7 @@ ExaminarRubros::ExaminarRubros(Thread& thread)
   b->addSortOrder(QStringLiteral("RUB:RUB04"));
   b->setSortSelector(tabs);
 
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(activeBox());
-  lay->addWidget(sizedList(), 1);
-  lay->addWidget(tabs);
-  lay->addLayout(closingRow());
+  sheetLayout(tabs);
 }
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarRubros"),

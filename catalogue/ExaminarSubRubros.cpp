@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "app/Procedures.h"
 #include "platform/windows/ListBrowser.h"
@@ -25,8 +24,6 @@ ExaminarSubRubros::ExaminarSubRubros(Thread& thread)
   b->addColumn(QStringLiteral("Descripción"), QStringLiteral("SRB:Descripcion"), QStringLiteral("@s80"));
 
   QTabWidget* tabs = sheet();
-  auto* porDescripcion = new QWidget;
-  porDescripcion->setObjectName(QStringLiteral("Tab:1"));
   // Beside "Descripción:" the highlighted row's description (the locator echoes nothing).
   auto* descripcion = new QLabel;
   descripcion->setObjectName(QStringLiteral("SRB:Descripcion"));
@@ -34,13 +31,7 @@ ExaminarSubRubros::ExaminarSubRubros(Thread& thread)
     const BrowseRow* r = b->currentRow();
     descripcion->setText(r ? r->row.primary.s(u"Descripcion") : QString());
   });
-  auto* first = new QVBoxLayout(porDescripcion);
-  auto* locator = new QHBoxLayout;
-  locator->addWidget(new QLabel(QStringLiteral("Descripción:")));
-  locator->addWidget(descripcion, 1);
-  first->addLayout(locator);
-  first->addLayout(editingRow());
-  tabs->addTab(porDescripcion, QStringLiteral("Por Descripción"));
+  tabs->addTab(descriptionTab(QStringLiteral("Descripción:"), descripcion), QStringLiteral("Por Descripción"));
   tabs->addTab(orderTab(QStringLiteral("Inicializar")), QStringLiteral("Por Orden de Lista de Precios"));
 
   b->addSortOrder(QStringLiteral("SRB:SRB02"), false, ListBrowser::Locator::FirstLetter,
@@ -49,11 +40,7 @@ ExaminarSubRubros::ExaminarSubRubros(Thread& thread)
                   QStringLiteral("SRB:OrdenListaPrecios"));
   b->setSortSelector(tabs);
 
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(activeBox());
-  lay->addWidget(sizedList(), 1);
-  lay->addWidget(tabs);
-  lay->addLayout(closingRow());
+  sheetLayout(tabs);
 }
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarSubRubros"),

@@ -1,45 +1,13 @@
 // The catalogue tables: articles, price lists, prices, the quick price editor's
 // scratch table and the classifications. Field order, types and widths, keys,
 // memo sizes, file names and versions are the layout of the data files.
+#include "data/DeclarationHelpers.h"
 #include "data/TableRegistry.h"
 
 namespace talomir {
 namespace {
 
-using T = FieldType;
-
-FieldDecl fld(const char* name, FieldType type) { return FieldDecl{name, type, 0, 0}; }
-FieldDecl str(const char* name, int n) { return FieldDecl{name, T::String, n, 0}; }
-FieldDecl dec(const char* name, int digits, int scale) { return FieldDecl{name, T::Decimal, digits, scale}; }
-
-enum class Kind { Dup, Unique, Primary, PrimaryAuto };
-
-KeyDecl key(const char* label, const char* description, std::vector<KeyPart> parts, Kind kind) {
-  KeyDecl k{label, description, std::move(parts)};
-  k.unique = kind != Kind::Dup;
-  k.primary = kind == Kind::Primary || kind == Kind::PrimaryAuto;
-  k.autoNumber = kind == Kind::PrimaryAuto;
-  return k;
-}
-
-// One table without a file-name global (the scratch table sets it after).
-TableDecl table(const char* label, const char* prefix, const char* fileName, int version,
-                std::vector<FieldDecl> fields, std::vector<KeyDecl> keys,
-                const char* memoName = "", int memoSize = 0) {
-  TableDecl t;
-  t.label = label;
-  t.prefix = prefix;
-  t.fileName = fileName;
-  t.fields = std::move(fields);
-  t.memoName = memoName;
-  t.memoSize = memoSize;
-  t.keys = std::move(keys);
-  t.version = version;
-  return t;
-}
-
-KeyPart up(const char* field) { return KeyPart{field, false}; }
-KeyPart down(const char* field) { return KeyPart{field, true}; }
+using namespace declare;
 
 // Articulos and its second view Copia_Articulos share one file and one layout.
 TableDecl articulos(const char* label, const char* prefix, const char* viewOf) {

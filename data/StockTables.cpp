@@ -1,123 +1,81 @@
 // Declarations of the stock tables: movement concepts, delivery notes with their
 // lines, and stock movements. Field order, types and widths are the file format.
+#include "data/DeclarationHelpers.h"
 #include "data/TableRegistry.h"
 
 namespace talomir {
 namespace {
 
-using T = FieldType;
-FieldDecl F(const char* name, FieldType t, int length = 0, int scale = 0) {
-  return FieldDecl{QString::fromLatin1(name), t, length, scale};
-}
-FieldDecl Str(const char* name, int n) { return F(name, T::String, n); }
-FieldDecl Dec(const char* name, int d, int s) { return F(name, T::Decimal, d, s); }
-
-KeyDecl K(const char* label, const char* description, std::initializer_list<const char*> parts,
-          bool unique = false, bool primary = false, bool autoNumber = false) {
-  KeyDecl k;
-  k.label = QString::fromLatin1(label);
-  k.description = QString::fromUtf8(description);
-  for (const char* p : parts) k.parts.push_back(KeyPart{QString::fromLatin1(p), false});
-  k.unique = unique;
-  k.primary = primary;
-  k.autoNumber = autoNumber;
-  return k;
-}
-KeyDecl Primary(const char* label, const char* description, const char* field) {
-  return K(label, description, {field}, true, true, true);
-}
+using namespace declare;
 
 TableDecl conceptos() {
-  TableDecl t;
-  t.label = "ConceptosMovStock";
-  t.prefix = "CMS";
-  t.fileName = "ConMStk.tps";
-  t.fields = {F("Cod_Concepto", T::UShort), Str("Descripcion", 60), Str("TipoConcepto", 1),
-              F("NIVELACCESO", T::Byte), Str("APLICACIONCONCEPTO", 1), F("Inactivo", T::Byte)};
-  t.memoName = "Notas";
-  t.memoSize = 1000;
-  t.keys = {Primary("CMS01", "Codigo", "Cod_Concepto"), K("CMS02", "Descripción", {"Descripcion"})};
-  t.version = 2;
-  return t;
+  return table("ConceptosMovStock", "CMS", "ConMStk.tps", 2,
+      {fld("Cod_Concepto", T::UShort), str("Descripcion", 60), str("TipoConcepto", 1),
+       fld("NIVELACCESO", T::Byte), str("APLICACIONCONCEPTO", 1), fld("Inactivo", T::Byte)},
+      {key("CMS01", "Codigo", {up("Cod_Concepto")}, Kind::PrimaryAuto),
+       key("CMS02", "Descripción", {up("Descripcion")}, Kind::Dup)},
+      "Notas", 1000);
 }
 
 TableDecl remitos() {
-  TableDecl t;
-  t.label = "RemitosMovStock";
-  t.prefix = "RMS";
-  t.fileName = "RemiMStk.tps";
-  t.fields = {F("Cod_RemitoMovStk", T::ULong), F("Fecha", T::Date), F("Hora", T::Time),
-              F("COD_USUARIO", T::UShort), F("COD_CONCEPTO", T::UShort), F("PROCESADO", T::Byte),
-              F("COD_CLIENTE", T::UShort), Str("TIPOCONDICIONAL", 1), Str("TIPORETORNABLE", 1),
-              F("Inactivo", T::Byte), F("EncabezadoCerrado", T::Byte), F("REMITOCERRADO", T::Byte),
-              F("COMPRA", T::Byte), F("Condicional", T::Byte), F("TRASPASO", T::Byte), F("BULTOS", T::UShort),
-              F("NRO_REMITO_PROVEEDOR", T::Real), F("NRO_REMITO_TRANSPORTE", T::Real),
-              F("FECHA_REM_PROVEEDOR", T::Date), F("NRO_REMITO", T::Real), F("COD_PROVEEDOR", T::UShort),
-              F("COD_PEDIDO", T::ULong), F("COD_REDESPACHO", T::UShort), Dec("MONTOTOTALVENTA", 13, 2),
-              F("EnEdicion", T::Byte), F("FLETE_CARGO_CLIENTE", T::Byte), F("COD_DIRECCIONENTREGA", T::UShort)};
-  t.memoName = "Notas";
-  t.memoSize = 1000;
-  t.keys = {Primary("RMS01", "Codigo Interno", "Cod_RemitoMovStk"),
-            K("RMS02", "Usuario", {"COD_USUARIO"}),
-            K("RMS03", "Concepto", {"COD_CONCEPTO"}),
-            K("RMS04", "Cod. Cliente", {"COD_CLIENTE"}),
-            K("RMS05", "Cod_Proveedor", {"COD_PROVEEDOR"}),
-            K("RMS06", "Proveedor y Remito", {"COD_PROVEEDOR", "NRO_REMITO_PROVEEDOR"}),
-            K("RMS07", "Pedido", {"COD_PEDIDO"}),
-            K("RMS08", "Redespacho", {"COD_REDESPACHO"}),
-            K("RMS09", "Dirección de Entrega", {"COD_DIRECCIONENTREGA"})};
-  t.version = 19;
-  return t;
+  return table("RemitosMovStock", "RMS", "RemiMStk.tps", 19,
+      {fld("Cod_RemitoMovStk", T::ULong), fld("Fecha", T::Date), fld("Hora", T::Time),
+       fld("COD_USUARIO", T::UShort), fld("COD_CONCEPTO", T::UShort), fld("PROCESADO", T::Byte),
+       fld("COD_CLIENTE", T::UShort), str("TIPOCONDICIONAL", 1), str("TIPORETORNABLE", 1),
+       fld("Inactivo", T::Byte), fld("EncabezadoCerrado", T::Byte), fld("REMITOCERRADO", T::Byte),
+       fld("COMPRA", T::Byte), fld("Condicional", T::Byte), fld("TRASPASO", T::Byte), fld("BULTOS", T::UShort),
+       fld("NRO_REMITO_PROVEEDOR", T::Real), fld("NRO_REMITO_TRANSPORTE", T::Real),
+       fld("FECHA_REM_PROVEEDOR", T::Date), fld("NRO_REMITO", T::Real), fld("COD_PROVEEDOR", T::UShort),
+       fld("COD_PEDIDO", T::ULong), fld("COD_REDESPACHO", T::UShort), dec("MONTOTOTALVENTA", 13, 2),
+       fld("EnEdicion", T::Byte), fld("FLETE_CARGO_CLIENTE", T::Byte), fld("COD_DIRECCIONENTREGA", T::UShort)},
+      {key("RMS01", "Codigo Interno", {up("Cod_RemitoMovStk")}, Kind::PrimaryAuto),
+       key("RMS02", "Usuario", {up("COD_USUARIO")}, Kind::Dup),
+       key("RMS03", "Concepto", {up("COD_CONCEPTO")}, Kind::Dup),
+       key("RMS04", "Cod. Cliente", {up("COD_CLIENTE")}, Kind::Dup),
+       key("RMS05", "Cod_Proveedor", {up("COD_PROVEEDOR")}, Kind::Dup),
+       key("RMS06", "Proveedor y Remito", {up("COD_PROVEEDOR"), up("NRO_REMITO_PROVEEDOR")}, Kind::Dup),
+       key("RMS07", "Pedido", {up("COD_PEDIDO")}, Kind::Dup),
+       key("RMS08", "Redespacho", {up("COD_REDESPACHO")}, Kind::Dup),
+       key("RMS09", "Dirección de Entrega", {up("COD_DIRECCIONENTREGA")}, Kind::Dup)},
+      "Notas", 1000);
 }
 
 TableDecl detalle() {
-  TableDecl t;
-  t.label = "DetalleRemitoMovStock";
-  t.prefix = "DRM";
-  t.fileName = "DetRMstk.tps";
-  t.fields = {F("COD_DETALLEREMMOVSTK", T::ULong), F("Cod_RemitoMovStk", T::ULong), F("COD_ARTICULO", T::ULong),
-              F("COD_MOVSTOCK", T::ULong), F("COD_CONCEPTO", T::UShort), Dec("CANTIDAD_UN", 13, 2),
-              F("FECHA", T::Date), F("HORA", T::Time), F("FACTURADO", T::Byte), F("COD_CLIENTE", T::UShort),
-              F("CONDICIONAL", T::Byte), F("PEDIDO", T::Byte), Dec("COSTOTOTAL", 13, 2), Str("TIPOCONDICIONAL", 1),
-              Dec("PRECIOCOSTO", 13, 3), Dec("PENDIENTE_UN", 13, 2), Dec("PRECIOVENTA", 13, 3),
-              Dec("VENTATOTAL", 13, 2), F("DEVOLUCION", T::Byte), F("RETORNABLE", T::Byte),
-              Dec("CANTIDAD", 13, 2), F("BULTOS", T::Byte), F("UXB", T::Byte)};
-  t.memoName = "Notas";
-  t.memoSize = 1000;
-  t.keys = {Primary("DRM01", "Cod. Interno", "COD_DETALLEREMMOVSTK"),
-            K("DRM02", "Remito", {"Cod_RemitoMovStk"}),
-            K("DRM03", "Articulo", {"COD_ARTICULO"}),
-            K("DRM04", "Concepto", {"COD_CONCEPTO"}),
-            K("DRM05", "Mov. Stock", {"COD_MOVSTOCK"}, true),
-            K("DRM06", "Cod. Cliente", {"COD_CLIENTE"})};
-  t.version = 12;
-  return t;
+  return table("DetalleRemitoMovStock", "DRM", "DetRMstk.tps", 12,
+      {fld("COD_DETALLEREMMOVSTK", T::ULong), fld("Cod_RemitoMovStk", T::ULong), fld("COD_ARTICULO", T::ULong),
+       fld("COD_MOVSTOCK", T::ULong), fld("COD_CONCEPTO", T::UShort), dec("CANTIDAD_UN", 13, 2),
+       fld("FECHA", T::Date), fld("HORA", T::Time), fld("FACTURADO", T::Byte), fld("COD_CLIENTE", T::UShort),
+       fld("CONDICIONAL", T::Byte), fld("PEDIDO", T::Byte), dec("COSTOTOTAL", 13, 2), str("TIPOCONDICIONAL", 1),
+       dec("PRECIOCOSTO", 13, 3), dec("PENDIENTE_UN", 13, 2), dec("PRECIOVENTA", 13, 3),
+       dec("VENTATOTAL", 13, 2), fld("DEVOLUCION", T::Byte), fld("RETORNABLE", T::Byte),
+       dec("CANTIDAD", 13, 2), fld("BULTOS", T::Byte), fld("UXB", T::Byte)},
+      {key("DRM01", "Cod. Interno", {up("COD_DETALLEREMMOVSTK")}, Kind::PrimaryAuto),
+       key("DRM02", "Remito", {up("Cod_RemitoMovStk")}, Kind::Dup),
+       key("DRM03", "Articulo", {up("COD_ARTICULO")}, Kind::Dup),
+       key("DRM04", "Concepto", {up("COD_CONCEPTO")}, Kind::Dup),
+       key("DRM05", "Mov. Stock", {up("COD_MOVSTOCK")}, Kind::Unique),
+       key("DRM06", "Cod. Cliente", {up("COD_CLIENTE")}, Kind::Dup)},
+      "Notas", 1000);
 }
 
 TableDecl movimientos() {
-  TableDecl t;
-  t.label = "MovimientosStock";
-  t.prefix = "MST";
-  t.fileName = "MovStock.tps";
-  t.fields = {F("COD_MOVSTOCK", T::ULong), F("COD_ARTICULO", T::ULong), F("COD_CONCEPTO", T::UShort),
-              F("FECHA", T::Date), F("HORA", T::Time), Dec("CANTIDAD_UN", 13, 2), F("DISABLE", T::Byte),
-              Dec("PRECIOCOSTO", 13, 3), F("COD_USUARIO", T::UShort), F("COD_CPTEVENTA", T::UShort),
-              F("COD_REMITOMOVSTK", T::ULong), F("COD_COMPRA", T::ULong), F("COD_PEDIDO", T::ULong),
-              F("DEVOLUCION", T::Byte), F("COD_ORDEN_PRODUCCION", T::ULong), F("COD_ORDEN_PRODEXTERNA", T::ULong)};
-  t.memoName = "Notas";
-  t.memoSize = 1000;
-  t.keys = {Primary("MST01", "Codigo", "COD_MOVSTOCK"),
-            K("MST02", "Articulo", {"COD_ARTICULO"}),
-            K("MST03", "Concepto", {"COD_CONCEPTO"}),
-            K("MST04", "Orden Listado", {"COD_CONCEPTO", "COD_ARTICULO", "FECHA", "HORA"}),
-            K("MST05", "Usuario", {"COD_USUARIO"}),
-            K("MST06", "Cod. Cpte. Venta", {"COD_CPTEVENTA"}),
-            K("MST07", "Pedido", {"COD_PEDIDO"}),
-            K("MST08", "Orden Browse", {"COD_ARTICULO", "FECHA", "HORA"}),
-            K("MST09", "Orden de Produccio", {"COD_ORDEN_PRODUCCION"}),
-            K("MST10", "Orden de Produccion Externa", {"COD_ORDEN_PRODEXTERNA"})};
-  t.version = 12;
-  return t;
+  return table("MovimientosStock", "MST", "MovStock.tps", 12,
+      {fld("COD_MOVSTOCK", T::ULong), fld("COD_ARTICULO", T::ULong), fld("COD_CONCEPTO", T::UShort),
+       fld("FECHA", T::Date), fld("HORA", T::Time), dec("CANTIDAD_UN", 13, 2), fld("DISABLE", T::Byte),
+       dec("PRECIOCOSTO", 13, 3), fld("COD_USUARIO", T::UShort), fld("COD_CPTEVENTA", T::UShort),
+       fld("COD_REMITOMOVSTK", T::ULong), fld("COD_COMPRA", T::ULong), fld("COD_PEDIDO", T::ULong),
+       fld("DEVOLUCION", T::Byte), fld("COD_ORDEN_PRODUCCION", T::ULong), fld("COD_ORDEN_PRODEXTERNA", T::ULong)},
+      {key("MST01", "Codigo", {up("COD_MOVSTOCK")}, Kind::PrimaryAuto),
+       key("MST02", "Articulo", {up("COD_ARTICULO")}, Kind::Dup),
+       key("MST03", "Concepto", {up("COD_CONCEPTO")}, Kind::Dup),
+       key("MST04", "Orden Listado", {up("COD_CONCEPTO"), up("COD_ARTICULO"), up("FECHA"), up("HORA")}, Kind::Dup),
+       key("MST05", "Usuario", {up("COD_USUARIO")}, Kind::Dup),
+       key("MST06", "Cod. Cpte. Venta", {up("COD_CPTEVENTA")}, Kind::Dup),
+       key("MST07", "Pedido", {up("COD_PEDIDO")}, Kind::Dup),
+       key("MST08", "Orden Browse", {up("COD_ARTICULO"), up("FECHA"), up("HORA")}, Kind::Dup),
+       key("MST09", "Orden de Produccio", {up("COD_ORDEN_PRODUCCION")}, Kind::Dup),
+       key("MST10", "Orden de Produccion Externa", {up("COD_ORDEN_PRODEXTERNA")}, Kind::Dup)},
+      "Notas", 1000);
 }
 
 const TableRegistration regConceptos(conceptos());

@@ -1,43 +1,13 @@
 // Users, the address book with its categories, towns and provinces, the
 // reminders, the dated topics and the free texts. Field order, types and widths,
 // keys, memo sizes, file names and versions are the layout of the data files.
+#include "data/DeclarationHelpers.h"
 #include "data/TableRegistry.h"
 
 namespace talomir {
 namespace {
 
-using T = FieldType;
-
-FieldDecl fld(const char* name, FieldType type) { return FieldDecl{name, type, 0, 0}; }
-FieldDecl str(const char* name, int n) { return FieldDecl{name, T::String, n, 0}; }
-
-enum class Kind { Dup, Unique, Primary, PrimaryAuto };
-
-KeyDecl key(const char* label, const char* description, std::vector<KeyPart> parts, Kind kind) {
-  KeyDecl k{label, description, std::move(parts)};
-  k.unique = kind != Kind::Dup;
-  k.primary = kind == Kind::Primary || kind == Kind::PrimaryAuto;
-  k.autoNumber = kind == Kind::PrimaryAuto;
-  return k;
-}
-
-// One table without a file-name global (the scratch table sets it after).
-TableDecl table(const char* label, const char* prefix, const char* fileName, int version,
-                std::vector<FieldDecl> fields, std::vector<KeyDecl> keys,
-                const char* memoName = "", int memoSize = 0) {
-  TableDecl t;
-  t.label = label;
-  t.prefix = prefix;
-  t.fileName = fileName;
-  t.fields = std::move(fields);
-  t.memoName = memoName;
-  t.memoSize = memoSize;
-  t.keys = std::move(keys);
-  t.version = version;
-  return t;
-}
-
-KeyPart up(const char* field) { return KeyPart{field, false}; }
+using namespace declare;
 
 // The password column keeps an Argon2id hash, never the typed password: the
 // record layout keeps its 20 characters, the store keeps the whole hash.

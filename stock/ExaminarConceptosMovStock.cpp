@@ -1,13 +1,11 @@
 #include "stock/ExaminarConceptosMovStock.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QTabBar>
 
 #include "app/Procedures.h"
 #include "data/Thread.h"
+#include "stock/BrowsePanel.h"
 
 namespace talomir {
 
@@ -17,24 +15,9 @@ ExaminarConceptosMovStock::ExaminarConceptosMovStock(Thread& thread, QWidget* pa
   activeOnlyBox(QStringLiteral("Solo Conceptos Activos"), QStringLiteral("CMS:Inactivo = 0"))
       ->setToolTip(QStringLiteral("Se muestran solamente los Conceptos Activos?"));
 
-  auto* above = new QWidget(this);
-  auto* lay = new QVBoxLayout(above);
-  lay->setContentsMargins(0, 0, 0, 0);
-  auto* tabs = new QTabBar(above);
-  tabs->setObjectName(QStringLiteral("Tab1"));
-  tabs->addTab(QStringLiteral("Por Descripción:"));
-  lay->addWidget(tabs);
-  auto* hint = new QLabel(QStringLiteral("Ctrl-B: Buscar - F3: Próximo..."), above);
-  hint->setObjectName(QStringLiteral("HINT"));
-  lay->addWidget(hint);
-  auto* row = new QHBoxLayout;
-  locator_ = new QLineEdit(above);
-  locator_->setObjectName(QStringLiteral("CMS:Descripcion"));
-  auto* label = new QLabel(QStringLiteral("Descripción:"), above);
-  label->setBuddy(locator_);
-  row->addWidget(label);
-  row->addWidget(locator_);
-  lay->addLayout(row);
+  const BrowsePanel panel = browsePanel(this, QStringLiteral("Por Descripción:"), QStringLiteral("Descripción:"),
+                                      QStringLiteral("CMS:Descripcion"));
+  locator_ = panel.locator;
 
   ListBrowser* b = browser();
   b->addColumn(QStringLiteral("Cod."), QStringLiteral("CMS:Cod_Concepto"), QStringLiteral("@n6"), 6,
@@ -45,7 +28,7 @@ ExaminarConceptosMovStock::ExaminarConceptosMovStock(Thread& thread, QWidget* pa
                   QStringLiteral("CMS:Descripcion"), locator_);
   queryButton(QStringLiteral("&Consulta"));
   setUpdateProcedure(QStringLiteral("FormularioConceptosMovStock"));
-  standardLayout(above);
+  standardLayout(panel.widget);
 }
 
 namespace {

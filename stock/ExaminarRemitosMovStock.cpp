@@ -1,17 +1,15 @@
 #include "stock/ExaminarRemitosMovStock.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTableView>
 
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
+#include "stock/BrowsePanel.h"
 
 namespace talomir {
 
@@ -22,24 +20,9 @@ ExaminarRemitosMovStock::ExaminarRemitosMovStock(Thread& thread, QWidget* parent
       ->setToolTip(QStringLiteral("Se muestran solamente los Remitos Activos?"));
   setOpenRelated(true);
 
-  auto* above = new QWidget(this);
-  auto* lay = new QVBoxLayout(above);
-  lay->setContentsMargins(0, 0, 0, 0);
-  auto* tabs = new QTabBar(above);
-  tabs->setObjectName(QStringLiteral("Tab1"));
-  tabs->addTab(QStringLiteral("Por Nº de Remito:"));
-  lay->addWidget(tabs);
-  auto* hint = new QLabel(QStringLiteral("Ctrl-B: Buscar - F3: Próximo..."), above);
-  hint->setObjectName(QStringLiteral("HINT"));
-  lay->addWidget(hint);
-  auto* row = new QHBoxLayout;
-  locator_ = new QLineEdit(above);
-  locator_->setObjectName(QStringLiteral("RMS:Cod_RemitoMovStk"));
-  auto* label = new QLabel(QStringLiteral("Nº Remito"), above);
-  label->setBuddy(locator_);
-  row->addWidget(label);
-  row->addWidget(locator_);
-  lay->addLayout(row);
+  const BrowsePanel panel = browsePanel(this, QStringLiteral("Por Nº de Remito:"), QStringLiteral("Nº Remito"),
+                                      QStringLiteral("RMS:Cod_RemitoMovStk"));
+  locator_ = panel.locator;
 
   ListBrowser* b = browser();
   b->addJoin(thread.access(u"ConceptosMovStock"), QStringLiteral("CMS:CMS01"), {QStringLiteral("RMS:COD_CONCEPTO")});
@@ -61,7 +44,7 @@ ExaminarRemitosMovStock::ExaminarRemitosMovStock(Thread& thread, QWidget* parent
   b->setFilter(QStringLiteral("Estandar"), QStringLiteral("RMS:Condicional = 0"));
   queryButton(QStringLiteral("&Consulta"));
   setUpdateProcedure(QStringLiteral("FormularioRemitoMovStock"));
-  standardLayout(above);
+  standardLayout(panel.widget);
 }
 
 bool ExaminarRemitosMovStock::puedeModificar() const {

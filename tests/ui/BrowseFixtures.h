@@ -18,9 +18,13 @@
 #include "platform/runtime/Message.h"
 #include "app/BrowseWindow.h"
 #include "app/UpdateForm.h"
+#include "UiSupport.h"
 
 namespace fx {
 using namespace talomir;
+using ui::find;
+using ui::Messages;
+using ui::onModal;
 
 inline int formCalls = 0;
 inline bool descriptionRequired = false;
@@ -104,30 +108,6 @@ inline const ProcedureRegistration r2("TestFormularioMarcas", WindowFactory([](T
 inline const ProcedureRegistration r3("TestFormularioArticulos",
                                       WindowFactory([](Thread& t) -> QWidget* { return new TestFormularioArticulos(t); }));
 
-// Runs `act` on the next modal window once it is up (nested calls schedule their own).
-inline void onModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) {
-      QTRY_VERIFY(QApplication::activeModalWidget());
-      w = QApplication::activeModalWidget();
-    }
-    QPointer<QWidget> guard(w);
-    QVERIFY(QTest::qWaitForWindowActive(w));
-    act(w);
-    // A failed step must not leave the call waiting.
-    if (guard && guard->isVisible())
-      if (auto* d = qobject_cast<QDialog*>(guard.data())) d->done(QDialog::Rejected);
-  });
-}
-
-template <class T>
-T* find(QWidget* w, const char* name) {
-  T* c = w->findChild<T*>(name);
-  if (!c) qWarning("no control %s", name);
-  return c;
-}
-
 inline void addBrand(Thread& t, int code, const QString& desc, int inactive = 0) {
   TableManager& m = t.access(u"Marcas");
   m.buffer().clear();
@@ -136,19 +116,5 @@ inline void addBrand(Thread& t, int code, const QString& desc, int inactive = 0)
   m.buffer().set(u"Inactivo", inactive);
   QCOMPARE(m.Insert(), 0);
 }
-
-// Messages shown: answered by `answers` in turn (default button when empty).
-struct Messages {
-  QStringList shown;
-  QList<long> answers;
-  Messages() {
-    setMessageHandler([this](const QString& text, const QString&, const QString&, const QString& buttons, long def) {
-      shown << text;
-      if (!answers.isEmpty()) return answers.takeFirst();
-      return defaultAnswer(buttons, def);
-    });
-  }
-  ~Messages() { setMessageHandler({}); }
-};
 
 }  // namespace fx

@@ -17,35 +17,14 @@
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/windows/ListBrowser.h"
+#include "UiSupport.h"
 
 namespace cls {
 using namespace talomir;
-
-// Runs `act` on the next modal window once it is up (nested calls schedule their own).
-inline void onModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) {
-      QTRY_VERIFY(QApplication::activeModalWidget());
-      w = QApplication::activeModalWidget();
-    }
-    QPointer<QWidget> guard(w);
-    QVERIFY(QTest::qWaitForWindowActive(w));
-    act(w);
-    // A failed step must not leave the call waiting.
-    if (guard && guard->isVisible())
-      if (auto* d = qobject_cast<QDialog*>(guard.data())) d->done(QDialog::Rejected);
-  });
-}
-
-template <class T>
-T* find(QWidget* w, const char* name) {
-  T* c = w->findChild<T*>(QString::fromUtf8(name));
-  if (!c) qWarning("no control %s", name);
-  return c;
-}
-
-inline void click(QWidget* w, const char* name) { QTest::mouseClick(find<QAbstractButton>(w, name), Qt::LeftButton); }
+using ui::click;
+using ui::find;
+using ui::Messages;
+using ui::onModal;
 
 inline ListBrowser* browserOf(QWidget* w) { return static_cast<BrowseWindow*>(w)->browser(); }
 
@@ -60,22 +39,6 @@ inline QString current(QWidget* browse, int col) {
   const BrowseRow* r = browserOf(browse)->currentRow();
   return r ? r->cells[col].text.trimmed() : QString();
 }
-
-// Messages shown: answered by `answers` in turn (default button when empty).
-struct Messages {
-  QStringList shown, captions;
-  QList<long> answers;
-  Messages() {
-    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
-                             long def) {
-      shown << text;
-      captions << caption;
-      if (!answers.isEmpty()) return answers.takeFirst();
-      return defaultAnswer(buttons, def);
-    });
-  }
-  ~Messages() { setMessageHandler({}); }
-};
 
 // A row added directly: `fill` sets its fields on the cleared buffer.
 inline void addRow(Thread& t, const QString& table, const std::function<void(Record&)>& fill) {

@@ -18,9 +18,13 @@
 #include "platform/runtime/Decimal.h"
 #include "platform/runtime/Message.h"
 #include "support/TestFolder.h"
+#include "UiSupport.h"
 
 namespace sfx {
 using namespace talomir;
+using ui::click;
+using ui::find;
+using ui::onModal;
 
 class StandInArticulos : public BrowseWindow {
  public:
@@ -39,20 +43,9 @@ inline void registerStandIns() {
 
 inline Decimal dec(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
 
-// Messages shown (caption, text), answered by `answers` in turn (else the default).
-struct Shown {
-  QStringList texts, captions;
-  QList<long> answers;
-  Shown() {
-    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
-                             long def) {
-      texts << text;
-      captions << caption;
-      if (!answers.isEmpty()) return answers.takeFirst();
-      return defaultAnswer(buttons, def);
-    });
-  }
-  ~Shown() { setMessageHandler({}); }
+// Messages shown, under the name the stock tests read them by.
+struct Shown : ui::Messages {
+  QStringList& texts = shown;
 };
 
 // One data folder per test, with the logged user 7 at `level`.
@@ -121,31 +114,6 @@ inline Decimal stock(int article) {
     if (r->i(u"Cod_Articulo") == article) return r->d(u"Stock_Unidades");
   return Decimal(-999);
 }
-
-// Runs `act` on the next modal window once it is up.
-inline void onModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) {
-      QTRY_VERIFY(QApplication::activeModalWidget());
-      w = QApplication::activeModalWidget();
-    }
-    QPointer<QWidget> guard(w);
-    QVERIFY(QTest::qWaitForWindowActive(w));
-    act(w);
-    if (guard && guard->isVisible())
-      if (auto* d = qobject_cast<QDialog*>(guard.data())) d->done(QDialog::Rejected);
-  });
-}
-
-template <class T>
-T* find(QWidget* w, const char* name) {
-  T* c = w->findChild<T*>(QString::fromLatin1(name));
-  if (!c) qWarning("no control %s", name);
-  return c;
-}
-
-inline void click(QWidget* w, const char* name) { QTest::mouseClick(find<QPushButton>(w, name), Qt::LeftButton); }
 
 // Types into an entry as a person does: select what is there, type, Tab away.
 inline void type(QWidget* w, const char* name, const QString& text) {

@@ -1,0 +1,48 @@
+#pragma once
+// Short helpers the table declaration files share, so each file reads as the
+// layout it declares. Internal to data/.
+#include <utility>
+#include <vector>
+
+#include "platform/store/TableDecl.h"
+
+namespace talomir::declare {
+
+using T = FieldType;
+
+inline FieldDecl fld(const char* name, FieldType type) { return FieldDecl{name, type, 0, 0}; }
+inline FieldDecl str(const char* name, int n) { return FieldDecl{name, T::String, n, 0}; }
+inline FieldDecl dec(const char* name, int digits, int scale) {
+  return FieldDecl{name, T::Decimal, digits, scale};
+}
+
+enum class Kind { Dup, Unique, Primary, PrimaryAuto };
+
+inline KeyDecl key(const char* label, const char* description, std::vector<KeyPart> parts, Kind kind) {
+  KeyDecl k{label, description, std::move(parts)};
+  k.unique = kind != Kind::Dup;
+  k.primary = kind == Kind::Primary || kind == Kind::PrimaryAuto;
+  k.autoNumber = kind == Kind::PrimaryAuto;
+  return k;
+}
+
+inline KeyPart up(const char* field) { return KeyPart{field, false}; }
+inline KeyPart down(const char* field) { return KeyPart{field, true}; }
+
+// One table without a file-name global (the scratch table sets it after).
+inline TableDecl table(const char* label, const char* prefix, const char* fileName, int version,
+                       std::vector<FieldDecl> fields, std::vector<KeyDecl> keys,
+                       const char* memoName = "", int memoSize = 0) {
+  TableDecl t;
+  t.label = label;
+  t.prefix = prefix;
+  t.fileName = fileName;
+  t.fields = std::move(fields);
+  t.memoName = memoName;
+  t.memoSize = memoSize;
+  t.keys = std::move(keys);
+  t.version = version;
+  return t;
+}
+
+}  // namespace talomir::declare
