@@ -33,7 +33,11 @@ class ListadoRemito : public ReporteConVistaPrevia {
         rms_(t.access(u"RemitosMovStock")),
         usu_(t.access(u"Usuarios")),
         cms_(t.access(u"ConceptosMovStock")),
-        art_(t.access(u"Articulos")) {
+        art_(t.access(u"Articulos")),
+        antes_(rms_.decl()) {
+    antes_.assignFrom(rms_.buffer());
+    antes_.position = rms_.buffer().position;
+    antes_.version = rms_.buffer().version;
     setGroupB(true);
     report().setPageHeader([this](int page) { return cabecera(page); });
     for (TableManager* m : {&drm_, &rms_, &usu_, &cms_, &art_})
@@ -107,10 +111,15 @@ class ListadoRemito : public ReporteConVistaPrevia {
   }
 
   void Finish() override {
-    // The caller's header buffer holds the note as stored.
+    // The caller's header buffer holds the note as stored; a note not stored yet
+    // leaves the caller's buffer as it was before the run.
     rms_.buffer().clear();
     rms_.buffer().set(u"Cod_RemitoMovStk", nota_);
-    if (rms_.isOpen()) rms_.TryFetch(rms_.decl().keyIndex(u"RMS01"));
+    if (!rms_.isOpen() || rms_.TryFetch(rms_.decl().keyIndex(u"RMS01")) != 0) {
+      rms_.buffer().assignFrom(antes_);
+      rms_.buffer().position = antes_.position;
+      rms_.buffer().version = antes_.version;
+    }
   }
 
  private:
@@ -159,6 +168,7 @@ class ListadoRemito : public ReporteConVistaPrevia {
   long long nota_;
   QString copia_;
   TableManager &drm_, &rms_, &usu_, &cms_, &art_;
+  Record antes_;
   std::vector<TableManager*> abiertas_;
   long long contador_ = 0;
 };

@@ -129,6 +129,18 @@ class ImprimirRemitoTest : public QObject {
     QVERIFY(shown.texts.isEmpty());
   }
 
+  // A note that is not in the file cannot be closed: said so, never shown as done.
+  void remitoInexistenteNoSeCierra() {
+    Folder f;
+    Shown shown;
+    remito(*f.t, {{1, "3", ""}});
+    QVERIFY(!ImprimirRemito(*f.t, 5, 1));
+    QCOMPARE(shown.captions, QStringList{QStringLiteral("Imprimir Remito")});
+    const Record* r = nota(rows("RemitosMovStock"));
+    QVERIFY(r);
+    QCOMPARE(r->i(u"REMITOCERRADO"), 0LL);
+  }
+
   void nombresDeCopias() {
     const QStringList esperados{"Indefinido", "Original",      "Duplicado",    "Triplicado",
                                 "Cuadriplicado", "Quintuplicado", "Sextuplicado", "Indefinido"};
