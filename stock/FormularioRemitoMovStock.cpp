@@ -146,7 +146,7 @@ FormularioRemitoMovStock::FormularioRemitoMovStock(Thread& thread, QWidget* pare
 
   // Printing comes with the report of the note; until then the note cannot be closed here.
   imprimir_ = boton(page, "ImprimirRemito", QStringLiteral("Imprimir Remito"));
-  imprimir_->setEnabled(false);
+  imprimir_->setEnabled(Procedures::exists(QStringLiteral("Listado_RemitoMovStock")));
 
   auto* pl = new QVBoxLayout(page);
   pl->addWidget(inactivo_);

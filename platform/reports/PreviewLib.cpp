@@ -1,0 +1,162 @@
+#include "platform/reports/PreviewLib.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "platform/reports/Report.h"
+#include "platform/settings/IniFile.h"
+
+namespace talomir {
+
+PreviewTexts CargarTextosVistaPrevia(const QString& file) {
+  const QString s = QStringLiteral("DISPLAY STRINGS 2.0");
+  auto get = [&](const char* key, const QString& def) { return getIni(s, QString::fromLatin1(key), def, file); };
+  PreviewTexts t;
+  t.ProgWinTitlePrvw = get("ProgWinTitlePrvw", QStringLiteral("Generating Report"));
+  t.ProgWinTitlePrnt = get("ProgWinTitlePrnt", QStringLiteral("Printing Report"));
+  t.ProgWinPctText = get("ProgWinPctText", QStringLiteral("% Completed"));
+  t.ProgWinRecText = get("ProgWinRecText", QStringLiteral("Records Read"));
+  t.ProgWinUsrText = get("ProgWinUsrText", QString());
+  t.CancelAreYouSureTitle = get("CancelAreYouSureTitle", QStringLiteral("Question"));
+  t.CancelAreYouSureText = get("CancelAreYouSureText", QStringLiteral("Are you sure you want to CANCEL this Report?"));
+  t.CancelPrvwPartialTitle = get("CancelPrvwPartialTitle", QStringLiteral("Question"));
+  t.CancelPrvwPartialText =
+      get("CancelPrvwPartialText", QStringLiteral("Report Cancellation Requested!||Preview Report generated so far?"));
+  t.ButtonYesNo = get("ButtonYesNo", QStringLiteral("&Yes|&No"));
+  t.ButtonYesNoIgnore = get("ButtonYesNoIgnore", QStringLiteral("&Yes|&No|&Ignore"));
+  t.ButtonYesNoCancel = get("ButtonYesNoCancel", QStringLiteral("&Yes|&No|&Cancel"));
+  t.ButtonYes = get("ButtonYes", QStringLiteral("&Yes"));
+  t.ButtonOk = get("ButtonOk", QStringLiteral("&Ok"));
+  t.PrinterDlgTitle = get("PrinterDlgTitle", QStringLiteral("Report Destination"));
+  t.AskPrvwDialogTitle = get("AskPrvwDialogTitle", QStringLiteral("Preview"));
+  t.AskPrvwDialogText = get("AskPrvwDialogText", QStringLiteral("Do you wish to PREVIEW this Report?"));
+  t.NoDfltPrtrTitle = get("NoDfltPrtrTitle", QStringLiteral("WARNING!"));
+  t.NoDfltPrtrText = get("NoDfltPrtrText",
+                         QStringLiteral("Warning:  No DEFAULT Printer Driver Found!||Printing may not occur correctly "
+                                        "(or at all)|without a Default printer assigned.||Use CONTROL PANEL "
+                                        "(PRINTERS) to set a|printer as your Default.||Continue with report anyway?"));
+  t.NothingToPrvwTitle = get("NothingToPrvwTitle", QStringLiteral("NOTE..."));
+  t.NothingToPrntTitle = get("NothingToPrntTitle", QStringLiteral("NOTE..."));
+  t.NothingToPrvwText = get("NothingToPrvwText", QStringLiteral("Nothing to Preview."));
+  t.NothingToPrntText = get("NothingToPrntText", QStringLiteral("Nothing to Print."));
+  t.AsciiOutTitle = get("AsciiOutTitle", QStringLiteral("Save to what Filename?"));
+  t.AsciiOutMasks = get("AsciiOutMasks", QStringLiteral("Text|*.TXT|All Files|*.*"));
+  t.DynLblErrTitle = get("DynLblErrTitle", QStringLiteral("Problem!"));
+  t.DynLblErrText1 = get("DynLblErrText1", QStringLiteral("Sorry!||"));
+  t.DynLblErrText2 = get("DynLblErrText2", QStringLiteral("||Does not support paper type:"));
+  return t;
+}
+
+QPrinter& reportPrinter() {
+  static QPrinter printer(QPrinter::HighResolution);
+  return printer;
+}
+
+namespace PreviewLib {
+
+void ASSGNPGOFPG(Report& report) {
+  if (report.pageCount() == 0) return;
+  report.replaceText(QStringLiteral("PGOFPGSTR"), QStringLiteral("?PP?"), QString::number(report.pageCount()));
+}
+
+int PRINTPREVIEW(Report& report, QWidget* parent) {
+  PreviewWindow w(report, parent);
+  w.exec();
+  return w.printChosen() ? 1 : 0;
+}
+
+QList<int> HANDLECOPIES(const Report& report, int copies) {
+  QList<int> seq;
+  for (int c = 0; c < qMax(1, copies); ++c)
+    for (int i = 0; i < report.pageCount(); ++i) seq << i;
+  return seq;
+}
+
+}  // namespace PreviewLib
+
+PreviewWindow::PreviewWindow(Report& report, QWidget* parent) : QDialog(parent), report_(&report) {
+  setObjectName(QStringLiteral("PreviewWindow"));
+  setWindowTitle(report.title());
+  setModal(true);
+  auto* scroll = new QScrollArea(this);
+  image_ = new QLabel(scroll);
+  image_->setObjectName(QStringLiteral("PreviewImage"));
+  scroll->setWidget(image_);
+  scroll->setAlignment(Qt::AlignCenter);
+  auto button = [this](const char* name, const QString& text) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+  };
+  QPushButton* first = button("PreviewFirst", QStringLiteral("|<"));
+  QPushButton* prev = button("PreviewPrevious", QStringLiteral("<"));
+  QPushButton* next = button("PreviewNext", QStringLiteral(">"));
+  QPushButton* last = button("PreviewLast", QStringLiteral(">|"));
+  pageText_ = new QLabel(this);
+  pageText_->setObjectName(QStringLiteral("PreviewPage"));
+  zoom_ = new QComboBox(this);
+  zoom_->setObjectName(QStringLiteral("PreviewZoom"));
+  for (int z : {50, 75, 100, 150, 200}) zoom_->addItem(QStringLiteral("%1%").arg(z), z);
+  zoom_->setCurrentIndex(2);
+  copies_ = new QSpinBox(this);
+  copies_->setObjectName(QStringLiteral("PreviewCopies"));
+  copies_->setRange(1, 99);
+  copies_->setValue(report.copies());
+  copies_->setPrefix(QStringLiteral("Copias: "));
+  QPushButton* print = button("PreviewPrint", QStringLiteral("&Imprimir"));
+  QPushButton* close = button("PreviewClose", QStringLiteral("&Salir"));
+  auto* bar = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{first, prev, pageText_, next, last, zoom_, copies_}) bar->addWidget(w);
+  bar->addStretch();
+  bar->addWidget(print);
+  bar->addWidget(close);
+  auto* lay = new QVBoxLayout(this);
+  lay->addLayout(bar);
+  lay->addWidget(scroll, 1);
+  connect(first, &QPushButton::clicked, this, [this] { showPage(0); });
+  connect(prev, &QPushButton::clicked, this, [this] { showPage(page_ - 1); });
+  connect(next, &QPushButton::clicked, this, [this] { showPage(page_ + 1); });
+  connect(last, &QPushButton::clicked, this, [this] { showPage(report_->pageCount() - 1); });
+  connect(zoom_, &QComboBox::currentIndexChanged, this, [this] { render(); });
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  connect(print, &QPushButton::clicked, this, [this] {
+    report_->setCopies(copies_->value());
+    QPrinter& printer = reportPrinter();
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+      // A real printer: its own dialog chooses it and may set the copies.
+      printer.setCopyCount(report_->copies());
+      QPrintDialog dlg(&printer, this);
+      if (dlg.exec() != QDialog::Accepted) return;
+      report_->setCopies(printer.copyCount());
+      printer.setCopyCount(1);
+    }
+    print_ = true;
+    accept();
+  });
+  resize(720, 820);
+  showPage(0);
+}
+
+void PreviewWindow::showPage(int index) {
+  page_ = qBound(0, index, qMax(0, report_->pageCount() - 1));
+  pageText_->setText(QStringLiteral("%1 / %2").arg(page_ + 1).arg(report_->pageCount()));
+  render();
+}
+
+void PreviewWindow::render() {
+  if (report_->pageCount() == 0) return;
+  const qreal scale = zoom_->currentData().toInt() / 100.0;
+  const QImage img = report_->image(page_, scale);
+  image_->setPixmap(QPixmap::fromImage(img));
+  image_->resize(img.size());
+}
+
+}  // namespace talomir

@@ -1,0 +1,101 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+#include "platform/reports/PreviewLib.h"
+#include "platform/reports/Report.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace talomir {
+
+// The small window that shows how far a report has come; Esc presses "Cancelar".
+class ProgressWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ProgressWindow(const PreviewTexts& texts, QWidget* parent = nullptr);
+  QPushButton* cancelButton() const { return cancel_; }
+  void setPercent(int percent);
+
+ protected:
+  void reject() override;  // Esc and the close box act as "Cancelar"
+
+ private:
+  friend class ReporteConVistaPrevia;
+  const PreviewTexts& texts_;
+  QProgressBar* bar_;
+  QLabel* pct_;
+  QLabel* user_;
+  QPushButton* cancel_;
+};
+
+// A report of the program: subclass it, give it the member's data through the
+// hooks below and call Run(). Run reads the records in timer slices of 25 while the
+// progress window is up, prints bands through report(), numbers the pages, shows
+// them in the previewer and prints them with their copies when the user asks.
+// Run returns 1 when the pages were printed, else 2 (cancelled, nothing found,
+// or previewed only): the member leaves it in its thread's response code.
+class ReporteConVistaPrevia {
+ public:
+  explicit ReporteConVistaPrevia(QString procedureName);
+  virtual ~ReporteConVistaPrevia();
+
+  int Run(QWidget* parent = nullptr);
+
+  Report& report() { return report_; }
+  const PreviewTexts& texts() const { return texts_; }
+  int runDate() const { return runDate_; }
+  int runTime() const { return runTime_; }
+  bool endOfReport() const { return endOfReport_; }
+  ProgressWindow* progressWindow() const { return window_; }
+  // Group B reports save and restore every printer setting, not just the copies.
+  void setGroupB(bool on) { groupB_ = on; }
+
+ protected:
+  // Records counted for the percentage.
+  virtual long long RecordsToProcess() = 0;
+  // Sets the order and filter and opens the view; false shows "View Open Error"
+  // with `error` and the run goes on unfiltered.
+  virtual bool OpenView(QString& error) = 0;
+  // Reads the next record: 0 good, 33 no more records, else an error code with
+  // its text in `error`.
+  virtual int ReadNext(QString& error) = 0;
+  // Label of the main table for the "Record Retrieval Error" message.
+  virtual QString MainTable() const = 0;
+  // Group breaks, totals and the detail band of the record just read.
+  virtual void PrintRecord() = 0;
+  // Closing footers of the open groups and the end-of-report band.
+  virtual void PrintEnd() {}
+  // After the run, before returning (closing the view, re-reading records).
+  virtual void Finish() {}
+
+ private:
+  void windowOpened();
+  void tick();
+  void cancelPressed();
+  bool readGood();
+  void showProgress();
+  void close();
+
+  QString procedure_;
+  PreviewTexts texts_;
+  Report report_;
+  ProgressWindow* window_ = nullptr;
+  QTimer* timer_ = nullptr;
+  int runState_ = 2;
+  int perCycle_ = 25;
+  long long toProcess_ = 0, processed_ = 0;
+  int percent_ = 0;
+  bool partial_ = false;
+  bool opened_ = false;
+  bool endOfReport_ = false;
+  bool groupB_ = false;
+  int runDate_ = 0, runTime_ = 0;
+};
+
+}  // namespace talomir
