@@ -144,9 +144,10 @@ FormularioRemitoMovStock::FormularioRemitoMovStock(Thread& thread, QWidget* pare
   bindings().bindMemo(notas_);
   (new QVBoxLayout(notasBox))->addWidget(notas_);
 
-  // Printing comes with the report of the note; until then the note cannot be closed here.
+  // The printed note exists, but printing from the form (which also stores and closes
+  // the note) is not wired yet: a button that does nothing must not look usable.
   imprimir_ = boton(page, "ImprimirRemito", QStringLiteral("Imprimir Remito"));
-  imprimir_->setEnabled(Procedures::exists(QStringLiteral("Listado_RemitoMovStock")));
+  imprimir_->setEnabled(false);
 
   auto* pl = new QVBoxLayout(page);
   pl->addWidget(inactivo_);

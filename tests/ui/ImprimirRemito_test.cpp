@@ -158,15 +158,6 @@ class ImprimirRemitoTest : public QObject {
     QCOMPARE(Listado_RemitoMovStock(*f.t, 1, 2), 2);
     QVERIFY(p.pages.value(0).contains(QStringLiteral("Duplicado")));
   }
-
-  // The note form offers "Imprimir Remito" now that the printed note exists.
-  void elFormularioOfreceImprimir() {
-    Folder f;
-    Shown shown;
-    std::unique_ptr<QWidget> w(Procedures::makeWindow("FormularioRemitoMovStock", *f.t));
-    QVERIFY(w);
-    QVERIFY(find<QPushButton>(w.get(), "ImprimirRemito")->isEnabled());
-  }
 };
 
 QTEST_MAIN(ImprimirRemitoTest)
