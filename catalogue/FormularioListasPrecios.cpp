@@ -1,0 +1,369 @@
+#include "catalogue/FormularioListasPrecios.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/BrowseExport.h"
+#include "app/BrowseSearch.h"
+#include "app/Procedures.h"
+#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/runtime/Environment.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/Picture.h"
+#include "platform/settings/IniFile.h"
+#include "platform/tables/TableManager.h"
+
+namespace talomir {
+
+void BrowsePrecios::LoadRowFromRecord(const ViewRow& row, BrowseRow& out) {
+  const Decimal costo = row.joined.empty() ? Decimal(0) : row.joined[0].d(u"PrecioCosto");
+  PorcUtil = MargenSobreCosto(row.primary.d(u"PrecioVenta"), costo).rounded(3);
+  ListBrowser::LoadRowFromRecord(row, out);
+}
+
+FormularioListasPrecios::FormularioListasPrecios(Thread& thread)
+    : ClasificacionForm(thread, QStringLiteral("FormularioListasPrecios"), QStringLiteral("ListasPrecios"),
+                        QStringLiteral("Actualizando un registro de Listas de Precios")) {
+  entry(QStringLiteral("Código:"), QStringLiteral("LIS:Cod_Lista"), QStringLiteral("@n6"), true);
+  check(QStringLiteral("Inactivo"), QStringLiteral("LIS:Inactivo"));
+  entry(QStringLiteral("Descripcion:"), QStringLiteral("LIS:Descripcion"), QStringLiteral("@s100"));
+  base_ = check(QStringLiteral("Lista Base"), QStringLiteral("LIS:Lista_Base"));
+  base_->setObjectName(QStringLiteral("LIS:LISTA_BASE"));
+  directa_ = check(QStringLiteral("Lista Directa"), QStringLiteral("LIS:ListaDirecta"));
+  directa_->setObjectName(QStringLiteral("LIS:LISTADIRECTA"));
+  listaBase_ = entry(QStringLiteral("Lista Base:"), QStringLiteral("LIS:Cod_ListaBase"), QStringLiteral("@n6"));
+  setRange(listaBase_, Decimal(0), Decimal(65535));
+  auto* form = static_cast<QFormLayout*>(listaBase_->parentWidget()->layout());
+  lookup_ = new QPushButton(QStringLiteral("F2"));
+  lookup_->setObjectName(QStringLiteral("CALLLOOKUP"));
+  lookup_->setShortcut(QKeySequence(Qt::Key_F2));
+  lookup_->setAutoDefault(false);
+  baseDesc_ = new QLabel;
+  baseDesc_->setObjectName(QStringLiteral("C_LIS:Descripcion"));
+  auto* baseRow = new QHBoxLayout;
+  baseRow->addWidget(lookup_);
+  baseRow->addWidget(baseDesc_, 1);
+  form->addRow(QString(), baseRow);
+  addCodeLookup(listaBase_, QStringLiteral("ExaminarCopiaListasPrecios"), QStringLiteral("Copia_ListasPrecios"),
+                QStringLiteral("C_LIS:LIS01"), baseDesc_, QStringLiteral("C_LIS:Descripcion"));
+  porcentaje_ = entry(QStringLiteral("Porcentaje Normal sobre la Lista Base:"),
+                      QStringLiteral("LIS:Porcentaje_ListaBase"), QStringLiteral("@N~%~-8.`2"));
+  // Below -100 % a derived price would be negative.
+  setRange(porcentaje_, Decimal::fromScaled(-10000, 2), Decimal::fromScaled(999999, 2));
+  archivo_ = entry(QStringLiteral("Ultimo Arch. Generado:"), QStringLiteral("LIS:ArchivoLista"),
+                   QStringLiteral("@s255"));
+  abrir_ = new QPushButton;
+  abrir_->setObjectName(QStringLiteral("BUTTON8"));
+  abrir_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  abrir_->setToolTip(QStringLiteral("Abrir el archivo"));
+  abrir_->setAutoDefault(false);
+  form->addRow(QString(), abrir_);
+  notes(QStringLiteral("LIS:Notas"));
+
+  // "Precios": the price rows of the list.
+  auto* tabs = findChild<QTabWidget*>(QStringLiteral("CurrentTab"));
+  auto* preciosTab = new QWidget;
+  preciosTab->setObjectName(QStringLiteral("Tab:2"));
+  auto* pv = new QVBoxLayout(preciosTab);
+  auto* hint = new QLabel(QStringLiteral("Ctrl-B: Buscar - F3: Próximo..."));
+  hint->setObjectName(QStringLiteral("PromptBuscar"));
+  pv->addWidget(hint);
+  prices_ = new BrowsePrecios(thread.access(u"Precios"), preciosTab);
+  prices_->setObjectName(QStringLiteral("LIST"));
+  prices_->addJoin(thread.access(u"Articulos"), QStringLiteral("ART:ART01"), {QStringLiteral("PRE:Cod_Articulo")});
+  const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+  prices_->addColumn(QStringLiteral("Cod."), QStringLiteral("PRE:Cod_Articulo"), QStringLiteral("@n13"), 0, right);
+  prices_->addColumn(QStringLiteral("Ult. Act."), QStringLiteral("PRE:Fecha_Ultima_Actualizacion"),
+                     QStringLiteral("@d5"));
+  prices_->addColumn(QStringLiteral("Artículo"), QStringLiteral("ART:Descripcion"), QStringLiteral("@s80"), 40);
+  prices_->addColumn(QStringLiteral("Dcto Max."), QStringLiteral("PRE:DctoMaximo"), QStringLiteral("@n-10.3"), 0,
+                     right);
+  prices_->addColumn(QStringLiteral("P. Costo"), QStringLiteral("ART:PrecioCosto"), QStringLiteral("@N$(15.3)"), 0,
+                     right);
+  BrowsePrecios* list = prices_;
+  prices_->addComputedColumn(
+      QStringLiteral("% Ut."), [list](const ViewRow&) { return formatPicture(u"@N~%~-10.`3", list->PorcUtil); },
+      QStringLiteral("@N~%~-10.`3"));
+  prices_->addColumn(QStringLiteral("P. Venta"), QStringLiteral("PRE:PrecioVenta"), QStringLiteral("@N$(15.3)"), 0,
+                     right);
+  prices_->addSortOrder(QStringLiteral("PRE:PRE04"));
+  prices_->bindVariable(QStringLiteral("PorcUtil"), [list] { return Value::decimal(list->PorcUtil); });
+  pv->addWidget(prices_, 1);
+  auto* row = new QHBoxLayout;
+  export_ = makeExportButton(preciosTab);
+  query_ = new QPushButton(QStringLiteral("&Consulta"), preciosTab);
+  query_->setObjectName(QStringLiteral("QUERY"));
+  view_ = new QPushButton(QStringLiteral("&Ver"), preciosTab);
+  view_->setObjectName(QStringLiteral("VIEW"));
+  delete_ = new QPushButton(QStringLiteral("&Borrar"), preciosTab);
+  delete_->setObjectName(QStringLiteral("DELETE"));
+  change_ = new QPushButton(QStringLiteral("&Modificar"), preciosTab);
+  change_->setObjectName(QStringLiteral("CHANGE"));
+  generar_ = new QPushButton(QStringLiteral("Generar"), preciosTab);
+  generar_->setObjectName(QStringLiteral("Generar"));
+  for (QPushButton* b : {export_, query_, view_, delete_, change_, generar_}) {
+    b->setAutoDefault(false);
+    row->addWidget(b);
+  }
+  query_->setEnabled(false);  // no query window over the price rows yet
+  pv->addLayout(row);
+  tabs->addTab(preciosTab, QStringLiteral("Precios"));
+  connect(prices_, &ListBrowser::activated, this, [this] { rowForm(server_ ? RequestChange : RequestView); });
+  setMinimumWidth(fontMetrics().averageCharWidth() * 110);
+}
+
+int FormularioListasPrecios::Setup() {
+  if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
+  thread().access(u"Articulos").Open();
+  thread().access(u"Precios").Open();
+  if (auto* s = BrowseSearch::install(*prices_, QStringLiteral("FormularioListasPrecios"), this))
+    s->bindVariable(QStringLiteral("PorcUtil"), [this] { return Value::decimal(prices_->PorcUtil); });
+  refreshPrices();
+
+  // Flag rules by the boxes, then by the stored value.
+  if (base_->isChecked()) {
+    directa_->setChecked(true);
+    record().set(u"ListaDirecta", 1);
+    porcentaje_->setEnabled(false);
+    directa_->setEnabled(false);
+  } else {
+    directa_->setEnabled(true);
+  }
+  const bool directa = directa_->isChecked();
+  porcentaje_->setEnabled(!directa && !base_->isChecked());
+  listaBase_->setEnabled(!directa);
+  lookup_->setEnabled(!directa);
+
+  // [Sistema] Server: 0 lets the prices only be viewed.
+  const QString path = Globals::instance().ARCHIVO_PARAMETROS;
+  server_ = !path.isEmpty() && IniFile(path).value(QStringLiteral("Sistema"), QStringLiteral("Server"), QStringLiteral("0")).trimmed().toLongLong() != 0;
+  const bool editable = server_ && REQUEST != RequestView;
+  change_->setVisible(server_);
+  delete_->setVisible(server_);
+  view_->setVisible(!server_);
+  change_->setEnabled(editable);
+  delete_->setEnabled(editable);
+  view_->setEnabled(!server_);
+  lookup_->setEnabled(lookup_->isEnabled() && REQUEST != RequestView);
+  generar_->setEnabled(Procedures::exists(QStringLiteral("ListaPrecios")));
+  setEscToOk(true);
+  return ResultOk;
+}
+
+void FormularioListasPrecios::refreshPrices() {
+  Record range(thread().access(u"Precios").decl());
+  range.clear();
+  range.set(u"COD_LISTA", record().i(u"Cod_Lista"));
+  prices_->setRange(range, 1);
+  prices_->ApplyCurrentSortOrder(true);
+}
+
+int FormularioListasPrecios::Cleanup() {
+  // The list as the form leaves it: saved, shown, or just removed.
+  const int codigo = int(record().i(u"Cod_Lista"));
+  const bool base = base_->isChecked();
+  const bool opened = FILESOPENED;
+  if (int r = ClasificacionForm::Cleanup(); r != ResultOk) return r;
+  if (opened) {
+    thread().access(u"Precios").Close();
+    thread().access(u"Articulos").Close();
+  }
+  Globals::instance().Cod_Lista_Recalcular = base ? codigo : 0;
+  if (Globals::instance().Cod_Lista_Recalcular != 0) EjecutaRecalculoListas(thread(), QStringLiteral("L"));
+  return ResultOk;
+}
+
+void FormularioListasPrecios::RefreshWindow() {
+  ClasificacionForm::RefreshWindow();
+  const bool rows = prices_->rowCount() > 0;
+  if (server_) {
+    change_->setEnabled(rows && REQUEST != RequestView);
+    delete_->setEnabled(rows && REQUEST != RequestView);
+  } else {
+    view_->setEnabled(rows);
+  }
+}
+
+int FormularioListasPrecios::AcceptControl(QWidget* control) {
+  if (control != listaBase_) return ClasificacionForm::AcceptControl(control);
+  const long long propia = record().i(u"Cod_Lista");
+  const long long base = record().i(u"Cod_ListaBase");
+  if (base == 0) return ResultOk;
+  const QString caption = windowTitle();
+  if (base == propia) {
+    Message(QStringLiteral("Una lista de precios no puede basarse en sí misma."), caption, Icon::Exclamation,
+            Button::Ok);
+    return ResultHandled;
+  }
+  TableManager& copia = thread().access(u"Copia_ListasPrecios");
+  copia.Open();
+  Record& c = copia.buffer();
+  c.clear();
+  c.set(u"Cod_Lista", base);
+  int rc = ResultOk;
+  if (copia.TryFetch(copia.decl().keyIndex(u"LIS01")) == 0 && c.i(u"Cod_ListaBase") != 0) {
+    Message(QStringLiteral("La lista \"%1\" se basa a su vez en otra lista: elija una lista que no derive de "
+                           "otra.")
+                .arg(c.s(u"Descripcion")),
+            caption, Icon::Exclamation, Button::Ok);
+    rc = ResultHandled;
+  } else {
+    // Nor may a list that others derive from take a base of its own.
+    c.clear();
+    c.set(u"Cod_ListaBase", propia);
+    copia.SetOrder(copia.decl().keyIndex(u"LIS03"), true, false, 1);
+    while (rc == ResultOk && copia.Next() == 0)
+      if (c.i(u"Cod_Lista") != propia) {
+        Message(QStringLiteral("La lista \"%1\" se basa en esta lista: una lista de la que derivan otras no puede "
+                               "basarse en otra.")
+                    .arg(c.s(u"Descripcion")),
+                caption, Icon::Exclamation, Button::Ok);
+        rc = ResultHandled;
+      }
+    c.clear();
+    c.set(u"Cod_Lista", base);
+    copia.TryFetch(copia.decl().keyIndex(u"LIS01"));
+  }
+  copia.Close();
+  return rc;
+}
+
+int FormularioListasPrecios::HandleAccepted(QWidget* control) {
+  if (control && control == base_) {
+    bindings().fromControl(base_);
+    if (base_->isChecked()) {
+      directa_->setChecked(true);
+      record().set(u"ListaDirecta", 1);
+      porcentaje_->setEnabled(false);
+      directa_->setEnabled(false);
+    } else {
+      directa_->setEnabled(true);
+    }
+    return ResultHandled;
+  }
+  if (control && control == directa_) {
+    bindings().fromControl(directa_);
+    const bool on = directa_->isChecked();
+    porcentaje_->setEnabled(!on);
+    listaBase_->setEnabled(!on);
+    lookup_->setEnabled(!on && REQUEST != RequestView);
+    return ResultHandled;
+  }
+  if (control && control == lookup_) {
+    RunUpdateProcedure(1, RequestSelect);
+    return ResultHandled;
+  }
+  if (control && control == abrir_) {
+    bindings().fromControl(archivo_);
+    AbreArchivoLista();
+    return ResultHandled;
+  }
+  if (control && control == export_) {
+    if (const BrowseExportSite* site = browseExportSite(QStringLiteral("FormularioListasPrecios")))
+      ExportarLista(*prices_, *site, this);
+    return ResultHandled;
+  }
+  if (control && (control == view_ || control == change_ || control == delete_)) {
+    rowForm(control == view_ ? RequestView : control == change_ ? RequestChange : RequestDelete);
+    return ResultHandled;
+  }
+  if (control && control == generar_) {
+    if (!Procedures::exists(QStringLiteral("ListaPrecios"))) return ResultHandled;
+    bindings().fromControls();
+    // The report prints the list as stored and records its file there: the form
+    // keeps what is on screen and takes only the recorded path and the row's version.
+    Record onScreen(record().decl());
+    onScreen.assignFrom(record());
+    onScreen.position = record().position;
+    Procedures::call(QStringLiteral("ListaPrecios"), thread());
+    TableManager& copia = thread().access(u"Copia_ListasPrecios");
+    copia.Open();
+    Record& c = copia.buffer();
+    c.clear();
+    c.set(u"Cod_Lista", onScreen.i(u"Cod_Lista"));
+    const bool found = copia.TryFetch(copia.decl().keyIndex(u"LIS01")) == 0;
+    record().assignFrom(onScreen);
+    record().position = onScreen.position;
+    if (found) {
+      record().set(u"ArchivoLista", c.s(u"ArchivoLista"));
+      record().version = c.version;
+    }
+    copia.Close();
+    bindings().toControl(archivo_);
+    return ResultHandled;
+  }
+  return ClasificacionForm::HandleAccepted(control);
+}
+
+int FormularioListasPrecios::RunUpdateProcedure(int number, int request) {
+  if (REQUEST == RequestView) return ResponseCancelled;
+  thread().ThreadRequest = request;
+  int answer = ResponseCancelled;
+  if (number == 1) {
+    bindings().fromControl(listaBase_);
+    TableManager& copia = thread().access(u"Copia_ListasPrecios");
+    copia.Open();
+    copia.buffer().clear();
+    copia.buffer().set(u"Cod_Lista", record().i(u"Cod_ListaBase"));
+    Procedures::call(QStringLiteral("ExaminarCopiaListasPrecios"), thread());
+    answer = thread().ThreadResponse;
+    if (answer == ResponseCompleted) {
+      record().set(u"Cod_ListaBase", copia.buffer().i(u"Cod_Lista"));
+      bindings().toControl(listaBase_);
+    }
+    copia.Close();
+    if (answer == ResponseCompleted && AcceptControl(listaBase_) != ResultOk) listaBase_->setFocus();
+    RefreshWindow();
+  } else {
+    Procedures::call(QStringLiteral("FormularioPreciosArticulosListas"), thread());
+    answer = thread().ThreadResponse;
+  }
+  thread().ThreadRequest = 0;
+  return answer;
+}
+
+int FormularioListasPrecios::rowForm(int request) {
+  if (request != RequestView && (REQUEST == RequestView || !server_)) return ResponseCancelled;
+  if (!prices_->loadCurrentIntoBuffers()) {
+    prices_->refresh();
+    return ResponseCancelled;
+  }
+  int answer;
+  if (REQUEST == RequestView) {
+    // The form is only viewed: so is the row.
+    thread().ThreadRequest = RequestView;
+    Procedures::call(QStringLiteral("FormularioPreciosArticulosListas"), thread());
+    answer = thread().ThreadResponse;
+    thread().ThreadRequest = 0;
+  } else {
+    answer = RunUpdateProcedure(2, request);
+  }
+  prices_->refresh();
+  RefreshWindow();
+  return answer;
+}
+
+void FormularioListasPrecios::AbreArchivoLista() {
+  const QString path = record().s(u"ArchivoLista").trimmed();
+  QString error;
+  if (path.isEmpty() || !QFileInfo::exists(path)) error = QStringLiteral("File not found");
+  else if (!openDocument(path)) error = QStringLiteral("No program associated with this file");
+  if (!error.isEmpty()) Message(error, QStringLiteral("ERROR"), Icon::Hand, Button::Ok);
+}
+
+static const ProcedureRegistration registration(QStringLiteral("FormularioListasPrecios"),
+                                                WindowFactory([](Thread& t) -> QWidget* {
+                                                  return new FormularioListasPrecios(t);
+                                                }));
+
+}  // namespace talomir

@@ -1,0 +1,58 @@
+#pragma once
+#include "catalogue/Clasificaciones.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace talomir {
+
+// The list of price rows of one list, with "% Ut." over the article's cost.
+class BrowsePrecios : public ListBrowser {
+  Q_OBJECT
+
+ public:
+  using ListBrowser::ListBrowser;
+  Decimal PorcUtil;  // the margin of the row being loaded
+  void LoadRowFromRecord(const ViewRow& row, BrowseRow& out) override;
+};
+
+// The update form of one price list. When it closes on a base list, it hands the
+// list to the recalculation of the lists derived from it (GLO:Cod_Lista_Recalcular).
+// A list cannot take itself or a derived list as its base, nor take a base while
+// other lists derive from it: one level only.
+class FormularioListasPrecios : public ClasificacionForm {
+  Q_OBJECT
+
+ public:
+  explicit FormularioListasPrecios(Thread& thread);
+
+  int Setup() override;
+  int Cleanup() override;
+  int HandleAccepted(QWidget* control) override;
+  int AcceptControl(QWidget* control) override;
+  void RefreshWindow() override;
+
+  BrowsePrecios* prices() const { return prices_; }
+  // Number 1: the base-list lookup; number 2: the price row form.
+  int RunUpdateProcedure(int number, int request);
+  // Opens the recorded file of the printed list with the desktop.
+  void AbreArchivoLista();
+
+ private:
+  void flagsFromBoxes();
+  void refreshPrices();
+  int rowForm(int request);
+
+  QCheckBox *base_ = nullptr, *directa_ = nullptr;
+  QLineEdit *porcentaje_ = nullptr, *listaBase_ = nullptr, *archivo_ = nullptr;
+  QPushButton *lookup_ = nullptr, *abrir_ = nullptr;
+  QLabel* baseDesc_ = nullptr;
+  BrowsePrecios* prices_ = nullptr;
+  QPushButton *export_ = nullptr, *query_ = nullptr, *view_ = nullptr, *delete_ = nullptr, *change_ = nullptr,
+              *generar_ = nullptr;
+  bool server_ = false;
+};
+
+}  // namespace talomir

@@ -1,0 +1,149 @@
+#include "catalogue/FormularioPreciosArticulosListas.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/Procedures.h"
+#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "data/Thread.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/Picture.h"
+#include "platform/runtime/StdDate.h"
+#include "platform/tables/TableManager.h"
+
+namespace talomir {
+
+namespace {
+QLabel* display(const QString& name) {
+  auto* l = new QLabel;
+  l->setObjectName(name);
+  return l;
+}
+}  // namespace
+
+FormularioPreciosArticulosListas::FormularioPreciosArticulosListas(Thread& thread)
+    : ClasificacionForm(thread, QStringLiteral("FormularioPreciosArticulosListas"), QStringLiteral("Precios"),
+                        QStringLiteral("Actualizando un registro de Precios de Artículos")) {
+  okButton()->setText(QStringLiteral("&Ok"));
+  // The form's own rows come first: the article and the list it prices.
+  precio_ = entry(QStringLiteral("Precio de Venta:"), QStringLiteral("PRE:PrecioVenta"), QStringLiteral("@N$(15.3)"));
+  setRange(precio_, Decimal(0), Decimal::fromScaled(9999999999999LL, 3));
+  auto* form = static_cast<QFormLayout*>(precio_->parentWidget()->layout());
+  artCodigo_ = display(QStringLiteral("ART:Cod_Articulo"));
+  artDesc_ = display(QStringLiteral("ART:Descripcion"));
+  auto* artRow = new QHBoxLayout;
+  artRow->addWidget(artCodigo_);
+  artRow->addWidget(artDesc_, 1);
+  form->insertRow(0, QStringLiteral("Artículo:"), artRow);
+  lista_ = display(QStringLiteral("LIS:Descripcion"));
+  form->insertRow(1, QStringLiteral("Lista de Precios:"), lista_);
+  QLineEdit* dcto = entry(QStringLiteral("Dcto Máximo:"), QStringLiteral("PRE:DctoMaximo"), QStringLiteral("@N~%~_6.2"));
+  setRange(dcto, Decimal(0), Decimal(100));
+  fecha_ = display(QStringLiteral("PRE:Fecha_Ultima_Actualizacion"));
+  form->addRow(QStringLiteral("F. Ult. Act.:"), fecha_);
+  anterior_ = new QLineEdit;
+  anterior_->setObjectName(QStringLiteral("PRE:PRECIOVENTAANTERIOR"));
+  anterior_->setReadOnly(true);
+  anterior_->setFocusPolicy(Qt::NoFocus);
+  form->addRow(QStringLiteral("Precio Anterior:"), anterior_);
+  margen_ = display(QStringLiteral("PRE:MARGEN"));
+  form->addRow(QStringLiteral("Margen: %"), margen_);
+  notes(QStringLiteral("PRE:Notas"));
+}
+
+int FormularioPreciosArticulosListas::Setup() {
+  if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
+  thread().access(u"Articulos").Open();
+  thread().access(u"ListasPrecios").Open();
+  opened_ = true;
+  RefreshWindow();
+  if (REQUEST == RequestChange) guardado_ = record().d(u"PrecioVenta");
+  // The margin of the stored price over the article's cost as the form opens.
+  const Decimal m = MargenSobreCosto(record().d(u"PrecioVenta"), thread().buffer(u"Articulos").d(u"PrecioCosto"));
+  record().set(u"MARGEN", m);
+  const Decimal shown = record().d(u"MARGEN");
+  margen_->setText(formatPicture(u"@N~%~_7.2", shown));
+  const char* colour = shown.sign() < 0 ? "#ff0000" : shown.sign() > 0 ? "#0000ff" : "#000000";
+  margen_->setStyleSheet(QStringLiteral("color: %1").arg(QLatin1String(colour)));
+  margen_->setProperty("bgr", shown.sign() < 0 ? 0x0000FF : shown.sign() > 0 ? 0xFF0000 : 0);
+  muestraFechaYAnterior();
+  setEscToOk(true);
+  return ResultOk;
+}
+
+int FormularioPreciosArticulosListas::Cleanup() {
+  if (int r = ClasificacionForm::Cleanup(); r != ResultOk) return r;
+  if (opened_) {
+    thread().access(u"ListasPrecios").Close();
+    thread().access(u"Articulos").Close();
+    opened_ = false;
+  }
+  return ResultOk;
+}
+
+void FormularioPreciosArticulosListas::muestraFechaYAnterior() {
+  fecha_->setText(formatPicture(u"@d17", record().i(u"Fecha_Ultima_Actualizacion")));
+  anterior_->setText(formatPicture(u"@N$(15.3)", record().d(u"PRECIOVENTAANTERIOR")));
+}
+
+void FormularioPreciosArticulosListas::RefreshWindow() {
+  if (opened_) {
+    TableManager& lis = thread().access(u"ListasPrecios");
+    lis.buffer().clear();
+    lis.buffer().set(u"Cod_Lista", record().i(u"COD_LISTA"));
+    if (lis.TryFetch(lis.decl().keyIndex(u"LIS01")) != 0) lis.buffer().clear();
+    TableManager& art = thread().access(u"Articulos");
+    art.buffer().clear();
+    art.buffer().set(u"Cod_Articulo", record().i(u"Cod_Articulo"));
+    if (art.TryFetch(art.decl().keyIndex(u"ART01")) != 0) art.buffer().clear();
+    artCodigo_->setText(formatPicture(u"@n8", art.buffer().i(u"Cod_Articulo")));
+    artDesc_->setText(art.buffer().s(u"Descripcion"));
+    lista_->setText(lis.buffer().s(u"Descripcion"));
+  }
+  ClasificacionForm::RefreshWindow();
+}
+
+int FormularioPreciosArticulosListas::HandleAccepted(QWidget* control) {
+  if (control && control == okButton() && REQUEST == RequestView) {
+    copiaAlArticulo();
+    closeWith(ResponseCancelled);
+    return ResultHandled;
+  }
+  return ClasificacionForm::HandleAccepted(control);
+}
+
+int FormularioPreciosArticulosListas::TakeCompleted() {
+  if (REQUEST == RequestChange && bindings().fromControl(precio_) && record().d(u"PrecioVenta") != guardado_) {
+    record().set(u"Fecha_Ultima_Actualizacion", todayStd());
+    record().set(u"PRECIOVENTAANTERIOR", guardado_);
+    muestraFechaYAnterior();
+  }
+  const int rc = ClasificacionForm::TakeCompleted();
+  // The article follows only a row that was really stored (or removed).
+  if (RESPONSE == ResponseCompleted) copiaAlArticulo();
+  return rc;
+}
+
+void FormularioPreciosArticulosListas::copiaAlArticulo() {
+  if (record().i(u"COD_LISTA") != 1) return;
+  TableManager& art = thread().access(u"Articulos");
+  if (art.Open() != 0) return;
+  Record& a = art.buffer();
+  a.clear();
+  a.set(u"Cod_Articulo", record().i(u"Cod_Articulo"));
+  if (art.TryFetch(art.decl().keyIndex(u"ART01")) == 0) {
+    a.set(u"PrecioVenta", record().d(u"PrecioVenta"));
+    art.Update();  // reports its own failure
+  }
+  art.Close();
+}
+
+static const ProcedureRegistration registration(QStringLiteral("FormularioPreciosArticulosListas"),
+                                                WindowFactory([](Thread& t) -> QWidget* {
+                                                  return new FormularioPreciosArticulosListas(t);
+                                                }));
+
+}  // namespace talomir

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "data/DataLayerFixture.h"
+#include "platform/runtime/StdDate.h"
+
+using namespace talomir;
+using talomir::testing::DataFolder;
+
+namespace {
+
+Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
+struct Row {
+  Decimal precio, anterior, margen;
+  long long fecha = 0;
+};
+
+struct Recalculo : ::testing::Test {
+  DataFolder d;
+  void SetUp() override { ASSERT_EQ(d.openGroup(u"Precios"), 0); ASSERT_EQ(d.openGroup(u"ListasPrecios"), 0); }
+
+  void articulo(long long code, const char* costo, int inactivo = 0) {
+    ASSERT_EQ(d.add(u"Articulos", [&](Record& r) {
+      r.set(u"Cod_Articulo", code);
+      r.set(u"Descripcion", QStringLiteral("A%1").arg(code));
+      r.set(u"PrecioCosto", D(costo));
+      r.set(u"Inactivo", inactivo);
+    }), 0);
+  }
+  void lista(int code, int base, const char* pct, int inactivo = 0) {
+    ASSERT_EQ(d.add(u"ListasPrecios", [&](Record& r) {
+      r.set(u"Cod_Lista", code);
+      r.set(u"Descripcion", QStringLiteral("L%1").arg(code));
+      r.set(u"Cod_ListaBase", base);
+      r.set(u"Porcentaje_ListaBase", D(pct));
+      r.set(u"Inactivo", inactivo);
+    }), 0);
+  }
+  void precio(int lista, long long art, const char* p, long long fecha = 0) {
+    ASSERT_EQ(d.add(u"Precios", [&](Record& r) {
+      r.set(u"COD_LISTA", lista);
+      r.set(u"Cod_Articulo", art);
+      r.set(u"PrecioVenta", D(p));
+      r.set(u"Fecha_Ultima_Actualizacion", fecha);
+      r.set(u"DctoMaximo", D("5"));
+    }), 0);
+  }
+  std::optional<Row> leer(int lista, long long art) {
+    if (d.fetch(u"Precios", "PRE04", [&](Record& r) {
+          r.set(u"COD_LISTA", lista);
+          r.set(u"Cod_Articulo", art);
+        }) != 0)
+      return std::nullopt;
+    Record& r = d.thread.buffer(u"Precios");
+    return Row{r.d(u"PrecioVenta"), r.d(u"PRECIOVENTAANTERIOR"), r.d(u"MARGEN"), r.i(u"Fecha_Ultima_Actualizacion")};
+  }
+};
+
+TEST(PrecioDerivado, ExactAndRoundedHalfAwayFromZeroWhenStored) {
+  struct Case { const char *base, *pct, *exact, *stored; };
+  const Case cases[] = {
+      {"100", "10", "110", "110.000"},
+      {"200", "-15.50", "169", "169.000"},
+      {"0.005", "10", "0.0055", "0.006"},    // half: away from zero
+      {"1.111", "-50", "0.5555", "0.556"},
+      {"10.001", "0.01", "10.0020001", "10.002"},
+      {"33.333", "33.33", "44.4428889", "44.443"},
+  };
+  for (const Case& c : cases) {
+    Decimal v = PrecioDerivado(D(c.base), D(c.pct));
+    EXPECT_EQ(v, D(c.exact)) << c.base << " " << c.pct;
+    EXPECT_EQ(v.rounded(3).toString(3), QString::fromLatin1(c.stored)) << c.base << " " << c.pct;
+  }
+}
+
+TEST(MargenSobreCosto, ZeroCostGivesZeroAndOutOfRangeIsHeld) {
+  EXPECT_EQ(MargenSobreCosto(D("110"), D("100")), D("10"));
+  EXPECT_EQ(MargenSobreCosto(D("50"), D("100")), D("-50"));
+  EXPECT_EQ(MargenSobreCosto(D("110"), D("0")), D("0"));
+  EXPECT_EQ(MargenSobreCosto(D("1000000"), D("1")), D("9999.999"));
+  EXPECT_EQ(MargenSobreCosto(D("10"), D("3")).rounded(3), D("233.333"));
+}
+
+TEST_F(Recalculo, DerivedRowsUpdatedCreatedAndLeftAlone) {
+  articulo(1, "80");
+  articulo(2, "0");
+  articulo(3, "10", /*inactivo*/ 1);
+  lista(1, 0, "0");
+  lista(2, 1, "10");
+  lista(3, 1, "-15.50", /*inactivo*/ 1);  // inactive derived lists are still recalculated
+  lista(4, 2, "50");                      // derived from a derived list: one level only
+  precio(1, 1, "100");
+  precio(1, 2, "200");
+  precio(1, 3, "300");
+  precio(2, 1, "99.5", 12);
+  precio(3, 3, "7");
+  precio(4, 1, "1");
+
+  ResultadoRecalculo r = RecalculaPreciosListas(d.thread, 1);
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.actualizados, 1);
+  EXPECT_EQ(r.agregados, 3);
+
+  auto a = leer(2, 1);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->precio, D("110"));
+  EXPECT_EQ(a->anterior, D("99.5"));
+  EXPECT_EQ(a->fecha, todayStd());
+  EXPECT_EQ(a->margen, D("37.5"));  // 110 / 80
+  auto b = leer(3, 2);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->precio, D("169"));
+  EXPECT_EQ(b->anterior, D("0"));
+  EXPECT_EQ(b->margen, D("0"));  // no cost: no margin, no failure
+  EXPECT_EQ(d.thread.buffer(u"Precios").d(u"DctoMaximo"), D("0"));
+  EXPECT_EQ(leer(2, 2)->precio, D("220"));
+  EXPECT_EQ(leer(3, 1)->precio, D("84.5"));
+  EXPECT_EQ(leer(3, 3)->precio, D("7"));  // inactive article untouched
+  EXPECT_FALSE(leer(2, 3));
+  EXPECT_EQ(leer(4, 1)->precio, D("1"));  // second level untouched
+
+  // A second run finds nothing to change and keeps the dates.
+  r = RecalculaPreciosListas(d.thread, 1);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.actualizados + r.agregados, 0);
+  EXPECT_EQ(leer(2, 1)->anterior, D("99.5"));
+}
+
+TEST_F(Recalculo, AListNamingItselfAsBaseIsNotItsOwnDerived) {
+  articulo(1, "1");
+  lista(1, 1, "10");
+  precio(1, 1, "100");
+  ResultadoRecalculo r = RecalculaPreciosListas(d.thread, 1);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(leer(1, 1)->precio, D("100"));
+}
+
+TEST_F(Recalculo, APriceOutOfRangeRollsBackTheWholeRun) {
+  articulo(1, "1");
+  articulo(2, "1");
+  lista(1, 0, "0");
+  lista(2, 1, "50");
+  precio(1, 1, "100");
+  precio(1, 2, "9999999999.999");  // 50% more does not fit DECIMAL(13,3)
+  precio(2, 1, "7");
+  ResultadoRecalculo r = RecalculaPreciosListas(d.thread, 1);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.error.isEmpty());
+  EXPECT_EQ(leer(2, 1)->precio, D("7"));  // article 1 was handled first and rolled back
+  EXPECT_FALSE(leer(2, 2));
+}
+
+}  // namespace
