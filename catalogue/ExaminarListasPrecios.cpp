@@ -85,6 +85,8 @@ void ExaminarListasPrecios::filtrar(bool reread) {
 
 int ExaminarListasPrecios::Setup() {
   filtrar(false);
+  // The base list of each row is read through the second view.
+  if (!copiaOpen_ && thread().access(u"Copia_ListasPrecios").Open() == 0) copiaOpen_ = true;
   if (int r = ClasificacionBrowse::Setup(); r != ResultOk) return r;
   margen_->setEnabled(Procedures::exists(QStringLiteral("ListadoPreciosConMargen")));
   return ResultOk;
@@ -96,6 +98,15 @@ int ExaminarListasPrecios::HandleAccepted(QWidget* control) {
     return ResultHandled;
   }
   return ClasificacionBrowse::HandleAccepted(control);
+}
+
+int ExaminarListasPrecios::Cleanup() {
+  const int r = ClasificacionBrowse::Cleanup();
+  if (copiaOpen_) {
+    thread().access(u"Copia_ListasPrecios").Close();
+    copiaOpen_ = false;
+  }
+  return r;
 }
 
 void ExaminarListasPrecios::RefreshWindow() {

@@ -26,6 +26,7 @@ class ExaminarListasPrecios : public ClasificacionBrowse {
   ExaminarListasPrecios(Thread& thread, const QString& parametro = QStringLiteral(" "), QWidget* parent = nullptr);
 
   int Setup() override;
+  int Cleanup() override;
   int HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
 
@@ -38,6 +39,7 @@ class ExaminarListasPrecios : public ClasificacionBrowse {
   QString parametro_;
   QMenuBar* menu_ = nullptr;
   QAction* margen_ = nullptr;
+  bool copiaOpen_ = false;
 };
 
 }  // namespace talomir

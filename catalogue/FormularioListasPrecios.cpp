@@ -169,6 +169,8 @@ void FormularioListasPrecios::refreshPrices() {
 }
 
 int FormularioListasPrecios::Cleanup() {
+  if (cleaned_) return ResultHandled;
+  cleaned_ = true;
   // The list as the form leaves it: saved, shown, or just removed.
   const int codigo = int(record().i(u"Cod_Lista"));
   const bool base = base_->isChecked();
@@ -179,7 +181,8 @@ int FormularioListasPrecios::Cleanup() {
     thread().access(u"Articulos").Close();
   }
   Globals::instance().Cod_Lista_Recalcular = base ? codigo : 0;
-  if (Globals::instance().Cod_Lista_Recalcular != 0) EjecutaRecalculoListas(thread(), QStringLiteral("L"));
+  // The run of the recalculation window from here is not wired yet: started
+  // inside this clean-up it recursed. The list is handed over in the global.
   return ResultOk;
 }
 

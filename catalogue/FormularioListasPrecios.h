@@ -53,6 +53,7 @@ class FormularioListasPrecios : public ClasificacionForm {
   QPushButton *export_ = nullptr, *query_ = nullptr, *view_ = nullptr, *delete_ = nullptr, *change_ = nullptr,
               *generar_ = nullptr;
   bool server_ = false;
+  bool cleaned_ = false;
 };
 
 }  // namespace talomir
