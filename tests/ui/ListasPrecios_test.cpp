@@ -20,46 +20,16 @@
 #include "platform/settings/IniFile.h"
 #include "platform/windows/ListBrowser.h"
 #include "support/TestFolder.h"
+#include "UiSupport.h"
 
 using namespace talomir;
 
 namespace {
 
-// Runs `act` on the next modal window once it is up.
-void onModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) {
-      QTRY_VERIFY(QApplication::activeModalWidget());
-      w = QApplication::activeModalWidget();
-    }
-    QPointer<QWidget> guard(w);
-    QVERIFY(QTest::qWaitForWindowActive(w));
-    act(w);
-    if (guard && guard->isVisible())
-      if (auto* d = qobject_cast<QDialog*>(guard.data())) d->done(QDialog::Rejected);
-  });
-}
-
-template <class T>
-T* find(QWidget* w, const char* name) {
-  T* c = w->findChild<T*>(QString::fromUtf8(name));
-  if (!c) qWarning("no control %s", name);
-  return c;
-}
-
-void click(QWidget* w, const char* name) { QTest::mouseClick(find<QAbstractButton>(w, name), Qt::LeftButton); }
-
-struct Messages {
-  QStringList shown;
-  Messages() {
-    setMessageHandler([this](const QString& text, const QString&, const QString&, const QString& buttons, long def) {
-      shown << text;
-      return defaultAnswer(buttons, def);
-    });
-  }
-  ~Messages() { setMessageHandler({}); }
-};
+using ui::click;
+using ui::find;
+using ui::Messages;
+using ui::onModal;
 
 Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
 
