@@ -148,13 +148,7 @@ void BrowseWindow::standardLayout(QWidget* above) {
   lay->addLayout(bottom);
 }
 
-int BrowseWindow::exec() {
-  if (executing_) return WindowController::exec();
-  return Execute();
-}
-
 int BrowseWindow::Execute() {
-  executing_ = true;
   WindowController::Execute();
   if (FILESOPENED) Cleanup();  // a set-up refused after the tables were opened
   thread_->ThreadResponse = RESPONSE;

@@ -82,8 +82,6 @@ class BrowseWindow : public WindowController {
   void TakeSelect();
 
   int Execute() override;
-  // Procedures::call execs the window: that runs the whole skeleton (Execute).
-  int exec() override;
   int Setup() override;
   int Cleanup() override;
   int HandleAccepted(QWidget* control) override;
@@ -113,7 +111,6 @@ class BrowseWindow : public WindowController {
   bool editViaPopup_ = true;
   bool copyFlag_ = false;
   bool procedureNamed_ = false;
-  bool executing_ = false;
 };
 
 }  // namespace talomir

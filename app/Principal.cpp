@@ -164,7 +164,7 @@ int Principal::Setup() {
   if (!thread_) thread_ = threadFactory() ? threadFactory()() : nullptr;
   buildMenus();
   buildToolbar();
-  Procedures::setStarter([this](const QString& name) { return Iniciar(name); });
+  Procedures::setStarter([this](const QString& name, const QStringList& params) { return Iniciar(name, params); });
   if (QFileInfo::exists("sistema.ico")) {
     qApp->setWindowIcon(QIcon("sistema.ico"));
     setWindowIcon(QIcon("sistema.ico"));
@@ -409,14 +409,14 @@ void Principal::ControlRespaldo() {
   }
 }
 
-bool Principal::Iniciar(const QString& procedure) {
+bool Principal::Iniciar(const QString& procedure, const QStringList& params) {
   if (!Procedures::exists(procedure)) return false;
   std::shared_ptr<Thread> thread = threadFactory() ? threadFactory()() : nullptr;
   if (!thread) return false;
-  QWidget* w = Procedures::makeWindow(procedure, *thread);
+  QWidget* w = Procedures::makeWindow(procedure, *thread, params);
   if (!w) {
     // A procedure without a window runs after the menu has returned, on its Thread.
-    QTimer::singleShot(0, this, [procedure, thread] { Procedures::call(procedure, *thread); });
+    QTimer::singleShot(0, this, [procedure, thread, params] { Procedures::call(procedure, *thread, params); });
     return true;
   }
   auto* controller = qobject_cast<WindowController*>(w);
@@ -447,9 +447,9 @@ bool Principal::Iniciar(const QString& procedure) {
   return true;
 }
 
-bool Principal::Llamar(const QString& procedure) {
+bool Principal::Llamar(const QString& procedure, const QStringList& params) {
   if (!thread_ || !Procedures::exists(procedure)) return false;
-  return Procedures::call(procedure, *thread_);
+  return Procedures::call(procedure, *thread_, params);
 }
 
 bool Principal::PasarBotonAlHijo(int id) {

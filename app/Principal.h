@@ -63,9 +63,9 @@ class Principal : public QMainWindow {
 
   // START: the procedure's window as a non-modal child, on a new Thread that lives
   // as long as the window. False when it cannot start.
-  bool Iniciar(const QString& procedure);
+  bool Iniciar(const QString& procedure, const QStringList& params = {});
   // Runs a procedure on the frame's own Thread and waits for it.
-  bool Llamar(const QString& procedure);
+  bool Llamar(const QString& procedure, const QStringList& params = {});
 
   // A standard toolbar button pressed (3001 to 3013): handed to the current child.
   bool PasarBotonAlHijo(int id);

@@ -10,44 +10,44 @@ namespace talomir {
 
 namespace {
 struct Entry {
-  WindowFactory make;
-  ProcessFn run;
+  WindowFactoryP make;
+  ProcessFnP run;
 };
 QHash<QString, Entry>& registry() {
   static QHash<QString, Entry> r;
   return r;
 }
-std::function<bool(const QString&)>& starter() {
-  static std::function<bool(const QString&)> s;
+Procedures::Starter& starter() {
+  static Procedures::Starter s;
   return s;
 }
 QString norm(const QString& name) { return name.toLower(); }
 }  // namespace
 
-void Procedures::addWindow(const QString& name, WindowFactory make) {
+void Procedures::addWindow(const QString& name, WindowFactoryP make) {
   registry()[norm(name)].make = std::move(make);
 }
 
-void Procedures::addProcess(const QString& name, ProcessFn run) {
+void Procedures::addProcess(const QString& name, ProcessFnP run) {
   registry()[norm(name)].run = std::move(run);
 }
 
 bool Procedures::exists(const QString& name) { return registry().contains(norm(name)); }
 
-QWidget* Procedures::makeWindow(const QString& name, Thread& thread) {
+QWidget* Procedures::makeWindow(const QString& name, Thread& thread, const QStringList& params) {
   auto it = registry().constFind(norm(name));
   if (it == registry().constEnd() || !it->make) return nullptr;
-  return it->make(thread);
+  return it->make(thread, params);
 }
 
-bool Procedures::call(const QString& name, Thread& thread) {
+bool Procedures::call(const QString& name, Thread& thread, const QStringList& params) {
   auto it = registry().constFind(norm(name));
   if (it == registry().constEnd()) return false;
   if (it->run) {
-    it->run(thread);
+    it->run(thread, params);
     return true;
   }
-  QWidget* w = it->make(thread);
+  QWidget* w = it->make(thread, params);
   if (!w) return true;  // the procedure refused to open its window
   if (auto* d = qobject_cast<QDialog*>(w)) {
     d->exec();
@@ -63,11 +63,11 @@ bool Procedures::call(const QString& name, Thread& thread) {
   return true;
 }
 
-bool Procedures::start(const QString& name) {
+bool Procedures::start(const QString& name, const QStringList& params) {
   auto& s = starter();
-  return s && exists(name) && s(name);
+  return s && exists(name) && s(name, params);
 }
 
-void Procedures::setStarter(std::function<bool(const QString&)> s) { starter() = std::move(s); }
+void Procedures::setStarter(Starter s) { starter() = std::move(s); }
 
 }  // namespace talomir

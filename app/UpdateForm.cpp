@@ -69,13 +69,7 @@ CodeLookup* UpdateForm::addCodeLookup(QLineEdit* entry, const QString& lookupPro
 
 // ---- skeleton -------------------------------------------------------------------------------
 
-int UpdateForm::exec() {
-  if (executing_) return WindowController::exec();
-  return Execute();
-}
-
 int UpdateForm::Execute() {
-  executing_ = true;
   int r = WindowController::Execute();
   if (FILESOPENED) Cleanup();  // a set-up refused after the tables were opened
   if (REQUEST == RequestView) RESPONSE = ResponseCancelled;

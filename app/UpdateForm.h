@@ -63,8 +63,6 @@ class UpdateForm : public WindowController {
   static void markPrimed(Thread& thread, const QString& table);
 
   int Execute() override;
-  // Procedures::call execs the window: that runs the whole skeleton (Execute).
-  int exec() override;
   int Setup() override;
   int Cleanup() override;
   int HandleAccepted(QWidget* control) override;
@@ -104,7 +102,6 @@ class UpdateForm : public WindowController {
   bool standardClose_ = true;
   bool history_ = false;
   bool procedureNamed_ = false;
-  bool executing_ = false;
   bool completing_ = false;
 };
 

@@ -201,16 +201,9 @@ VentanaParametrosSistema::~VentanaParametrosSistema() {
   if (FILESOPENED || procedureNamed_) Cleanup();
 }
 
-int VentanaParametrosSistema::exec() {
-  if (executing_) return WindowController::exec();
-  return Execute();
-}
-
 int VentanaParametrosSistema::Execute() {
-  executing_ = true;
   int r = WindowController::Execute();
   if (FILESOPENED) Cleanup();  // a set-up refused after the tables were opened
-  executing_ = false;
   return r;
 }
 

@@ -37,8 +37,6 @@ class VentanaParametrosSistema : public WindowController {
   ~VentanaParametrosSistema() override;
 
   int Execute() override;
-  // Procedures::call execs the window: that runs the whole skeleton.
-  int exec() override;
   int Setup() override;
   int Cleanup() override;
   int HandleAccepted(QWidget* control) override;
@@ -79,7 +77,6 @@ class VentanaParametrosSistema : public WindowController {
   Thread* thread_;
   Values values_;
   bool procedureNamed_ = false;
-  bool executing_ = false;
   bool setUpDone_ = false;
   bool busy_ = false;
   int codigoIva_ = 0, codigoLista_ = 0;  // last accepted codes

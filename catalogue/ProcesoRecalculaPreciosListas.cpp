@@ -239,8 +239,6 @@ ProcesoRecalculaPreciosListas::ProcesoRecalculaPreciosListas(Thread& thread, con
 
 ProcesoRecalculaPreciosListas::~ProcesoRecalculaPreciosListas() = default;
 
-int ProcesoRecalculaPreciosListas::exec() { return Execute(); }
-
 int ProcesoRecalculaPreciosListas::Setup() {
   TableManager& art = thread_->access(u"Articulos");
   TableManager& lis = thread_->access(u"ListasPrecios");

@@ -49,7 +49,6 @@ class ProcesoRecalculaPreciosListas : public WindowController {
   ProcesoRecalculaPreciosListas(Thread& thread, const QString& parametro, QWidget* parent = nullptr);
   ~ProcesoRecalculaPreciosListas() override;
 
-  int exec() override;
   int Setup() override;
   int Cleanup() override;
   int HandleAccepted(QWidget* control) override;

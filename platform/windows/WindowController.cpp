@@ -48,14 +48,24 @@ WindowController::WindowController(QWidget* parent) : QDialog(parent) {}
 
 WindowController::~WindowController() = default;
 
+int WindowController::exec() {
+  // A window whose Execute is already running has its loop in RunEventLoop;
+  // a second skeleton inside it would recurse without end.
+  if (executing_) return QDialog::exec();
+  return Execute();
+}
+
 int WindowController::Execute() {
+  executing_ = true;
   if (int r = Setup(); r != ResultOk) {
     if (RESPONSE == ResponseNone) RESPONSE = ResponseCancelled;
+    executing_ = false;
     return RESPONSE;
   }
   RunEventLoop();
   if (RESPONSE == ResponseNone) RESPONSE = ResponseCancelled;
   Cleanup();
+  executing_ = false;
   return RESPONSE;
 }
 
@@ -86,7 +96,7 @@ int WindowController::RunEventLoop() {
     if (first == this) first = nullptr;
   }
   if (first) first->setFocus(Qt::TabFocusReason);
-  return exec();
+  return QDialog::exec();
 }
 
 int WindowController::Cleanup() {

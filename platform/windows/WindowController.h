@@ -41,6 +41,9 @@ class WindowController : public QDialog {
   // Skeleton. Execute: Setup (a non-zero result ends it at once, no window shown),
   // RunEventLoop, Cleanup; returns RESPONSE.
   virtual int Execute();
+  // exec() runs the whole skeleton (Execute), so a window called like any dialog
+  // still sets up and cleans up; the skeleton's own loop never comes back here.
+  int exec() override;
   virtual int Setup();
   virtual int RunEventLoop();
   virtual int Cleanup();
@@ -107,6 +110,7 @@ class WindowController : public QDialog {
   bool closeDisabled_ = false;
   bool closingByCode_ = false;
   bool setUp_ = false;
+  bool executing_ = false;
 };
 
 }  // namespace talomir

@@ -289,7 +289,7 @@ class ExaminarArticulosTest : public QObject {
     QStringList started;
     QString handed;
     Procedures::addProcess("ListadoArticulos_Matriz", [](Thread&) {});
-    Procedures::setStarter([&](const QString& name) {
+    Procedures::setStarter([&](const QString& name, const QStringList&) {
       started << name;
       handed = Globals::instance().FiltroListadoArticulos;
       return true;
