@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QMutex>
 #include <climits>
 
 #include "platform/runtime/Collation.h"
@@ -28,6 +29,21 @@ int& lockTimeoutSlot() {
   static int ms = 0;
   return ms;
 }
+// Connections of this process per file; maintenance needs a file no one else uses.
+QHash<QString, int>& openCounts() {
+  static QHash<QString, int> counts;
+  return counts;
+}
+QMutex& openCountsMutex() {
+  static QMutex m;
+  return m;
+}
+// Instance-lock descriptors of the folders this process uses.
+QHash<QString, int>& heldFolders() {
+  static QHash<QString, int> held;
+  return held;
+}
+QString folderKey(const QString& folder) { return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); }
 }  // namespace
 
 int lockTimeoutMs() { return lockTimeoutSlot() > 0 ? lockTimeoutSlot() : kBusyTimeoutMs; }
@@ -86,9 +102,16 @@ QString Stmt::colText(int c) const {
 bool Stmt::colIsNull(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
 
 Connection::Connection(sqlite3* db, QString path, bool readOnly)
-    : db_(db), path_(std::move(path)), readOnly_(readOnly) {}
+    : db_(db), path_(std::move(path)), readOnly_(readOnly) {
+  QMutexLocker lock(&openCountsMutex());
+  ++openCounts()[path_];
+}
 
 Connection::~Connection() {
+  {
+    QMutexLocker lock(&openCountsMutex());
+    if (--openCounts()[path_] <= 0) openCounts().remove(path_);
+  }
   for (sqlite3_stmt* s : std::as_const(cache_)) sqlite3_finalize(s);
   sqlite3_close_v2(db_);
 }
@@ -483,9 +506,26 @@ int rebuildIndexes(Connection& c, const TableDecl& d, QString* errorText) {
 
 // ---- Instance lock and start-up clean-up ------------------------------------------
 
+int connectionsOpen(const QString& path) {
+  QMutexLocker lock(&openCountsMutex());
+  return openCounts().value(path);
+}
+
+bool folderUsedByOthers(const QString& folder) {
+  enterFolder(folder);
+  const int fd = heldFolders().value(folderKey(folder), -1);
+  if (fd < 0) return false;
+  // Our shared lock becomes exclusive only when no other process holds one; then
+  // it goes back to shared. A starting instance cannot take the lock in between:
+  // either we hold it, or the other holder still does.
+  const bool others = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::flock(fd, LOCK_SH);
+  return others;
+}
+
 void enterFolder(const QString& folder) {
-  static QHash<QString, int> held;  // folder -> lock file descriptor, for the life of the process
-  QString key = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  QHash<QString, int>& held = heldFolders();  // folder -> lock file descriptor, for the life of the process
+  QString key = folderKey(folder);
   if (held.contains(key)) return;
   QByteArray lockPath = (key + QStringLiteral("/talomir.lck")).toUtf8();
   int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -160,6 +160,10 @@ void writeStructureRows(Connection& c, const TableDecl& decl, int version);
 // no other instance of the program uses it; then holds the folder's instance lock
 // for the life of the process. Runs once per folder and process.
 void enterFolder(const QString& folder);
+// True when another process of the program holds the folder's instance lock.
+bool folderUsedByOthers(const QString& folder);
+// Connections of this process open on the file (full path as the sessions use it).
+int connectionsOpen(const QString& path);
 
 // ---- One table in one file -----------------------------------------------------
 // Reads and writes a declared table through a session. Storage declaration = the

@@ -1,0 +1,323 @@
+#include "platform/store/Maintenance.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <climits>
+#include <cstdio>
+
+#include "platform/runtime/Collation.h"
+
+namespace talomir::store::maintenance {
+
+namespace {
+
+constexpr int kProbeMs = 500;             // wait for another program's lock
+constexpr int kSnapshotWaitMs = 30000;    // wait for writers while copying
+constexpr int kPointProbes = 256;         // single reads tried after a failed scan
+
+// A raw handle for files that may be damaged: no schema is read at opening.
+struct RawDb {
+  sqlite3* db = nullptr;
+  ~RawDb() { sqlite3_close_v2(db); }
+  int open(const QString& path, int flags) {
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_extended_result_codes(db, 1);
+      registerCollation(db);
+    }
+    return rc;
+  }
+  QString error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
+};
+
+int fail(QString* errorText, int code, const QString& text) {
+  if (errorText) *errorText = text;
+  return code;
+}
+
+int openExclusive(const QString& path, std::unique_ptr<Connection>& c, QString* errorText) {
+  if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
+  return openConnection(path, false, false, c, errorText);
+}
+
+QStringList tableColumns(sqlite3* db, const QString& table) {
+  QStringList cols;
+  sqlite3_stmt* s = nullptr;
+  const QByteArray sql = (QStringLiteral("PRAGMA table_info(") + quoteId(table) + u')').toUtf8();
+  if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK)
+    while (sqlite3_step(s) == SQLITE_ROW)
+      cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+  sqlite3_finalize(s);
+  return cols;
+}
+
+// Copies the rows of `decl`'s table from `from` into the fresh file `to`. With
+// `salvage`, a place that cannot be read is skipped (single reads first, then ever
+// wider jumps) and counted; without, it fails the copy.
+int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage, Recovery* out,
+             QString* errorText) {
+  QStringList wanted;
+  wanted << QStringLiteral("_pos") << QStringLiteral("_ver");
+  for (const FieldDecl& f : decl.fields) wanted << f.name;
+  if (decl.hasMemo()) wanted << decl.memoName;
+  QStringList have = tableColumns(from, decl.label);
+  if (have.isEmpty() && salvage) have = wanted;  // the schema itself is unreadable: try the declared columns
+  QStringList cols;
+  for (const QString& w : wanted)
+    for (const QString& h : have)
+      if (w.compare(h, Qt::CaseInsensitive) == 0) cols << w;
+  if (!cols.contains(QStringLiteral("_pos"))) {
+    if (!salvage) return fail(errorText, Err::BadFile, QStringLiteral("El archivo no tiene la tabla %1").arg(decl.label));
+    return Err::Ok;
+  }
+  const bool hasRes = have.contains(QStringLiteral("_res"), Qt::CaseInsensitive);
+  QStringList quoted, marks;
+  for (int i = 0; i < cols.size(); ++i) {
+    quoted << quoteId(cols[i]);
+    marks << QStringLiteral("?%1").arg(i + 1);
+  }
+  const QString table = quoteId(decl.label);
+  const QString select = QStringLiteral("SELECT %1%2 FROM %3 WHERE \"_pos\" %4 ?1 ORDER BY \"_pos\"")
+                             .arg(quoted.join(u','), hasRes ? QStringLiteral(",\"_res\"") : QString(), table);
+  const QByteArray scanSql = select.arg(QStringLiteral(">")).toUtf8();
+  const QByteArray pointSql = select.arg(QStringLiteral("=")).toUtf8();
+  Stmt ins = to.prepare(QStringLiteral("INSERT OR IGNORE INTO %1(%2) VALUES(%3)")
+                            .arg(table, quoted.join(u','), marks.join(u',')));
+  if (!ins.ok()) return fail(errorText, Err::Driver, to.errorMessage());
+
+  // Reads rows from `sql` with ?1 = from; returns the last SQLite result and moves *last.
+  auto readFrom = [&](const QByteArray& sql, long long start, long long* last, long long* read) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(from, sql.constData(), -1, &s, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(s);
+      return -1;
+    }
+    sqlite3_bind_int64(s, 1, start);
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      const long long pos = sqlite3_column_int64(s, 0);
+      *last = pos;
+      ++*read;
+      if (hasRes && sqlite3_column_int64(s, int(cols.size())) != 0) continue;  // a reservation, not a record
+      for (int i = 0; i < cols.size(); ++i) {
+        sqlite3_value* v = sqlite3_column_value(s, i);
+        sqlite3_bind_value(ins.raw(), i + 1, v);
+      }
+      const int w = ins.step();
+      sqlite3_reset(ins.raw());
+      if (w != SQLITE_DONE) {
+        rc = w;
+        break;
+      }
+      if (sqlite3_changes(to.db()) == 1) ++out->rows;
+      else ++out->skipped;
+    }
+    const int fin = sqlite3_finalize(s);
+    if (rc == SQLITE_DONE && fin != SQLITE_OK) rc = fin;
+    return rc;
+  };
+
+  long long last = LLONG_MIN;
+  long long jump = 1;
+  for (int failures = 0;; ++failures) {
+    long long read = 0;
+    const int rc = readFrom(scanSql, last, &last, &read);
+    if (rc == SQLITE_DONE) break;
+    if (!salvage) return fail(errorText, errorCode(rc), QString::fromUtf8(sqlite3_errstr(rc)));
+    ++out->unreadable;
+    if (rc == -1 || failures > 100000) break;  // not even the query can be read
+    // Single reads just past the broken place, then a jump that widens while
+    // nothing more can be read. Positions start at 1.
+    const long long base = last == LLONG_MIN ? 0 : last;
+    long long probeRead = 0;
+    for (long long p = base + 1; p <= base + kPointProbes; ++p) {
+      long long ignored = p;
+      readFrom(pointSql, p, &ignored, &probeRead);
+    }
+    if (probeRead > 0 || read > 0) jump = 1;
+    else if (jump > (LLONG_MAX >> 2)) break;
+    else jump *= 2;
+    if (base > LLONG_MAX - kPointProbes - jump) break;
+    last = base + kPointProbes + (probeRead > 0 ? 0 : jump - 1);
+  }
+  return Err::Ok;
+}
+
+// Builds a new file of the declaration beside `path` and fills it from `from`.
+int buildCopy(sqlite3* from, const QString& path, const TableDecl& decl, int version, bool salvage,
+              QString* newPath, Recovery* out, QString* errorText) {
+  *newPath = path + QStringLiteral(".nuevo");
+  QFile::remove(*newPath);
+  QFile::remove(*newPath + QStringLiteral("-journal"));
+  int rc;
+  {
+    std::unique_ptr<Connection> c;
+    if ((rc = openConnection(*newPath, false, true, c, errorText)) != Err::Ok) return rc;
+    if ((rc = createStructure(*c, decl, version, errorText)) != Err::Ok) return rc;
+    c->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    rc = copyRows(from, *c, decl, salvage, out, errorText);
+    if (rc != Err::Ok) {
+      c->exec(QStringLiteral("ROLLBACK"));
+    } else if (int s = c->exec(QStringLiteral("COMMIT")); s != SQLITE_OK) {
+      rc = fail(errorText, errorCode(s), c->errorMessage());
+    }
+  }
+  if (rc == Err::Ok) {
+    const QString check = integrityCheck(*newPath);
+    if (check != QLatin1String("ok")) rc = fail(errorText, Err::BadFile, check);
+  }
+  if (rc != Err::Ok) QFile::remove(*newPath);
+  return rc;
+}
+
+bool replaceFile(const QString& from, const QString& to) {
+  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+}  // namespace
+
+int checkExclusive(const QString& path, QString* errorText) {
+  if (!QFileInfo::exists(path)) return fail(errorText, Err::NotFound, QStringLiteral("No se encontró el archivo"));
+  if (folderUsedByOthers(QFileInfo(path).absolutePath()))
+    return fail(errorText, Err::FileLocked, QStringLiteral("Otro programa está usando la carpeta de datos"));
+  if (connectionsOpen(path) > 0)
+    return fail(errorText, Err::FileLocked, QStringLiteral("El archivo está abierto en otra ventana"));
+  // Another program (the sqlite3 tool, say) shows only as a lock on the file.
+  RawDb raw;
+  if (raw.open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK) return fail(errorText, Err::AccessDenied, raw.error());
+  sqlite3_busy_timeout(raw.db, kProbeMs);
+  const int rc = sqlite3_exec(raw.db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+    return fail(errorText, Err::FileLocked, QStringLiteral("Otro programa tiene el archivo abierto"));
+  if ((rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_PERM || (rc & 0xff) == SQLITE_CANTOPEN)
+    return fail(errorText, Err::AccessDenied, raw.error());
+  sqlite3_exec(raw.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return Err::Ok;  // a damaged file passes here: its repair reads what it can
+}
+
+int rebuildKeys(const QString& path, const TableDecl& decl, QString* errorText) {
+  std::unique_ptr<Connection> c;
+  if (int rc = openExclusive(path, c, errorText); rc != Err::Ok) return rc;
+  return rebuildIndexes(*c, decl, errorText);
+}
+
+int pack(const QString& path, QString* errorText) {
+  std::unique_ptr<Connection> c;
+  if (int rc = openExclusive(path, c, errorText); rc != Err::Ok) return rc;
+  if (int rc = c->exec(QStringLiteral("VACUUM")); rc != SQLITE_OK) return fail(errorText, errorCode(rc), c->errorMessage());
+  return Err::Ok;
+}
+
+int release(const QString& path, const TableDecl& decl, long long* released, QString* errorText) {
+  std::unique_ptr<Connection> c;
+  if (int rc = openExclusive(path, c, errorText); rc != Err::Ok) return rc;
+  const int rc = c->exec(QStringLiteral("DELETE FROM %1 WHERE \"_res\" <> 0").arg(quoteId(decl.label)));
+  if (rc != SQLITE_OK) return fail(errorText, errorCode(rc), c->errorMessage());
+  if (released) *released = sqlite3_changes(c->db());
+  return Err::Ok;
+}
+
+QString keptName(const QString& path, const QDateTime& when) {
+  return path + QStringLiteral(".danado-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+int repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText) {
+  Recovery local;
+  Recovery& r = out ? *out : local;
+  r = Recovery{};
+  if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
+  // The damaged file and its journal are copied first; only then is it read.
+  r.keptAs = keptName(path, QDateTime::currentDateTime());
+  if (!QFile::copy(path, r.keptAs))
+    return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo guardar una copia del archivo dañado"));
+  const QString journal = path + QStringLiteral("-journal");
+  if (QFileInfo::exists(journal)) QFile::copy(journal, r.keptAs + QStringLiteral("-journal"));
+
+  QString newPath;
+  int rc;
+  {
+    RawDb from;
+    from.open(path, SQLITE_OPEN_READWRITE);  // a hot journal is rolled back as the lock recovery does
+    rc = buildCopy(from.db, path, decl, version, true, &newPath, &r, errorText);
+  }
+  if (rc != Err::Ok) return rc;
+  QFile::remove(journal);
+  if (!replaceFile(newPath, path)) {
+    QFile::remove(newPath);
+    return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo reemplazar el archivo"));
+  }
+  return Err::Ok;
+}
+
+int freshen(const QString& path, const TableDecl& decl, int version, long long* rows, QString* errorText) {
+  if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
+  Recovery r;
+  QString newPath;
+  int rc;
+  {
+    RawDb from;
+    if (from.open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK) return fail(errorText, Err::AccessDenied, from.error());
+    rc = buildCopy(from.db, path, decl, version, false, &newPath, &r, errorText);
+  }
+  if (rc != Err::Ok) return rc;
+  if (!replaceFile(newPath, path)) {
+    QFile::remove(newPath);
+    return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo reemplazar el archivo"));
+  }
+  if (rows) *rows = r.rows;
+  return Err::Ok;
+}
+
+int recordCount(Connection& c, const TableDecl& decl, long long* count, QString* errorText) {
+  Stmt s = c.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE \"_res\" = 0").arg(quoteId(decl.label)));
+  if (!s.ok()) return fail(errorText, Err::BadFile, c.errorMessage());
+  const int rc = s.step();
+  if (rc != SQLITE_ROW) return fail(errorText, errorCode(rc), c.errorMessage());
+  *count = s.colInt(0);
+  return Err::Ok;
+}
+
+int snapshot(const QString& path, const QString& copyPath, QString* errorText) {
+  RawDb from, to;
+  if (from.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) return fail(errorText, Err::NotFound, from.error());
+  sqlite3_busy_timeout(from.db, lockTimeoutMs());
+  QFile::remove(copyPath);
+  if (to.open(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK)
+    return fail(errorText, Err::AccessDenied, to.error());
+  sqlite3_backup* b = sqlite3_backup_init(to.db, "main", from.db, "main");
+  if (!b) return fail(errorText, Err::Driver, to.error());
+  // All pages in one step, under one read lock: a writer waits, the copy is of one moment.
+  QDeadlineTimer deadline(kSnapshotWaitMs);
+  int rc;
+  while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    if (deadline.hasExpired()) break;
+    QThread::msleep(20);
+  }
+  const int fin = sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) return fail(errorText, errorCode(rc), QString::fromUtf8(sqlite3_errstr(rc)));
+  if (fin != SQLITE_OK) return fail(errorText, errorCode(fin), to.error());
+  return Err::Ok;
+}
+
+QString integrityCheck(const QString& path) {
+  RawDb db;
+  if (db.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) return db.error();
+  sqlite3_stmt* s = nullptr;
+  QString result;
+  if (sqlite3_prepare_v2(db.db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK) {
+    if (sqlite3_step(s) == SQLITE_ROW) result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    else result = db.error();
+  } else {
+    result = db.error();
+  }
+  sqlite3_finalize(s);
+  return result;
+}
+
+}  // namespace talomir::store::maintenance

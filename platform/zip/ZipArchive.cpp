@@ -1,0 +1,142 @@
+#include "platform/zip/ZipArchive.h"
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace talomir::zip {
+
+namespace {
+
+int codeOf(int zipError) {
+  switch (zipError) {
+    case ZIP_ER_OK: return Code::Ok;
+    case ZIP_ER_MEMORY: return Code::NoMemory;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_TMPOPEN: return Code::CannotWrite;
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE: return Code::WriteError;
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK: return Code::ReadError;
+    case ZIP_ER_RENAME: return Code::TempFile;
+    case ZIP_ER_CRC: return Code::TestFailed;
+    case ZIP_ER_INCONS:
+    case ZIP_ER_NOZIP: return Code::BadStructure;
+    case ZIP_ER_INVAL: return Code::BadParameters;
+    default: return Code::Internal;
+  }
+}
+
+QString textOf(zip_error_t* e) { return QString::fromUtf8(zip_error_strerror(e)); }
+
+// Reads every entry to its end: libzip checks each CRC as the data runs out.
+int verify(const QString& path, size_t expected, QString* detail) {
+  int err = 0;
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (!z) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, err);
+    if (detail) *detail = textOf(&e);
+    zip_error_fini(&e);
+    return codeOf(err) == Code::Internal ? Code::BadStructure : codeOf(err);
+  }
+  int code = Code::Ok;
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  if (n != zip_int64_t(expected)) code = Code::TestFailed;
+  char buffer[64 * 1024];
+  for (zip_int64_t i = 0; i < n && code == Code::Ok; ++i) {
+    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+    if (!f) {
+      code = codeOf(zip_error_code_zip(zip_get_error(z)));
+      if (detail) *detail = textOf(zip_get_error(z));
+      break;
+    }
+    zip_int64_t got;
+    while ((got = zip_fread(f, buffer, sizeof buffer)) > 0) {
+    }
+    if (got < 0) {
+      code = Code::TestFailed;
+      if (detail) *detail = textOf(zip_file_get_error(f));
+    }
+    zip_fclose(f);
+  }
+  zip_discard(z);
+  return code;
+}
+
+}  // namespace
+
+int writeArchive(const QString& path, const std::vector<Entry>& entries, const QString& comment,
+                 QString* detail) {
+  const QFileInfo target(path);
+  // A name of our own beside the target: a rename then never crosses file systems.
+  QString temp;
+  {
+    QTemporaryFile t(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    t.setAutoRemove(false);
+    if (!t.open()) {
+      if (detail) *detail = t.errorString();
+      return Code::CannotWrite;
+    }
+    temp = t.fileName();
+  }
+  auto fail = [&](int code) {
+    QFile::remove(temp);
+    return code;
+  };
+
+  int err = 0;
+  zip_t* z = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!z) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, err);
+    if (detail) *detail = textOf(&e);
+    zip_error_fini(&e);
+    return fail(codeOf(err));
+  }
+  auto abandon = [&](int code) {
+    if (detail) *detail = textOf(zip_get_error(z));
+    zip_discard(z);
+    return fail(code);
+  };
+  for (const Entry& e : entries) {
+    zip_source_t* s = zip_source_file(z, QFile::encodeName(e.source).constData(), 0, -1);
+    if (!s) return abandon(Code::CannotRead);
+    const QByteArray name = e.name.toUtf8();
+    if (zip_file_add(z, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+      zip_source_free(s);
+      return abandon(codeOf(zip_error_code_zip(zip_get_error(z))));
+    }
+  }
+  const QByteArray c = comment.toUtf8();
+  if (zip_set_archive_comment(z, c.constData(), zip_uint16_t(qMin<qsizetype>(c.size(), 65535))) < 0)
+    return abandon(Code::Internal);
+  if (zip_close(z) < 0) return abandon(codeOf(zip_error_code_zip(zip_get_error(z))));
+
+  if (int code = verify(temp, entries.size(), detail); code != Code::Ok) return fail(code);
+  // rename() replaces an archive of the same name in one step.
+  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (detail) *detail = QString::fromLocal8Bit(std::strerror(errno));
+    return fail(Code::TempFile);
+  }
+  return Code::Ok;
+}
+
+QStringList entryNames(const QString& path) {
+  QStringList out;
+  int err = 0;
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+  if (!z) return out;
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) out << QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+  zip_discard(z);
+  return out;
+}
+
+}  // namespace talomir::zip

@@ -1,0 +1,94 @@
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "UiSupport.h"
+#include "ToolsUiSupport.h"
+#include "app/Procedures.h"
+#include "app/Utilidades.h"
+#include "data/Thread.h"
+#include "platform/runtime/Picture.h"
+#include "platform/runtime/StdDate.h"
+#include "platform/settings/IniFile.h"
+#include "support/TestFolder.h"
+#include "tools/Respaldo.h"
+
+using namespace talomir;
+
+namespace {
+QString estado(const char* key) { return getIni("Respaldo", key, {}, archivoEstadoRespaldo()); }
+}  // namespace
+
+class RespaldoTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The typed destination, OK, the real message; the window closes and the state
+  // file holds the destination and today's date and time.
+  void backupFromTheWindow() {
+    TestFolder folder;
+    Thread thread;
+    thread.access(u"Marcas").Open();
+    thread.access(u"Marcas").Close();
+    QTemporaryDir dest;
+    ui::RealMessages messages;
+    bool closed = false;
+    ui::onModal([&](QWidget* w) {
+      QCOMPARE(w->windowTitle(), QStringLiteral("Respaldo de los datos del Sistema"));
+      QCOMPARE(ui::find<QLabel>(w, "FECHA")->text().trimmed(), QString());
+      ui::find<QLineEdit>(w, "CAMINOPARARESPALDO")->setText(dest.path());
+      QPointer<QWidget> guard(w);
+      ui::click(w, "OKBUTTON");
+      QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 20000);
+      closed = true;
+    });
+    QVERIFY(Procedures::call("Respaldo", thread));
+    QVERIFY(closed);
+    QCOMPARE(messages.shown, QStringList{"La Copia de Seguridad ha terminado bien."});
+    QCOMPARE(messages.captions, QStringList{"Atencion!"});
+    QCOMPARE(estado("Destino"), dest.path());
+    QCOMPARE(estado("Dia").toInt(), todayStd());
+    QVERIFY(estado("Hora").toInt() > 0);
+    const QStringList archives = QDir(dest.path()).entryList({"Dorvane-*.zip"});
+    QCOMPARE(archives.size(), 1);
+
+    // The next opening shows the last backup.
+    ui::onModal([&](QWidget* w) {
+      QCOMPARE(ui::find<QLineEdit>(w, "CAMINOPARARESPALDO")->text(), dest.path());
+      QCOMPARE(ui::find<QLabel>(w, "FECHA")->text(), formatPicture(u"@d17", (long long)todayStd()));
+      ui::click(w, "CANCELBUTTON");
+    });
+    QVERIFY(Procedures::call("Respaldo", thread));
+  }
+
+  // A destination that cannot be used: the zip error, the last backup untouched,
+  // the typed destination kept; the window closes all the same.
+  void failedBackupKeepsTheLastOneAndTheDestination() {
+    TestFolder folder;
+    Thread thread;
+    putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo());
+    putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo());
+    const QString typed = folder.file("no/existe");
+    ui::Messages messages;
+    ui::onModal([&](QWidget* w) {
+      QCOMPARE(ui::find<QLabel>(w, "FECHA")->text(), formatPicture(u"@d17", 80000LL));
+      QCOMPARE(ui::find<QLabel>(w, "HORA")->text(), formatPicture(u"@t7", 4500001LL));
+      ui::find<QLineEdit>(w, "CAMINOPARARESPALDO")->setText(typed);
+      QPointer<QWidget> guard(w);
+      ui::click(w, "OKBUTTON");
+      QVERIFY(!guard || !guard->isVisible());
+    });
+    QVERIFY(Procedures::call("Respaldo", thread));
+    QCOMPARE(messages.captions, QStringList{"ZIP Error"});
+    QVERIFY(messages.shown.value(0).startsWith(MensajeErrorZip(15)));
+    QCOMPARE(estado("Dia"), QStringLiteral("80000"));
+    QCOMPARE(estado("Hora"), QStringLiteral("4500001"));
+    QCOMPARE(estado("Destino"), typed);
+    QVERIFY(!QFileInfo::exists(folder.file("no")));
+  }
+};
+
+QTEST_MAIN(RespaldoTest)
+#include "Respaldo_test.moc"
