@@ -1,0 +1,170 @@
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "UiSupport.h"
+#include "ToolsUiSupport.h"
+#include "app/Procedures.h"
+#include "data/Thread.h"
+#include "platform/settings/Profile.h"
+#include "platform/store/Maintenance.h"
+#include "platform/store/Store.h"
+#include "platform/upgrade/FileUpgrade.h"
+#include "support/TestFolder.h"
+#include "tools/RuntimeFileManager.h"
+
+using namespace talomir;
+
+namespace {
+
+int rowOf(QTreeWidget* list, const QString& label) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->text(1) == label) return i;
+  return -1;
+}
+
+// Tags the rows of `labels` the way a user does: select, Enter.
+void tag(QWidget* w, const QStringList& labels) {
+  auto* list = ui::find<QTreeWidget>(w, "LIST");
+  for (const QString& l : labels) {
+    const int row = rowOf(list, l);
+    QVERIFY2(row >= 0, qPrintable(l));
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(row));
+    QTest::keyClick(list, Qt::Key_Return);
+  }
+}
+
+QString cell(QWidget* w, const QString& label, int column) {
+  auto* list = ui::find<QTreeWidget>(w, "LIST");
+  return list->topLevelItem(rowOf(list, label))->text(column);
+}
+
+void brands(Thread& t, int n) {
+  TableManager& m = t.access(u"Marcas");
+  m.Open();
+  for (int i = 0; i < n; ++i) {
+    m.PrimeRecord();
+    t.buffer(u"Marcas").set(u"Descripcion", QStringLiteral("Marca %1").arg(i));
+    m.Insert();
+  }
+  m.Close();
+}
+
+}  // namespace
+
+class RuntimeFileManagerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The list of tables; actions only with a tag; Info on a missing file; Create.
+  void infoAndCreate() {
+    TestFolder folder;
+    Thread thread;
+    brands(thread, 3);
+    ui::RealMessages messages;
+    ui::onModal([&](QWidget* w) {
+      QCOMPARE(w->windowTitle(), QStringLiteral("Administrador de Versiones de Bases de Datos"));
+      auto* list = ui::find<QTreeWidget>(w, "LIST");
+      QCOMPARE(list->topLevelItemCount(), 21);
+      QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Agenda"));
+      QCOMPARE(list->topLevelItem(20)->text(1), QStringLiteral("Usuarios"));
+      for (const char* b : {"RECONSTRUIR", "COMPACTAR", "LIBERAR", "ARREGLAR", "REFRESCAR", "INFORMACION", "CREAR"})
+        QVERIFY2(!ui::find<QPushButton>(w, b)->isEnabled(), b);
+
+      tag(w, {"Marcas", "Familias"});
+      QVERIFY(ui::find<QPushButton>(w, "INFORMACION")->isEnabled());
+      ui::click(w, "INFORMACION");
+      QCOMPARE(cell(w, "Marcas", 2), QStringLiteral("3"));
+      QVERIFY(cell(w, "Marcas", 3).endsWith(QStringLiteral("MARCAS.tps")));
+      QCOMPARE(cell(w, "Familias", 2), QStringLiteral("?"));
+      QCOMPARE(cell(w, "Familias", 3), QStringLiteral("Error 2 : No se encontró el archivo"));
+      QVERIFY(!QFileInfo::exists(folder.file("FAMILIAS.tps")));
+
+      ui::click(w, "CREAR");
+      QCOMPARE(cell(w, "Familias", 2), QStringLiteral("0"));
+      QVERIFY(QFileInfo::exists(cell(w, "Familias", 3)));
+      ui::click(w, "DESMARCARTODAS");
+      QVERIFY(!ui::find<QPushButton>(w, "CREAR")->isEnabled());
+      ui::click(w, "LISTO");
+    });
+    QVERIFY(Procedures::call("RuntimeFileManager", thread));
+    QVERIFY(messages.shown.isEmpty());
+  }
+
+  // A file another program holds: the access message, then the next file is built.
+  void buildGoesOnPastAHeldFile() {
+    TestFolder folder;
+    Thread thread;
+    brands(thread, 3);
+    thread.access(u"Rubros").Open();
+    thread.access(u"Rubros").Close();
+    sqlite3* other = nullptr;
+    sqlite3_open(QFile::encodeName(folder.file("MARCAS.tps")).constData(), &other);
+    sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    {
+      // An index lost: the build must bring it back on the free file.
+      sqlite3* db = nullptr;
+      sqlite3_open(QFile::encodeName(thread.access(u"Rubros").filePath()).constData(), &db);
+      QCOMPARE(sqlite3_exec(db, "DROP INDEX \"Rubros_RUB02\"", nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    }
+    ui::Messages messages;
+    ui::onModal([&](QWidget* w) {
+      tag(w, {"Marcas", "Rubros"});
+      ui::click(w, "RECONSTRUIR");
+      ui::click(w, "LISTO");
+    });
+    QVERIFY(Procedures::call("RuntimeFileManager", thread));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QCOMPARE(messages.captions, QStringList{"File Access Error"});
+    QVERIFY(messages.shown.value(0).startsWith(
+        "This option requires exclusive file access.|Please ensure no other users are in the system. |"
+        "An error occured trying to open the file : Error "));
+    std::unique_ptr<store::Connection> c;
+    QCOMPARE(store::openConnection(thread.access(u"Rubros").filePath(), true, false, c, nullptr), 0);
+    store::Stmt s = c->prepare("SELECT count(*) FROM sqlite_master WHERE name='Rubros_RUB02'");
+    QCOMPARE(s.step(), SQLITE_ROW);
+    QCOMPARE(s.colInt(0), 1LL);
+  }
+
+  // The marker of a damaged file: the question before anything else, cleared even
+  // on "&No"; Fix then repairs the file and says how many rows came back.
+  void damagedFileMarkerAndFix() {
+    TestFolder folder;
+    Thread thread;
+    brands(thread, 30);
+    const QString path = folder.file("MARCAS.tps");
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      f.seek(f.size() / 2);
+      f.write(QByteArray(int(f.size() / 4), char(0x33)));
+    }
+    writeProfileString(fileupg::ds_AppName(), "BadFile", path);
+    ui::Messages messages;
+    messages.answers = {Button::No};
+    ui::onModal([&](QWidget* w) {
+      tag(w, {"Marcas"});
+      ui::click(w, "ARREGLAR");
+      ui::click(w, "LISTO");
+    });
+    QVERIFY(Procedures::call("RuntimeFileManager", thread));
+    QCOMPARE(messages.captions.value(0), QStringLiteral("Warning"));
+    QVERIFY(messages.shown.value(0).startsWith("Warning : The program may have crashed attempting to open the file " + path));
+    QCOMPARE(getProfileString(fileupg::ds_AppName(), "BadFile"), QString());
+    QCOMPARE(messages.shown.size(), 2);
+    QVERIFY2(messages.shown[1].startsWith("Marcas: ") && messages.shown[1].contains(" registros recuperados"),
+             qPrintable(messages.shown[1]));
+    QCOMPARE(store::maintenance::integrityCheck(path), QStringLiteral("ok"));
+    QCOMPARE(QDir(folder.path()).entryList({"MARCAS.tps.danado-*"}).size(), 1);
+  }
+};
+
+QTEST_MAIN(RuntimeFileManagerTest)
+#include "RuntimeFileManager_test.moc"

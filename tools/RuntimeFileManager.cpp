@@ -1,0 +1,373 @@
+#include "tools/RuntimeFileManager.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/Procedures.h"
+#include "data/Globals.h"
+#include "data/TableRegistry.h"
+#include "data/Thread.h"
+#include "platform/runtime/Message.h"
+#include "platform/settings/Profile.h"
+#include "platform/store/Maintenance.h"
+#include "platform/store/Store.h"
+#include "platform/tables/ErrorReporter.h"
+#include "platform/upgrade/FileUpgrade.h"
+
+namespace talomir {
+
+namespace {
+
+using Accion = RuntimeFileManagerWindow::Accion;
+namespace mnt = store::maintenance;
+
+QString textoError(int code) { return QStringLiteral("Error %1 : %2").arg(code).arg(ErrorReporter::errorText(code)); }
+
+// The progress window of one run: one tagged file per posted event, so it answers
+// the user between files.
+class ProgresoArchivos : public QDialog {
+ public:
+  explicit ProgresoArchivos(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Progress"));
+    setWindowTitle(QStringLiteral("Progress..."));
+    auto* lay = new QVBoxLayout(this);
+    auto row = [&](const QString& prompt, QWidget* value) {
+      auto* h = new QHBoxLayout;
+      h->addWidget(new QLabel(prompt, this));
+      h->addWidget(value, 1);
+      lay->addLayout(h);
+    };
+    file = new QLabel(this);
+    file->setObjectName(QStringLiteral("CurrentFile"));
+    action = new QLabel(this);
+    action->setObjectName(QStringLiteral("Action"));
+    bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("ProgressBar"));
+    bar->setRange(0, 100);
+    left = new QLabel(this);
+    left->setObjectName(QStringLiteral("FilesLeft"));
+    row(QStringLiteral("Current File :"), file);
+    row(QStringLiteral("Action :"), action);
+    row(QStringLiteral("Progress :"), bar);
+    row(QStringLiteral("Files Left"), left);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("CANCEL"));
+    lay->addWidget(cancel, 0, Qt::AlignCenter);
+    connect(cancel, &QPushButton::clicked, this, [this] { cancelled = true; });
+  }
+  QLabel *file, *action, *left;
+  QProgressBar* bar;
+  bool cancelled = false;
+};
+
+}  // namespace
+
+const QStringList& RuntimeFileManagerWindow::tablas() {
+  static const QStringList t = {
+      "Agenda", "Articulos", "CategIVA", "ConceptosMovStock", "DetalleRemitoMovStock", "Familias",
+      "ListasPrecios", "Localidades", "Marcas", "MovimientosStock", "Notas", "Precios", "Presentaciones",
+      "Provincias", "RemitosMovStock", "Rubros", "RubrosAgenda", "SubRubros", "TMPEdicionPreciosArticulos",
+      "Temas", "Usuarios"};
+  return t;
+}
+
+RuntimeFileManagerWindow::RuntimeFileManagerWindow(Thread& thread, QWidget* parent)
+    : WindowController(parent), thread_(&thread) {
+  setObjectName(QStringLiteral("RuntimeFileManager"));
+  setWindowTitle(QStringLiteral("Administrador de Versiones de Bases de Datos"));
+  list_ = new QTreeWidget(this);
+  list_->setObjectName(QStringLiteral("LIST"));
+  list_->setRootIsDecorated(false);
+  list_->setHeaderLabels({QString(), QStringLiteral("Archivo"), QStringLiteral("Registros"),
+                          QStringLiteral("Nombre en el Disco")});
+  list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  list_->setColumnWidth(1, 180);
+  connect(list_, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* item) { toggle(list_->indexOfTopLevelItem(item)); });
+
+  struct B {
+    QPushButton** slot;
+    const char* name;
+    const char* text;
+    const char* tip;
+  };
+  QPushButton* acciones[7];
+  const B buttons[] = {
+      {&marcar_, "MARCARTODAS", "&Marcar Todas", "Tag all the files"},
+      {&desmarcar_, "DESMARCARTODAS", "&Desmarcar Todas", "Untag all of the files"},
+      {&acciones[0], "RECONSTRUIR", "&Reconstruir", "Build the key files for the tagged data files"},
+      {&acciones[1], "COMPACTAR", "&Compactar", "Pack the tagged data files"},
+      {&acciones[2], "LIBERAR", "&Liberar", "Release any held records in the tagged files"},
+      {&acciones[3], "ARREGLAR", "&Arreglar", "Interface to the file repair utility"},
+      {&acciones[4], "REFRESCAR", "Refre&scar", "Copy the records into a new file"},
+      {&acciones[5], "INFORMACION", "&Información", "Get information about each file"},
+      {&acciones[6], "CREAR", "&Crear", "Create any non-existent files"},
+      {&listo_, "LISTO", "&Listo", "Close this window"},
+  };
+  auto* column = new QVBoxLayout;
+  for (const B& b : buttons) {
+    auto* p = new QPushButton(QString::fromUtf8(b.text), this);
+    p->setObjectName(QString::fromLatin1(b.name));
+    p->setToolTip(QString::fromUtf8(b.tip));
+    column->addWidget(p);
+    *b.slot = p;
+  }
+  column->addStretch();
+  for (QPushButton* p : acciones) acciones_ << p;
+  AddCloseButton(listo_, ResponseCompleted);
+  auto* lay = new QHBoxLayout(this);
+  lay->addWidget(list_, 1);
+  lay->addLayout(column);
+  resize(760, 480);
+}
+
+int RuntimeFileManagerWindow::Setup() {
+  if (ErrorReporter* e = Globals::instance().errors; e && !named_) {
+    e->SetProcedureName(objectName());
+    named_ = true;
+  }
+  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  CargaListaArchivos();
+  VerificaArchivoDanado();
+  HabilitaAcciones();
+  return ResultOk;
+}
+
+int RuntimeFileManagerWindow::Cleanup() {
+  if (ErrorReporter* e = Globals::instance().errors; e && named_) {
+    e->RemoveProcedureName();
+    named_ = false;
+  }
+  return WindowController::Cleanup();
+}
+
+void RuntimeFileManagerWindow::CargaListaArchivos() {
+  filas_.clear();
+  list_->clear();
+  for (const QString& label : tablas()) {
+    if (!thread_->has(label)) continue;
+    TableManager& m = thread_->access(label);
+    m.UseFile();
+    Fila f;
+    f.label = label;
+    f.decl = &m.storageDecl();
+    f.path = m.filePath();
+    f.diskName = f.path;
+    filas_ << f;
+    auto* item = new QTreeWidgetItem(list_);
+    item->setData(0, Qt::UserRole, filas_.size() - 1);
+    showRow(int(filas_.size()) - 1);
+  }
+  if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
+}
+
+void RuntimeFileManagerWindow::showRow(int row) {
+  QTreeWidgetItem* item = list_->topLevelItem(row);
+  const Fila& f = filas_[row];
+  item->setIcon(0, f.tagged ? style()->standardIcon(QStyle::SP_DialogApplyButton) : QIcon());
+  item->setText(1, f.label);
+  item->setText(2, f.records);
+  item->setText(3, f.diskName);
+}
+
+void RuntimeFileManagerWindow::VerificaArchivoDanado() {
+  const QString section = fileupg::ds_AppName();
+  const QString bad = getProfileString(section, QStringLiteral("BadFile"), QString()).trimmed();
+  if (bad.isEmpty()) return;
+  if (Message(QStringLiteral("Warning : The program may have crashed attempting to open the file ") + bad +
+                  QStringLiteral(". Do you wish to have the program attempt to fix the file ? "),
+              QStringLiteral("Warning"), Icon::Question, Button::Yes | Button::No, Button::Yes) == Button::Yes)
+    Message(QStringLiteral("Select the ") + bad + QStringLiteral(" file from the list, and then click on the FIX button."),
+            QStringLiteral("Information"), Icon::Asterisk, Button::Ok);
+  writeProfileString(section, QStringLiteral("BadFile"), QString());
+}
+
+void RuntimeFileManagerWindow::HabilitaAcciones() {
+  bool any = false;
+  for (const Fila& f : filas_) any = any || f.tagged;
+  for (QPushButton* b : acciones_) b->setEnabled(any);
+}
+
+void RuntimeFileManagerWindow::toggle(int row) {
+  if (row < 0 || row >= filas_.size()) return;
+  filas_[row].tagged = !filas_[row].tagged;
+  showRow(row);
+  HabilitaAcciones();
+}
+
+int RuntimeFileManagerWindow::HandleFieldEvent(QWidget* control, QKeyEvent* event) {
+  if (control == list_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    toggle(list_->indexOfTopLevelItem(list_->currentItem()));
+    return ResultHandled;
+  }
+  return WindowController::HandleFieldEvent(control, event);
+}
+
+int RuntimeFileManagerWindow::HandleAccepted(QWidget* control) {
+  if (control == marcar_ || control == desmarcar_) {
+    for (int i = 0; i < filas_.size(); ++i) {
+      filas_[i].tagged = control == marcar_;
+      showRow(i);
+    }
+    HabilitaAcciones();
+    return ResultHandled;
+  }
+  const int i = int(acciones_.indexOf(qobject_cast<QPushButton*>(control)));
+  if (i >= 0) {
+    ProcesaArchivosMarcados(Accion(i));
+    return ResultHandled;
+  }
+  return WindowController::HandleAccepted(control);
+}
+
+void RuntimeFileManagerWindow::ProcesaArchivosMarcados(Accion accion) {
+  QList<int> rows;
+  for (int i = 0; i < filas_.size(); ++i)
+    if (filas_[i].tagged) rows << i;
+  if (rows.isEmpty() && list_->currentItem()) rows << list_->indexOfTopLevelItem(list_->currentItem());
+  arreglos_.clear();
+  ProgresoArchivos progress(this);
+  progress.left->setText(QString::number(rows.size()));
+  int next = 0;
+  std::function<void()> siguiente = [&] {
+    if (next >= rows.size() || progress.cancelled) {
+      progress.accept();
+      return;
+    }
+    const int row = rows[next++];
+    progress.file->setText(filas_[row].label);
+    progress.bar->setValue(0);
+    progress.left->setText(QString::number(rows.size() - next + 1));
+    EjecutaAccionArchivo(filas_[row], accion);
+    showRow(row);
+    progress.bar->setValue(100);
+    progress.left->setText(QString::number(rows.size() - next));
+    QTimer::singleShot(0, &progress, siguiente);
+  };
+  QTimer::singleShot(0, &progress, siguiente);
+  progress.exec();
+  if (accion == Accion::Fix && !arreglos_.isEmpty())
+    Message(arreglos_.join(u'|'), QStringLiteral("Arreglo de Archivos"), Icon::Asterisk, Button::Ok);
+}
+
+void RuntimeFileManagerWindow::MensajeAccesoExclusivo(int code, const QString& detail) {
+  Message(QStringLiteral("This option requires exclusive file access.|Please ensure no other users are in the system. |"
+                         "An error occured trying to open the file : ") +
+              textoError(code) + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')'),
+          QStringLiteral("File Access Error"), Icon::Exclamation, Button::Ok);
+}
+
+void RuntimeFileManagerWindow::EjecutaAccionArchivo(Fila& f, Accion accion) {
+  QString detail;
+  auto sinUso = [&]() -> bool {
+    // Build, Pack, Release, Fix and Freshen need the file to themselves; a missing
+    // file is skipped by the first three without a word.
+    const int rc = mnt::checkExclusive(f.path, &detail);
+    if (rc == store::Err::Ok) return true;
+    if (rc == store::Err::NotFound) {
+      if (accion == Accion::Fix || accion == Accion::Freshen) CreaOInformaArchivo(f, false);
+      return false;
+    }
+    MensajeAccesoExclusivo(rc, detail);
+    return false;
+  };
+  // An older structure is converted first, as every open does.
+  auto abreYConvierte = [&]() -> bool {
+    store::StoreSession session;
+    const int rc = fileupg::ds_FileOpen(session, *f.decl, f.path, false, &detail);
+    session.close(f.path);
+    if (rc == store::Err::Ok || rc == store::Err::KeysNeedRebuild) return true;
+    if (rc != store::Err::NotFound) MensajeAccesoExclusivo(rc, detail);
+    return false;
+  };
+  const int version = fileupg::currentVersion(*f.decl);
+  int rc = store::Err::Ok;
+  switch (accion) {
+    case Accion::Build:
+      if (!sinUso() || !abreYConvierte()) return;
+      rc = mnt::rebuildKeys(f.path, *f.decl, &detail);
+      break;
+    case Accion::Pack:
+      if (!sinUso() || !abreYConvierte()) return;
+      rc = mnt::pack(f.path, &detail);
+      break;
+    case Accion::Release: {
+      if (!sinUso() || !abreYConvierte()) return;
+      long long released = 0;
+      rc = mnt::release(f.path, *f.decl, &released, &detail);
+      break;
+    }
+    case Accion::Fix:
+      if (!sinUso()) return;
+      ArreglaArchivoDatos(f);
+      return;
+    case Accion::Freshen: {
+      if (!sinUso()) return;
+      long long rows = 0;
+      rc = mnt::freshen(f.path, *f.decl, version, &rows, &detail);
+      break;
+    }
+    case Accion::Info:
+    case Accion::Create:
+      CreaOInformaArchivo(f, accion == Accion::Create);
+      return;
+  }
+  if (rc != store::Err::Ok) MensajeAccesoExclusivo(rc, detail);
+  else CreaOInformaArchivo(f, false);
+}
+
+void RuntimeFileManagerWindow::CreaOInformaArchivo(Fila& f, bool crear) {
+  QString detail;
+  store::StoreSession session;
+  int rc = fileupg::ds_FileOpen(session, *f.decl, f.path, true, &detail);
+  if (rc == store::Err::Ok) {
+    long long count = 0;
+    rc = mnt::recordCount(*session.connection(f.path), *f.decl, &count, &detail);
+    session.close(f.path);
+    if (rc == store::Err::Ok) {
+      f.records = QString::number(count);
+      f.diskName = f.path;
+      return;
+    }
+  } else if (rc == store::Err::NotFound && crear) {
+    rc = fileupg::createFile(*f.decl, f.path, &detail);
+    if (rc == store::Err::Ok) {
+      f.diskName = f.path;
+      f.records = QStringLiteral("0");
+      return;
+    }
+  }
+  f.records = QStringLiteral("?");
+  f.diskName = textoError(rc);
+}
+
+void RuntimeFileManagerWindow::ArreglaArchivoDatos(Fila& f) {
+  mnt::Recovery r;
+  QString detail;
+  const int rc = mnt::repair(f.path, *f.decl, fileupg::currentVersion(*f.decl), &r, &detail);
+  if (rc != store::Err::Ok) {
+    arreglos_ << QStringLiteral("%1: no se pudo arreglar (%2 - %3)").arg(f.label, textoError(rc), detail);
+    return;
+  }
+  QString line = QStringLiteral("%1: %2 registros recuperados").arg(f.label).arg(r.rows);
+  if (r.unreadable > 0 || r.skipped > 0) line += QStringLiteral(", con partes ilegibles");
+  arreglos_ << line << QStringLiteral("    el archivo dañado quedó como %1").arg(QFileInfo(r.keptAs).fileName());
+  CreaOInformaArchivo(f, false);
+}
+
+namespace {
+const ProcedureRegistration reg(QStringLiteral("RuntimeFileManager"),
+                                WindowFactory([](Thread& t) -> QWidget* { return new RuntimeFileManagerWindow(t); }));
+}  // namespace
+
+}  // namespace talomir

@@ -1,0 +1,69 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include "platform/windows/WindowController.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace talomir {
+
+class Thread;
+struct TableDecl;
+
+// The maintenance window of the data files ("Administrador de Versiones de Bases de
+// Datos"): the system's tables, each action run over the tagged ones. Registered
+// as "RuntimeFileManager".
+// objectNames: LIST (columns: tag, "Archivo", "Registros", "Nombre en el Disco"),
+// MARCARTODAS, DESMARCARTODAS, RECONSTRUIR, COMPACTAR, LIBERAR, ARREGLAR, REFRESCAR,
+// INFORMACION, CREAR, LISTO; the progress window "Progress" with CurrentFile,
+// Action, ProgressBar, FilesLeft and CANCEL.
+class RuntimeFileManagerWindow : public WindowController {
+  Q_OBJECT
+
+ public:
+  enum class Accion { Build, Pack, Release, Fix, Freshen, Info, Create };
+  struct Fila {
+    bool tagged = false;
+    QString label;        // LQ:FILEDESC / LQ:FILENAME
+    QString records = QStringLiteral("?");
+    QString diskName;
+    QString path;
+    const TableDecl* decl = nullptr;
+  };
+
+  explicit RuntimeFileManagerWindow(Thread& thread, QWidget* parent = nullptr);
+  int Setup() override;
+  int Cleanup() override;
+  int HandleAccepted(QWidget* control) override;
+  int HandleFieldEvent(QWidget* control, QKeyEvent* event) override;
+
+  const QList<Fila>& filas() const { return filas_; }
+  // The tables listed, by label.
+  static const QStringList& tablas();
+
+ private:
+  void CargaListaArchivos();
+  void VerificaArchivoDanado();
+  void HabilitaAcciones();
+  void ProcesaArchivosMarcados(Accion accion);
+  void EjecutaAccionArchivo(Fila& fila, Accion accion);
+  void CreaOInformaArchivo(Fila& fila, bool crear);
+  void ArreglaArchivoDatos(Fila& fila);
+  void MensajeAccesoExclusivo(int code, const QString& detail);
+  void toggle(int row);
+  void showRow(int row);
+
+  Thread* thread_;
+  QTreeWidget* list_;
+  QList<QPushButton*> acciones_;
+  QPushButton *marcar_, *desmarcar_, *listo_;
+  QList<Fila> filas_;
+  QStringList arreglos_;  // the outcome of each repair of one run
+  bool named_ = false;
+};
+
+}  // namespace talomir
