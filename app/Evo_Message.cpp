@@ -11,7 +11,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/Procedures.h"
 #include "data/Globals.h"
+#include "data/Thread.h"
 #include "platform/runtime/Message.h"
 
 namespace talomir {
@@ -200,7 +202,13 @@ void EvoMessageDialog::showEvent(QShowEvent* event) {
 void EvoMessageDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F12 && event->modifiers() == Qt::NoModifier) {
     Globals::instance().LlamadoDesdeMensaje = 1;
-    if (auto hook = supportMailHook()) hook();  // modal; the message keeps waiting
+    // The support mail runs modal on this thread; the message keeps waiting.
+    if (auto hook = supportMailHook()) {
+      hook();
+    } else if (Procedures::exists(QStringLiteral("QVSoporte"))) {
+      Thread thread;
+      Procedures::call(QStringLiteral("QVSoporte"), thread);
+    }
     return;
   }
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&

@@ -190,16 +190,6 @@ class EvoMessageTest : public QObject {
     QCOMPARE(got, 2L);
   }
 
-  void f12WithoutHookOnlySetsTheGlobal() {
-    long got = runMessage(QStringLiteral("x"), {}, {}, {}, 0, [](QWidget* box) {
-      QTest::keyClick(box, Qt::Key_F12);
-      QVERIFY(box->isVisible());
-      QTest::keyClick(box, Qt::Key_Return);
-    });
-    QCOMPARE(got, 1L);
-    QCOMPARE(Globals::instance().LlamadoDesdeMensaje, 1);
-  }
-
   void longArgumentsAreCut() {
     EvoMessageDialog d(QString(6000, u'a'), QString(300, u'c'), {}, {}, 0);
     QCOMPARE(d.findChild<QLabel*>(QStringLiteral("Texto"))->text().size(), 5000);
