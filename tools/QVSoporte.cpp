@@ -32,7 +32,6 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Profile.h"
-#include "platform/tables/ErrorReporter.h"
 
 namespace talomir {
 
@@ -98,7 +97,7 @@ CuerpoMail ArmaCuerpoMail(const QString& organization, const QString& descripcio
   return c;
 }
 
-QVSoporteWindow::QVSoporteWindow(Thread&, QWidget* parent) : WindowController(parent) {
+QVSoporteWindow::QVSoporteWindow(Thread&, QWidget* parent) : ToolWindow(parent) {
   setObjectName(QStringLiteral("QVSoporte"));
   setWindowTitle(kTitulo);
   auto* tabs = new QTabWidget(this);
@@ -186,11 +185,7 @@ QVSoporteWindow::~QVSoporteWindow() {
 
 int QVSoporteWindow::Setup() {
   Globals& g = Globals::instance();
-  if (ErrorReporter* e = g.errors; e && !named_) {
-    e->SetProcedureName(objectName());
-    named_ = true;
-  }
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  if (int r = ToolWindow::Setup(); r != ResultOk) return r;
   // The picture shows the screen as it was when support was asked for, before this
   // window covers it.
   const QString picture = QDir(QDir::currentPath()).filePath(QStringLiteral("pantalla.jpg"));
@@ -260,11 +255,7 @@ int QVSoporteWindow::Cleanup() {
   for (const auto& [k, v] : keys) file.setValue(kSeccion, QString::fromLatin1(k), v);
   file.removeKey(kSeccion, QStringLiteral("AuthPassword"));
   writeProfileString(QStringLiteral("QVSoporte"), QStringLiteral("Usuario"), usuario_->text());
-  if (ErrorReporter* e = Globals::instance().errors; e && named_) {
-    e->RemoveProcedureName();
-    named_ = false;
-  }
-  return WindowController::Cleanup();
+  return ToolWindow::Cleanup();
 }
 
 int QVSoporteWindow::HandleAccepted(QWidget* control) {
@@ -276,7 +267,7 @@ int QVSoporteWindow::HandleAccepted(QWidget* control) {
     abort_ = true;
     return ResultHandled;
   }
-  return WindowController::HandleAccepted(control);
+  return ToolWindow::HandleAccepted(control);
 }
 
 void QVSoporteWindow::Enviar() {
@@ -358,7 +349,7 @@ void QVSoporteWindow::done(int r) {
     return;
   closing_ = true;
   esperaEnvio();
-  WindowController::done(r);
+  ToolWindow::done(r);
 }
 
 namespace {

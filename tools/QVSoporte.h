@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/mail/SmtpMail.h"
-#include "platform/windows/WindowController.h"
+#include "tools/ToolWindow.h"
 
 class QCheckBox;
 class QLabel;
@@ -33,7 +33,7 @@ struct CuerpoMail {
 // carries every value HTML-escaped.
 CuerpoMail ArmaCuerpoMail(const QString& organization, const QString& descripcion);
 
-class QVSoporteWindow : public WindowController {
+class QVSoporteWindow : public ToolWindow {
   Q_OBJECT
 
  public:
@@ -65,7 +65,6 @@ class QVSoporteWindow : public WindowController {
   std::thread worker_;
   std::atomic<bool> abort_{false};
   std::atomic<bool> done_{false};
-  bool named_ = false;
   bool closing_ = false;
 };
 

@@ -25,7 +25,6 @@
 #include "platform/settings/IniFile.h"
 #include "platform/store/Maintenance.h"
 #include "platform/store/Store.h"
-#include "platform/tables/ErrorReporter.h"
 #include "platform/zip/ZipArchive.h"
 
 namespace talomir {
@@ -92,7 +91,7 @@ ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuar
   return r;
 }
 
-RespaldoWindow::RespaldoWindow(Thread&, QWidget* parent) : WindowController(parent) {
+RespaldoWindow::RespaldoWindow(Thread&, QWidget* parent) : ToolWindow(parent) {
   setObjectName(QStringLiteral("Respaldo"));
   setWindowTitle(QStringLiteral("Respaldo de los datos del Sistema"));
   QFont f(QStringLiteral("MS Sans Serif"));
@@ -147,24 +146,12 @@ RespaldoWindow::RespaldoWindow(Thread&, QWidget* parent) : WindowController(pare
 }
 
 int RespaldoWindow::Setup() {
-  if (ErrorReporter* e = Globals::instance().errors; e && !named_) {
-    e->SetProcedureName(objectName());
-    named_ = true;
-  }
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  if (int r = ToolWindow::Setup(); r != ResultOk) return r;
   const QString ini = archivoEstadoRespaldo();
   destino_->setText(getIni(kSeccion, QStringLiteral("Destino"), {}, ini));
   fecha_->setText(formatPicture(u"@d17", getIni(kSeccion, QStringLiteral("Dia"), QStringLiteral("0"), ini).toLongLong()));
   hora_->setText(formatPicture(u"@t7", getIni(kSeccion, QStringLiteral("Hora"), QStringLiteral("0"), ini).toLongLong()));
   return ResultOk;
-}
-
-int RespaldoWindow::Cleanup() {
-  if (ErrorReporter* e = Globals::instance().errors; e && named_) {
-    e->RemoveProcedureName();
-    named_ = false;
-  }
-  return WindowController::Cleanup();
 }
 
 int RespaldoWindow::HandleAccepted(QWidget* control) {
@@ -176,7 +163,7 @@ int RespaldoWindow::HandleAccepted(QWidget* control) {
     ElegirCarpeta();
     return ResultHandled;
   }
-  return WindowController::HandleAccepted(control);
+  return ToolWindow::HandleAccepted(control);
 }
 
 void RespaldoWindow::ElegirCarpeta() {

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "platform/windows/WindowController.h"
+#include "tools/ToolWindow.h"
 
 class QLabel;
 class QLineEdit;
@@ -28,13 +28,12 @@ ResultadoRespaldo GeneraRespaldo(const QString& destino, const QString& usuario)
 QString archivoEstadoRespaldo();
 
 // Window objectNames: CAMINOPARARESPALDO, LOOKUPFILE, FECHA, HORA, OKBUTTON, CANCELBUTTON.
-class RespaldoWindow : public WindowController {
+class RespaldoWindow : public ToolWindow {
   Q_OBJECT
 
  public:
   explicit RespaldoWindow(Thread& thread, QWidget* parent = nullptr);
   int Setup() override;
-  int Cleanup() override;
   int HandleAccepted(QWidget* control) override;
 
  private:
@@ -47,7 +46,6 @@ class RespaldoWindow : public WindowController {
   QPushButton* lookup_;
   QPushButton* ok_;
   QPushButton* cancel_;
-  bool named_ = false;
 };
 
 }  // namespace talomir

@@ -82,7 +82,7 @@ const QStringList& RuntimeFileManagerWindow::tablas() {
 }
 
 RuntimeFileManagerWindow::RuntimeFileManagerWindow(Thread& thread, QWidget* parent)
-    : WindowController(parent), thread_(&thread) {
+    : ToolWindow(parent), thread_(&thread) {
   setObjectName(QStringLiteral("RuntimeFileManager"));
   setWindowTitle(QStringLiteral("Administrador de Versiones de Bases de Datos"));
   list_ = new QTreeWidget(this);
@@ -132,23 +132,11 @@ RuntimeFileManagerWindow::RuntimeFileManagerWindow(Thread& thread, QWidget* pare
 }
 
 int RuntimeFileManagerWindow::Setup() {
-  if (ErrorReporter* e = Globals::instance().errors; e && !named_) {
-    e->SetProcedureName(objectName());
-    named_ = true;
-  }
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  if (int r = ToolWindow::Setup(); r != ResultOk) return r;
   CargaListaArchivos();
   VerificaArchivoDanado();
   HabilitaAcciones();
   return ResultOk;
-}
-
-int RuntimeFileManagerWindow::Cleanup() {
-  if (ErrorReporter* e = Globals::instance().errors; e && named_) {
-    e->RemoveProcedureName();
-    named_ = false;
-  }
-  return WindowController::Cleanup();
 }
 
 void RuntimeFileManagerWindow::CargaListaArchivos() {
@@ -210,7 +198,7 @@ int RuntimeFileManagerWindow::HandleFieldEvent(QWidget* control, QKeyEvent* even
     toggle(list_->indexOfTopLevelItem(list_->currentItem()));
     return ResultHandled;
   }
-  return WindowController::HandleFieldEvent(control, event);
+  return ToolWindow::HandleFieldEvent(control, event);
 }
 
 int RuntimeFileManagerWindow::HandleAccepted(QWidget* control) {
@@ -227,7 +215,7 @@ int RuntimeFileManagerWindow::HandleAccepted(QWidget* control) {
     ProcesaArchivosMarcados(Accion(i));
     return ResultHandled;
   }
-  return WindowController::HandleAccepted(control);
+  return ToolWindow::HandleAccepted(control);
 }
 
 void RuntimeFileManagerWindow::ProcesaArchivosMarcados(Accion accion) {

@@ -2,7 +2,7 @@
 #include <QList>
 #include <QString>
 
-#include "platform/windows/WindowController.h"
+#include "tools/ToolWindow.h"
 
 class QLabel;
 class QProgressBar;
@@ -21,7 +21,7 @@ struct TableDecl;
 // MARCARTODAS, DESMARCARTODAS, RECONSTRUIR, COMPACTAR, LIBERAR, ARREGLAR, REFRESCAR,
 // INFORMACION, CREAR, LISTO; the progress window "Progress" with CurrentFile,
 // Action, ProgressBar, FilesLeft and CANCEL.
-class RuntimeFileManagerWindow : public WindowController {
+class RuntimeFileManagerWindow : public ToolWindow {
   Q_OBJECT
 
  public:
@@ -37,7 +37,6 @@ class RuntimeFileManagerWindow : public WindowController {
 
   explicit RuntimeFileManagerWindow(Thread& thread, QWidget* parent = nullptr);
   int Setup() override;
-  int Cleanup() override;
   int HandleAccepted(QWidget* control) override;
   int HandleFieldEvent(QWidget* control, QKeyEvent* event) override;
 
@@ -63,7 +62,6 @@ class RuntimeFileManagerWindow : public WindowController {
   QPushButton *marcar_, *desmarcar_, *listo_;
   QList<Fila> filas_;
   QStringList arreglos_;  // the outcome of each repair of one run
-  bool named_ = false;
 };
 
 }  // namespace talomir

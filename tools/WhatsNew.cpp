@@ -13,7 +13,6 @@
 #include "data/Globals.h"
 #include "platform/runtime/Message.h"
 #include "platform/store/Store.h"
-#include "platform/tables/ErrorReporter.h"
 
 namespace talomir {
 
@@ -107,7 +106,7 @@ QString archivoHistorial() {
   return QFileInfo::exists(instalado) ? instalado : propio;
 }
 
-WhatsNewWindow::WhatsNewWindow(Thread&, QWidget* parent) : WindowController(parent) {
+WhatsNewWindow::WhatsNewWindow(Thread&, QWidget* parent) : ToolWindow(parent) {
   setObjectName(QStringLiteral("WhatsNew"));
   setWindowTitle(QStringLiteral("Historial de Modificaciones"));
   list_ = new QListWidget(this);
@@ -127,15 +126,10 @@ WhatsNewWindow::WhatsNewWindow(Thread&, QWidget* parent) : WindowController(pare
 }
 
 int WhatsNewWindow::Setup() {
-  if (ErrorReporter* e = Globals::instance().errors; e && !named_) {
-    e->SetProcedureName(objectName());
-    named_ = true;
-  }
   // Read once, read-only, before the window opens; nothing is ever written.
   QFile file(archivoHistorial());
   if (!file.open(QIODevice::ReadOnly)) {
     Message(file.errorString(), {}, {}, Button::Ok);
-    Cleanup();
     return ResultHandled;
   }
   const QByteArray bytes = file.readAll();
@@ -157,17 +151,9 @@ int WhatsNewWindow::Setup() {
       item->setForeground(e.color);
     }
   }
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  if (int r = ToolWindow::Setup(); r != ResultOk) return r;
   FIRSTFIELD = list_;
   return ResultOk;
-}
-
-int WhatsNewWindow::Cleanup() {
-  if (ErrorReporter* e = Globals::instance().errors; e && named_) {
-    e->RemoveProcedureName();
-    named_ = false;
-  }
-  return WindowController::Cleanup();
 }
 
 namespace {

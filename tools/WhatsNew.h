@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/windows/WindowController.h"
+#include "tools/ToolWindow.h"
 
 class QListWidget;
 
@@ -29,18 +29,16 @@ QString archivoHistorial();
 void setCarpetaHistorialInstalado(const QString& folder);
 
 // objectName of the list: LIST.
-class WhatsNewWindow : public WindowController {
+class WhatsNewWindow : public ToolWindow {
   Q_OBJECT
 
  public:
   explicit WhatsNewWindow(Thread& thread, QWidget* parent = nullptr);
   int Setup() override;
-  int Cleanup() override;
   QListWidget* list() const { return list_; }
 
  private:
   QListWidget* list_;
-  bool named_ = false;
 };
 
 }  // namespace talomir
