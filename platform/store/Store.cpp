@@ -514,7 +514,12 @@ void enterFolder(const QString& folder) {
     }
     const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString& f : left)
-      if (f.endsWith(QLatin1String(".tps-journal"), Qt::CaseInsensitive)) allRolledBack = false;
+      if (f.endsWith(QLatin1String(".tps-journal"), Qt::CaseInsensitive)) {
+        // An empty journal holds nothing to roll back; left there it would keep
+        // every super-journal of the folder for good.
+        if (QFileInfo(dir.filePath(f)).size() == 0 && dir.remove(f)) continue;
+        allRolledBack = false;
+      }
     if (allRolledBack)
       for (const QString& f : left)
         if (f.contains(QLatin1String(".tps-mj"), Qt::CaseInsensitive)) dir.remove(f);

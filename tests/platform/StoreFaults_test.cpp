@@ -124,11 +124,13 @@ TEST_F(StoreFaults, StartUpKeepsSuperJournalsWhileAFileCouldNotBeRolledBack) {
     bool holdOne;         // one file cannot be opened: another handle holds it exclusively
     bool strayJournal;    // a file's journal is still there after the opens
     bool superJournalKept;
+    bool emptyJournal = false;  // a zero-length journal beside a file: not hot, removed
   };
   const Case cases[] = {
       {"all opened", false, false, false},
       {"one file held", true, false, true},
       {"a journal left", false, true, true},
+      {"empty journals", false, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +143,10 @@ TEST_F(StoreFaults, StartUpKeepsSuperJournalsWhileAFileCouldNotBeRolledBack) {
     const QString superJournal = dir + QStringLiteral("/A.tps-mj0123ABCD");
     touch(superJournal);
     if (c.strayJournal) touch(dir + QStringLiteral("/Gone.tps-journal"), QByteArray(512, '\0'));
+    if (c.emptyJournal) {
+      touch(dir + QStringLiteral("/A.tps-journal"), QByteArray());
+      touch(dir + QStringLiteral("/Gone.tps-journal"), QByteArray());
+    }
     std::unique_ptr<OtherStation> holder;
     if (c.holdOne) {
       holder = std::make_unique<OtherStation>(dir + QStringLiteral("/B.tps"));
@@ -148,6 +154,7 @@ TEST_F(StoreFaults, StartUpKeepsSuperJournalsWhileAFileCouldNotBeRolledBack) {
     }
     store::enterFolder(dir);
     EXPECT_EQ(QFile::exists(superJournal), c.superJournalKept);
+    if (c.emptyJournal) EXPECT_EQ(QDir(dir).entryList({"*-journal"}, QDir::Files), QStringList());
   }
 }
 
