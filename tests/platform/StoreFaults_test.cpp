@@ -1,4 +1,6 @@
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -200,4 +202,39 @@ TEST_F(StoreFaults, LocateInsideARangedViewFindsTheRowWithinTheRange) {
       EXPECT_EQ(names(v.locate(probe, 5)), c.found);
     }
   }
+}
+
+// The real cause is named: a data folder that may not be written is "Acceso
+// denegado" (not a missing file), a full disk "No hay espacio en el disco".
+TEST_F(StoreFaults, AccessDeniedAndFullDiskAreNamed) {
+  const QString readOnly = folder.file("solo-lectura");
+  ASSERT_TRUE(QDir().mkpath(readOnly));
+  QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                           QFile::ExeOther);
+  QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+  // Root writes anywhere: the check runs as an ordinary user then.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::getuid() == 0 && ::setuid(65534) != 0) _exit(10);
+    setMessageHandler({});
+    store::setDataFolder(readOnly);
+    Station s(itemsDecl());
+    if (s.manager.Open() == 0) _exit(11);
+    if (s.manager.lastError() != store::Err::AccessDenied) _exit(12);
+    if (!errors().lastText().contains(QStringLiteral("Acceso denegado"))) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  // Every write goes through the journal first: one that finds no room.
+  ASSERT_TRUE(QFile::link("/dev/full", folder.file("Items.tps-journal")));
+  EXPECT_NE(insertItem(s.manager, "a", 1), 0);
+  EXPECT_EQ(s.manager.lastError(), store::Err::DiskFull);
+  EXPECT_EQ(s.manager.lastErrorText(), QStringLiteral("No hay espacio en el disco"));
 }
