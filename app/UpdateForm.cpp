@@ -262,7 +262,10 @@ int UpdateForm::TakeCompleted() {
     if (acceptOne(c, true) != ResultOk) return ResultHandled;
   int rc = REQUEST == RequestInsert ? access().Insert() : relations().Update();
   if (rc != 0) {
-    bindings_.toControls();  // a record changed elsewhere is shown as stored now
+    // A record changed elsewhere is shown as stored now; what the user typed stays
+    // within reach of the recall key, as the message promises.
+    if (access().lastError() == store::Err::Changed) saveHistory();
+    bindings_.toControls();
     return ResultHandled;
   }
   HandleCompleted();
