@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QMutex>
+#include <cerrno>
 #include <climits>
 
 #include "platform/runtime/Collation.h"
@@ -150,6 +152,7 @@ int errorCode(int rc) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT: return Err::BadFile;
     case SQLITE_CONSTRAINT: return Err::DuplicateKey;
+    case SQLITE_FULL: return Err::DiskFull;
     case SQLITE_NOTFOUND: return Err::NoRecord;
     default: return Err::Driver;
   }
@@ -161,7 +164,11 @@ int openConnection(const QString& path, bool readOnly, bool create, std::unique_
     if (errorText) *errorText = QStringLiteral("No se encontró el archivo");
     return Err::NotFound;
   }
-  bool denied = !readOnly && writeDenied() && writeDenied()(path);
+  // A new file in a folder we may not write: SQLite reports only that it could not
+  // open it, which reads as a missing file.
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  bool denied = (!readOnly && writeDenied() && writeDenied()(path)) ||
+                (create && !QFileInfo::exists(path) && ::access(folder.constData(), W_OK) != 0 && errno != ENOENT);
   if (denied) {
     if (errorText) *errorText = QStringLiteral("Acceso denegado");
     return Err::AccessDenied;
@@ -554,7 +561,12 @@ void enterFolder(const QString& folder) {
     }
     const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString& f : left)
-      if (f.endsWith(QLatin1String(".tps-journal"), Qt::CaseInsensitive)) allRolledBack = false;
+      if (f.endsWith(QLatin1String(".tps-journal"), Qt::CaseInsensitive)) {
+        // An empty journal holds nothing to roll back; left there it would keep
+        // every super-journal of the folder for good.
+        if (QFileInfo(dir.filePath(f)).size() == 0 && dir.remove(f)) continue;
+        allRolledBack = false;
+      }
     if (allRolledBack)
       for (const QString& f : left)
         if (f.contains(QLatin1String(".tps-mj"), Qt::CaseInsensitive)) dir.remove(f);

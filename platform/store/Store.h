@@ -22,7 +22,8 @@ namespace Err {
 constexpr int Ok = 0, NotFound = 2, AccessDenied = 5, FileLocked = 32, RecordLocked = 33, NoRecord = 35,
               BadFile = 36, NotOpen = 37, DuplicateKey = 40, KeysNeedRebuild = 46, BadDeclaration = 47,
               CannotCommit = 48, InTransaction = 56, Changed = 89, Driver = 90,
-              NumberingFull = 91;  // the next auto-number does not fit its field
+              NumberingFull = 91,  // the next auto-number does not fit its field
+              DiskFull = 92;       // a write found no room on the disk
 }
 
 // ---- Data folder and file names ------------------------------------------------
