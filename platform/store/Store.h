@@ -202,6 +202,12 @@ class TableStore {
     bool inclusive = false;      // with a cursor: rows equal to its key values come too (locate)
     bool backward = false;       // read towards the start
     int limit = 64;
+    // A further condition on the row's columns (parameters from ?101 on) and what binds them.
+    QString condition;
+    std::function<void(Stmt&)> bindCondition;
+    // A filter index (ViewIndexes.h) that serves the condition in the key's order; used
+    // when the file has it.
+    QString index;
   };
   int walk(const Walk& w, std::vector<Record>& out);
   // Number of rows whose link fields equal values (child look-up of the relations).
@@ -232,6 +238,7 @@ class TableStore {
   QString path_;
   QHash<QString, Sql> sql_;
   QHash<QString, QString> reserveSql_;  // schema/key -> numbering insert
+  QHash<QString, bool> hasIndex_;       // schema/index -> present in the file
   QString lastError_;
 };
 
