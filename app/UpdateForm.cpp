@@ -239,6 +239,11 @@ QList<QWidget*> UpdateForm::controlsInOrder() const {
   return out;
 }
 
+int UpdateForm::WriteRecord() {
+  if (REQUEST == RequestDelete) return relations().Delete(false);
+  return REQUEST == RequestInsert ? access().Insert() : relations().Update();
+}
+
 int UpdateForm::TakeCompleted() {
   if (completing_) return ResultHandled;
   completing_ = true;
@@ -247,13 +252,14 @@ int UpdateForm::TakeCompleted() {
     ~Clear() { b = false; }
   } clear{completing_};
   if (REQUEST == RequestDelete) {
-    if (relations().Delete(true) != 0) return ResultHandled;  // not confirmed or refused: the form stays
+    if (access().errors().throwMessage(11) != ErrorReporter::Benign) return ResultHandled;  // not confirmed
+    if (WriteRecord() != 0) return ResultHandled;  // refused: the form stays
     HandleCompleted();
     return ResultOk;
   }
   for (QWidget* c : controlsInOrder())
     if (acceptOne(c, true) != ResultOk) return ResultHandled;
-  int rc = REQUEST == RequestInsert ? access().Insert() : relations().Update();
+  int rc = WriteRecord();
   if (rc != 0) {
     bindings_.toControls();  // a record changed elsewhere is shown as stored now
     return ResultHandled;
