@@ -72,18 +72,25 @@ Folder& folder() {
   l.set(u"Porcentaje_ListaBase", Decimal(10));
   l.set(u"Descripcion", "Derivada");
   if (lis.Insert() != 0) fail("list 2");
+  // The base list holds each article's own sale price.
+  TableManager& art = t.access(u"Articulos");
+  if (art.Open() != 0) fail("cannot open the articles");
   if (t.session().begin({pre.filePath()}, 10000) != 0) fail("begin");
   Record& p = pre.buffer();
-  for (int a = 1; a <= kArticles; ++a) {
+  art.SetOrder(art.decl().keyIndex(u"ART01"));
+  int n = 0;
+  while (art.Next() == 0) {
     p.clear();
-    p.set(u"COD_PRECIO", a);
+    p.set(u"COD_PRECIO", ++n);
     p.set(u"COD_LISTA", 1);
-    p.set(u"Cod_Articulo", a);
-    p.set(u"PrecioVenta", Decimal::fromScaled(1000 + (a * 7919) % 900000, 3));
+    p.set(u"Cod_Articulo", art.buffer().i(u"Cod_Articulo"));
+    p.set(u"PrecioVenta", art.buffer().d(u"PrecioVenta"));
     if (pre.Insert() != 0) fail("base price");
   }
+  art.Close();
   if (t.session().commit() != 0) fail("commit");
-  if (!RecalculaPreciosListas(t, 1, 100000).ok) fail("first run");
+  const ResultadoRecalculo first = RecalculaPreciosListas(t, 1, 100000);
+  if (!first.ok) fail(qPrintable(first.error));
   lis.Close();
   pre.Close();
   return *shared;
@@ -159,7 +166,7 @@ void BM_RecalculoDerivadaVsSql(benchmark::State& state) {
 // between two of its ticks: the longest the window left the event loop waiting.
 void BM_VentanaPausaMaxima(benchmark::State& state) {
   Folder& f = folder();
-  double longest = 0, total = 0;
+  double longest = 0, total = 0, setUp = 0;
   for (auto _ : state) {
     flip(f);
     Globals::instance().Cod_Lista_Recalcular = 1;
@@ -167,8 +174,13 @@ void BM_VentanaPausaMaxima(benchmark::State& state) {
     double worst = 0;
     QTimer probe;
     probe.setInterval(1);
+    // From the first tick inside the window's loop: the set-up before it is
+    // reported apart.
+    bool first = true;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-      worst = std::max(worst, double(clock.nsecsElapsed()) / 1e6);
+      if (first) setUp = std::max(setUp, double(clock.nsecsElapsed()) / 1e6);
+      else worst = std::max(worst, double(clock.nsecsElapsed()) / 1e6);
+      first = false;
       clock.restart();
     });
     clock.start();
@@ -180,9 +192,10 @@ void BM_VentanaPausaMaxima(benchmark::State& state) {
     longest = std::max(longest, worst);
   }
   state.counters["pausa_max_ms"] = longest;
+  state.counters["preparacion_ms"] = setUp;
   state.counters["ventana_ms"] = total / double(state.iterations());
-  std::printf("window run %.0f ms, longest event-loop pause %.1f ms (aim under 100 ms)\n",
-              total / double(state.iterations()), longest);
+  std::printf("window run %.0f ms, longest event-loop pause %.1f ms (aim under 100 ms), set-up %.1f ms\n",
+              total / double(state.iterations()), longest, setUp);
 }
 
 BENCHMARK(BM_RecalculoDerivadaVsSql)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QGridLayout>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +11,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/Procedures.h"
 #include "data/Globals.h"
@@ -85,6 +86,36 @@ QString RecalculoListas::articulo(long long codigo) const {
   return desc.isEmpty() ? QStringLiteral("%1").arg(codigo) : QStringLiteral("%1 \"%2\"").arg(codigo).arg(desc);
 }
 
+namespace {
+
+// The articles of one chunk, in code order, with what the run needs of each.
+struct Articulo {
+  long long codigo;
+  bool activo;
+  Decimal costo;
+};
+
+// The price rows of `lista` for the codes lo..hi, read by one ranged walk of the
+// list key instead of one read per article.
+std::vector<Record> preciosEnRango(TableManager& pre, int lista, long long lo, long long hi) {
+  std::vector<Record> out;
+  Record& p = pre.buffer();
+  const int fCod = p.field(u"Cod_Articulo");
+  p.clear();
+  p.set(u"COD_LISTA", lista);
+  p.setInt(fCod, lo);
+  pre.SetOrder(pre.decl().keyIndex(u"PRE04"), true, false, 1);
+  while (pre.Next() == 0 && p.getInt(fCod) <= hi) {
+    out.emplace_back(p.decl());
+    out.back().assignFrom(p);
+    out.back().position = p.position;
+    out.back().version = p.version;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
   if (!abiertas_ || !resultado_.ok) return false;
   if (derivadas_.isEmpty()) return false;  // nothing to write for any article
@@ -92,8 +123,10 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
   TableManager& pre = thread_->access(u"Precios");
   Record& a = art.buffer();
   Record& p = pre.buffer();
-  const int keyArt = art.decl().keyIndex(u"ART01");
-  const int keyPre = pre.decl().keyIndex(u"PRE04");
+  const int fArt = a.field(u"Cod_Articulo"), fIna = a.field(u"Inactivo"), fCos = a.field(u"PrecioCosto");
+  const int fLis = p.field(u"COD_LISTA"), fPCod = p.field(u"Cod_Articulo"), fPv = p.field(u"PrecioVenta"),
+            fAnt = p.field(u"PRECIOVENTAANTERIOR"), fFec = p.field(u"Fecha_Ultima_Actualizacion"),
+            fMar = p.field(u"MARGEN"), fDto = p.field(u"DctoMaximo");
   const int hoy = todayStd();
 
   ErrorReporter::Deferral later;  // notices once the transaction has ended
@@ -111,54 +144,74 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
     return false;
   };
 
-  // From past the last article handled: no read stays open between batches.
-  a.clear();
-  a.set(u"Cod_Articulo", ultimo_ + 1);
-  art.SetOrder(keyArt, true);
   long long ultimo = ultimo_;
   int leidos = 0;
   bool quedan = true;
-  while (true) {
-    if (art.Next() != 0) {
-      quedan = false;
-      break;
+  bool basta = false;
+  // From past the last article handled: no read stays open between batches. The
+  // batch goes in chunks; the time slice is looked at after each.
+  while (quedan && !basta) {
+    std::vector<Articulo> chunk;
+    a.clear();
+    a.setInt(fArt, ultimo + 1);
+    art.SetOrder(art.decl().keyIndex(u"ART01"), true);
+    while (chunk.size() < 64) {
+      if (art.Next() != 0) {
+        quedan = false;
+        break;
+      }
+      chunk.push_back({a.getInt(fArt), a.getInt(fIna) == 0, a.getDecimal(fCos)});
+      if (bastante(leidos + int(chunk.size()))) {
+        basta = true;
+        break;
+      }
     }
-    ++leidos;
-    const long long codigo = a.i(u"Cod_Articulo");
-    ultimo = codigo;
-    if (a.i(u"Inactivo") == 0) {
-      const Decimal costo = a.d(u"PrecioCosto");
-      p.clear();
-      p.set(u"COD_LISTA", lista_);
-      p.set(u"Cod_Articulo", codigo);
-      const Decimal base = pre.TryFetch(keyPre) == 0 ? p.d(u"PrecioVenta") : Decimal(0);
-      for (const Derivada& d : base.isZero() ? QList<Derivada>() : derivadas_) {
+    if (chunk.empty()) break;
+    const long long lo = chunk.front().codigo, hi = chunk.back().codigo;
+    const std::vector<Record> bases = preciosEnRango(pre, lista_, lo, hi);
+    for (const Derivada& d : derivadas_) {
+      const std::vector<Record> actuales = preciosEnRango(pre, d.codigo, lo, hi);
+      size_t ib = 0, ia = 0;
+      for (const Articulo& art1 : chunk) {
+        while (ib < bases.size() && bases[ib].getInt(fPCod) < art1.codigo) ++ib;
+        while (ia < actuales.size() && actuales[ia].getInt(fPCod) < art1.codigo) ++ia;
+        if (!art1.activo) continue;
+        const Decimal base =
+            ib < bases.size() && bases[ib].getInt(fPCod) == art1.codigo ? bases[ib].getDecimal(fPv) : Decimal(0);
+        if (base.isZero()) continue;
         const Decimal nuevo = PrecioDerivado(base, d.porcentaje).rounded(3);
+        auto nombre = [&] {
+          a.clear();
+          a.setInt(fArt, art1.codigo);
+          art.TryFetch(art.decl().keyIndex(u"ART01"));
+          return articulo(art1.codigo);
+        };
         if (!nuevo.fits(13, 3) || nuevo.isNegative())
           return falla(QStringLiteral("El precio calculado del artículo %1 en la lista %2 (%3) está fuera del "
                                       "rango permitido.")
-                           .arg(articulo(codigo))
+                           .arg(nombre())
                            .arg(d.codigo)
                            .arg(nuevo.toString(3)));
-        const Decimal margen = MargenSobreCosto(nuevo, costo).rounded(3);
+        const Decimal margen = MargenSobreCosto(nuevo, art1.costo).rounded(3);
         if (!margen.fits(7, 3))
           return falla(QStringLiteral("El margen del artículo %1 en la lista %2 (%3 %) no cabe en su campo: revise "
                                       "el costo del artículo.")
-                           .arg(articulo(codigo))
+                           .arg(nombre())
                            .arg(d.codigo)
                            .arg(margen.toString(3)));
-        p.clear();
-        p.set(u"COD_LISTA", d.codigo);
-        p.set(u"Cod_Articulo", codigo);
-        if (pre.TryFetch(keyPre) == 0) {
-          if (p.d(u"PrecioVenta") == nuevo) continue;
-          p.set(u"PRECIOVENTAANTERIOR", p.d(u"PrecioVenta"));
-          p.set(u"PrecioVenta", nuevo);
-          p.set(u"Fecha_Ultima_Actualizacion", hoy);
-          p.set(u"MARGEN", margen);
+        if (ia < actuales.size() && actuales[ia].getInt(fPCod) == art1.codigo) {
+          const Record& r = actuales[ia];
+          if (r.getDecimal(fPv) == nuevo) continue;
+          p.assignFrom(r);
+          p.position = r.position;
+          p.version = r.version;
+          p.setDecimal(fAnt, r.getDecimal(fPv));
+          p.setDecimal(fPv, nuevo);
+          p.setInt(fFec, hoy);
+          p.setDecimal(fMar, margen);
           if (pre.TryUpdate() != 0)
             return falla(QStringLiteral("No se pudo grabar el precio del artículo %1 en la lista %2: %3")
-                             .arg(articulo(codigo))
+                             .arg(nombre())
                              .arg(d.codigo)
                              .arg(pre.lastErrorText()));
           ++hecho.actualizados;
@@ -166,23 +219,25 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
           p.clear();
           if (pre.TryPrimeAutoNumber() != 0)
             return falla(QStringLiteral("No se pudo numerar un nuevo precio: %1").arg(pre.lastErrorText()));
-          p.set(u"COD_LISTA", d.codigo);
-          p.set(u"Cod_Articulo", codigo);
-          p.set(u"PrecioVenta", nuevo);
-          p.set(u"Fecha_Ultima_Actualizacion", hoy);
-          p.set(u"MARGEN", margen);
-          p.set(u"PRECIOVENTAANTERIOR", Decimal(0));
-          p.set(u"DctoMaximo", Decimal(0));
+          p.setInt(fLis, d.codigo);
+          p.setInt(fPCod, art1.codigo);
+          p.setDecimal(fPv, nuevo);
+          p.setInt(fFec, hoy);
+          p.setDecimal(fMar, margen);
+          p.setDecimal(fAnt, Decimal(0));
+          p.setDecimal(fDto, Decimal(0));
           if (pre.TryInsert() != 0)
             return falla(QStringLiteral("No se pudo agregar el precio del artículo %1 en la lista %2: %3")
-                             .arg(articulo(codigo))
+                             .arg(nombre())
                              .arg(d.codigo)
                              .arg(pre.lastErrorText()));
           ++hecho.agregados;
         }
       }
     }
-    if (bastante(leidos)) break;
+    leidos += int(chunk.size());
+    ultimo = hi;
+    if (bastante(leidos)) basta = true;
   }
   if (tx.commit() != 0)
     return falla(QStringLiteral("No se pudieron grabar los precios: %1").arg(tx.errorText()));

@@ -125,7 +125,7 @@ class ProcesoRecalculaPreciosListas : public WindowController {
   bool opened_ = false;
   int lista_ = 0;
   int porLote_ = 0;
-  int tajada_ = 40;
+  int tajada_ = 25;
   long long primero_ = 0, ultimoCodigo_ = 0;
   RecalculoListas* run_ = nullptr;
   ResultadoRecalculo sinRun_;
