@@ -42,8 +42,15 @@ QString dataFolder() { return folderSlot().isEmpty() ? QDir::currentPath() : fol
 void setDataFolder(const QString& folder) { folderSlot() = folder; }
 void setWriteDeniedForTest(std::function<bool(const QString&)> denied) { writeDenied() = std::move(denied); }
 
+QString memoryFileName(const QString& tag) { return QStringLiteral("file:talomir-%1?mode=memory").arg(tag); }
+
+bool isMemoryFile(const QString& path) {
+  return path.startsWith(QLatin1String("file:")) && path.endsWith(QLatin1String("?mode=memory"));
+}
+
 QString resolveFileName(const QString& name) {
   QString n = name.trimmed();
+  if (isMemoryFile(n)) return n;
   QFileInfo fi(n);
   if (fi.suffix().isEmpty()) n += QStringLiteral(".tps");
   if (QFileInfo(n).isRelative()) n = dataFolder() + u'/' + n;
@@ -138,7 +145,8 @@ int errorCode(int rc) {
 
 int openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
                    QString* errorText) {
-  if (!create && !QFileInfo::exists(path)) {
+  const bool memory = isMemoryFile(path);
+  if (!create && !memory && !QFileInfo::exists(path)) {
     if (errorText) *errorText = QStringLiteral("No se encontró el archivo");
     return Err::NotFound;
   }
@@ -153,7 +161,7 @@ int openConnection(const QString& path, bool readOnly, bool create, std::unique_
   }
   sqlite3* db = nullptr;
   int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) |
-              SQLITE_OPEN_NOMUTEX;
+              SQLITE_OPEN_NOMUTEX | (memory ? SQLITE_OPEN_URI | SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     if (errorText) *errorText = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -200,7 +208,7 @@ int StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
     ++it->second->uses;
     return Err::Ok;
   }
-  enterFolder(QFileInfo(path).absolutePath());
+  if (!isMemoryFile(path)) enterFolder(QFileInfo(path).absolutePath());
   std::unique_ptr<Connection> c;
   int rc = openConnection(path, readOnly, false, c, errorText);
   if (rc != Err::Ok) return rc;

@@ -34,6 +34,11 @@ void setDataFolder(const QString& folder);  // empty: the current folder again
 // placed in the data folder, an existing file found without regard to case.
 QString resolveFileName(const QString& name);
 bool fileExists(const QString& name);  // same rules
+// A file that lives in memory only, private to the connection that opens it and
+// gone when that connection closes (scratch rows of one window). The name is used
+// as the path of a table and passes resolveFileName unchanged.
+QString memoryFileName(const QString& tag);
+bool isMemoryFile(const QString& path);
 
 // Tests: makes the store treat matching files as not writable (root ignores modes).
 void setWriteDeniedForTest(std::function<bool(const QString& path)> denied);
