@@ -246,6 +246,11 @@ QList<QWidget*> UpdateForm::controlsInOrder() const {
   return out;
 }
 
+int UpdateForm::WriteRecord() {
+  if (REQUEST == RequestDelete) return relations().Delete(false);
+  return REQUEST == RequestInsert ? access().Insert() : relations().Update();
+}
+
 int UpdateForm::TakeCompleted() {
   if (completing_) return ResultHandled;
   completing_ = true;
@@ -254,13 +259,14 @@ int UpdateForm::TakeCompleted() {
     ~Clear() { b = false; }
   } clear{completing_};
   if (REQUEST == RequestDelete) {
-    if (relations().Delete(true) != 0) return ResultHandled;  // not confirmed or refused: the form stays
+    if (access().errors().throwMessage(11) != ErrorReporter::Benign) return ResultHandled;  // not confirmed
+    if (WriteRecord() != 0) return ResultHandled;  // refused: the form stays
     HandleCompleted();
     return ResultOk;
   }
   for (QWidget* c : controlsInOrder())
     if (acceptOne(c, true) != ResultOk) return ResultHandled;
-  int rc = REQUEST == RequestInsert ? access().Insert() : relations().Update();
+  int rc = WriteRecord();
   if (rc != 0) {
     // A record changed elsewhere is shown as stored now; what the user typed stays
     // within reach of the recall key, as the message promises.

@@ -14,6 +14,7 @@
 #include <climits>
 
 #include "platform/runtime/Collation.h"
+#include "platform/store/ViewIndexes.h"
 
 namespace talomir::store {
 
@@ -57,8 +58,15 @@ QString dataFolder() { return folderSlot().isEmpty() ? QDir::currentPath() : fol
 void setDataFolder(const QString& folder) { folderSlot() = folder; }
 void setWriteDeniedForTest(std::function<bool(const QString&)> denied) { writeDenied() = std::move(denied); }
 
+QString memoryFileName(const QString& tag) { return QStringLiteral("file:talomir-%1?mode=memory").arg(tag); }
+
+bool isMemoryFile(const QString& path) {
+  return path.startsWith(QLatin1String("file:")) && path.endsWith(QLatin1String("?mode=memory"));
+}
+
 QString resolveFileName(const QString& name) {
   QString n = name.trimmed();
+  if (isMemoryFile(n)) return n;
   QFileInfo fi(n);
   if (fi.suffix().isEmpty()) n += QStringLiteral(".tps");
   if (QFileInfo(n).isRelative()) n = dataFolder() + u'/' + n;
@@ -160,7 +168,8 @@ int errorCode(int rc) {
 
 int openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
                    QString* errorText) {
-  if (!create && !QFileInfo::exists(path)) {
+  const bool memory = isMemoryFile(path);
+  if (!create && !memory && !QFileInfo::exists(path)) {
     if (errorText) *errorText = QStringLiteral("No se encontró el archivo");
     return Err::NotFound;
   }
@@ -175,7 +184,7 @@ int openConnection(const QString& path, bool readOnly, bool create, std::unique_
   }
   sqlite3* db = nullptr;
   int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) |
-              SQLITE_OPEN_NOMUTEX;
+              SQLITE_OPEN_NOMUTEX | (memory ? SQLITE_OPEN_URI | SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     if (errorText) *errorText = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -222,7 +231,7 @@ int StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
     ++it->second->uses;
     return Err::Ok;
   }
-  enterFolder(QFileInfo(path).absolutePath());
+  if (!isMemoryFile(path)) enterFolder(QFileInfo(path).absolutePath());
   std::unique_ptr<Connection> c;
   int rc = openConnection(path, readOnly, false, c, errorText);
   if (rc != Err::Ok) return rc;
@@ -444,7 +453,8 @@ void writeStructureRows(Connection& c, const TableDecl& d, int version) {
 int createStructure(Connection& c, const TableDecl& d, int version, QString* errorText) {
   int rc = c.exec(QStringLiteral("BEGIN IMMEDIATE"));
   QStringList stmts;
-  stmts << createTableStatement(d, quoteId(d.label)) << indexStatements(d, quoteId(d.label));
+  stmts << createTableStatement(d, quoteId(d.label)) << indexStatements(d, quoteId(d.label))
+        << viewIndexStatements(d, quoteId(d.label));
   for (const QString& s : stmts)
     if (rc == SQLITE_OK) rc = c.exec(s);
   if (rc == SQLITE_OK) {
@@ -557,7 +567,12 @@ void enterFolder(const QString& folder) {
       }
       StoredStructure st = readStructure(*c);
       if (!st.present || st.label.isEmpty()) continue;
-      c->exec(QStringLiteral("DELETE FROM ") + quoteId(st.label) + QStringLiteral(" WHERE \"_res\" <> 0"));
+      // Reserved rows are few and short-lived: a partial index of them makes this
+      // clean-up cost nothing on a large file (built once on files made without it).
+      const QString table = quoteId(st.label);
+      c->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(\"_res\") WHERE \"_res\"<>0")
+                  .arg(quoteId(st.label + QStringLiteral("__reservas")), table));
+      c->exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE \"_res\"<>0"));
     }
     const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString& f : left)
@@ -858,8 +873,23 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
   };
   // One query per level: equal on the first `level` components, past the cursor on
   // the next one; each is a single ordered range of the key's index.
+  const QString base = w.condition.isEmpty() ? QStringLiteral("\"_res\"=0")
+                                              : QStringLiteral("\"_res\"=0 AND (") + w.condition + u')';
+  // A filter index the file has serves the condition in the key's order.
+  QString select = q.select;
+  if (!w.index.isEmpty()) {
+    const QString known = h.schema + u'/' + w.index;
+    auto it = hasIndex_.find(known);
+    if (it == hasIndex_.end()) {
+      Stmt s = h.conn->prepare(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='index' AND name=?1")
+                                   .arg(quoteId(h.schema)));
+      if (s.ok()) s.bind(1, w.index);
+      it = hasIndex_.insert(known, s.ok() && s.step() == SQLITE_ROW);
+    }
+    if (*it) select += QStringLiteral(" INDEXED BY ") + quoteId(w.index);
+  }
   auto run = [&](int level, bool withCursor) -> int {
-    QString where = QStringLiteral("\"_res\"=0");
+    QString where = base;
     int p = 0;
     for (int i = 0; i < level; ++i) where += QStringLiteral(" AND ") + col(i) + QStringLiteral("=?%1").arg(++p);
     bool posTest = false;
@@ -869,7 +899,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
       where += QStringLiteral(" AND \"_pos\"") + (posDesc ? u'<' : u'>') + QStringLiteral("?%1").arg(++p);
       posTest = true;
     }
-    QString text = q.select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
+    QString text = select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
                    orderFrom(level < n ? level : n) + QStringLiteral(" LIMIT ?%1").arg(++p);
     Stmt s = h.conn->prepare(text);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
@@ -878,6 +908,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     if (withCursor && level < n) s.bindField(++b, *w.cursor, f[level]);
     if (posTest) s.bind(++b, w.cursorPosition);
     s.bind(++b, (long long)(w.limit - int(out.size())));
+    if (w.bindCondition) w.bindCondition(s);
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) {
       out.emplace_back(*decl_);
@@ -894,7 +925,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
   bool uniform = true;
   for (int i = fixed; i < n; ++i) uniform = uniform && desc[i] == posDesc;
   if (uniform) {
-    QString where = QStringLiteral("\"_res\"=0");
+    QString where = base;
     int p = 0;
     for (int i = 0; i < fixed; ++i) where += QStringLiteral(" AND ") + col(i) + QStringLiteral("=?%1").arg(++p);
     QStringList lhs, rhs;
@@ -909,7 +940,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     if (!lhs.isEmpty())
       where += QStringLiteral(" AND (") + lhs.join(u',') + (posDesc ? QStringLiteral(")<") : QStringLiteral(")>")) +
                (w.inclusive ? QStringLiteral("=(") : QStringLiteral("(")) + rhs.join(u',') + u')';
-    QString text = q.select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) +
+    QString text = select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) +
                    QStringLiteral(" LIMIT ?%1").arg(++p);
     Stmt s = h.conn->prepare(text);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
@@ -917,6 +948,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     for (int i = 0; i < n; ++i) s.bindField(++b, i < fixed ? *w.range : *w.cursor, f[i]);
     if (!w.inclusive) s.bind(++b, w.cursorPosition);
     s.bind(++b, (long long)(w.limit - int(out.size())));
+    if (w.bindCondition) w.bindCondition(s);
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) {
       out.emplace_back(*decl_);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/runtime/Collation.h"
+#include "platform/tables/ExpressionTree.h"
 
 namespace talomir {
 
@@ -186,24 +187,6 @@ bool wildcardMatch(QStringView text, QStringView pattern, bool ignoreCase) {
 }
 
 // ---------------------------------------------------------------- tree
-
-enum class Op : std::uint8_t {
-  Const, Name, Neg, Not, Add, Sub, Mul, Div, Concat,
-  Eq, Ne, Lt, Gt, Le, Ge, And, Or, Xor,
-  Upper, Lower, Clip, Left, Len, SubStr, InString, Match
-};
-
-struct Expr::Node {
-  Op op = Op::Const;
-  int height = 1;  // levels of the tree below and including this node
-  Value constant;
-  QString name;
-  std::vector<std::unique_ptr<Node>> args;
-  // MATCH with a constant pattern and mode: the pattern prepared once.
-  bool matchPrepared = false;
-  bool matchNoCase = false;
-  QString matchPattern;
-};
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/store/ViewIndexes.h"
 #include "platform/upgrade/ProfileIni.h"
 
 namespace talomir::fileupg {
@@ -255,6 +256,8 @@ int ds_FileOpen(store::StoreSession& session, const TableDecl& d, const QString&
     if (errorText) *errorText = QStringLiteral("El archivo índice tiene que ser reconstruido");
     return store::Err::KeysNeedRebuild;  // left open: the caller rebuilds the keys
   }
+  // Filter indexes added since the file was made; without them filters only cost more.
+  if (!readOnly && !c.readOnly()) store::ensureViewIndexes(c, d);
   return store::Err::Ok;
 }
 
