@@ -181,11 +181,11 @@ VentanaParametrosSistema::VentanaParametrosSistema(Thread& thread, QWidget* pare
   c->setRowStretch(4, 1);
   sheet_->addTab(comportamiento, QStringLiteral("Comportamiento"));
 
-  ok_ = new QPushButton(QStringLiteral("&OK"), this);
+  ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setObjectName(QStringLiteral("OK"));
   ok_->setToolTip(QStringLiteral("Acepta y cierra."));
   ok_->setStatusTip(QStringLiteral("Graba todas las modificaciones y cierra la ventana"));
-  cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
+  cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
   cancel_->setObjectName(QStringLiteral("CANCEL"));
   cancel_->setToolTip(QStringLiteral("Cancela las acciones y cierra la ventana"));
 

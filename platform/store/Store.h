@@ -22,7 +22,8 @@ namespace Err {
 constexpr int Ok = 0, NotFound = 2, AccessDenied = 5, FileLocked = 32, RecordLocked = 33, NoRecord = 35,
               BadFile = 36, NotOpen = 37, DuplicateKey = 40, KeysNeedRebuild = 46, BadDeclaration = 47,
               CannotCommit = 48, InTransaction = 56, Changed = 89, Driver = 90,
-              NumberingFull = 91;  // the next auto-number does not fit its field
+              NumberingFull = 91,  // the next auto-number does not fit its field
+              DiskFull = 92;       // a write found no room on the disk
 }
 
 // ---- Data folder and file names ------------------------------------------------
@@ -206,6 +207,12 @@ class TableStore {
     bool inclusive = false;      // with a cursor: rows equal to its key values come too (locate)
     bool backward = false;       // read towards the start
     int limit = 64;
+    // A further condition on the row's columns (parameters from ?101 on) and what binds them.
+    QString condition;
+    std::function<void(Stmt&)> bindCondition;
+    // A filter index (ViewIndexes.h) that serves the condition in the key's order; used
+    // when the file has it.
+    QString index;
   };
   int walk(const Walk& w, std::vector<Record>& out);
   // Number of rows whose link fields equal values (child look-up of the relations).
@@ -236,6 +243,7 @@ class TableStore {
   QString path_;
   QHash<QString, Sql> sql_;
   QHash<QString, QString> reserveSql_;  // schema/key -> numbering insert
+  QHash<QString, bool> hasIndex_;       // schema/index -> present in the file
   QString lastError_;
 };
 
