@@ -94,7 +94,18 @@ EdicionRapidaPrecios::EdicionRapidaPrecios(Thread& thread, QWidget* parent)
   setMinimumWidth(fontMetrics().averageCharWidth() * 120);
 }
 
-EdicionRapidaPrecios::~EdicionRapidaPrecios() = default;
+EdicionRapidaPrecios::~EdicionRapidaPrecios() {
+  if (apuntado_) apuntaTmp(false);  // never leave the thread naming a file of a window gone
+}
+
+// The thread's scratch table on this window's private file, or back on the run's.
+void EdicionRapidaPrecios::apuntaTmp(bool propio) {
+  TableManager& tmp = thread_->access(kTmp);
+  tmp.Release();
+  tmp.Setup(&thread_->buffer(kTmp), &tmp.errors(), nullptr,
+            propio ? &archivo_ : &Globals::instance().ARCHIVO_TMP_EDICION_PRECIOS);
+  apuntado_ = propio;
+}
 
 void EdicionRapidaPrecios::buildCriteria(QWidget* tab) {
   auto* g = new QGridLayout(tab);
@@ -258,15 +269,14 @@ QString EdicionRapidaPrecios::modo() const { return modo_->currentData().toStrin
 int EdicionRapidaPrecios::Setup() {
   // The scratch rows live in this window's own in-memory table: another editor,
   // here or at another station, never sees or empties them.
-  TableManager& tmp = thread_->access(kTmp);
-  tmp.Release();
-  tmp.Setup(&thread_->buffer(kTmp), &tmp.errors(), nullptr, &archivo_);
+  apuntaTmp(true);
   const char16_t* tablas[] = {u"Articulos", u"ListasPrecios", u"Precios", u"CategIVA", u"Marcas",
                               u"Familias", u"Rubros", u"SubRubros", kTmp};
   int abiertas = 0;
   for (const char16_t* t : tablas) {
     if (thread_->access(t).Open() != 0) {
       for (int i = 0; i < abiertas; ++i) thread_->access(tablas[i]).Close();
+      apuntaTmp(false);
       return ResultHandled;
     }
     ++abiertas;
@@ -307,10 +317,7 @@ int EdicionRapidaPrecios::Cleanup() {
     const char16_t* tablas[] = {kTmp, u"SubRubros", u"Rubros", u"Familias", u"Marcas",
                                 u"CategIVA", u"Precios", u"ListasPrecios", u"Articulos"};
     for (const char16_t* t : tablas) thread_->access(t).Close();
-    // The thread's scratch table goes back to the run's file name.
-    TableManager& tmp = thread_->access(kTmp);
-    tmp.Release();
-    tmp.Setup(&thread_->buffer(kTmp), &tmp.errors(), nullptr, &g.ARCHIVO_TMP_EDICION_PRECIOS);
+    apuntaTmp(false);
     opened_ = false;
     // Whatever was or was not saved, the derived lists follow the edited list.
     Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), *thread_, {QStringLiteral("L")});

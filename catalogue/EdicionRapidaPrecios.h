@@ -78,6 +78,7 @@ class EdicionRapidaPrecios : public WindowController {
   void describe(Criterio& c);
   bool leeNumero(QLineEdit* e, const Decimal& low, const Decimal& high, Decimal& out);
 
+  void apuntaTmp(bool propio);
   void vaciar();
   void editarArticulos();
   void cargaArticulos();
@@ -99,6 +100,7 @@ class EdicionRapidaPrecios : public WindowController {
   QString archivo_;  // the scratch table's private in-memory file
   QSet<long long> tags_;
   bool opened_ = false;
+  bool apuntado_ = false;
   bool cleaned_ = false;
 
   QTabWidget* tabs_ = nullptr;

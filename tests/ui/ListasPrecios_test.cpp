@@ -88,7 +88,7 @@ class ListasPreciosTest : public QObject {
       });
       w.exec();
     }
-    ExaminarListasPrecios w(t, QStringLiteral("D"));
+    // As the lookups call it: by name, with its parameter.
     t.ThreadRequest = RequestSelect;
     onModal([&](QWidget* win) {
       ListBrowser* b = static_cast<BrowseWindow*>(win)->browser();
@@ -99,7 +99,7 @@ class ListasPreciosTest : public QObject {
       b->selectRow(1);
       click(win, "SELECT");
     });
-    w.exec();
+    Procedures::call(QStringLiteral("ExaminarListasPrecios"), t, {QStringLiteral("D")});
     QCOMPARE(t.ThreadResponse, int(ResponseCompleted));
     QCOMPARE(t.buffer(u"ListasPrecios").i(u"Cod_Lista"), 3LL);
   }
