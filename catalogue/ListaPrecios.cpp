@@ -52,47 +52,30 @@ bool EsArchivoListaPrecios(const QString& path) {
 
 namespace {
 
-class ImpresionListaPrecios : public ReporteConVistaPrevia {
+class ImpresionListaPrecios : public ReporteCatalogo {
  public:
   ImpresionListaPrecios(Thread& t, int codLista)
-      : ReporteConVistaPrevia(QStringLiteral("ListaPrecios")),
+      : ReporteCatalogo(QStringLiteral("ListaPrecios"), QStringLiteral("Lista de Precios"),
+                        {&t.access(u"ListasPrecios"), &t.access(u"Articulos"), &t.access(u"Rubros"),
+                         &t.access(u"SubRubros"), &t.access(u"Precios")}),
         lis_(t.access(u"ListasPrecios")),
         art_(t.access(u"Articulos")),
         rub_(t.access(u"Rubros")),
         srb_(t.access(u"SubRubros")),
         pre_(t.access(u"Precios")),
-        lista_(lis_.decl()),
         codLista_(codLista) {
-    setGroupB(true);
-    report().setTitle(QStringLiteral("Lista de Precios"));
     report().setPageHeader([this](int page) { return encabezado(page); });
-    for (TableManager* m : {&lis_, &art_, &rub_, &srb_, &pre_})
-      if (m->Open() == 0) abiertas_.push_back(m);
     lis_.buffer().clear();
     lis_.buffer().set(u"Cod_Lista", codLista_);
     if (lis_.isOpen() && lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) == 0) {
-      lista_.assignFrom(lis_.buffer());
       encontrada_ = true;
-      archivo_ = ArchivoListaPrecios(lista_.s(u"Descripcion"), codLista_, todayStd());
+      archivo_ = ArchivoListaPrecios(lis_.buffer().s(u"Descripcion"), codLista_, todayStd());
     }
-  }
-  ~ImpresionListaPrecios() override {
-    for (TableManager* m : abiertas_) m->Close();
   }
 
  protected:
-  long long RecordsToProcess() override {
-    long long n = 0;
-    if (!lis_.table() || lis_.table()->countWhere({}, lis_.buffer(), {}, &n) != 0) n = 0;
-    return n;
-  }
-  bool OpenView(QString& error) override {
-    if (!lis_.isOpen()) {
-      error = lis_.lastErrorText();
-      return false;
-    }
-    return true;
-  }
+  long long RecordsToProcess() override { return registros(lis_); }
+  bool OpenView(QString& error) override { return abierta(lis_, error); }
   // The one row of the list.
   int ReadNext(QString&) override {
     if (leida_ || !encontrada_) return 33;
@@ -148,10 +131,10 @@ class ImpresionListaPrecios : public ReporteConVistaPrevia {
       if (rub.i(u"OmiteListaPrecios") != 0 || srb.i(u"OmiteListaPrecios") != 0) continue;
       const auto precio = precios.find(a.i(u"Cod_Articulo"));
       if (precio == precios.end() || precio->second.isZero()) continue;
-      const QString lista_desc = a.s(u"DescripcionLista");
+      const QString descLista = a.s(u"DescripcionLista");
       lista.push_back({rub.i(u"OrdenListaPrecios"), srb.i(u"OrdenListaPrecios"), a.i(u"Cod_Rubro"),
                        a.i(u"Cod_SubRubro"), a.i(u"Cod_Articulo"),
-                       lista_desc.trimmed().isEmpty() ? a.s(u"Descripcion") : lista_desc, precio->second,
+                       descLista.trimmed().isEmpty() ? a.s(u"Descripcion") : descLista, precio->second,
                        a.i(u"UxB")});
     }
     art_.buffer().clear();
@@ -229,8 +212,6 @@ class ImpresionListaPrecios : public ReporteConVistaPrevia {
   }
 
   TableManager &lis_, &art_, &rub_, &srb_, &pre_;
-  std::vector<TableManager*> abiertas_;
-  Record lista_;
   int codLista_;
   bool encontrada_ = false, leida_ = false;
   QString archivo_;
@@ -239,15 +220,7 @@ class ImpresionListaPrecios : public ReporteConVistaPrevia {
 }  // namespace
 
 int ListaPrecios(Thread& thread, int codLista, QWidget* parent) {
-  thread.ThreadRequest = 0;
-  thread.ThreadResponse = 0;
-  int r = 2;
-  {
-    ImpresionListaPrecios reporte(thread, codLista);
-    r = reporte.Run(parent);
-  }
-  thread.ThreadResponse = r;
-  return r;
+  return ejecutarReporte(thread, std::make_unique<ImpresionListaPrecios>(thread, codLista), parent);
 }
 
 namespace {

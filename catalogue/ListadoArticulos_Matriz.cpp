@@ -16,39 +16,24 @@ namespace talomir {
 
 namespace {
 
-class ListadoArticulos : public ReporteConVistaPrevia {
+class ListadoArticulos : public ReporteCatalogo {
  public:
   explicit ListadoArticulos(Thread& t)
-      : ReporteConVistaPrevia(QStringLiteral("ListadoArticulos_Matriz")),
+      : ReporteCatalogo(QStringLiteral("ListadoArticulos_Matriz"), QStringLiteral("Listado de Articulos para Control"),
+                        tablasDe(t)),
         art_(t.access(u"Articulos")),
-        tablas_{&art_, &t.access(u"CategIVA"), &t.access(u"SubRubros"), &t.access(u"Rubros"),
-                &t.access(u"Familias"), &t.access(u"Marcas")} {
-    setGroupB(true);
-    report().setTitle(QStringLiteral("Listado de Articulos para Control"));
-    report().setPageHeader([this](int page) {
-      return encabezadoListado(*this, page, QStringLiteral("Listado de Articulos para Control"), 46);
-    });
-    for (TableManager* m : tablas_)
-      if (m->Open() == 0) abiertas_.push_back(m);
-  }
-  ~ListadoArticulos() override {
-    for (TableManager* m : abiertas_) m->Close();
+        tablas_(tablasDe(t)) {
+    report().setPageHeader(
+        [this](int page) { return encabezadoListado(*this, page, report().title(), 46); });
   }
 
  protected:
-  long long RecordsToProcess() override {
-    long long n = 0;
-    if (!art_.table() || art_.table()->countWhere({}, art_.buffer(), {}, &n) != 0) n = 0;
-    return n;
-  }
+  long long RecordsToProcess() override { return registros(art_); }
 
   // Picks the articles that pass the filter, in family, rubro, sub-rubro and code
   // order; the records are read again one by one as the report goes.
   bool OpenView(QString& error) override {
-    if (!art_.isOpen()) {
-      error = art_.lastErrorText();
-      return false;
-    }
+    if (!abierta(art_, error)) return false;
     iva_ = std::make_unique<FilasPorCodigo>(*tablas_[1], u"Cod_Iva");
     srb_ = std::make_unique<FilasPorCodigo>(*tablas_[2], u"Cod_Subrubro");
     rub_ = std::make_unique<FilasPorCodigo>(*tablas_[3], u"Cod_Rubro");
@@ -136,6 +121,11 @@ class ListadoArticulos : public ReporteConVistaPrevia {
   void PrintEnd() override { pie(); }
 
  private:
+  // The articles and, in this order, what the view joins to them.
+  static std::vector<TableManager*> tablasDe(Thread& t) {
+    return {&t.access(u"Articulos"), &t.access(u"CategIVA"), &t.access(u"SubRubros"), &t.access(u"Rubros"),
+            &t.access(u"Familias"), &t.access(u"Marcas")};
+  }
   void encabezado(QStringView rotulo, const Record& fila, const QString& nombre) {
     ReportBand b(16);
     b.text(0, 2, 539, rotulo.toString() + u' ' + formatPicture(u"@s80", fila.s(u"Descripcion")), FuenteListado, 10,
@@ -153,7 +143,7 @@ class ListadoArticulos : public ReporteConVistaPrevia {
   }
 
   TableManager& art_;
-  std::vector<TableManager*> tablas_, abiertas_;
+  std::vector<TableManager*> tablas_;
   std::unique_ptr<FilasPorCodigo> iva_, srb_, rub_, fam_;
   std::vector<std::tuple<long long, long long, long long, long long, long long>> orden_;
   size_t siguiente_ = 0;
@@ -165,15 +155,7 @@ class ListadoArticulos : public ReporteConVistaPrevia {
 }  // namespace
 
 int ListadoArticulos_Matriz(Thread& thread, QWidget* parent) {
-  thread.ThreadRequest = 0;
-  thread.ThreadResponse = 0;
-  int r = 2;
-  {
-    ListadoArticulos reporte(thread);
-    r = reporte.Run(parent);
-  }
-  thread.ThreadResponse = r;
-  return r;
+  return ejecutarReporte(thread, std::make_unique<ListadoArticulos>(thread), parent);
 }
 
 namespace {

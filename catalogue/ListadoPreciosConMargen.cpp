@@ -16,10 +16,14 @@ namespace talomir {
 
 namespace {
 
-class ListadoMargenes : public ReporteConVistaPrevia {
+class ListadoMargenes : public ReporteCatalogo {
  public:
   ListadoMargenes(Thread& t, int codLista)
-      : ReporteConVistaPrevia(QStringLiteral("ListadoPreciosConMargen")),
+      : ReporteCatalogo(QStringLiteral("ListadoPreciosConMargen"),
+                        QStringLiteral("Listado de Articulos para Control de Lista de Precios"),
+                        {&t.access(u"Articulos"), &t.access(u"CategIVA"), &t.access(u"SubRubros"),
+                         &t.access(u"Rubros"), &t.access(u"Familias"), &t.access(u"ListasPrecios"),
+                         &t.access(u"Precios")}),
         art_(t.access(u"Articulos")),
         iva_(t.access(u"CategIVA")),
         srb_(t.access(u"SubRubros")),
@@ -28,25 +32,17 @@ class ListadoMargenes : public ReporteConVistaPrevia {
         lis_(t.access(u"ListasPrecios")),
         pre_(t.access(u"Precios")),
         codLista_(codLista) {
-    setGroupB(true);
-    report().setTitle(QStringLiteral("Listado de Articulos para Control de Lista de Precios"));
     report().setPageHeader([this](int page) { return encabezado(page); });
-    for (TableManager* m : {&art_, &iva_, &srb_, &rub_, &fam_, &lis_, &pre_})
-      if (m->Open() == 0) abiertas_.push_back(m);
     lis_.buffer().clear();
     lis_.buffer().set(u"Cod_Lista", codLista_);
     if (lis_.isOpen() && lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) == 0)
       nombreLista_ = lis_.buffer().s(u"Descripcion").left(60);
   }
-  ~ListadoMargenes() override {
-    for (TableManager* m : abiertas_) m->Close();
-  }
 
  protected:
   // Progress by the file's size: each article weighs the file's average record.
   long long RecordsToProcess() override {
-    long long n = 0;
-    if (!art_.table() || art_.table()->countWhere({}, art_.buffer(), {}, &n) != 0) n = 0;
+    const long long n = registros(art_);
     const long long bytes = QFileInfo(art_.filePath()).size();
     peso_ = n > 0 ? qMax(1LL, bytes / n) : 1;
     return n > 0 ? qMax(bytes, n) : 0;
@@ -56,10 +52,7 @@ class ListadoMargenes : public ReporteConVistaPrevia {
   // Every article in the order of its family's, rubro's, sub-rubro's and own
   // description, then its code; the records are read again one by one.
   bool OpenView(QString& error) override {
-    if (!art_.isOpen()) {
-      error = art_.lastErrorText();
-      return false;
-    }
+    if (!abierta(art_, error)) return false;
     ivas_ = std::make_unique<FilasPorCodigo>(iva_, u"Cod_Iva");
     srbs_ = std::make_unique<FilasPorCodigo>(srb_, u"Cod_Subrubro");
     rubs_ = std::make_unique<FilasPorCodigo>(rub_, u"Cod_Rubro");
@@ -194,15 +187,13 @@ class ListadoMargenes : public ReporteConVistaPrevia {
   }
 
   ReportBand encabezado(int page) {
-    ReportBand b = encabezadoListado(*this, page,
-                                     QStringLiteral("Listado de Articulos para Control de Lista de Precios"), 62);
+    ReportBand b = encabezadoListado(*this, page, report().title(), 62);
     b.text(0, 46, 539, QStringLiteral("Lista: ") + formatPicture(u"@s60", nombreLista_), FuenteEncabezado, 10,
            Qt::AlignLeft, true, QStringLiteral("NombreLista"));
     return b;
   }
 
   TableManager &art_, &iva_, &srb_, &rub_, &fam_, &lis_, &pre_;
-  std::vector<TableManager*> abiertas_;
   int codLista_;
   QString nombreLista_;
   std::unique_ptr<FilasPorCodigo> ivas_, srbs_, rubs_, fams_;
@@ -217,15 +208,7 @@ class ListadoMargenes : public ReporteConVistaPrevia {
 }  // namespace
 
 int ListadoPreciosConMargen(Thread& thread, int codLista, QWidget* parent) {
-  thread.ThreadRequest = 0;
-  thread.ThreadResponse = 0;
-  int r = 2;
-  {
-    ListadoMargenes reporte(thread, codLista);
-    r = reporte.Run(parent);
-  }
-  thread.ThreadResponse = r;
-  return r;
+  return ejecutarReporte(thread, std::make_unique<ListadoMargenes>(thread, codLista), parent);
 }
 
 namespace {

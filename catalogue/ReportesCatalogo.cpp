@@ -1,11 +1,46 @@
 #include "catalogue/ReportesCatalogo.h"
 
 #include "data/Globals.h"
+#include "data/Thread.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/Picture.h"
 #include "platform/tables/TableManager.h"
 
 namespace talomir {
+
+ReporteCatalogo::ReporteCatalogo(const QString& procedimiento, const QString& titulo,
+                                 const std::vector<TableManager*>& tablas)
+    : ReporteConVistaPrevia(procedimiento) {
+  setGroupB(true);
+  report().setTitle(titulo);
+  for (TableManager* m : tablas)
+    if (m->Open() == 0) abiertas_.push_back(m);
+}
+
+ReporteCatalogo::~ReporteCatalogo() {
+  for (TableManager* m : abiertas_) m->Close();
+}
+
+long long ReporteCatalogo::registros(TableManager& m) {
+  long long n = 0;
+  if (!m.table() || m.table()->countWhere({}, m.buffer(), {}, &n) != 0) n = 0;
+  return n;
+}
+
+bool ReporteCatalogo::abierta(TableManager& m, QString& error) {
+  if (m.isOpen()) return true;
+  error = m.lastErrorText();
+  return false;
+}
+
+int ejecutarReporte(Thread& thread, std::unique_ptr<ReporteConVistaPrevia> reporte, QWidget* parent) {
+  thread.ThreadRequest = 0;
+  thread.ThreadResponse = 0;
+  const int r = reporte->Run(parent);
+  reporte.reset();
+  thread.ThreadResponse = r;
+  return r;
+}
 
 FilasPorCodigo::FilasPorCodigo(TableManager& m, QStringView codeField) : blank_(m.decl()) {
   const int f = m.decl().fieldIndex(codeField);

@@ -21,6 +21,7 @@
 #include "platform/reports/PreviewLib.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/StdDate.h"
+#include "support/PdfWords.h"
 #include "support/TestFolder.h"
 #include "UiSupport.h"
 
@@ -48,6 +49,14 @@ void clasificacion(Thread& t, const char* table, const char* codeField, int code
       r.set(u"OrdenListaPrecios", orden);
       r.set(u"OmiteListaPrecios", omite);
     }
+  });
+}
+
+void categoria(Thread& t, int code, const char* desc, const char* alicuota) {
+  addRow(t, "CategIVA", [&](Record& r) {
+    r.set(u"Cod_Iva", code);
+    r.set(u"Descripcion", desc);
+    r.set(u"Alicuota1", D(alicuota));
   });
 }
 
@@ -128,6 +137,7 @@ QStringList lineas(const ReportPage& page) {
 struct Previewed {
   bool shown = false;
   QList<QStringList> pages;
+  std::vector<ReportPage> models;
   QTimer poll;
   Previewed() {
     poll.setInterval(5);
@@ -136,7 +146,10 @@ struct Previewed {
       if (!w || !w->isVisible()) return;
       poll.stop();
       shown = true;
-      for (int i = 0; i < w->report().pageCount(); ++i) pages << lineas(w->report().page(i));
+      for (int i = 0; i < w->report().pageCount(); ++i) {
+        pages << lineas(w->report().page(i));
+        models.push_back(w->report().page(i));
+      }
       QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
     });
     poll.start();
@@ -169,11 +182,7 @@ void catalogoAgrupado(Thread& t) {
   clasificacion(t, "SubRubros", "Cod_Subrubro", 1, "Platos");
   clasificacion(t, "SubRubros", "Cod_Subrubro", 3, "Tornillos");
   clasificacion(t, "SubRubros", "Cod_Subrubro", 4, "Tuercas");
-  addRow(t, "CategIVA", [](Record& r) {
-    r.set(u"Cod_Iva", 1);
-    r.set(u"Descripcion", "Responsable Inscripto");
-    r.set(u"Alicuota1", D("21"));
-  });
+  categoria(t, 1, "Responsable Inscripto", "21");
   articulo(t, {.codigo = 12, .descripcion = "Tornillo 12", .familia = 1, .rubro = 2, .subRubro = 3, .iva = 1,
                .costo = "1.5"});
   articulo(t, {.codigo = 11, .descripcion = "Tornillo 11", .familia = 1, .rubro = 2, .subRubro = 3, .iva = 1,
@@ -353,10 +362,19 @@ class ReportesCatalogoTest : public QObject {
     QCOMPARE(m.TryFetch(0), 0);
     QCOMPARE(m.buffer().s(u"ArchivoLista"), archivo);
     m.Close();
-    QFile pdf(archivo);
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    QVERIFY(pdf.read(5) == "%PDF-");
     QVERIFY(EsArchivoListaPrecios(archivo));
+    // The kept PDF reads as the preview shows: every text where and as large as there.
+    const auto words = testpdf::readWords(archivo);
+    QCOMPARE(int(words.size()), 1);
+    for (const ReportItem& it : p.models[0].items) {
+      if (!it.isText() || it.text.trimmed().isEmpty()) continue;
+      const testpdf::Word* w = testpdf::findWord(words[0], it);
+      QVERIFY2(w, qPrintable(it.text));
+      const QRectF want = testpdf::expectedBox(it);
+      QVERIFY2(qAbs(w->box.left() - want.left()) < 1.5, qPrintable(it.text));
+      QVERIFY2(qAbs(w->box.center().y() - want.center().y()) < 2.0, qPrintable(it.text));
+      QVERIFY2(qAbs(w->box.height() - it.size * 1.15) < it.size * 0.3, qPrintable(it.text));
+    }
   }
 
   // Descriptions become file names that stay in the folder and fit the field.
@@ -404,11 +422,7 @@ class ReportesCatalogoTest : public QObject {
     clasificacion(t, "Rubros", "Cod_Rubro", 1, "General");
     clasificacion(t, "SubRubros", "Cod_Subrubro", 1, "Varios");
     clasificacion(t, "SubRubros", "Cod_Subrubro", 2, "Sin precios");
-    addRow(t, "CategIVA", [](Record& r) {
-      r.set(u"Cod_Iva", 1);
-      r.set(u"Descripcion", "RI");
-      r.set(u"Alicuota1", D("21"));
-    });
+    categoria(t, 1, "RI", "21");
     articulo(t, {.codigo = 4, .descripcion = "Azucar", .familia = 2, .rubro = 1, .subRubro = 1, .iva = 1,
                  .costo = "121"});
     articulo(t, {.codigo = 3, .descripcion = "Azucar", .familia = 2, .rubro = 1, .subRubro = 1, .iva = 1,
