@@ -21,8 +21,8 @@
 #include "platform/reports/PreviewLib.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/StdDate.h"
-#include "support/PdfWords.h"
 #include "support/TestFolder.h"
+#include "ReportSupport.h"
 #include "UiSupport.h"
 
 using namespace talomir;
@@ -132,11 +132,10 @@ QStringList lineas(const ReportPage& page) {
   return out;
 }
 
-// Waits for the previewer (after the progress window), reads its pages line by
-// line and closes it.
+// Waits for the previewer (after the progress window), keeps its pages and closes
+// it. The wait ends with the test, also when no preview comes.
 struct Previewed {
   bool shown = false;
-  QList<QStringList> pages;
   std::vector<ReportPage> models;
   QTimer poll;
   Previewed() {
@@ -146,18 +145,17 @@ struct Previewed {
       if (!w || !w->isVisible()) return;
       poll.stop();
       shown = true;
-      for (int i = 0; i < w->report().pageCount(); ++i) {
-        pages << lineas(w->report().page(i));
-        models.push_back(w->report().page(i));
-      }
+      for (int i = 0; i < w->report().pageCount(); ++i) models.push_back(w->report().page(i));
       QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
     });
     poll.start();
   }
+  int pages() const { return int(models.size()); }
+  QStringList page(int i) const { return lineas(models.at(size_t(i))); }
   // Every line of every page but the page headers (the first `header` lines).
   QStringList body(int header) const {
     QStringList out;
-    for (const QStringList& p : pages) out << p.mid(header);
+    for (const ReportPage& p : models) out << lineas(p).mid(header);
     return out;
   }
 };
@@ -236,9 +234,9 @@ class ReportesCatalogoTest : public QObject {
     QCOMPARE(f.t->ThreadResponse, 2);
     QVERIFY(p.shown);
     QVERIFY(shown.shown.isEmpty());
-    QCOMPARE(p.pages.size(), 1);
-    QCOMPARE(p.pages[0].value(0), QStringLiteral("Casa Ejemplo | Pag.: 1 de 1"));
-    QCOMPARE(p.pages[0].value(2), QStringLiteral("Listado de Articulos para Control"));
+    QCOMPARE(p.pages(), 1);
+    QCOMPARE(p.page(0).value(0), QStringLiteral("Casa Ejemplo | Pag.: 1 de 1"));
+    QCOMPARE(p.page(0).value(2), QStringLiteral("Listado de Articulos para Control"));
     const QString cols = QStringLiteral("Cod. | Descripción | Stock | I.V.A. | P. Venta");
     QCOMPARE(p.body(kHeaderArticulos),
              (QStringList{"Familia: Ferreteria", "Rubro: Bulones", "SubRubro: Tornillos", cols,
@@ -338,8 +336,8 @@ class ReportesCatalogoTest : public QObject {
     QCOMPARE(Procedures::call("ListaPrecios", t, {"5"}), true);
     QCOMPARE(t.ThreadResponse, 2);
     QVERIFY(p.shown);
-    QCOMPARE(p.pages.size(), 1);
-    const QStringList page = p.pages[0];
+    QCOMPARE(p.pages(), 1);
+    const QStringList page = p.page(0);
     QCOMPARE(page.value(0), QStringLiteral("Casa Ejemplo | Pag.: 1 de 1"));
     QCOMPARE(page.value(2), QStringLiteral("Lista de Precios"));
     QCOMPARE(page.value(3), QStringLiteral("Av. Siempre Viva 742"));
@@ -364,17 +362,7 @@ class ReportesCatalogoTest : public QObject {
     m.Close();
     QVERIFY(EsArchivoListaPrecios(archivo));
     // The kept PDF reads as the preview shows: every text where and as large as there.
-    const auto words = testpdf::readWords(archivo);
-    QCOMPARE(int(words.size()), 1);
-    for (const ReportItem& it : p.models[0].items) {
-      if (!it.isText() || it.text.trimmed().isEmpty()) continue;
-      const testpdf::Word* w = testpdf::findWord(words[0], it);
-      QVERIFY2(w, qPrintable(it.text));
-      const QRectF want = testpdf::expectedBox(it);
-      QVERIFY2(qAbs(w->box.left() - want.left()) < 1.5, qPrintable(it.text));
-      QVERIFY2(qAbs(w->box.center().y() - want.center().y()) < 2.0, qPrintable(it.text));
-      QVERIFY2(qAbs(w->box.height() - it.size * 1.15) < it.size * 0.3, qPrintable(it.text));
-    }
+    rsx::sameAsPreview(p.models[0], archivo);
   }
 
   // Descriptions become file names that stay in the folder and fit the field.
@@ -443,11 +431,11 @@ class ReportesCatalogoTest : public QObject {
     QVERIFY(Procedures::call("ListadoPreciosConMargen", t));
     QVERIFY(p.shown);
     QVERIFY(shown.shown.isEmpty());
-    QCOMPARE(p.pages.size(), 1);
-    QCOMPARE(p.pages[0].value(2), QStringLiteral("Listado de Articulos para Control de Lista de Precios"));
-    QCOMPARE(p.pages[0].value(3), QStringLiteral("Lista: Minorista"));
+    QCOMPARE(p.pages(), 1);
+    QCOMPARE(p.page(0).value(2), QStringLiteral("Listado de Articulos para Control de Lista de Precios"));
+    QCOMPARE(p.page(0).value(3), QStringLiteral("Lista: Minorista"));
     const QString cols = QStringLiteral("Cod. | Descripción | Costo | Costo Grav. | Venta | M.Real | M.Nominal");
-    QCOMPARE(p.pages[0].mid(4),
+    QCOMPARE(p.page(0).mid(4),
              (QStringList{"Familia: Almacen", "Rubro: General", "SubRubro: Sin precios", cols,
                           "SubRubro: Varios", cols,
                           "3 | Azucar | $0.000 | $0.000 | $10.000 | %0,00",
