@@ -1,5 +1,6 @@
 // The catalogue's reports as a user gets them: the previewer's pages read line by
 // line, the kept price list, and the price-list form's buttons around it.
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -263,6 +264,19 @@ class ReportesCatalogoTest : public QObject {
     QVERIFY(p.body(kHeaderArticulos).contains("Total de Registros: | 7"));
   }
 
+  // A listing over several pages numbers each "of" their count; the running count
+  // ends at the number of lines.
+  void listadoDeVariasPaginas() {
+    Folder f;
+    for (int i = 1; i <= 150; ++i) articulo(*f.t, {.codigo = i, .descripcion = "Articulo"});
+    Previewed p;
+    ListadoArticulos_Matriz(*f.t);
+    QVERIFY(p.pages() > 1);
+    for (int i = 0; i < p.pages(); ++i)
+      QCOMPARE(p.page(i).value(0), QStringLiteral("Casa Ejemplo | Pag.: %1 de %2").arg(i + 1).arg(p.pages()));
+    QCOMPARE(p.body(kHeaderArticulos).last(), QStringLiteral("Total de Registros: | 150"));
+  }
+
   // No article at all, or none that passes: no preview and no message.
   void listadoSinRegistros_data() {
     QTest::addColumn<bool>("conArticulos");
@@ -425,10 +439,14 @@ class ReportesCatalogoTest : public QObject {
     precio(t, 2, 6, "75", "50");
     lista(t, 3, "Otra");
     precio(t, 3, 5, "99");
-    t.buffer(u"ListasPrecios").set(u"Cod_Lista", 2);  // as the browse leaves it
     Previewed p;
     ui::Messages shown;
-    QVERIFY(Procedures::call("ListadoPreciosConMargen", t));
+    // From the price-list browse's menu, on its highlighted (first) list.
+    ui::onModal([&](QWidget* w) {
+      w->findChild<QAction*>(QStringLiteral("ListadodeAnalisisdeMargenesdelaLista"))->trigger();
+      ui::click(w, "CLOSE");
+    });
+    QVERIFY(Procedures::call("ExaminarListasPrecios", t));
     QVERIFY(p.shown);
     QVERIFY(shown.shown.isEmpty());
     QCOMPARE(p.pages(), 1);
