@@ -15,6 +15,7 @@
 #include "app/BrowseExport.h"
 #include "app/BrowseSearch.h"
 #include "app/Procedures.h"
+#include "catalogue/ListaPrecios.h"
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
@@ -299,7 +300,7 @@ int FormularioListasPrecios::HandleAccepted(QWidget* control) {
     Record onScreen(record().decl());
     onScreen.assignFrom(record());
     onScreen.position = record().position;
-    Procedures::call(QStringLiteral("ListaPrecios"), thread());
+    Procedures::call(QStringLiteral("ListaPrecios"), thread(), {QString::number(onScreen.i(u"Cod_Lista"))});
     TableManager& copia = thread().access(u"Copia_ListasPrecios");
     copia.Open();
     Record& c = copia.buffer();
@@ -367,11 +368,17 @@ int FormularioListasPrecios::rowForm(int request) {
   return answer;
 }
 
+// Only a kept price list is opened: a PDF file in the folder of the printed lists,
+// handed to the desktop as a file, never run.
 void FormularioListasPrecios::AbreArchivoLista() {
   const QString path = record().s(u"ArchivoLista").trimmed();
   QString error;
-  if (path.isEmpty() || !QFileInfo::exists(path)) error = QStringLiteral("File not found");
-  else if (!openDocument(path)) error = QStringLiteral("No program associated with this file");
+  if (path.isEmpty() || !QFileInfo(path).isFile()) error = QStringLiteral("File not found");
+  else if (!EsArchivoListaPrecios(path))
+    error = QStringLiteral("Solo se abren listas de precios impresas: archivos PDF de la carpeta \"%1\".")
+                .arg(CarpetaListas());
+  else if (!openDocument(QFileInfo(path).canonicalFilePath()))
+    error = QStringLiteral("No program associated with this file");
   if (!error.isEmpty()) Message(error, QStringLiteral("ERROR"), Icon::Hand, Button::Ok);
 }
 

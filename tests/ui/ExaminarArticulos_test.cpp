@@ -275,16 +275,12 @@ class ExaminarArticulosTest : public QObject {
     m.Close();
   }
 
-  // The listing is offered only when it exists, and receives the whole filter.
+  // The listing is offered once it exists, and receives the whole filter.
   void listingGetsTheWholeFilter() {
     TestFolder folder;
     Thread t;
     seed(t);
-    onModal([&](QWidget* w) {
-      QVERIFY(!static_cast<ExaminarArticulos*>(w)->listingAction()->isEnabled());
-      click(w, "CLOSE");
-    });
-    QVERIFY(Procedures::call("ExaminarArticulos", t));
+    QVERIFY(Procedures::exists("ListadoArticulos_Matriz"));
 
     QStringList started;
     QString handed;

@@ -1,0 +1,233 @@
+#include "catalogue/ListaPrecios.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <memory>
+#include <tuple>
+
+#include "app/Procedures.h"
+#include "catalogue/ReportesCatalogo.h"
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/reports/ReporteConVistaPrevia.h"
+#include "platform/runtime/Environment.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/Picture.h"
+#include "platform/runtime/StdDate.h"
+
+namespace talomir {
+
+QString CarpetaListas() { return longPath(QDir::currentPath()) + QStringLiteral("/Listas"); }
+
+QString ArchivoListaPrecios(const QString& descripcion, int codLista, int fecha) {
+  // Only what any file system takes: no folder separators, no reserved or
+  // control characters, no leading dot.
+  QString nombre = descripcion.trimmed();
+  for (QChar& c : nombre)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c)) c = u'_';
+  while (nombre.startsWith(u'.')) nombre.remove(0, 1);
+  nombre = nombre.trimmed();
+  if (nombre.isEmpty()) nombre = QStringLiteral("Lista %1").arg(codLista);
+  const QDate d = fromStdDate(fecha);
+  const QString carpeta = CarpetaListas() + u'/';
+  const QString fin = QStringLiteral(" - %1-%2-%3.PDF")
+                          .arg(d.day(), 2, 10, QLatin1Char('0'))
+                          .arg(d.month(), 2, 10, QLatin1Char('0'))
+                          .arg(d.year(), 4, 10, QLatin1Char('0'));
+  // A path cut by the field would name another file: the description gives way.
+  constexpr int kCampo = 255;
+  const qsizetype lugar = kCampo - carpeta.size() - fin.size();
+  if (lugar > 0 && nombre.size() > lugar) nombre = nombre.left(lugar).trimmed();
+  return carpeta + nombre + fin;
+}
+
+bool EsArchivoListaPrecios(const QString& path) {
+  const QFileInfo archivo(path);
+  if (!archivo.isFile() || archivo.suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0) return false;
+  const QString carpeta = QFileInfo(CarpetaListas()).canonicalFilePath();
+  return !carpeta.isEmpty() && archivo.canonicalFilePath().startsWith(carpeta + u'/');
+}
+
+namespace {
+
+class ImpresionListaPrecios : public ReporteCatalogo {
+ public:
+  ImpresionListaPrecios(Thread& t, int codLista)
+      : ReporteCatalogo(QStringLiteral("ListaPrecios"), QStringLiteral("Lista de Precios"),
+                        {&t.access(u"ListasPrecios"), &t.access(u"Articulos"), &t.access(u"Rubros"),
+                         &t.access(u"SubRubros"), &t.access(u"Precios")}),
+        lis_(t.access(u"ListasPrecios")),
+        art_(t.access(u"Articulos")),
+        rub_(t.access(u"Rubros")),
+        srb_(t.access(u"SubRubros")),
+        pre_(t.access(u"Precios")),
+        codLista_(codLista) {
+    report().setPageHeader([this](int page) { return encabezado(page); });
+    lis_.buffer().clear();
+    lis_.buffer().set(u"Cod_Lista", codLista_);
+    if (lis_.isOpen() && lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) == 0) {
+      encontrada_ = true;
+      archivo_ = ArchivoListaPrecios(lis_.buffer().s(u"Descripcion"), codLista_, todayStd());
+    }
+  }
+
+ protected:
+  long long RecordsToProcess() override { return registros(lis_); }
+  bool OpenView(QString& error) override { return abierta(lis_, error); }
+  // The one row of the list.
+  int ReadNext(QString&) override {
+    if (leida_ || !encontrada_) return 33;
+    leida_ = true;
+    return 0;
+  }
+  QString MainTable() const override { return QStringLiteral("ListasPrecios"); }
+
+  void PrintRecord() override {
+    ImprimeListaPrecios();
+    GuardaPdf();
+  }
+
+  // The list records where it is kept, whichever way the run ended.
+  void Finish() override {
+    if (!encontrada_ || !lis_.isOpen()) return;
+    lis_.buffer().clear();
+    lis_.buffer().set(u"Cod_Lista", codLista_);
+    if (lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) != 0) return;
+    lis_.buffer().set(u"ArchivoLista", archivo_);
+    lis_.Update();  // a failure has been reported by the table layer
+  }
+
+ private:
+  struct Articulo {
+    long long ordenRubro, ordenSubRubro, rubro, subRubro, codigo;
+    QString descripcion;
+    Decimal precio;
+    long long uxb;
+    auto clave() const { return std::tie(ordenRubro, ordenSubRubro, rubro, subRubro, codigo); }
+  };
+
+  void ImprimeListaPrecios() {
+    const FilasPorCodigo rubros(rub_, u"Cod_Rubro"), subRubros(srb_, u"Cod_Subrubro");
+    // The prices of the list, by article.
+    std::unordered_map<long long, Decimal> precios;
+    Record& p = pre_.buffer();
+    p.clear();
+    p.set(u"COD_LISTA", codLista_);
+    pre_.SetOrder(pre_.decl().keyIndex(u"PRE04"), false, false, 1);
+    while (pre_.Next() == 0) precios[p.i(u"Cod_Articulo")] = p.d(u"PrecioVenta");
+    p.clear();
+
+    // The orders are read through the classifications, never written into the articles.
+    std::vector<Articulo> lista;
+    const Record& a = art_.buffer();
+    art_.SetOrder(0);
+    while (art_.Next() == 0) {
+      const QString tipo = a.s(u"TipoArticulo");
+      if (tipo != u"P" && tipo != u"R") continue;
+      const Record& rub = rubros[a.i(u"Cod_Rubro")];
+      const Record& srb = subRubros[a.i(u"Cod_SubRubro")];
+      if (rub.i(u"OmiteListaPrecios") != 0 || srb.i(u"OmiteListaPrecios") != 0) continue;
+      const auto precio = precios.find(a.i(u"Cod_Articulo"));
+      if (precio == precios.end() || precio->second.isZero()) continue;
+      const QString descLista = a.s(u"DescripcionLista");
+      lista.push_back({rub.i(u"OrdenListaPrecios"), srb.i(u"OrdenListaPrecios"), a.i(u"Cod_Rubro"),
+                       a.i(u"Cod_SubRubro"), a.i(u"Cod_Articulo"),
+                       descLista.trimmed().isEmpty() ? a.s(u"Descripcion") : descLista, precio->second,
+                       a.i(u"UxB")});
+    }
+    art_.buffer().clear();
+    // Rubros and sub-rubros of the same order keep together, by code.
+    std::sort(lista.begin(), lista.end(), [](const Articulo& x, const Articulo& y) { return x.clave() < y.clave(); });
+
+    long long ultRubro = 0, ultSubRubro = 0;
+    for (const Articulo& art : lista) {
+      if (art.rubro != ultRubro) {
+        if (ultRubro != 0) report().print(ReportBand(6));  // PieMarca
+        ReportBand b(18);
+        b.text(0, 4, 539, QStringLiteral("Rubro: ") + formatPicture(u"@s80", rubros[art.rubro].s(u"Descripcion")),
+               FuenteListado, 11, Qt::AlignLeft, true, QStringLiteral("RUB:Descripcion"));
+        report().print(b);
+        ultRubro = art.rubro;
+      }
+      if (art.subRubro != ultSubRubro) {
+        if (ultSubRubro != 0) report().print(ReportBand(4));  // PieRubro
+        const qreal y = 16;
+        ReportBand b(y + 16);
+        b.text(10, 0, 529,
+               QStringLiteral("Subrubro: ") + formatPicture(u"@s80", subRubros[art.subRubro].s(u"Descripcion")),
+               FuenteListado, 10, Qt::AlignLeft, true, QStringLiteral("SRB:Descripcion"))
+            .text(0, y, 34, QStringLiteral("Código"), FuenteListado, 8, Qt::AlignRight, true)
+            .text(40, y, 319, QStringLiteral("Descripción"), FuenteListado, 8, Qt::AlignLeft, true)
+            .text(362, y, 85, QStringLiteral("P.Unitario"), FuenteListado, 8, Qt::AlignRight, true)
+            .text(454, y, 85, QStringLiteral("P. x Bulto"), FuenteListado, 8, Qt::AlignRight, true)
+            .rule(0, y + 14, 539);
+        report().print(b);
+        ultSubRubro = art.subRubro;
+      }
+      const Decimal unitario = art.precio.rounded(2);
+      const Decimal porBulto = (art.precio * Decimal(art.uxb)).rounded(3);
+      ReportBand d(12);
+      d.text(0, 0, 34, formatPicture(u"@n05", art.codigo), FuenteListado, 8, Qt::AlignRight, false,
+             QStringLiteral("ART:Cod_Articulo"))
+          .text(40, 0, 319, formatPicture(u"@s120", art.descripcion), FuenteListado, 8, Qt::AlignLeft, false,
+                QStringLiteral("CadenaDescripcionArticulo"))
+          .text(362, 0, 85, formatPicture(u"@N$(15.`3)B", unitario), FuenteListado, 8, Qt::AlignRight, false,
+                QStringLiteral("PrecioUnitario"))
+          .text(454, 0, 85, formatPicture(u"@N$(15.`3)B", porBulto), FuenteListado, 8, Qt::AlignRight, false,
+                QStringLiteral("PrecioVenta"));
+      report().print(d);
+    }
+  }
+
+  // Keeps the printed list under its recorded path; written beside it and renamed,
+  // so a failed write leaves the list kept before.
+  void GuardaPdf() {
+    if (report().pageCount() == 0) return;
+    Report copia = report();
+    PreviewLib::ASSGNPGOFPG(copia);
+    const QString temp = archivo_ + QStringLiteral(".tmp");
+    QFile::remove(temp);
+    if (!QDir().mkpath(CarpetaListas()) || !copia.writePdf(temp) ||
+        (QFile::exists(archivo_) && !QFile::remove(archivo_)) || !QFile::rename(temp, archivo_)) {
+      QFile::remove(temp);
+      Message(QStringLiteral("No se pudo guardar la lista impresa en el archivo|%1")
+                  .arg(QDir::toNativeSeparators(archivo_)),
+              QStringLiteral("Lista de Precios"), Icon::Exclamation, Button::Ok);
+    }
+  }
+
+  ReportBand encabezado(int page) {
+    const Globals& g = Globals::instance();
+    ReportBand b = encabezadoListado(*this, page, QStringLiteral("Lista de Precios"), 46 + 5 * 11 + 8);
+    int i = 0;
+    for (const QString* linea : {&g.LINEA1, &g.LINEA2, &g.LINEA3, &g.LINEA4, &g.LINEA5}) {
+      b.text(0, 46 + 11 * i, 539, *linea, FuenteEncabezado, 8, Qt::AlignLeft, false,
+             QStringLiteral("GLO:LINEA%1").arg(i + 1));
+      ++i;
+    }
+    b.rule(0, 46 + 5 * 11 + 4, 539);
+    return b;
+  }
+
+  TableManager &lis_, &art_, &rub_, &srb_, &pre_;
+  int codLista_;
+  bool encontrada_ = false, leida_ = false;
+  QString archivo_;
+};
+
+}  // namespace
+
+int ListaPrecios(Thread& thread, int codLista, QWidget* parent) {
+  return ejecutarReporte(thread, std::make_unique<ImpresionListaPrecios>(thread, codLista), parent);
+}
+
+namespace {
+const ProcedureRegistration registro(QStringLiteral("ListaPrecios"),
+                                     ProcessFnP([](Thread& t, const QStringList& params) {
+                                       ListaPrecios(t, Procedures::param(params, 0).toInt());
+                                     }));
+}  // namespace
+
+}  // namespace talomir

@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+namespace talomir {
+
+class Thread;
+
+// "Listado de Articulos para Control": the articles that pass the articles
+// browse's filter (GLO:FiltroListadoArticulos, read whole), grouped by family,
+// rubro and sub-rubro, with a running count of the lines after every sub-rubro.
+// Within a group the articles follow their code. Returns 1 when printed, else 2,
+// and leaves that in the thread's response code. Registered as the procedure
+// "ListadoArticulos_Matriz".
+int ListadoArticulos_Matriz(Thread& thread, QWidget* parent = nullptr);
+
+}  // namespace talomir

@@ -1,0 +1,73 @@
+#include "catalogue/ReportesCatalogo.h"
+
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/reports/ReporteConVistaPrevia.h"
+#include "platform/runtime/Picture.h"
+#include "platform/tables/TableManager.h"
+
+namespace talomir {
+
+ReporteCatalogo::ReporteCatalogo(const QString& procedimiento, const QString& titulo,
+                                 const std::vector<TableManager*>& tablas)
+    : ReporteConVistaPrevia(procedimiento) {
+  setGroupB(true);
+  report().setTitle(titulo);
+  for (TableManager* m : tablas)
+    if (m->Open() == 0) abiertas_.push_back(m);
+}
+
+ReporteCatalogo::~ReporteCatalogo() {
+  for (TableManager* m : abiertas_) m->Close();
+}
+
+long long ReporteCatalogo::registros(TableManager& m) {
+  long long n = 0;
+  if (!m.table() || m.table()->countWhere({}, m.buffer(), {}, &n) != 0) n = 0;
+  return n;
+}
+
+bool ReporteCatalogo::abierta(TableManager& m, QString& error) {
+  if (m.isOpen()) return true;
+  error = m.lastErrorText();
+  return false;
+}
+
+int ejecutarReporte(Thread& thread, std::unique_ptr<ReporteConVistaPrevia> reporte, QWidget* parent) {
+  thread.ThreadRequest = 0;
+  thread.ThreadResponse = 0;
+  const int r = reporte->Run(parent);
+  reporte.reset();
+  thread.ThreadResponse = r;
+  return r;
+}
+
+FilasPorCodigo::FilasPorCodigo(TableManager& m, QStringView codeField) : blank_(m.decl()) {
+  const int f = m.decl().fieldIndex(codeField);
+  if (!m.isOpen() || f < 0) return;
+  m.SetOrder(0);
+  while (m.Next() == 0) rows_.try_emplace(m.buffer().getInt(f), m.buffer());
+  m.buffer().clear();
+}
+
+const Record& FilasPorCodigo::operator[](long long code) const {
+  const auto it = rows_.find(code);
+  return it == rows_.end() ? blank_ : it->second;
+}
+
+ReportBand encabezadoListado(const ReporteConVistaPrevia& r, int page, const QString& titulo, qreal height) {
+  ReportBand b(height);
+  b.text(0, 0, 330, formatPicture(u"@s80", Globals::instance().USUARIOSISTEMA), FuenteEncabezado, 9, Qt::AlignLeft,
+         true, QStringLiteral("GLO:USUARIOSISTEMA"))
+      .text(380, 0, 159,
+            QStringLiteral("Pag.: ") + formatPicture(u"@n-7", (long long)page).trimmed() + QStringLiteral(" de ?PP?"),
+            FuenteEncabezado, 8, Qt::AlignRight, false, QStringLiteral("PGOFPGSTR"))
+      .text(380, 12, 159,
+            formatPicture(u"@T1", (long long)r.runTime()) + QStringLiteral("  ") +
+                formatPicture(u"@D17", (long long)r.runDate()),
+            FuenteEncabezado, 8, Qt::AlignRight, false, QStringLiteral("RunDateTime"))
+      .text(0, 26, 539, titulo, FuenteEncabezado, 12, Qt::AlignHCenter, true, QStringLiteral("Titulo"));
+  return b;
+}
+
+}  // namespace talomir

@@ -1,0 +1,62 @@
+#pragma once
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/reports/Report.h"
+#include "platform/reports/ReporteConVistaPrevia.h"
+#include "platform/store/Record.h"
+
+namespace talomir {
+
+class TableManager;
+class Thread;
+
+// Pieces the catalogue's reports share.
+
+// A catalogue report: it saves and restores the printer's settings, names its job
+// by its title, and has its tables open from its construction to its end.
+class ReporteCatalogo : public ReporteConVistaPrevia {
+ public:
+  ReporteCatalogo(const QString& procedimiento, const QString& titulo, const std::vector<TableManager*>& tablas);
+  ~ReporteCatalogo() override;
+
+ protected:
+  // Rows in the table (0 when it cannot be counted).
+  static long long registros(TableManager& m);
+  // False, with the table layer's error, when the table could not be opened.
+  static bool abierta(TableManager& m, QString& error);
+
+ private:
+  std::vector<TableManager*> abiertas_;
+};
+
+// Runs `reporte` on the caller's thread and leaves its answer (1 printed, else 2)
+// in the thread's response code once its tables are closed.
+int ejecutarReporte(Thread& thread, std::unique_ptr<ReporteConVistaPrevia> reporte, QWidget* parent);
+
+// Every row of a small table (a classification, the VAT categories), read once per
+// run and found by its code; a code without a row gives a blank record, so its
+// description prints empty. `m` must be open.
+class FilasPorCodigo {
+ public:
+  FilasPorCodigo(TableManager& m, QStringView codeField);
+  const Record& operator[](long long code) const;
+
+ private:
+  Record blank_;
+  std::unordered_map<long long, Record> rows_;
+};
+
+// The start of a listing's page header: the owner at the left, "Pag.: n de ?PP?"
+// (the page-of-pages text) and the run's time and date at the right, the title
+// centred under them. The caller adds its own items below `height` 46.
+ReportBand encabezadoListado(const ReporteConVistaPrevia& r, int page, const QString& titulo, qreal height);
+
+// Fonts of the catalogue's listings.
+inline const QString FuenteListado = QStringLiteral("Arial Monospaced 02");
+inline const QString FuenteEncabezado = QStringLiteral("LettrGoth12 BT");
+
+}  // namespace talomir
