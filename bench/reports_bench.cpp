@@ -94,8 +94,10 @@ void preparar() {
     bench::createEmptyFile(carpetas.chica, QString::fromLatin1(k.label));
     auto c = conectar(carpetas.chica, k.archivo);
     c->exec(QStringLiteral("ATTACH DATABASE '%1' AS g").arg(carpetas.grande + u'/' + QString::fromLatin1(k.archivo)));
-    const QString sql = QStringLiteral("INSERT INTO main.%1 SELECT * FROM g.%1 WHERE %2")
-                            .arg(QString::fromLatin1(k.label), QString::fromLatin1(k.donde).arg(carpetas.articulo));
+    QString donde = QString::fromLatin1(k.donde);
+    if (donde.contains(QLatin1String("%1"))) donde = donde.arg(carpetas.articulo);
+    const QString sql =
+        QStringLiteral("INSERT INTO main.%1 SELECT * FROM g.%1 WHERE %2").arg(QString::fromLatin1(k.label), donde);
     if (c->exec(sql) != SQLITE_OK) qFatal("%s: %s", qPrintable(sql), qPrintable(c->errorMessage()));
   }
 }
@@ -147,6 +149,8 @@ void listado(benchmark::State& state, const QString& carpeta) {
   Thread t;
   CerrarVistaPrevia cerrar;
   qApp->installEventFilter(&cerrar);
+  // Once untimed: the first use of a folder tidies it and fills the caches.
+  ListadoMovimientoStock(t, OpcionesMovStock{carpetas.articulo, 0, 1, 2994626, true});
   for (auto _ : state) ListadoMovimientoStock(t, OpcionesMovStock{carpetas.articulo, 0, 1, 2994626, true});
   qApp->removeEventFilter(&cerrar);
 }

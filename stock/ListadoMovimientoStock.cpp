@@ -52,11 +52,9 @@ class Listado : public ReporteConVistaPrevia {
   }
 
  protected:
-  long long RecordsToProcess() override {
-    long long n = 0;
-    if (art_.table() && art_.table()->countWhere({}, art_.buffer(), {}, &n) != 0) n = 0;
-    return n;
-  }
+  // The view reads one article: counting the whole articles file would only
+  // make a large catalogue slower and the percentage meaningless.
+  long long RecordsToProcess() override { return 1; }
   bool OpenView(QString& error) override {
     if (!art_.isOpen()) {
       error = art_.lastErrorText();

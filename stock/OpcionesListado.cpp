@@ -1,15 +1,18 @@
 #include "stock/OpcionesListado.h"
 
 #include <QCursor>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 #include "app/Procedures.h"
 #include "app/WindowCalendario.h"
 #include "data/Thread.h"
 #include "platform/runtime/Picture.h"
-#include "platform/windows/WindowController.h"
+#include "platform/tables/ErrorReporter.h"
 
 namespace talomir {
 
@@ -87,6 +90,38 @@ void EntradaCodigo::refrescar(Thread& t) {
 void EntradaCodigo::habilitar(bool on) {
   entry_->setEnabled(on);
   button_->setEnabled(on);
+}
+
+VentanaOpcionesListado::VentanaOpcionesListado(Thread& thread, const QString& procedimiento, const QString& titulo,
+                                               const QString& tabla, QWidget* parent)
+    : WindowController(parent), thread_(&thread), tabla_(tabla) {
+  setObjectName(procedimiento);
+  setWindowTitle(titulo);
+  auto* tabs = new QTabWidget(this);
+  pagina_ = new QWidget(tabs);
+  tabs->addTab(pagina_, QStringLiteral("General:"));
+  imprimir_ = botonOpciones(this, "Imprimir", QStringLiteral("&Imprimir"));
+  cancelar_ = botonOpciones(this, "Cancelar", QStringLiteral("Cancelar"));
+  AddCloseButton(cancelar_, ResponseCancelled);
+  auto* botones = new QHBoxLayout;
+  botones->addStretch();
+  botones->addWidget(imprimir_);
+  botones->addWidget(cancelar_);
+  auto* lay = new QVBoxLayout(this);
+  lay->addWidget(tabs);
+  lay->addLayout(botones);
+}
+
+int VentanaOpcionesListado::Setup() {
+  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  thread_->access(tabla_).errors().SetProcedureName(objectName());
+  RefreshWindow();
+  return ResultOk;
+}
+
+int VentanaOpcionesListado::Cleanup() {
+  thread_->access(tabla_).errors().RemoveProcedureName();
+  return WindowController::Cleanup();
 }
 
 QPushButton* botonOpciones(QWidget* parent, const char* nombre, const QString& texto, const QString& tip) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "platform/windows/WindowController.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +41,30 @@ class EntradaCodigo {
   QPushButton* button_;
   QLabel* label_;
   QString picture_, tabla_, clave_, campo_, examinar_, descripcion_;
+};
+
+// The options window of a listing: one tab "General:" that the window fills,
+// "&Imprimir" (runs the listing; the window stays) and "Cancelar". The procedure's
+// name is on the error reporter of `tabla` while the window is open.
+class VentanaOpcionesListado : public WindowController {
+  Q_OBJECT
+
+ public:
+  VentanaOpcionesListado(Thread& thread, const QString& procedimiento, const QString& titulo, const QString& tabla,
+                         QWidget* parent = nullptr);
+  int Setup() override;
+  int Cleanup() override;
+
+ protected:
+  QWidget* pagina() const { return pagina_; }
+  QPushButton* imprimir() const { return imprimir_; }
+  Thread& thread() const { return *thread_; }
+
+ private:
+  Thread* thread_;
+  QString tabla_;
+  QWidget* pagina_;
+  QPushButton *imprimir_, *cancelar_;
 };
 
 QPushButton* botonOpciones(QWidget* parent, const char* nombre, const QString& texto, const QString& tip = {});

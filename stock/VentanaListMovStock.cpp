@@ -2,28 +2,22 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "app/Procedures.h"
 #include "data/Thread.h"
-#include "platform/tables/ErrorReporter.h"
 #include "stock/ListadoMovimientoStock.h"
 #include "stock/OpcionesListado.h"
 
 namespace talomir {
 
 VentanaListMovStock::VentanaListMovStock(Thread& thread, QWidget* parent)
-    : WindowController(parent), thread_(&thread) {
-  setObjectName(QStringLiteral("VentanaListMovStock"));
-  setWindowTitle(QStringLiteral("Listado de Movimientos de Stock en Periodo"));
-  auto* tabs = new QTabWidget(this);
-  auto* page = new QWidget(tabs);
-  tabs->addTab(page, QStringLiteral("General:"));
+    : VentanaOpcionesListado(thread, QStringLiteral("VentanaListMovStock"),
+                             QStringLiteral("Listado de Movimientos de Stock en Periodo"), QStringLiteral("Articulos"),
+                             parent) {
+  QWidget* page = pagina();
   articulo_ = std::make_unique<EntradaCodigo>(page, "Cod_Articulo", "@n13", QStringLiteral("Articulos"),
                                               QStringLiteral("ART01"), QStringLiteral("Cod_Articulo"),
                                               QStringLiteral("ExaminarArticulos"), QStringLiteral("Descripcion"),
@@ -61,36 +55,19 @@ VentanaListMovStock::VentanaListMovStock(Thread& thread, QWidget* parent)
   g->addWidget(calFinal_, 4, 2);
   g->setColumnStretch(3, 1);
 
-  imprimir_ = botonOpciones(this, "Imprimir", QStringLiteral("&Imprimir"));
-  cancelar_ = botonOpciones(this, "Cancelar", QStringLiteral("Cancelar"));
-  AddCloseButton(cancelar_, ResponseCancelled);
-  auto* botones = new QHBoxLayout;
-  botones->addStretch();
-  botones->addWidget(imprimir_);
-  botones->addWidget(cancelar_);
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(tabs);
-  lay->addLayout(botones);
 }
 
 VentanaListMovStock::~VentanaListMovStock() = default;
 
-int VentanaListMovStock::Setup() {
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
-  thread_->access(u"Articulos").errors().SetProcedureName(QStringLiteral("VentanaListMovStock"));
-  RefreshWindow();
-  return ResultOk;
-}
-
 int VentanaListMovStock::HandleAccepted(QWidget* control) {
   if (control == articulo_->entry()) {
-    if (!articulo_->aceptar(*thread_)) return ResultHandled;
+    if (!articulo_->aceptar(thread())) return ResultHandled;
   } else if (control == articulo_->button()) {
-    articulo_->examinar(*thread_);
+    articulo_->examinar(thread());
   } else if (control == concepto_->entry()) {
-    if (!concepto_->aceptar(*thread_)) return ResultHandled;
+    if (!concepto_->aceptar(thread())) return ResultHandled;
   } else if (control == concepto_->button()) {
-    concepto_->examinar(*thread_);
+    concepto_->examinar(thread());
   } else if (control == calInicio_) {
     elegirFecha(inicio_, QStringLiteral("Fecha de Inicio"));
   } else if (control == calFinal_) {
@@ -98,28 +75,23 @@ int VentanaListMovStock::HandleAccepted(QWidget* control) {
   } else if (control == inicio_ || control == final_) {
     auto* e = static_cast<QLineEdit*>(control);
     ponerFecha(e, fechaDe(e));
-  } else if (control == imprimir_) {
+  } else if (control == imprimir()) {
     // The options as they stand: an empty article or date lists nothing.
-    ListadoMovimientoStock(*thread_,
+    ListadoMovimientoStock(thread(),
                            OpcionesMovStock{articulo_->value(), concepto_->value(), fechaDe(inicio_), fechaDe(final_),
                                             todos_->isChecked()},
                            this);
   } else {
-    return WindowController::HandleAccepted(control);
+    return VentanaOpcionesListado::HandleAccepted(control);
   }
   return ResultOk;
 }
 
-int VentanaListMovStock::Cleanup() {
-  thread_->access(u"Articulos").errors().RemoveProcedureName();
-  return WindowController::Cleanup();
-}
-
 void VentanaListMovStock::RefreshWindow() {
   concepto_->habilitar(!todos_->isChecked());
-  articulo_->refrescar(*thread_);
-  concepto_->refrescar(*thread_);
-  WindowController::RefreshWindow();
+  articulo_->refrescar(thread());
+  concepto_->refrescar(thread());
+  VentanaOpcionesListado::RefreshWindow();
 }
 
 namespace {

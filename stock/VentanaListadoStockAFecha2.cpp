@@ -10,13 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "app/Procedures.h"
 #include "data/Thread.h"
 #include "platform/runtime/StdDate.h"
-#include "platform/tables/ErrorReporter.h"
 #include "stock/ListadoStockAFecha.h"
 #include "stock/OpcionesListado.h"
 
@@ -51,12 +48,9 @@ const Grupo kGrupos[3] = {
 }  // namespace
 
 VentanaListadoStockAFecha2::VentanaListadoStockAFecha2(Thread& thread, QWidget* parent)
-    : WindowController(parent), thread_(&thread) {
-  setObjectName(QStringLiteral("VentanaListadoStockAFecha2"));
-  setWindowTitle(QStringLiteral("Listado de Stock a Fecha"));
-  auto* tabs = new QTabWidget(this);
-  auto* page = new QWidget(tabs);
-  tabs->addTab(page, QStringLiteral("General:"));
+    : VentanaOpcionesListado(thread, QStringLiteral("VentanaListadoStockAFecha2"),
+                             QStringLiteral("Listado de Stock a Fecha"), QStringLiteral("Familias"), parent) {
+  QWidget* page = pagina();
   auto* g = new QGridLayout(page);
   fecha_ = entradaFecha(page, "FECDESDE");
   fecha_->setToolTip(QStringLiteral("Fecha Desde para el Listado"));
@@ -112,31 +106,14 @@ VentanaListadoStockAFecha2::VentanaListadoStockAFecha2(Thread& thread, QWidget* 
   g->addWidget(caja, fila++, 0, 1, 4);
   g->setColumnStretch(3, 1);
 
-  imprimir_ = botonOpciones(this, "Imprimir", QStringLiteral("&Imprimir"));
-  cancelar_ = botonOpciones(this, "Cancelar", QStringLiteral("Cancelar"));
-  AddCloseButton(cancelar_, ResponseCancelled);
-  auto* botones = new QHBoxLayout;
-  botones->addStretch();
-  botones->addWidget(imprimir_);
-  botones->addWidget(cancelar_);
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(tabs);
-  lay->addLayout(botones);
 }
 
 VentanaListadoStockAFecha2::~VentanaListadoStockAFecha2() = default;
 
 int VentanaListadoStockAFecha2::Setup() {
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
-  thread_->access(u"Familias").errors().SetProcedureName(QStringLiteral("VentanaListadoStockAFecha2"));
-  ponerFecha(fecha_, todayStd());
-  RefreshWindow();
+  if (int r = VentanaOpcionesListado::Setup(); r != ResultOk) return r;
+  ponerFecha(fecha_, todayStd());  // last, as the window's own set-up does
   return ResultOk;
-}
-
-int VentanaListadoStockAFecha2::Cleanup() {
-  thread_->access(u"Familias").errors().RemoveProcedureName();
-  return WindowController::Cleanup();
 }
 
 OpcionesStockAFecha VentanaListadoStockAFecha2::opciones() const {
@@ -161,9 +138,9 @@ int VentanaListadoStockAFecha2::HandleAccepted(QWidget* control) {
       if (todos_[i]->isChecked()) c.setValue(0);
       return ResultOk;
     }
-    if (control == c.entry()) return c.aceptar(*thread_) ? ResultOk : ResultHandled;
+    if (control == c.entry()) return c.aceptar(thread()) ? ResultOk : ResultHandled;
     if (control == c.button()) {
-      c.examinar(*thread_);
+      c.examinar(thread());
       return ResultOk;
     }
   }
@@ -171,15 +148,15 @@ int VentanaListadoStockAFecha2::HandleAccepted(QWidget* control) {
     elegirFecha(fecha_, QStringLiteral("Fecha desde"));
   } else if (control == fecha_) {
     ponerFecha(fecha_, fechaDe(fecha_));
-  } else if (control == imprimir_) {
+  } else if (control == imprimir()) {
     const OpcionesStockAFecha o = opciones();
     switch (tipo_->checkedId()) {
-      case 1: Listado_StockaFecha2(*thread_, o, this); break;
-      case 2: Listado_StockaFechaRanking2(*thread_, o, this); break;
-      default: Listado_StockaFechaInventario2(*thread_, o, this); break;
+      case 1: Listado_StockaFecha2(thread(), o, this); break;
+      case 2: Listado_StockaFechaRanking2(thread(), o, this); break;
+      default: Listado_StockaFechaInventario2(thread(), o, this); break;
     }
   } else {
-    return WindowController::HandleAccepted(control);
+    return VentanaOpcionesListado::HandleAccepted(control);
   }
   return ResultOk;
 }
@@ -190,9 +167,9 @@ void VentanaListadoStockAFecha2::RefreshWindow() {
     const bool todos = todos_[i]->isChecked();
     c.habilitar(!todos);
     c.description()->setVisible(!todos);
-    c.refrescar(*thread_);
+    c.refrescar(thread());
   }
-  WindowController::RefreshWindow();
+  VentanaOpcionesListado::RefreshWindow();
 }
 
 namespace {

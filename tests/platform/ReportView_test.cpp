@@ -6,16 +6,6 @@ using namespace talomir;
 using namespace talomir::testing;
 
 namespace {
-TableDecl groupsDecl() {
-  TableDecl t;
-  t.label = "Grupos";
-  t.prefix = "GRP";
-  t.fileName = "Grupos.tps";
-  t.fields = {{"Grupo", FieldType::Short}, {"Titulo", FieldType::String, 20}};
-  t.keys = {KeyDecl{"GRP01", "Grupo", {{"Grupo"}}, true, true, false}};
-  t.version = 1;
-  return t;
-}
 
 // Every row the view reads: the main row's name and the joined title, as the
 // buffers hold them after each read.

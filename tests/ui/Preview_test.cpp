@@ -12,6 +12,7 @@
 #include <QLineEdit>
 
 #include "app/Evo_Message.h"
+#include "ReportSupport.h"
 #include "platform/reports/PreviewLib.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
@@ -19,6 +20,7 @@
 #include "support/TestFolder.h"
 
 using namespace talomir;
+using rsx::Previewed;
 
 namespace {
 
@@ -84,33 +86,12 @@ struct Shown {
   ~Shown() { setMessageHandler({}); }
 };
 
-// What the previewer showed: every page's texts; then `button` is clicked.
-struct Previewed {
-  bool shown = false;
-  QList<QStringList> pages;
-  // Waits for the previewer (the progress window comes first), reads its pages,
-  // sets the copies and clicks `button`.
-  void expect(const char* button, int copies = 1) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [this, poll, button, copies] {
-      auto* w = qobject_cast<PreviewWindow*>(QApplication::activeModalWidget());
-      if (!w || !w->isVisible()) return;
-      poll->stop();
-      poll->deleteLater();
-      shown = true;
-      for (int i = 0; i < w->report().pageCount(); ++i) pages << w->report().page(i).texts();
-      w->findChild<QSpinBox*>(QStringLiteral("PreviewCopies"))->setValue(copies);
-      QTest::mouseClick(w->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
-    });
-    poll->start();
-  }
-  QStringList all() const {
-    QStringList out;
-    for (const QStringList& p : pages) out += p.mid(1);
-    return out;
-  }
-};
+// The details printed: every page's texts but its header.
+QStringList details(const rsx::Previewed& p) {
+  QStringList out;
+  for (const QStringList& page : p.pages) out += page.mid(1);
+  return out;
+}
 
 // Acts on the modal windows of a run as they come up, in order: each step gets the
 // window once it is the active modal one of the expected class. A window left
@@ -179,8 +160,8 @@ class PreviewTest : public QObject {
     QCOMPARE(p.pages.size(), 2);
     QCOMPARE(p.pages[0].first(), QStringLiteral("Pag.: 1 de 2"));
     QCOMPARE(p.pages[1].first(), QStringLiteral("Pag.: 2 de 2"));
-    QCOMPARE(p.all().size(), 61);
-    QCOMPARE(p.all().last(), QStringLiteral("Total: 60"));
+    QCOMPARE(details(p).size(), 61);
+    QCOMPARE(details(p).last(), QStringLiteral("Total: 60"));
     QCOMPARE(pdfPages(folder.file("salida.pdf")), 6);
     QCOMPARE(printer.copyCount(), 1);
     QVERIFY(shown.texts.isEmpty());
@@ -246,10 +227,10 @@ class PreviewTest : public QObject {
     if (!readToEnd) QVERIFY(r.read < 200);
     if (previewed && !readToEnd) {
       // The pages so far, closed by the end band with the total so far.
-      QCOMPARE(p.all().last(), QStringLiteral("Total: %1").arg(r.printed));
+      QCOMPARE(details(p).last(), QStringLiteral("Total: %1").arg(r.printed));
       QVERIFY(r.printed < 200);
     }
-    if (previewed && readToEnd) QCOMPARE(p.all().last(), QStringLiteral("Total: 200"));
+    if (previewed && readToEnd) QCOMPARE(details(p).last(), QStringLiteral("Total: 200"));
   }
 
   void escapeInTheProgressWindowAsksToCancel() {
@@ -280,7 +261,7 @@ class PreviewTest : public QObject {
     QCOMPARE(shown.captions, QStringList{QStringLiteral("View Open Error")});
     QCOMPARE(shown.texts.value(0), QStringLiteral("Error: (No se encontró la variable (801)) attempting to open the "
                                                   "current VIEW. Filter and Range Limits ignored."));
-    QCOMPARE(p.all().last(), QStringLiteral("Total: 60"));
+    QCOMPARE(details(p).last(), QStringLiteral("Total: 60"));
   }
 
   // A read error says so, ends the reading and previews what was printed.
@@ -295,7 +276,7 @@ class PreviewTest : public QObject {
     QCOMPARE(shown.captions, QStringList{QStringLiteral("Record Retrieval Error")});
     QVERIFY(shown.texts.value(0).contains(QStringLiteral("Disco dañado (90)")));
     QVERIFY(shown.texts.value(0).contains(QStringLiteral("from the Numeros file")));
-    QCOMPARE(p.all().last(), QStringLiteral("Total: 39"));
+    QCOMPARE(details(p).last(), QStringLiteral("Total: 39"));
   }
 
   // "Guardar como PDF..." keeps the pages in a file and leaves the previewer open.
