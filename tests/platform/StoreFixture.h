@@ -33,6 +33,18 @@ inline TableDecl itemsDecl(const QString& file = QStringLiteral("Items")) {
   return t;
 }
 
+// Titles of the items' groups, for joins.
+inline TableDecl groupsDecl() {
+  TableDecl t;
+  t.label = "Grupos";
+  t.prefix = "GRP";
+  t.fileName = "Grupos.tps";
+  t.fields = {{"Grupo", FieldType::Short}, {"Titulo", FieldType::String, 20}};
+  t.keys = {KeyDecl{"GRP01", "Grupo", {{"Grupo"}}, true, true, false}};
+  t.version = 1;
+  return t;
+}
+
 // Records messages, answers each by a queue (default: the default button) and
 // catches fatal ends.
 class StoreTest : public ::testing::Test {

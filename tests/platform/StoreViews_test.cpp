@@ -7,16 +7,6 @@ using namespace talomir;
 using namespace talomir::testing;
 
 namespace {
-TableDecl groupsDecl() {
-  TableDecl t;
-  t.label = "Grupos";
-  t.prefix = "GRP";
-  t.fileName = "Grupos.tps";
-  t.fields = {{"Grupo", FieldType::Short}, {"Titulo", FieldType::String, 20}};
-  t.keys = {KeyDecl{"GRP01", "Grupo", {{"Grupo"}}, true, true, false}};
-  t.version = 1;
-  return t;
-}
 QStringList namesOf(const std::vector<ViewRow>& rows) {
   QStringList out;
   for (const ViewRow& r : rows) out << r.primary.s(u"Nombre");
