@@ -62,7 +62,7 @@ class Listado : public ReporteConVistaPrevia {
     ReportBand b(30);
     b.text(0, 0, 539, formatPicture(u"@s60", r.s(u"DESCRIPCION")), Texto, 9, Qt::AlignLeft, true,
            QStringLiteral("TEX:DESCRIPCION"))
-        .text(0, 14, 539, r.memo(), Texto, 9, Qt::AlignLeft, false, QStringLiteral("TEX:Nota"))
+        .wrap(0, 14, 539, r.memo(), Texto, 9, Qt::AlignLeft, false, QStringLiteral("TEX:Nota"))
         .rule(0, 27, 539);
     report().print(b);
   }

@@ -92,7 +92,7 @@ class Reporte : public ReporteConVistaPrevia {
         .text(0, 12, 45, QStringLiteral("Asunto:"), Pagina, 9, Qt::AlignLeft, true)
         .text(45, 12, 494, formatPicture(u"@s120", r.s(u"Asunto")), Pagina, 9, Qt::AlignLeft, false,
               QStringLiteral("TEM:Asunto"))
-        .text(0, 26, 539, r.memo(), Texto, 9, Qt::AlignLeft, false, QStringLiteral("TEM:Notas"))
+        .wrap(0, 26, 539, r.memo(), Texto, 9, Qt::AlignLeft, false, QStringLiteral("TEM:Notas"))
         .rule(0, 38, 539);
     report().print(b);
   }

@@ -7,8 +7,7 @@
 #include <QTableView>
 
 #include "ClasificacionesSupport.h"
-#include "platform/reports/PreviewLib.h"
-#include "platform/reports/Report.h"
+#include "ReportSupport.h"
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
 #include "support/TestFolder.h"
@@ -16,6 +15,7 @@
 
 using namespace talomir;
 using namespace cls;
+using rsx::Previewed;
 
 namespace {
 
@@ -48,31 +48,6 @@ QString notaDe(Thread& t, const char* descripcion) {
   if (opened) m.Close();
   return out;
 }
-
-// The previewer's pages as texts, then "Salir". Waits behind the progress window.
-struct Previewed {
-  QList<QStringList> pages;
-  bool shown = false;
-  void expect() {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [this, poll] {
-      auto* w = qobject_cast<PreviewWindow*>(QApplication::activeModalWidget());
-      if (!w || !w->isVisible()) return;
-      poll->stop();
-      poll->deleteLater();
-      shown = true;
-      for (int i = 0; i < w->report().pageCount(); ++i) pages << w->report().page(i).texts();
-      QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
-    });
-    poll->start();
-  }
-  QStringList all() const {
-    QStringList out;
-    for (const QStringList& p : pages) out << p;
-    return out;
-  }
-};
 
 QString fecha(int day) { return formatPicture(u"@d17", (long long)day).trimmed(); }
 
@@ -195,14 +170,17 @@ class TemasNotasTest : public QObject {
     tema(t, 80005, 100, "Inactivo", "b", 1);
     onModal([&](QWidget* browse) {
       Previewed p;
-      p.expect();
+      p.expect("PreviewClose");
       click(browse, "IMPRIMIRFILTRADO");
       QVERIFY(p.shown);
       QStringList all = p.all();
       QVERIFY(all.contains("Reporte de Notas - Filtrado por consulta"));
       QVERIFY(all.contains("Primero") && all.contains("Tercero") && !all.contains("Inactivo"));
       QVERIFY(all.indexOf("Primero") < all.indexOf("Tercero"));
-      QVERIFY(all.join(' ').contains(largo.trimmed()));
+      // The long text whole, over several lines.
+      const QStringList lineas = p.named("TEM:Notas");
+      QVERIFY(lineas.size() > 3);
+      QVERIFY(lineas.join(' ').simplified().contains(largo.simplified()));
 
       // A query on the date of the first topic.
       onModal([&](QWidget* query) {
@@ -212,7 +190,7 @@ class TemasNotasTest : public QObject {
       click(browse, "QUERY");
       QCOMPARE(column(browse, 2), QStringList({"Primero"}));
       Previewed q;
-      q.expect();
+      q.expect("PreviewClose");
       click(browse, "IMPRIMIRFILTRADO");
       all = q.all();
       QVERIFY(all.contains("Primero") && !all.contains("Tercero"));
@@ -230,7 +208,7 @@ class TemasNotasTest : public QObject {
       auto* box = find<QCheckBox>(browse, "SOLOACTIVOS");
       QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
       Previewed r;
-      r.expect();
+      r.expect("PreviewClose");
       click(browse, "IMPRIMIRFILTRADO");
       all = r.all();
       QVERIFY(all.indexOf("Primero") < all.indexOf("Inactivo") && all.indexOf("Inactivo") < all.indexOf("Tercero"));
@@ -241,7 +219,7 @@ class TemasNotasTest : public QObject {
     // The whole filter applies, however long.
     const QString filtro = "TEM:Asunto <> '" + QString(300, 'x') + "' AND TEM:Inactivo = 0 AND TEM:Fecha > 80001";
     Previewed p;
-    p.expect();
+    p.expect("PreviewClose");
     Thread propio;
     ReporteTemasFiltrado(propio, filtro, {});
     QVERIFY(p.all().contains("Tercero"));
@@ -332,7 +310,7 @@ class TemasNotasTest : public QObject {
       QTest::keyClick(browserOf(browse)->list(), Qt::Key_End);
       QCOMPARE(current(browse, 0), QString("Zeta"));
       Previewed una;
-      una.expect();
+      una.expect("PreviewClose");
       click(browse, "IMPRIMIRNOTA");
       QStringList all = una.all();
       QVERIFY(all.contains("Listado de Notas"));
@@ -341,11 +319,13 @@ class TemasNotasTest : public QObject {
       QCOMPARE(current(browse, 0), QString("Zeta"));
       QCOMPARE(find<QPlainTextEdit>(browse, "TEX:Nota")->toPlainText(), QString("ultima"));
       Previewed todas;
-      todas.expect();
+      todas.expect("PreviewClose");
       click(browse, "IMPRIMIRTODAS");
       all = todas.all();
       QVERIFY(all.indexOf("Alfa") >= 0 && all.indexOf("Alfa") < all.indexOf("Zeta"));
-      QVERIFY(all.join(' ').contains(largo.trimmed()));
+      const QStringList lineas = todas.named("TEX:Nota");
+      QVERIFY(lineas.size() > 3);
+      QCOMPARE(lineas.join(' ').simplified(), (largo + "ultima").simplified());
       click(browse, "CLOSE");
     });
     QVERIFY(Procedures::call("Notas", t));
