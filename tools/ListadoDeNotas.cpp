@@ -3,9 +3,8 @@
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
-#include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/Picture.h"
-#include "platform/tables/TableManager.h"
+#include "tools/ReporteDeTabla.h"
 
 namespace talomir {
 
@@ -14,51 +13,24 @@ namespace {
 const QString Cabecera = QStringLiteral("Arial");
 const QString Texto = QStringLiteral("Arial Monospaced 02");
 
-class Listado : public ReporteConVistaPrevia {
+class Listado : public ReporteDeTabla {
  public:
   Listado(Thread& t, long long codigo)
-      : ReporteConVistaPrevia(QStringLiteral("ListadoDeNotas")), tex_(t.access(u"Notas")), codigo_(codigo),
-        antes_(tex_.decl()) {
+      : ReporteDeTabla(QStringLiteral("ListadoDeNotas"), t.access(u"Notas"), QStringLiteral("TEX02")),
+        codigo_(codigo), antes_(tabla().decl()) {
     // The browse that calls it keeps its highlighted text in this buffer.
-    antes_.assignFrom(tex_.buffer());
-    antes_.position = tex_.buffer().position;
-    antes_.version = tex_.buffer().version;
-    abierta_ = tex_.Open() == 0;
+    antes_.assignFrom(tabla().buffer());
+    antes_.position = tabla().buffer().position;
+    antes_.version = tabla().buffer().version;
     report().setPageHeader([this](int page) { return cabecera(page); });
-  }
-  ~Listado() override {
-    if (abierta_) tex_.Close();
   }
 
  protected:
-  long long RecordsToProcess() override {
-    long long n = 0;
-    if (!tex_.table() || tex_.table()->countWhere({}, tex_.buffer(), {}, &n) != 0) n = 0;
-    return n;
-  }
-
-  bool OpenView(QString& error) override {
-    if (!abierta_) {
-      error = tex_.lastErrorText();
-      return false;
-    }
-    tex_.SetOrder(tex_.decl().keyIndex(u"TEX02"));
-    return true;
-  }
-
-  int ReadNext(QString& error) override {
-    if (!abierta_) return 33;
-    const int rc = tex_.Next();
-    if (rc == 5) return 33;
-    if (rc != 0) error = tex_.lastErrorText();
-    return rc;
-  }
-
-  QString MainTable() const override { return QStringLiteral("Notas"); }
+  // Every text is read; one code prints only its own.
+  bool Incluye() override { return codigo_ == 0 || tabla().buffer().i(u"CODIGOINTERNO") == codigo_; }
 
   void PrintRecord() override {
-    const Record& r = tex_.buffer();
-    if (codigo_ != 0 && r.i(u"CODIGOINTERNO") != codigo_) return;
+    const Record& r = tabla().buffer();
     ReportBand b(30);
     b.text(0, 0, 539, formatPicture(u"@s60", r.s(u"DESCRIPCION")), Texto, 9, Qt::AlignLeft, true,
            QStringLiteral("TEX:DESCRIPCION"))
@@ -68,9 +40,9 @@ class Listado : public ReporteConVistaPrevia {
   }
 
   void Finish() override {
-    tex_.buffer().assignFrom(antes_);
-    tex_.buffer().position = antes_.position;
-    tex_.buffer().version = antes_.version;
+    tabla().buffer().assignFrom(antes_);
+    tabla().buffer().position = antes_.position;
+    tabla().buffer().version = antes_.version;
   }
 
  private:
@@ -86,10 +58,8 @@ class Listado : public ReporteConVistaPrevia {
     return b;
   }
 
-  TableManager& tex_;
   long long codigo_;
   Record antes_;
-  bool abierta_ = false;
 };
 
 }  // namespace

@@ -3,10 +3,9 @@
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
-#include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/Picture.h"
 #include "platform/tables/Expression.h"
-#include "platform/tables/TableManager.h"
+#include "tools/ReporteDeTabla.h"
 
 namespace talomir {
 
@@ -28,33 +27,17 @@ std::optional<Value> valorTema(const Record& r, QStringView name) {
   return Value::integer(r.getInt(f));
 }
 
-class Reporte : public ReporteConVistaPrevia {
+class Reporte : public ReporteDeTabla {
  public:
   Reporte(Thread& t, const QString& filtro)
-      : ReporteConVistaPrevia(QStringLiteral("ReporteTemasFiltrado")),
-        tem_(t.access(u"Temas")),
+      : ReporteDeTabla(QStringLiteral("ReporteTemasFiltrado"), t.access(u"Temas"), QStringLiteral("TEM_002")),
         filtro_(filtro),
-        nombres_([this](QStringView name) { return valorTema(tem_.buffer(), name); }) {
-    abierta_ = tem_.Open() == 0;
+        nombres_([this](QStringView name) { return valorTema(tabla().buffer(), name); }) {
     report().setPageHeader([this](int page) { return cabecera(page); });
-  }
-  ~Reporte() override {
-    if (abierta_) tem_.Close();
   }
 
  protected:
-  long long RecordsToProcess() override {
-    long long n = 0;
-    if (!tem_.table() || tem_.table()->countWhere({}, tem_.buffer(), {}, &n) != 0) n = 0;
-    return n;
-  }
-
-  bool OpenView(QString& error) override {
-    if (!abierta_) {
-      error = tem_.lastErrorText();
-      return false;
-    }
-    tem_.SetOrder(tem_.decl().keyIndex(u"TEM_002"));
+  bool Prepara(QString& error) override {
     if (filtro_.trimmed().isEmpty()) return true;
     ParseResult p = compileExpression(filtro_, &nombres_);
     if (!p.ok()) {
@@ -65,23 +48,10 @@ class Reporte : public ReporteConVistaPrevia {
     return true;
   }
 
-  int ReadNext(QString& error) override {
-    if (!abierta_) return 33;
-    for (;;) {
-      const int rc = tem_.Next();
-      if (rc == 5) return 33;
-      if (rc != 0) {
-        error = tem_.lastErrorText();
-        return rc;
-      }
-      if (!expr_ || expr_->test(nombres_)) return 0;
-    }
-  }
-
-  QString MainTable() const override { return QStringLiteral("Temas"); }
+  bool Incluye() override { return !expr_ || expr_->test(nombres_); }
 
   void PrintRecord() override {
-    const Record& r = tem_.buffer();
+    const Record& r = tabla().buffer();
     ReportBand b(40);
     b.text(0, 0, 40, QStringLiteral("Fecha:"), Pagina, 9, Qt::AlignLeft, true)
         .text(40, 0, 80, formatPicture(u"@d17", r.i(u"Fecha")), Pagina, 9, Qt::AlignLeft, false,
@@ -115,11 +85,9 @@ class Reporte : public ReporteConVistaPrevia {
     return b;
   }
 
-  TableManager& tem_;
   QString filtro_;
   FunctionResolver nombres_;
   std::unique_ptr<Expr> expr_;
-  bool abierta_ = false;
 };
 
 }  // namespace

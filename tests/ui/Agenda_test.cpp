@@ -48,6 +48,21 @@ void fill(QWidget* form, const char* name, const QString& text) {
   QTest::keyClick(e, Qt::Key_Tab);
 }
 
+// Delete on the highlighted row: confirmed, refused because `child` names it; the
+// form stays until cancelled and the list keeps the row.
+void borradoRechazado(QWidget* browse, const Messages& msgs, const char* child) {
+  const int rows = browserOf(browse)->rowCount();
+  onModal([&](QWidget* form) {
+    click(form, "OK");
+    QVERIFY(form->isVisible());
+    QCOMPARE(msgs.captions.last(), QString(kIntegridad));
+    QVERIFY(msgs.shown.last().contains(child));
+    click(form, "CANCEL");
+  });
+  click(browse, "DELETE");
+  QCOMPARE(browserOf(browse)->rowCount(), rows);
+}
+
 QString shown(QWidget* form, const char* name) { return find<QLabel>(form, name)->text().trimmed(); }
 
 // The values of one field of every row of a table, in the order of its first key.
@@ -210,15 +225,7 @@ class AgendaTest : public QObject {
       QCOMPARE(current(browse, 0), QString("5010"));
       QCOMPARE(values(t, "Agenda", u"COD_POSTAL"), QStringList({"5010", "3300"}));
       // Deleting it is refused while an entry names it.
-      onModal([&](QWidget* form) {
-        click(form, "OK");
-        QVERIFY(form->isVisible());
-        QCOMPARE(msgs.captions.last(), QString(kIntegridad));
-        QVERIFY(msgs.shown.last().contains("AGENDA"));
-        click(form, "CANCEL");
-      });
-      click(browse, "DELETE");
-      QCOMPARE(browserOf(browse)->rowCount(), 2);
+      borradoRechazado(browse, msgs, "AGENDA");
       click(browse, "CLOSE");
     });
     QVERIFY(Procedures::call("ExaminarLocalidades", t));
@@ -336,14 +343,7 @@ class AgendaTest : public QObject {
       click(browse, "INSERT");
       QCOMPARE(browserOf(browse)->rowCount(), 2);
       QTest::keyClick(browserOf(browse)->list(), Qt::Key_Home);
-      onModal([&](QWidget* form) {
-        click(form, "OK");
-        QCOMPARE(msgs.captions.last(), QString(kIntegridad));
-        QVERIFY(msgs.shown.last().contains("AGENDA"));
-        click(form, "CANCEL");
-      });
-      click(browse, "DELETE");
-      QCOMPARE(browserOf(browse)->rowCount(), 2);
+      borradoRechazado(browse, msgs, "AGENDA");
       click(browse, "CLOSE");
     });
     QVERIFY(Procedures::call("ExaminarRubrosAgenda", t));
