@@ -65,23 +65,42 @@ int CodeLookup::Accept() {
     Refresh();
     return Accepted;
   }
-  thread_->ThreadRequest = RequestSelect;
-  thread_->ThreadResponse = 0;
-  bool called = Procedures::call(procedure_, *thread_);
-  thread_->ThreadRequest = 0;
-  if (called && thread_->ThreadResponse == ResponseCompleted) {
-    Record& code = binding_->record();
-    const Record& chosen = thread_->access(table_).buffer();
-    if (code.decl().fields[codeField_].type == FieldType::String)
-      code.setString(codeField_, chosen.getString(keyField_));
-    else code.setDecimal(codeField_, chosen.getDecimal(keyField_));
-    binding_->toControl(entry_);
+  if (select()) {
     Refresh();
     return Accepted;
   }
   Refresh();
   entry_->setFocus(Qt::OtherFocusReason);
   return Refused;
+}
+
+bool CodeLookup::select() {
+  thread_->ThreadRequest = RequestSelect;
+  thread_->ThreadResponse = 0;
+  bool called = Procedures::call(procedure_, *thread_);
+  thread_->ThreadRequest = 0;
+  if (!called || thread_->ThreadResponse != ResponseCompleted) return false;
+  Record& code = binding_->record();
+  const Record& chosen = thread_->access(table_).buffer();
+  if (code.decl().fields[codeField_].type == FieldType::String)
+    code.setString(codeField_, chosen.getString(keyField_));
+  else code.setDecimal(codeField_, chosen.getDecimal(keyField_));
+  binding_->toControl(entry_);
+  return true;
+}
+
+bool CodeLookup::Choose() {
+  if (busy_ || !entry_) return false;
+  busy_ = true;
+  struct Clear {
+    bool& b;
+    ~Clear() { b = false; }
+  } clear{busy_};
+  binding_->fromControl(entry_);  // text that is no code leaves the record's code
+  namesRow();                     // the list opens on the current code's row
+  const bool chosen = select();
+  Refresh();
+  return chosen;
 }
 
 void CodeLookup::Refresh() {

@@ -32,6 +32,9 @@ class CodeLookup : public QObject {
 
   // Stores the entry's text and checks it, opening the lookup when needed.
   int Accept();
+  // The lookup button: opens the list whatever the code (the current code's row
+  // highlighted); a completed answer replaces the code. True when it did.
+  bool Choose();
   void Refresh();
   // Whether the code now in the record names a row (the row is then in the table's buffer).
   bool namesRow();
@@ -42,6 +45,9 @@ class CodeLookup : public QObject {
 
  private:
   void ensureOpen();
+  // Runs the lookup browse in select mode; on a completed answer the chosen code
+  // goes into the record and the entry.
+  bool select();
   Thread* thread_;
   RecordBinding* binding_;
   QPointer<QLineEdit> entry_;

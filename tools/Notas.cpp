@@ -1,0 +1,187 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/BrowseWindow.h"
+#include "app/Procedures.h"
+#include "data/Thread.h"
+#include "platform/runtime/Message.h"
+#include "platform/store/Store.h"
+#include "platform/tables/TableManager.h"
+#include "tools/Ficha.h"
+#include "tools/ListadoDeNotas.h"
+
+namespace talomir {
+
+namespace {
+
+// The free texts: the highlighted text beside the list, edited in place.
+class Notas : public BrowseWindow {
+ public:
+  explicit Notas(Thread& thread) : BrowseWindow(thread, QStringLiteral("Notas"), QStringLiteral("Notas")) {
+    setWindowTitle(QStringLiteral("Examinando el archivo de Textos"));
+    queryButton(QStringLiteral("&Consulta"));
+    setEditViaPopup(false);
+    setUpdateProcedure(QStringLiteral("FormularioNotas"));
+    ListBrowser* b = browser();
+    b->addColumn(QStringLiteral("Descripcion"), QStringLiteral("TEX:DESCRIPCION"), QStringLiteral("@s60"));
+    b->addColumn(QStringLiteral("Nota"), QStringLiteral("TEX:Nota"), QStringLiteral("@s255"));
+    b->list()->setColumnHidden(1, true);
+    QWidget* tabs = pestanaOrden(*this, QStringLiteral("Descripcion"), QStringLiteral("Descrip.:"),
+                                 QStringLiteral("TEX:TEX02"), QStringLiteral("TEX:DESCRIPCION"));
+
+    texto_ = new QPlainTextEdit(this);
+    texto_->setObjectName(QStringLiteral("TEX:Nota"));
+    texto_->installEventFilter(this);
+    portapapeles_ = boton(QStringLiteral("PORTAPAPELES"), QStringLiteral("Al Portapapeles..."), {});
+    imprimirNota_ = boton(QStringLiteral("IMPRIMIRNOTA"), QStringLiteral("Imprimir Nota"),
+                          QStringLiteral("Imprimir la Nota Actual"));
+    imprimirTodas_ = boton(QStringLiteral("IMPRIMIRTODAS"), QStringLiteral("Imprimir Todas"),
+                           QStringLiteral("Imprimir Todas las Notas"));
+
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(tabs);
+    auto* centro = new QHBoxLayout;
+    centro->addWidget(b, 1);
+    centro->addWidget(texto_, 1);
+    lay->addLayout(centro, 1);
+    auto* edicion = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(queryButton()), static_cast<QWidget*>(insertButton()),
+                       static_cast<QWidget*>(changeButton()), static_cast<QWidget*>(deleteButton())})
+      edicion->addWidget(w);
+    edicion->addStretch();
+    for (QWidget* w : {portapapeles_, imprimirNota_, imprimirTodas_}) edicion->addWidget(w);
+    lay->addLayout(edicion);
+    auto* pie = new QHBoxLayout;
+    pie->addStretch();
+    pie->addWidget(selectButton());
+    pie->addWidget(closeButton());
+    lay->addLayout(pie);
+
+    connect(b, &ListBrowser::currentChanged, this, [this] { cargarTexto(); });
+  }
+
+  int Setup() override {
+    if (int r = BrowseWindow::Setup(); r != ResultOk) return r;
+    cargarTexto();
+    return ResultOk;
+  }
+
+  int Cleanup() override {
+    if (FILESOPENED) guardarTexto();
+    return BrowseWindow::Cleanup();
+  }
+
+  void RefreshWindow() override {
+    BrowseWindow::RefreshWindow();
+    imprimirNota_->setEnabled(browser()->rowCount() > 0);
+    // After a form or a print the buffer may hold another row: show the highlighted one.
+    // Text refused by a save stays on screen until the person moves to another row.
+    if (FILESOPENED && !texto_->hasFocus() && !pendiente_) cargarTexto();
+  }
+
+  int HandleAccepted(QWidget* control) override {
+    if (control && (control == portapapeles_ || control == imprimirNota_ || control == imprimirTodas_)) {
+      guardarTexto();
+      if (control == portapapeles_) QApplication::clipboard()->setText(texto_->toPlainText());
+      else if (control == imprimirNota_) ListadoDeNotas(thread(), fila_ ? registro().i(u"CODIGOINTERNO") : -1, this);
+      else ListadoDeNotas(thread(), 0, this);
+      return ResultHandled;
+    }
+    return BrowseWindow::HandleAccepted(control);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == texto_ && event->type() == QEvent::FocusOut) guardarTexto();
+    return BrowseWindow::eventFilter(watched, event);
+  }
+
+ private:
+  QPushButton* boton(const QString& name, const QString& text, const QString& tip) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(name);
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    return b;
+  }
+
+  Record& registro() { return thread().buffer(u"Notas"); }
+
+  // The highlighted text into the buffer and the box; what was typed for the
+  // row shown before is stored first.
+  void cargarTexto() {
+    guardarTexto();
+    fila_ = browser()->loadCurrentIntoBuffers();
+    pendiente_ = false;
+    texto_->setPlainText(fila_ ? registro().memo() : QString());
+    texto_->setReadOnly(!fila_ || REQUEST == RequestView);
+  }
+
+  // Stores what the person typed over the highlighted text, unless another
+  // station changed it since it was read: then the typed text stays on screen,
+  // unsaved, and is written only once the person types again. Text the box only
+  // shows (after a form or a refusal) is never written back.
+  void guardarTexto() {
+    if (!fila_ || guardando_ || !texto_->document()->isModified()) return;
+    Record& r = registro();
+    const QString typed = texto_->toPlainText();
+    texto_->document()->setModified(false);
+    if (typed == r.memo()) return;
+    guardando_ = true;
+    struct Clear {
+      bool& b;
+      ~Clear() { b = false; }
+    } clear{guardando_};
+    const QString descripcion = r.s(u"DESCRIPCION");
+    const int maximo = r.decl().memoSize;
+    if (maximo > 0 && typed.size() > maximo) {
+      Message(QStringLiteral("El texto de \"%1\" tiene %2 caracteres y no puede pasar de %3: no se grabó. Acórtelo "
+                             "para grabarlo.")
+                  .arg(descripcion)
+                  .arg(typed.size())
+                  .arg(maximo),
+              QStringLiteral("Registro no Actualizado"), Icon::Exclamation);
+      pendiente_ = true;
+      return;
+    }
+    TableManager& t = thread().access(u"Notas");
+    const QString antes = r.memo();
+    r.setMemo(typed);
+    if (t.TryUpdate() == 0) {
+      pendiente_ = false;
+      return;
+    }
+    pendiente_ = true;
+    if (t.lastError() == store::Err::Changed) {
+      Message(QStringLiteral("El texto de \"%1\" fue modificado en otra estación mientras usted lo editaba, y no se "
+                             "reemplazó. Lo que usted escribió no se grabó y queda en pantalla.")
+                  .arg(descripcion),
+              QStringLiteral("Registro no Actualizado"), Icon::Exclamation);
+      return;
+    }
+    r.setMemo(antes);
+    Message(QStringLiteral("No se pudo grabar el texto de \"%1\" (%2). Lo que usted escribió queda en pantalla.")
+                .arg(descripcion, t.lastErrorText()),
+            QStringLiteral("Registro no Actualizado"), Icon::Hand);
+  }
+
+  QPlainTextEdit* texto_;
+  QPushButton* portapapeles_;
+  QPushButton* imprimirNota_;
+  QPushButton* imprimirTodas_;
+  bool fila_ = false;
+  bool pendiente_ = false;  // typed text on screen that was not stored
+  bool guardando_ = false;
+};
+
+}  // namespace
+
+static const ProcedureRegistration registration(QStringLiteral("Notas"),
+                                                WindowFactory([](Thread& t) -> QWidget* { return new Notas(t); }));
+
+}  // namespace talomir
