@@ -9,6 +9,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-aiosmtpd
   xvfb xauth
+  qt6-translations-l10n
 )
 missing=()
 for p in "${pkgs[@]}"; do
