@@ -178,9 +178,12 @@ EvoMessageDialog::EvoMessageDialog(const QString& textArg, const QString& captio
     default_->setDefault(true);
   }
 
-  // Closing without a button gives the non-affirmative answer.
+  // Closing without a button gives the non-affirmative answer: in list mode the
+  // caller's default button (its questions default to their safe answer), else the last.
   if (!list.isEmpty()) {
     closeAnswer_ = list.first().value;
+    if (listMode && list.size() > 1)
+      closeAnswer_ = defaultArg >= 1 && defaultArg <= list.size() ? defaultArg : list.last().value;
     if (!listMode) {
       for (const Entry& e : list)
         if (e.value == Button::No) closeAnswer_ = Button::No;

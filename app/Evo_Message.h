@@ -17,8 +17,8 @@ namespace talomir {
 //
 // Answer: the pressed button's bit (bit-mask mode) or position 1..8 (list mode).
 // Closed without a button (Esc, close box): the non-affirmative answer, Cancel
-// (64) if shown, else No (4), else the first button's value; 0 when no button is
-// shown.
+// (64) if shown, else No (4), else the first button's value; in list mode the
+// default button given, else the last; 0 when no button is shown.
 class EvoMessageDialog : public QDialog {
   Q_OBJECT
 

@@ -1,80 +1,187 @@
-// Opening a browse (first page of the view + the list's rows) and paging through
-// it on 1,000 and 100,000 articles: a page should cost about the same on both.
+// The articles browse on 1,000 and 100,000 articles: the first open of a run (in
+// a fresh process, as the program starts), opening with the active box ticked
+// (90 % of the rows), with a type that 1 % of them have and with one that none
+// has, and paging. Each is set against the same work at the other size (aim: a
+// page costs the same, ratio <= 1.2) and against the plain SQL that pages the same
+// filtered rows (aim <= 1.5). Every ratio is printed for each repetition, from the
+// same figures as the rows above it.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
+#include "app/BrowseWindow.h"
 #include "data/Thread.h"
 #include "platform/store/Store.h"
-#include "app/BrowseWindow.h"
+#include "support/Ratios.h"
 
 using namespace talomir;
 
 namespace {
 
+constexpr int kPage = 25;
+
+// The filters of the articles browse: the active box, and a product type.
+struct Caso {
+  const char* nombre;
+  const char* tipo;  // ART:TipoArticulo filter, or null
+};
+const Caso kNoventa{"NoventaPorCiento", nullptr};  // only the active box: 90 % of the rows
+const Caso kUno{"UnoPorCiento", "B"};                // active and of type B: 1 %
+const Caso kNada{"Nada", "O"};                       // no article has type O
+
 struct Folder {
   QTemporaryDir dir;
+  QString datos, primera;  // the folder this process reads; a copy only fresh processes open
   std::unique_ptr<Thread> thread;
 };
 
 // One data folder per size, generated once; released before the application ends.
 std::map<int, std::unique_ptr<Folder>> folders;
 
+const char* const kWords[] = {"Tornillo", "Tuerca", "Arandela", "Clavo", "Perno", "Bisagra", "Ñandú", "Ácido"};
+
 Folder& folder(int rows) {
   auto& f = folders[rows];
   if (f) {
-    QDir::setCurrent(f->dir.path());
+    QDir::setCurrent(f->datos);
     return *f;
   }
   f = std::make_unique<Folder>();
-  QDir::setCurrent(f->dir.path());
+  f->datos = f->dir.filePath("datos");
+  f->primera = f->dir.filePath("primera");
+  QDir().mkpath(f->datos);
+  QDir().mkpath(f->primera);
+  QDir::setCurrent(f->datos);
   f->thread = std::make_unique<Thread>();
   Thread& t = *f->thread;
   t.relations(u"Articulos").Open();
   TableManager& m = t.access(u"Articulos");
-  static const char* words[] = {"Tornillo", "Tuerca", "Arandela", "Clavo", "Perno", "Bisagra", "Ñandú", "Ácido"};
   t.session().begin({m.filePath()}, 10000);
   for (int i = 1; i <= rows; ++i) {
     m.buffer().clear();
     m.buffer().set(u"Cod_Articulo", i);
-    m.buffer().set(u"Descripcion", QString("%1 %2").arg(words[(i * 7) % 8]).arg((i * 7919) % rows, 6, 10, QChar('0')));
+    m.buffer().set(u"Descripcion",
+                   QString("%1 %2").arg(kWords[(i * 7) % 8]).arg((i * 7919) % rows, 6, 10, QChar('0')));
     m.buffer().set(u"Inactivo", i % 10 == 0 ? 1 : 0);
+    m.buffer().set(u"TipoArticulo", i % 100 == 7 ? "B" : "P");
     m.Insert();
   }
   t.session().commit();
+  // A fresh process must find the folder as a run finds it: no other instance on it.
+  QFile::copy(m.filePath(), f->primera + "/Artics.tps");
   return *f;
 }
 
-std::unique_ptr<ListBrowser> openBrowse(Thread& t) {
+std::unique_ptr<ListBrowser> openBrowse(Thread& t, const Caso& c) {
   auto b = std::make_unique<ListBrowser>(t.access(u"Articulos"));
   b->addColumn("Cod.", "ART:Cod_Articulo", "@n8");
   b->addColumn("Descripción", "ART:Descripcion", "@s80");
   b->addColumn("Stock", "ART:Stock_Unidades", "@n-10");
   b->addSortOrder("ART:ART02", false, ListBrowser::Locator::TypeAhead);
-  b->setPageSize(25);
+  b->setPageSize(kPage);
   b->setFilter("Filtro_1", "ART:Inactivo = 0");
+  if (c.tipo) b->setFilter("Filtro_2", QStringLiteral("ART:TipoArticulo = '%1'").arg(QLatin1String(c.tipo)));
   b->ApplyCurrentSortOrder(true);
   return b;
 }
 
-void BM_OpenBrowse(benchmark::State& state) {
+// ---- plain SQL: the page of the same filtered rows, and one more to know the list goes on
+
+struct PlainSql {
+  explicit PlainSql(const QString& path) {
+    QString error;
+    if (store::openConnection(path, true, false, c, &error) != store::Err::Ok) qFatal("%s", qPrintable(error));
+  }
+  int page(const Caso& caso) {
+    store::Stmt s = c->prepare(QStringLiteral("SELECT * FROM Articulos WHERE _res=0 AND Inactivo=0%1 "
+                                              "ORDER BY Descripcion, _pos LIMIT %2")
+                                   .arg(caso.tipo ? QStringLiteral(" AND TipoArticulo=?1") : QString())
+                                   .arg(kPage + 1));
+    if (caso.tipo) s.bind(1, QString::fromLatin1(caso.tipo));
+    int n = 0;
+    const int cols = sqlite3_column_count(s.raw());
+    while (s.step() == 100) {
+      for (int i = 0; i < cols; ++i) benchmark::DoNotOptimize(s.colText(i));
+      ++n;
+    }
+    return n;
+  }
+  std::unique_ptr<store::Connection> c;
+};
+
+// ---- the first open of a run, timed inside a fresh process
+
+// Child modes: "--primera-apertura=<folder>" and "--primera-sql=<folder>" print the
+// microseconds from start to the first page on screen (or read).
+int primeraAperturaHija(const QString& carpeta, bool sql) {
+  QDir::setCurrent(carpeta);
+  QElapsedTimer t;
+  t.start();
+  int filas = 0;
+  if (sql) {
+    PlainSql p(store::resolveFileName("Artics.tps"));
+    filas = p.page(kNoventa);
+  } else {
+    Thread thread;
+    thread.relations(u"Articulos").Open();
+    filas = openBrowse(thread, kNoventa)->rowCount();
+    thread.relations(u"Articulos").Close();
+  }
+  std::printf("%lld %d\n", (long long)(t.nsecsElapsed() / 1000), filas);
+  return 0;
+}
+
+double primeraApertura(const QString& carpeta, bool sql) {
+  QProcess p;
+  p.start(QCoreApplication::applicationFilePath(),
+          {(sql ? QStringLiteral("--primera-sql=") : QStringLiteral("--primera-apertura=")) + carpeta});
+  if (!p.waitForFinished(120000) || p.exitCode() != 0) qFatal("la apertura en otro proceso falló");
+  return QString::fromLatin1(p.readAllStandardOutput()).section(u' ', 0, 0).toDouble();
+}
+
+void BM_PrimeraApertura(benchmark::State& state) {
+  Folder& f = folder(int(state.range(0)));
+  for (auto _ : state) state.SetIterationTime(primeraApertura(f.primera, false) / 1e6);
+}
+void BM_PrimeraApertura_SQL(benchmark::State& state) {
+  Folder& f = folder(int(state.range(0)));
+  for (auto _ : state) state.SetIterationTime(primeraApertura(f.primera, true) / 1e6);
+}
+
+// ---- opening with each filter, and paging
+
+void abrir(benchmark::State& state, const Caso& c) {
   Folder& f = folder(int(state.range(0)));
   for (auto _ : state) {
-    auto b = openBrowse(*f.thread);
+    auto b = openBrowse(*f.thread, c);
     benchmark::DoNotOptimize(b->rowCount());
   }
 }
+void abrirSql(benchmark::State& state, const Caso& c) {
+  Folder& f = folder(int(state.range(0)));
+  PlainSql p(f.thread->access(u"Articulos").filePath());
+  for (auto _ : state) benchmark::DoNotOptimize(p.page(c));
+}
+void BM_Abrir_NoventaPorCiento(benchmark::State& s) { abrir(s, kNoventa); }
+void BM_Abrir_UnoPorCiento(benchmark::State& s) { abrir(s, kUno); }
+void BM_Abrir_Nada(benchmark::State& s) { abrir(s, kNada); }
+void BM_Abrir_NoventaPorCiento_SQL(benchmark::State& s) { abrirSql(s, kNoventa); }
+void BM_Abrir_UnoPorCiento_SQL(benchmark::State& s) { abrirSql(s, kUno); }
+void BM_Abrir_Nada_SQL(benchmark::State& s) { abrirSql(s, kNada); }
 
 void BM_PageDown(benchmark::State& state) {
   Folder& f = folder(int(state.range(0)));
-  auto b = openBrowse(*f.thread);
+  auto b = openBrowse(*f.thread, kNoventa);
   b->locate("P");  // somewhere in the middle
   for (auto _ : state) {
     b->pageDown();
@@ -82,40 +189,40 @@ void BM_PageDown(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_OpenBrowse)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageDown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-
-double medianMicros(int rows, bool paging) {
-  Folder& f = folder(rows);
-  std::vector<double> times;
-  auto b = openBrowse(*f.thread);
-  for (int i = 0; i < 51; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    if (paging) {
-      b->locate("C");
-      b->pageDown();
-    } else {
-      auto o = openBrowse(*f.thread);
-      benchmark::DoNotOptimize(o->rowCount());
-    }
-    times.push_back(double(timer.nsecsElapsed()) / 1000.0);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
+
+#define BROWSE_BENCH(fn) \
+  BENCHMARK(fn)->Arg(1000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMicrosecond)
+BROWSE_BENCH(BM_PrimeraApertura)->UseManualTime()->Iterations(3);
+BROWSE_BENCH(BM_PrimeraApertura_SQL)->UseManualTime()->Iterations(3);
+BROWSE_BENCH(BM_Abrir_NoventaPorCiento);
+BROWSE_BENCH(BM_Abrir_NoventaPorCiento_SQL);
+BROWSE_BENCH(BM_Abrir_UnoPorCiento);
+BROWSE_BENCH(BM_Abrir_UnoPorCiento_SQL);
+BROWSE_BENCH(BM_Abrir_Nada);
+BROWSE_BENCH(BM_Abrir_Nada_SQL);
+BROWSE_BENCH(BM_PageDown);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  for (int i = 1; i < argc; ++i)
+    for (const char* mode : {"--primera-apertura=", "--primera-sql="})
+      if (std::strncmp(argv[i], mode, std::strlen(mode)) == 0)
+        return primeraAperturaHija(QString::fromLocal8Bit(argv[i] + std::strlen(mode)),
+                                   std::strcmp(mode, "--primera-sql=") == 0);
+  bench::interleaveByDefault(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  double open1k = medianMicros(1000, false), open100k = medianMicros(100000, false);
-  double page1k = medianMicros(1000, true), page100k = medianMicros(100000, true);
-  std::printf("open:   1,000 rows %.0f us, 100,000 rows %.0f us, ratio %.2f\n", open1k, open100k, open100k / open1k);
-  std::printf("paging: 1,000 rows %.0f us, 100,000 rows %.0f us, ratio %.2f\n", page1k, page100k, page100k / page1k);
+  bench::RatioReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  std::printf("\nCocientes, uno por repeticion:\n");
+  for (const char* fn : {"BM_PrimeraApertura", "BM_Abrir_NoventaPorCiento", "BM_Abrir_UnoPorCiento", "BM_Abrir_Nada",
+                         "BM_PageDown"}) {
+    const std::string n = fn;
+    r.ratio(n + "/100000", n + "/1000", (n + ": 100.000 / 1.000").c_str(), 1.2);
+    for (const char* size : {"1000", "100000"})
+      r.ratio(n + "/" + size, n + "_SQL/" + size, (n + "/" + size + " / SQL plano").c_str(), 1.5);
+  }
   std::fflush(stdout);
   benchmark::Shutdown();
   QDir::setCurrent(QDir::tempPath());

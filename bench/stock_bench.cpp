@@ -21,6 +21,7 @@
 #include "stock/ProcesoStock.h"
 #include "stock/ReprocesoGeneralStock.h"
 #include "stock/StockPosting.h"
+#include "support/Ratios.h"
 #include "support/StockData.h"
 
 using namespace talomir;
@@ -53,17 +54,28 @@ struct Sql {
   std::unique_ptr<store::Connection> c;
 };
 
-const char* const kSumaArticulo =
-    "SELECT m.DEVOLUCION=1, SUM(CASE WHEN c.TipoConcepto='S' THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END) "
-    "FROM m.MovimientosStock m LEFT JOIN c.ConceptosMovStock c ON c.Cod_Concepto=m.COD_CONCEPTO "
-    "WHERE m.COD_ARTICULO=?1 AND m._res=0 GROUP BY 1";
+// The signed quantity as the program sums it: the exit concepts ("S") read from
+// the concepts file, then a list of codes in place of a join per movement.
+QString cantidadConSigno(Sql& s) {
+  QStringList salidas;
+  store::Stmt q = s.c->prepare(QStringLiteral(
+      "SELECT Cod_Concepto, TipoConcepto, min(_pos) FROM c.ConceptosMovStock WHERE _res=0 GROUP BY Cod_Concepto"));
+  while (q.step() == SQLITE_ROW)
+    if (q.colText(1) == QLatin1String("S")) salidas << QString::number(q.colInt(0));
+  if (salidas.isEmpty()) return QStringLiteral("m.CANTIDAD_UN");
+  return QStringLiteral("CASE WHEN m.COD_CONCEPTO IN (%1) THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END")
+      .arg(salidas.join(u','));
+}
+
 const char* const kEscribeStock =
     "UPDATE main.Articulos SET Stock_Unidades=?1, Stock_Devolucion=?2 WHERE Cod_Articulo=?3 AND _res=0";
 
 void recalcularSql(Sql& s, long long art) {
   long long u = 0, d = 0;
   {
-    store::Stmt q = s.c->prepare(QString::fromLatin1(kSumaArticulo));
+    store::Stmt q = s.c->prepare(QStringLiteral("SELECT m.DEVOLUCION=1, SUM(%1) FROM m.MovimientosStock m "
+                                                "WHERE m.COD_ARTICULO=?1 AND m._res=0 GROUP BY 1")
+                                     .arg(cantidadConSigno(s)));
     q.bind(1, art);
     while (q.step() == SQLITE_ROW) (q.colInt(0) ? d : u) = q.colInt(1);
   }
@@ -115,25 +127,41 @@ void BM_ProcesoStock_SQL(benchmark::State& state) {
 
 // ---- ReprocesoGeneralStock -----------------------------------------------------------
 
-void BM_ReprocesoGeneralStock(benchmark::State& state) {
-  QDir::setCurrent(grande.ruta);
-  Thread t;
-  for (auto _ : state)
-    if (!ReprocesoGeneralStock(t, false).ok) state.SkipWithError("falló el reproceso");
+// Every article's stored stock made stale (timing paused), so each reprocess really
+// writes every row, in both versions.
+void ensuciarTodo(benchmark::State& state, store::Connection& c) {
+  state.PauseTiming();
+  if (c.exec(QStringLiteral("UPDATE main.Articulos SET Stock_Unidades=-1, Stock_Devolucion=-1")) != SQLITE_OK)
+    qFatal("%s", qPrintable(c.errorMessage()));
+  state.ResumeTiming();
 }
 
+void BM_ReprocesoGeneralStock(benchmark::State& state) {
+  Sql lado(grande.ruta);
+  QDir::setCurrent(grande.ruta);
+  Thread t;
+  for (auto _ : state) {
+    ensuciarTodo(state, *lado.c);
+    if (!ReprocesoGeneralStock(t, false).ok) state.SkipWithError("falló el reproceso");
+  }
+}
+
+// The same work as the program: the exit concepts read once, then one pass over
+// the movements and one write of every article.
 void BM_ReprocesoGeneralStock_SQL(benchmark::State& state) {
   Sql s(grande.ruta);
   for (auto _ : state) {
+    ensuciarTodo(state, *s.c);
     s.ejecutar("BEGIN IMMEDIATE");
+    const QString signo = cantidadConSigno(s);
     s.ejecutar("CREATE TEMP TABLE IF NOT EXISTS sumas(k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)");
     s.ejecutar("DELETE FROM temp.sumas");
-    s.ejecutar(
-        "INSERT INTO temp.sumas SELECT m.COD_ARTICULO, "
-        "SUM(CASE WHEN m.DEVOLUCION=1 THEN 0 WHEN c.TipoConcepto='S' THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END), "
-        "SUM(CASE WHEN m.DEVOLUCION<>1 THEN 0 WHEN c.TipoConcepto='S' THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END) "
-        "FROM m.MovimientosStock m LEFT JOIN c.ConceptosMovStock c ON c.Cod_Concepto=m.COD_CONCEPTO "
-        "WHERE m._res=0 GROUP BY m.COD_ARTICULO");
+    s.ejecutar(QStringLiteral("INSERT INTO temp.sumas SELECT m.COD_ARTICULO, SUM(CASE WHEN m.DEVOLUCION=1 THEN 0 "
+                              "ELSE %1 END), SUM(CASE WHEN m.DEVOLUCION=1 THEN %1 ELSE 0 END) "
+                              "FROM m.MovimientosStock m WHERE m._res=0 GROUP BY m.COD_ARTICULO")
+                   .arg(signo)
+                   .toUtf8()
+                   .constData());
     s.ejecutar(
         "UPDATE main.Articulos SET "
         "Stock_Unidades=coalesce((SELECT u FROM temp.sumas WHERE k=Cod_Articulo),0), "
@@ -201,40 +229,16 @@ void BM_PostingLinea_SQL(benchmark::State& state) {
   }
 }
 
-// Collects the times and prints each ratio against its plain SQL.
-class Reporte : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      std::string n = r.benchmark_name();
-      tiempos[n.substr(0, n.find('/'))] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void cocientes() const {
-    auto par = [&](const char* a, const char* b, const char* texto) {
-      auto x = tiempos.find(a), y = tiempos.find(b);
-      if (x != tiempos.end() && y != tiempos.end() && y->second > 0)
-        std::printf("%-48s %6.2f\n", texto, x->second / y->second);
-    };
-    std::printf("\nCocientes (tiempo / tiempo de referencia):\n");
-    par("BM_ProcesoStock", "BM_ProcesoStock_SQL", "ProcesoStock / SQL plano");
-    par("BM_ReprocesoGeneralStock", "BM_ReprocesoGeneralStock_SQL", "ReprocesoGeneralStock / SQL plano");
-    par("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano");
-    par("BM_PostingLinea", "BM_PostingLinea_Vacia", "Grabar una linea: carpeta grande / vacia");
-  }
-  std::map<std::string, double> tiempos;
-};
-
 }  // namespace
 
-BENCHMARK(BM_ProcesoStock)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProcesoStock_SQL)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReprocesoGeneralStock)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReprocesoGeneralStock_SQL)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PostingLinea)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PostingLinea_SQL)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PostingLinea_Vacia)->Unit(benchmark::kMicrosecond);
+// Five repetitions of each, interleaved: every ratio is printed with its five values.
+BENCHMARK(BM_ProcesoStock)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_ProcesoStock_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_ReprocesoGeneralStock)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+BENCHMARK(BM_ReprocesoGeneralStock_SQL)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+BENCHMARK(BM_PostingLinea)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PostingLinea_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PostingLinea_Vacia)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -246,10 +250,15 @@ int main(int argc, char** argv) {
   Globals::instance().NIVEL_ACCESO_USUARIO = 9;
   grande = benchdata::carpetaStock(benchdata::articulosPedidos(), benchdata::movimientosPedidos());
   vacia = benchdata::carpetaStock(1, 0);
+  bench::interleaveByDefault(argc, argv);
   benchmark::Initialize(&argc, argv);
-  Reporte reporte;
+  bench::RatioReporter reporte;
   benchmark::RunSpecifiedBenchmarks(&reporte);
-  reporte.cocientes();
+  std::printf("\nCocientes (tiempo / tiempo de referencia), uno por repeticion:\n");
+  reporte.ratio("BM_ProcesoStock", "BM_ProcesoStock_SQL", "ProcesoStock / SQL plano", 1.5);
+  reporte.ratio("BM_ReprocesoGeneralStock", "BM_ReprocesoGeneralStock_SQL", "ReprocesoGeneralStock / SQL plano", 1.5);
+  reporte.ratio("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano", 1.5);
+  reporte.ratio("BM_PostingLinea", "BM_PostingLinea_Vacia", "Grabar una linea: carpeta grande / vacia", 1.5);
   benchmark::Shutdown();
   return 0;
 }

@@ -4,8 +4,7 @@
 // the same work done with the sqlite3 API directly, as a ratio.
 //
 // TALOMIR_BENCH_SCALE (default 1) scales the row counts for quick runs (0.01 gives
-// 10,000 movements and 1,000 articles). With --benchmark_repetitions=N the ratios
-// use the best run of each.
+// 10,000 movements and 1,000 articles). Each ratio is printed for every repetition.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -23,6 +22,7 @@
 #include "platform/tables/Transaction.h"
 #include "platform/tables/ViewReader.h"
 #include "support/Generator.h"
+#include "support/Ratios.h"
 
 using namespace talomir;
 
@@ -310,30 +310,16 @@ void BM_Page_SQL(benchmark::State& state) {
   state.counters["filas"] = double(rows);
 }
 
-// Prints the runs as usual and keeps each one's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        // The best of the repetitions: least disturbed by the rest of the machine.
-        double t = r.real_accumulated_time / double(r.iterations);
-        auto [it, added] = seconds.emplace(r.run_name.function_name, t);
-        if (!added) it->second = std::min(it->second, t);
-      }
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
-BENCHMARK(BM_Insert_Store)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Insert_SQL)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RangeRead_Store)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RangeRead_SQL)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Page_Store)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Page_SQL)->Unit(benchmark::kMicrosecond);
+// Repeated and interleaved (see main): the million-row insert alternates its two
+// sides, so a slow spell of the shared machine does not fall on one side only.
+BENCHMARK(BM_Insert_Store)->Iterations(1)->Repetitions(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Insert_SQL)->Iterations(1)->Repetitions(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RangeRead_Store)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RangeRead_SQL)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Page_Store)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Page_SQL)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -343,17 +329,13 @@ int main(int argc, char** argv) {
     return defaultAnswer(buttons, def);
   });
   if (!workDir().isValid()) return 1;
+  bench::interleaveByDefault(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nEscala %g. Tiempo del almacen / tiempo del SQL directo (objetivo <= 1.5):\n", scale());
-  for (const char* name : {"Insert", "RangeRead", "Page"}) {
-    auto st = reporter.seconds.find(std::string("BM_") + name + "_Store");
-    auto sq = reporter.seconds.find(std::string("BM_") + name + "_SQL");
-    if (st == reporter.seconds.end() || sq == reporter.seconds.end() || sq->second <= 0) continue;
-    std::printf("  %-10s %10.3f ms  %10.3f ms  ratio %.2f\n", name, st->second * 1e3, sq->second * 1e3,
-                st->second / sq->second);
-  }
+  std::printf("\nEscala %g. Tiempo del almacen / tiempo del SQL directo, uno por repeticion:\n", scale());
+  for (const char* name : {"Insert", "RangeRead", "Page"})
+    reporter.ratio(std::string("BM_") + name + "_Store", std::string("BM_") + name + "_SQL", name, 1.5);
   benchmark::Shutdown();
   return 0;
 }

@@ -7,9 +7,10 @@ pkgs=(
   libsqlite3-dev sqlite3
   libzip-dev libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3-aiosmtpd
+  python3-aiosmtpd poppler-utils
   xvfb xauth
   qt6-translations-l10n
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

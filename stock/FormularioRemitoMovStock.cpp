@@ -1,5 +1,7 @@
 #include "stock/FormularioRemitoMovStock.h"
 
+#include "stock/Listado_RemitoMovStock.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
@@ -29,6 +31,7 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
+#include "stock/Listado_RemitoMovStock.h"
 
 namespace talomir {
 
@@ -150,10 +153,7 @@ FormularioRemitoMovStock::FormularioRemitoMovStock(Thread& thread, QWidget* pare
   bindings().bindMemo(notas_);
   (new QVBoxLayout(notasBox))->addWidget(notas_);
 
-  // The printed note exists, but printing from the form (which also stores and closes
-  // the note) is not wired yet: a button that does nothing must not look usable.
   imprimir_ = boton(page, "ImprimirRemito", QStringLiteral("Imprimir Remito"));
-  imprimir_->setEnabled(false);
 
   auto* pl = new QVBoxLayout(page);
   // Header beside the mark and the notes: the lines get the height.
@@ -292,6 +292,7 @@ void FormularioRemitoMovStock::aplicarReglas() {
   const bool lleno = LineasRemito >= MaximoLineasRemito;
   agregar_->setVisible(!lleno);
   agregar_->setEnabled(editable && !lleno);
+  imprimir_->setEnabled(editable);
 }
 
 bool FormularioRemitoMovStock::encabezadoGrabado() {
@@ -373,6 +374,7 @@ int FormularioRemitoMovStock::HandleAccepted(QWidget* control) {
   else if (control == ver_) ejecutarLinea(RequestView);
   else if (control == f2_) elegirConcepto();
   else if (control == calendario_) elegirFecha();
+  else if (control == imprimir_) imprimirRemito();
   else if (control == exportar_) {
     QList<ExportLib::ExportColumn> cols{{1, QStringLiteral("Cod."), 4, QStringLiteral("@n8"), false},
                                         {2, QStringLiteral("Descripcion"), 40, QStringLiteral("@s80"), false},
@@ -499,6 +501,26 @@ int FormularioRemitoMovStock::TakeCompleted() {
   return ResultOk;
 }
 
+// Stores the note as the user sees it, prints it, closes it for good and
+// completes the form's request with the stored, closed header.
+void FormularioRemitoMovStock::imprimirRemito() {
+  if (REQUEST == RequestView || REQUEST == RequestDelete || record().i(u"REMITOCERRADO") == 1) return;
+  const bool nuevo = !encabezadoGrabado();
+  if (nuevo ? access().Insert() != 0 : !grabarEncabezado()) {
+    bindings().toControls();
+    return;
+  }
+  soltarReserva();
+  if (!ImprimirRemito(thread(), record().i(u"Cod_RemitoMovStk"), CopiasRemito, this)) {
+    bindings().toControls();
+    RefreshWindow();
+    return;
+  }
+  bindings().toControls();
+  aplicarReglas();
+  HandleCompleted();
+}
+
 int FormularioRemitoMovStock::TakeCancel() {
   if (REQUEST != RequestInsert || !encabezadoGrabado()) return UpdateForm::TakeCancel();
   if (recordChanged()) {
@@ -512,7 +534,8 @@ int FormularioRemitoMovStock::TakeCancel() {
   soltarReserva();
   if (relations().Delete(false) != 0) {
     bindings().toControls();
-    fecha_->setFocus(Qt::OtherFocusReason);
+    // The date is frozen while lines are stored: the first field that takes the focus.
+    if (QWidget* first = firstField()) first->setFocus(Qt::OtherFocusReason);
     return ResultHandled;
   }
   closeWith(ResponseCancelled);

@@ -56,6 +56,7 @@ class FormularioRemitoMovStock : public UpdateForm {
   void soltarReserva();
   void elegirConcepto();
   void elegirFecha();
+  void imprimirRemito();
   bool conceptoPermitido();
   int aceptar(QWidget* control);
 

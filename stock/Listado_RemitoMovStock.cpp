@@ -25,7 +25,7 @@ const QString Lineas = QStringLiteral("Arial Monospaced 03");
 class ListadoRemito : public ReporteConVistaPrevia {
  public:
   ListadoRemito(Thread& t, long long nota, int copia)
-      : ReporteConVistaPrevia(QStringLiteral("Listado_RemitoMovStock")),
+      : ReporteConVistaPrevia(QStringLiteral("Listado_RemitoMovStock"), &t.access(u"DetalleRemitoMovStock").errors()),
         t_(t),
         nota_(nota),
         copia_(nombreCopia(copia)),
@@ -86,27 +86,26 @@ class ListadoRemito : public ReporteConVistaPrevia {
     const Record& art = art_.buffer();
     const Record& drm = drm_.buffer();
     const QString cod = art.i(u"Cod_Articulo") ? formatPicture(u"@n8", art.i(u"Cod_Articulo")) : QString();
-    ReportBand b(drm.memo().trimmed().isEmpty() ? 14 : 26);
+    const QString notas = drm.memo().trimmed();
+    ReportBand b(notas.isEmpty() ? 14 : 26);
     b.text(0, 0, 50, cod, Lineas, 8, Qt::AlignRight, false, QStringLiteral("ART:Cod_Articulo"))
         .text(60, 0, 360, formatPicture(u"@s80", art.s(u"Descripcion")), Lineas, 8, Qt::AlignLeft, false,
               QStringLiteral("ART:Descripcion"))
         .text(430, 0, 100, formatPicture(u"@n-18`2", drm.d(u"CANTIDAD_UN")), Lineas, 8, Qt::AlignRight, false,
               QStringLiteral("DRM:CANTIDAD_UN"));
-    if (!drm.memo().trimmed().isEmpty())
-      b.text(60, 12, 470, drm.memo().simplified(), Lineas, 7, Qt::AlignLeft, false, QStringLiteral("DRM:Notas"));
+    if (!notas.isEmpty()) b.wrap(60, 12, 470, notas, Lineas, 7, Qt::AlignLeft, false, QStringLiteral("DRM:Notas"));
     report().print(b);
   }
 
   void PrintEnd() override {
     if (contador_ == 0) return;
-    ReportBand b(rms_.buffer().memo().trimmed().isEmpty() ? 24 : 40);
+    const QString notas = rms_.buffer().memo().trimmed();
+    ReportBand b(notas.isEmpty() ? 24 : 40);
     b.rule(0, 2, 539)
         .text(0, 6, 200, QStringLiteral("Cantidad total de Articulos:"), Cabecera, 9, Qt::AlignLeft, true)
         .text(200, 6, 50, formatPicture(u"@n6", contador_), Cabecera, 9, Qt::AlignRight, true,
               QStringLiteral("LOC:CONTADOR"));
-    if (!rms_.buffer().memo().trimmed().isEmpty())
-      b.text(0, 22, 539, rms_.buffer().memo().simplified(), Cabecera, 8, Qt::AlignLeft, false,
-             QStringLiteral("RMS:Notas"));
+    if (!notas.isEmpty()) b.wrap(0, 22, 539, notas, Cabecera, 8, Qt::AlignLeft, false, QStringLiteral("RMS:Notas"));
     report().print(b);
   }
 

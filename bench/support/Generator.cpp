@@ -255,8 +255,10 @@ GeneratedFolder generateDataFolder(const QString& folder, const GeneratorOptions
       m.setInt(mRem, note);
       m.setInt(mDev, c->devolucion ? 1 : 0);
       mst.add();
-      units[a] += c->tipo[0] == 'E' ? qty : -qty;
-      if (c->devolucion) returned[a] += qty;
+      // As the program recomputes: an "S" concept subtracts, and returns count
+      // only in Stock_Devolucion.
+      const long long signedQty = c->tipo[0] == 'S' ? -qty : qty;
+      (c->devolucion ? returned[a] : units[a]) += signedQty;
       ++moves[a];
       if (note) {
         if (i % stride == 0) {

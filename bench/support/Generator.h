@@ -36,8 +36,8 @@ struct GeneratedFolder {
 // Movements are numbered 1..N in time order over two years, spread over the
 // concepts (entries and exits), most of them on a busy fifth of the articles;
 // each delivery-note line has its own movement (MST:DISABLE 1). Each article's
-// ART:Stock_Unidades and ART:Stock_Devolucion are the sums of its movements, so
-// a recomputation finds nothing to change. Existing files of those tables are
+// stock is what the program computes from its movements (ART:Stock_Unidades without
+// the returns, ART:Stock_Devolucion the returns), so a recomputation changes nothing. Existing files of those tables are
 // replaced. Aborts with a message on a store error.
 GeneratedFolder generateDataFolder(const QString& folder, const GeneratorOptions& options = {});
 

@@ -1,6 +1,9 @@
 #include "platform/reports/PreviewLib.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrintDialog>
@@ -11,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/reports/Report.h"
+#include "platform/runtime/Message.h"
 #include "platform/settings/IniFile.h"
 
 namespace talomir {
@@ -112,11 +116,13 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent) : QDialog(parent),
   copies_->setValue(report.copies());
   copies_->setPrefix(QStringLiteral("Copias: "));
   QPushButton* print = button("PreviewPrint", QStringLiteral("&Imprimir"));
+  QPushButton* pdf = button("PreviewPdf", QStringLiteral("Guardar como PDF..."));
   QPushButton* close = button("PreviewClose", QStringLiteral("&Salir"));
   auto* bar = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{first, prev, pageText_, next, last, zoom_, copies_}) bar->addWidget(w);
   bar->addStretch();
   bar->addWidget(print);
+  bar->addWidget(pdf);
   bar->addWidget(close);
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(bar);
@@ -127,6 +133,7 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent) : QDialog(parent),
   connect(last, &QPushButton::clicked, this, [this] { showPage(report_->pageCount() - 1); });
   connect(zoom_, &QComboBox::currentIndexChanged, this, [this] { render(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  connect(pdf, &QPushButton::clicked, this, [this] { savePdf(); });
   connect(print, &QPushButton::clicked, this, [this] {
     report_->setCopies(copies_->value());
     QPrinter& printer = reportPrinter();
@@ -143,6 +150,27 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent) : QDialog(parent),
   });
   resize(720, 820);
   showPage(0);
+}
+
+void PreviewWindow::savePdf() {
+  QFileDialog dlg(this, QStringLiteral("Guardar como PDF"), QDir::currentPath(),
+                  QStringLiteral("Documentos PDF (*.pdf)"));
+  dlg.setObjectName(QStringLiteral("GuardarPDF"));
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setDefaultSuffix(QStringLiteral("pdf"));
+  // The file dialog may change the current folder; the report restores it.
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+  const QString path = dlg.selectedFiles().first();
+  // Written beside the target and renamed, so a failed write leaves no half file.
+  const QString temp = path + QStringLiteral(".tmp");
+  QFile::remove(temp);
+  if (!report_->writePdf(temp) || (QFile::exists(path) && !QFile::remove(path)) || !QFile::rename(temp, path)) {
+    QFile::remove(temp);
+    Message(QStringLiteral("No se pudo guardar el reporte en el archivo|%1").arg(QDir::toNativeSeparators(path)),
+            QStringLiteral("Guardar como PDF"), Icon::Exclamation, Button::Ok);
+  }
 }
 
 void PreviewWindow::showPage(int index) {

@@ -41,7 +41,8 @@ int PRINTPREVIEW(Report& report, QWidget* parent = nullptr);
 QList<int> HANDLECOPIES(const Report& report, int copies);
 }  // namespace PreviewLib
 
-// The previewer's window: one page at a time, zoom, copies, print or close.
+// The previewer's window: one page at a time, zoom, copies, print, keep as a PDF
+// file ("Guardar como PDF...", which leaves the window open) or close.
 class PreviewWindow : public QDialog {
   Q_OBJECT
 
@@ -54,6 +55,7 @@ class PreviewWindow : public QDialog {
 
  private:
   void render();
+  void savePdf();
   Report* report_;
   int page_ = 0;
   bool print_ = false;

@@ -12,6 +12,7 @@
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
+#include "platform/tables/ErrorReporter.h"
 
 namespace talomir {
 
@@ -29,6 +30,14 @@ ProgressWindow::ProgressWindow(const PreviewTexts& texts, QWidget* parent) : QDi
   pct_ = new QLabel(this);
   pct_->setObjectName(QStringLiteral("Progress:PctText"));
   pct_->setAlignment(Qt::AlignCenter);
+  stockText_ = new QLabel(this);
+  stockText_->setObjectName(QStringLiteral("Progress:StockText"));
+  stockText_->setAlignment(Qt::AlignCenter);
+  stockText_->hide();
+  stockPct_ = new QLabel(this);
+  stockPct_->setObjectName(QStringLiteral("Progress:StockPct"));
+  stockPct_->setAlignment(Qt::AlignCenter);
+  stockPct_->hide();
   cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
   cancel_->setObjectName(QStringLiteral("Progress:Cancel"));
   cancel_->setAutoDefault(false);
@@ -36,6 +45,8 @@ ProgressWindow::ProgressWindow(const PreviewTexts& texts, QWidget* parent) : QDi
   lay->addWidget(bar_);
   lay->addWidget(user_);
   lay->addWidget(pct_);
+  lay->addWidget(stockText_);
+  lay->addWidget(stockPct_);
   lay->addWidget(cancel_, 0, Qt::AlignCenter);
   setPercent(0);
 }
@@ -45,13 +56,29 @@ void ProgressWindow::setPercent(int percent) {
   pct_->setText(QStringLiteral("%1").arg(percent, 3) + texts_.ProgWinPctText);
 }
 
+void ProgressWindow::setStockText(const QString& text) {
+  stockText_->setText(text);
+  stockText_->show();
+}
+
+void ProgressWindow::setStockPercent(long long done, long long total) {
+  // Hundredths of a percent in integers: no overflow, no binary fractions.
+  long long hundredths = 10000;
+  if (total > 0 && done < total)
+    hundredths = done <= 0 ? 0 : (long long)((__int128)done * 10000 / total);
+  stockPct_->setText(QStringLiteral("%1,%2 %").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0')));
+  stockPct_->show();
+}
+
 void ProgressWindow::reject() { cancel_->click(); }
 
-ReporteConVistaPrevia::ReporteConVistaPrevia(QString procedureName) : procedure_(std::move(procedureName)) {}
+ReporteConVistaPrevia::ReporteConVistaPrevia(QString procedureName, ErrorReporter* errors)
+    : procedure_(std::move(procedureName)), errors_(errors ? errors : &ErrorReporter::shared()) {}
 
 ReporteConVistaPrevia::~ReporteConVistaPrevia() = default;
 
 int ReporteConVistaPrevia::Run(QWidget* parent) {
+  errors_->SetProcedureName(procedure_);
   texts_ = CargarTextosVistaPrevia();
   const QString savedFolder = QDir::currentPath();
   QPrinter& printer = reportPrinter();
@@ -108,6 +135,7 @@ int ReporteConVistaPrevia::Run(QWidget* parent) {
   window_ = nullptr;
   timer_ = nullptr;
   Finish();
+  errors_->RemoveProcedureName();
   if (QDir::currentPath().compare(savedFolder, Qt::CaseInsensitive) != 0) QDir::setCurrent(savedFolder);
   return response == 1 ? 1 : 2;
 }
@@ -129,10 +157,16 @@ bool ReporteConVistaPrevia::readGood() {
   return false;
 }
 
+void ReporteConVistaPrevia::keepWindowAlive() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void ReporteConVistaPrevia::showProgress() {
-  ++processed_;
+  processed_ += RecordWeight();
   if (percent_ >= 100) return;
-  const int now = toProcess_ > 0 ? int(qMin<long long>(100, processed_ * 100 / toProcess_)) : 100;
+  const int now = toProcess_ > 0 && processed_ < toProcess_
+                      ? int((__int128)qMax(0LL, processed_) * 100 / toProcess_)
+                      : 100;
   if (now != percent_) {
     percent_ = now;
     window_->setPercent(percent_);
@@ -140,6 +174,9 @@ void ReporteConVistaPrevia::showProgress() {
 }
 
 void ReporteConVistaPrevia::windowOpened() {
+  BeforeLoop();
+  runDate_ = todayStd();
+  runTime_ = clockStd();
   QString error;
   if (!OpenView(error))
     Message(QStringLiteral("Error: (%1) attempting to open the current VIEW. Filter and Range Limits ignored.")

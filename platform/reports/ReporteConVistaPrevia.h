@@ -11,7 +11,23 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
+// How a member report uses the run:
+//  - Derive, pass the procedure name (pushed on the error reporter for the run)
+//    and implement RecordsToProcess, OpenView, ReadNext, MainTable, PrintRecord;
+//    PrintEnd closes the open groups (endOfReport() tells a partial run from a
+//    full one only by what was printed); Finish re-reads what the caller expects.
+//  - BeforeLoop runs once the progress window is up, before the first read: the
+//    place for a pass over the data (the stock at a date). It may show its own
+//    text and a two-decimal percentage in the window (showStockProgress) and
+//    should call keepWindowAlive() now and then so the window redraws.
+//  - RecordWeight: what each good read adds to the progress; 1 by default, a
+//    record's size in bytes for a member that counts the file's size.
+//  - ReportView (ReportView.h) reads the member's records: order, range, joins
+//    and a filter expression with the report's values bound by name; a filter it
+//    cannot set makes OpenView answer false with the error ("View Open Error").
 namespace talomir {
+
+class ErrorReporter;
 
 // The small window that shows how far a report has come; Esc presses "Cancelar".
 class ProgressWindow : public QDialog {
@@ -21,6 +37,10 @@ class ProgressWindow : public QDialog {
   explicit ProgressWindow(const PreviewTexts& texts, QWidget* parent = nullptr);
   QPushButton* cancelButton() const { return cancel_; }
   void setPercent(int percent);
+  // The extra fields of the reports that first compute the stock at a date:
+  // a text and the pass's percentage with two decimals (hidden until used).
+  void setStockText(const QString& text);
+  void setStockPercent(long long done, long long total);
 
  protected:
   void reject() override;  // Esc and the close box act as "Cancelar"
@@ -31,6 +51,8 @@ class ProgressWindow : public QDialog {
   QProgressBar* bar_;
   QLabel* pct_;
   QLabel* user_;
+  QLabel* stockText_;
+  QLabel* stockPct_;
   QPushButton* cancel_;
 };
 
@@ -42,7 +64,8 @@ class ProgressWindow : public QDialog {
 // or previewed only): the member leaves it in its thread's response code.
 class ReporteConVistaPrevia {
  public:
-  explicit ReporteConVistaPrevia(QString procedureName);
+  // `errors`: the reporter the procedure's name is pushed on (the shared one when null).
+  explicit ReporteConVistaPrevia(QString procedureName, ErrorReporter* errors = nullptr);
   virtual ~ReporteConVistaPrevia();
 
   int Run(QWidget* parent = nullptr);
@@ -57,8 +80,12 @@ class ReporteConVistaPrevia {
   void setGroupB(bool on) { groupB_ = on; }
 
  protected:
-  // Records counted for the percentage.
+  // Records counted for the percentage (or bytes, with RecordWeight).
   virtual long long RecordsToProcess() = 0;
+  // What the record just read adds to the progress.
+  virtual long long RecordWeight() { return 1; }
+  // Work after the progress window opens and before the first read.
+  virtual void BeforeLoop() {}
   // Sets the order and filter and opens the view; false shows "View Open Error"
   // with `error` and the run goes on unfiltered.
   virtual bool OpenView(QString& error) = 0;
@@ -73,6 +100,8 @@ class ReporteConVistaPrevia {
   virtual void PrintEnd() {}
   // After the run, before returning (closing the view, re-reading records).
   virtual void Finish() {}
+  // Lets the progress window redraw during long work outside the record loop.
+  void keepWindowAlive();
 
  private:
   void windowOpened();
@@ -83,6 +112,7 @@ class ReporteConVistaPrevia {
   void close();
 
   QString procedure_;
+  ErrorReporter* errors_;
   PreviewTexts texts_;
   Report report_;
   ProgressWindow* window_ = nullptr;

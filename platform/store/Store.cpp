@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cerrno>
 #include <climits>
 
 #include "platform/runtime/Collation.h"
+#include "platform/store/ViewIndexes.h"
 
 namespace talomir::store {
 
@@ -39,8 +42,15 @@ QString dataFolder() { return folderSlot().isEmpty() ? QDir::currentPath() : fol
 void setDataFolder(const QString& folder) { folderSlot() = folder; }
 void setWriteDeniedForTest(std::function<bool(const QString&)> denied) { writeDenied() = std::move(denied); }
 
+QString memoryFileName(const QString& tag) { return QStringLiteral("file:talomir-%1?mode=memory").arg(tag); }
+
+bool isMemoryFile(const QString& path) {
+  return path.startsWith(QLatin1String("file:")) && path.endsWith(QLatin1String("?mode=memory"));
+}
+
 QString resolveFileName(const QString& name) {
   QString n = name.trimmed();
+  if (isMemoryFile(n)) return n;
   QFileInfo fi(n);
   if (fi.suffix().isEmpty()) n += QStringLiteral(".tps");
   if (QFileInfo(n).isRelative()) n = dataFolder() + u'/' + n;
@@ -127,6 +137,7 @@ int errorCode(int rc) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT: return Err::BadFile;
     case SQLITE_CONSTRAINT: return Err::DuplicateKey;
+    case SQLITE_FULL: return Err::DiskFull;
     case SQLITE_NOTFOUND: return Err::NoRecord;
     default: return Err::Driver;
   }
@@ -134,18 +145,23 @@ int errorCode(int rc) {
 
 int openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
                    QString* errorText) {
-  if (!create && !QFileInfo::exists(path)) {
+  const bool memory = isMemoryFile(path);
+  if (!create && !memory && !QFileInfo::exists(path)) {
     if (errorText) *errorText = QStringLiteral("No se encontró el archivo");
     return Err::NotFound;
   }
-  bool denied = !readOnly && writeDenied() && writeDenied()(path);
+  // A new file in a folder we may not write: SQLite reports only that it could not
+  // open it, which reads as a missing file.
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  bool denied = (!readOnly && writeDenied() && writeDenied()(path)) ||
+                (create && !QFileInfo::exists(path) && ::access(folder.constData(), W_OK) != 0 && errno != ENOENT);
   if (denied) {
     if (errorText) *errorText = QStringLiteral("Acceso denegado");
     return Err::AccessDenied;
   }
   sqlite3* db = nullptr;
   int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) |
-              SQLITE_OPEN_NOMUTEX;
+              SQLITE_OPEN_NOMUTEX | (memory ? SQLITE_OPEN_URI | SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     if (errorText) *errorText = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -192,7 +208,7 @@ int StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
     ++it->second->uses;
     return Err::Ok;
   }
-  enterFolder(QFileInfo(path).absolutePath());
+  if (!isMemoryFile(path)) enterFolder(QFileInfo(path).absolutePath());
   std::unique_ptr<Connection> c;
   int rc = openConnection(path, readOnly, false, c, errorText);
   if (rc != Err::Ok) return rc;
@@ -414,7 +430,8 @@ void writeStructureRows(Connection& c, const TableDecl& d, int version) {
 int createStructure(Connection& c, const TableDecl& d, int version, QString* errorText) {
   int rc = c.exec(QStringLiteral("BEGIN IMMEDIATE"));
   QStringList stmts;
-  stmts << createTableStatement(d, quoteId(d.label)) << indexStatements(d, quoteId(d.label));
+  stmts << createTableStatement(d, quoteId(d.label)) << indexStatements(d, quoteId(d.label))
+        << viewIndexStatements(d, quoteId(d.label));
   for (const QString& s : stmts)
     if (rc == SQLITE_OK) rc = c.exec(s);
   if (rc == SQLITE_OK) {
@@ -510,11 +527,21 @@ void enterFolder(const QString& folder) {
       }
       StoredStructure st = readStructure(*c);
       if (!st.present || st.label.isEmpty()) continue;
-      c->exec(QStringLiteral("DELETE FROM ") + quoteId(st.label) + QStringLiteral(" WHERE \"_res\" <> 0"));
+      // Reserved rows are few and short-lived: a partial index of them makes this
+      // clean-up cost nothing on a large file (built once on files made without it).
+      const QString table = quoteId(st.label);
+      c->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(\"_res\") WHERE \"_res\"<>0")
+                  .arg(quoteId(st.label + QStringLiteral("__reservas")), table));
+      c->exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE \"_res\"<>0"));
     }
     const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString& f : left)
-      if (f.endsWith(QLatin1String(".tps-journal"), Qt::CaseInsensitive)) allRolledBack = false;
+      if (f.endsWith(QLatin1String(".tps-journal"), Qt::CaseInsensitive)) {
+        // An empty journal holds nothing to roll back; left there it would keep
+        // every super-journal of the folder for good.
+        if (QFileInfo(dir.filePath(f)).size() == 0 && dir.remove(f)) continue;
+        allRolledBack = false;
+      }
     if (allRolledBack)
       for (const QString& f : left)
         if (f.contains(QLatin1String(".tps-mj"), Qt::CaseInsensitive)) dir.remove(f);
@@ -806,8 +833,23 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
   };
   // One query per level: equal on the first `level` components, past the cursor on
   // the next one; each is a single ordered range of the key's index.
+  const QString base = w.condition.isEmpty() ? QStringLiteral("\"_res\"=0")
+                                              : QStringLiteral("\"_res\"=0 AND (") + w.condition + u')';
+  // A filter index the file has serves the condition in the key's order.
+  QString select = q.select;
+  if (!w.index.isEmpty()) {
+    const QString known = h.schema + u'/' + w.index;
+    auto it = hasIndex_.find(known);
+    if (it == hasIndex_.end()) {
+      Stmt s = h.conn->prepare(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='index' AND name=?1")
+                                   .arg(quoteId(h.schema)));
+      if (s.ok()) s.bind(1, w.index);
+      it = hasIndex_.insert(known, s.ok() && s.step() == SQLITE_ROW);
+    }
+    if (*it) select += QStringLiteral(" INDEXED BY ") + quoteId(w.index);
+  }
   auto run = [&](int level, bool withCursor) -> int {
-    QString where = QStringLiteral("\"_res\"=0");
+    QString where = base;
     int p = 0;
     for (int i = 0; i < level; ++i) where += QStringLiteral(" AND ") + col(i) + QStringLiteral("=?%1").arg(++p);
     bool posTest = false;
@@ -817,7 +859,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
       where += QStringLiteral(" AND \"_pos\"") + (posDesc ? u'<' : u'>') + QStringLiteral("?%1").arg(++p);
       posTest = true;
     }
-    QString text = q.select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
+    QString text = select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
                    orderFrom(level < n ? level : n) + QStringLiteral(" LIMIT ?%1").arg(++p);
     Stmt s = h.conn->prepare(text);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
@@ -826,6 +868,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     if (withCursor && level < n) s.bindField(++b, *w.cursor, f[level]);
     if (posTest) s.bind(++b, w.cursorPosition);
     s.bind(++b, (long long)(w.limit - int(out.size())));
+    if (w.bindCondition) w.bindCondition(s);
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) {
       out.emplace_back(*decl_);
@@ -842,7 +885,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
   bool uniform = true;
   for (int i = fixed; i < n; ++i) uniform = uniform && desc[i] == posDesc;
   if (uniform) {
-    QString where = QStringLiteral("\"_res\"=0");
+    QString where = base;
     int p = 0;
     for (int i = 0; i < fixed; ++i) where += QStringLiteral(" AND ") + col(i) + QStringLiteral("=?%1").arg(++p);
     QStringList lhs, rhs;
@@ -857,7 +900,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     if (!lhs.isEmpty())
       where += QStringLiteral(" AND (") + lhs.join(u',') + (posDesc ? QStringLiteral(")<") : QStringLiteral(")>")) +
                (w.inclusive ? QStringLiteral("=(") : QStringLiteral("(")) + rhs.join(u',') + u')';
-    QString text = q.select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) +
+    QString text = select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) +
                    QStringLiteral(" LIMIT ?%1").arg(++p);
     Stmt s = h.conn->prepare(text);
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
@@ -865,6 +908,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     for (int i = 0; i < n; ++i) s.bindField(++b, i < fixed ? *w.range : *w.cursor, f[i]);
     if (!w.inclusive) s.bind(++b, w.cursorPosition);
     s.bind(++b, (long long)(w.limit - int(out.size())));
+    if (w.bindCondition) w.bindCondition(s);
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) {
       out.emplace_back(*decl_);

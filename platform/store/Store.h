@@ -22,7 +22,8 @@ namespace Err {
 constexpr int Ok = 0, NotFound = 2, AccessDenied = 5, FileLocked = 32, RecordLocked = 33, NoRecord = 35,
               BadFile = 36, NotOpen = 37, DuplicateKey = 40, KeysNeedRebuild = 46, BadDeclaration = 47,
               CannotCommit = 48, InTransaction = 56, Changed = 89, Driver = 90,
-              NumberingFull = 91;  // the next auto-number does not fit its field
+              NumberingFull = 91,  // the next auto-number does not fit its field
+              DiskFull = 92;       // a write found no room on the disk
 }
 
 // ---- Data folder and file names ------------------------------------------------
@@ -33,6 +34,11 @@ void setDataFolder(const QString& folder);  // empty: the current folder again
 // placed in the data folder, an existing file found without regard to case.
 QString resolveFileName(const QString& name);
 bool fileExists(const QString& name);  // same rules
+// A file that lives in memory only, private to the connection that opens it and
+// gone when that connection closes (scratch rows of one window). The name is used
+// as the path of a table and passes resolveFileName unchanged.
+QString memoryFileName(const QString& tag);
+bool isMemoryFile(const QString& path);
 
 // Tests: makes the store treat matching files as not writable (root ignores modes).
 void setWriteDeniedForTest(std::function<bool(const QString& path)> denied);
@@ -201,6 +207,12 @@ class TableStore {
     bool inclusive = false;      // with a cursor: rows equal to its key values come too (locate)
     bool backward = false;       // read towards the start
     int limit = 64;
+    // A further condition on the row's columns (parameters from ?101 on) and what binds them.
+    QString condition;
+    std::function<void(Stmt&)> bindCondition;
+    // A filter index (ViewIndexes.h) that serves the condition in the key's order; used
+    // when the file has it.
+    QString index;
   };
   int walk(const Walk& w, std::vector<Record>& out);
   // Number of rows whose link fields equal values (child look-up of the relations).
@@ -231,6 +243,7 @@ class TableStore {
   QString path_;
   QHash<QString, Sql> sql_;
   QHash<QString, QString> reserveSql_;  // schema/key -> numbering insert
+  QHash<QString, bool> hasIndex_;       // schema/index -> present in the file
   QString lastError_;
 };
 

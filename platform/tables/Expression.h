@@ -95,7 +95,8 @@ class Expr {
   const QStringList& names() const { return names_; }
   const QString& source() const { return source_; }
 
-  struct Node;
+  struct Node;  // platform/tables/ExpressionTree.h
+  const Node* root() const { return root_.get(); }
 
  private:
   friend ParseResult compileExpression(QStringView text, const NameResolver* names);

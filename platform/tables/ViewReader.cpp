@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/store/ViewIndexes.h"
+
 namespace talomir {
 
 ViewReader::ViewReader(TableManager& primary) : primary_(&primary) {}
@@ -17,17 +19,43 @@ void ViewReader::setRange(const Record& values, int components) {
   rangeComponents_ = components;
 }
 
-void ViewReader::setFilter(const QString& name, Filter f) {
-  for (auto& [n, g] : filters_)
-    if (n.compare(name, Qt::CaseInsensitive) == 0) {
-      g = std::move(f);
+void ViewReader::setFilter(const QString& name, Filter f) { setFilter(name, std::move(f), SqlFilter(), false); }
+
+void ViewReader::setFilter(const QString& name, Filter f, SqlFilter sql, bool primaryOnly) {
+  NamedFilter nf{name, std::move(f), std::move(sql), primaryOnly};
+  for (NamedFilter& g : filters_)
+    if (g.name.compare(name, Qt::CaseInsensitive) == 0) {
+      g = std::move(nf);
       return;
     }
-  filters_.emplace_back(name, std::move(f));
+  filters_.push_back(std::move(nf));
 }
 
 void ViewReader::removeFilter(const QString& name) {
-  std::erase_if(filters_, [&](const auto& p) { return p.first.compare(name, Qt::CaseInsensitive) == 0; });
+  std::erase_if(filters_, [&](const NamedFilter& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+// A filter index led by fields the filters hold equal, then the order's key.
+QString ViewReader::filterIndex() const {
+  QStringList equal;
+  for (const NamedFilter& f : filters_) equal << f.sql.equalFields;
+  if (equal.isEmpty()) return {};
+  const int key = primary_->storageKey(key_);
+  for (const store::ViewIndex& v : store::viewIndexes(primary_->storageDecl())) {
+    if (v.key != key) continue;
+    bool served = true;
+    for (const QString& f : v.filterFields) served = served && equal.contains(f, Qt::CaseInsensitive);
+    if (served) return v.name;
+  }
+  return {};
+}
+
+// The tests SQL left to do: those on the primary record first, so a row they
+// refuse costs no read of its joined rows.
+bool ViewReader::passes(const ViewRow& row, bool primaryStage) const {
+  for (const NamedFilter& f : filters_)
+    if (f.test && !f.sql.exact() && f.primaryOnly == primaryStage && !f.test(row)) return false;
+  return true;
 }
 
 int ViewReader::addJoin(TableManager& other, int otherKey, std::vector<int> primaryFields) {
@@ -39,6 +67,7 @@ bool ViewReader::build(const Record& r, ViewRow& out) {
   out.primary.assignFrom(r);
   out.position = r.position;
   out.joined.clear();
+  if (!passes(out, true)) return false;
   for (const Join& j : joins_) {
     out.joined.emplace_back(j.table->decl());
     Record& jr = out.joined.back();
@@ -56,9 +85,7 @@ bool ViewReader::build(const Record& r, ViewRow& out) {
     Record found(od);
     if (j.table->table()->fetch(j.key, probe, found) == store::Err::Ok) jr.assignFrom(found);
   }
-  for (const auto& f : filters_)
-    if (f.second && !f.second(out)) return false;
-  return true;
+  return passes(out, false);
 }
 
 std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool inclusive, bool backward, int n) {
@@ -74,6 +101,24 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     cur = std::make_unique<Record>(primary_->decl());
     cur->assignFrom(*cursor);
   }
+  // The filters' SQL forms, joined with AND; their values go after the walk's own.
+  constexpr int kFirstFilterParam = 101;
+  QString condition;
+  int param = kFirstFilterParam;
+  for (const NamedFilter& f : filters_) {
+    if (!f.sql.hasSql()) continue;
+    condition += (condition.isEmpty() ? QString() : QStringLiteral(" AND ")) + u'(' + f.sql.numbered(param) + u')';
+    param += int(f.sql.values.size());
+  }
+  auto bindCondition = [this](store::Stmt& s) {
+    int p = kFirstFilterParam;
+    for (const NamedFilter& f : filters_) {
+      if (!f.sql.hasSql()) continue;
+      f.sql.bind(s, p);
+      p += int(f.sql.values.size());
+    }
+  };
+  const QString index = condition.isEmpty() ? QString() : filterIndex();
   // Batches grow while filters reject rows, so a sparse filter needs few queries.
   int batch = std::max(n, 16);
   for (;;) {
@@ -88,6 +133,9 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     w.inclusive = inclusive;
     w.backward = backward;
     w.limit = batch;
+    w.condition = condition;
+    w.index = index;
+    if (!condition.isEmpty()) w.bindCondition = bindCondition;
     if ((error_ = t->walk(w, rows)) != store::Err::Ok) return out;
     for (const Record& r : rows) {
       ViewRow vr(primary_->decl());

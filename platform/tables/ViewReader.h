@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/store/Record.h"
+#include "platform/tables/ExpressionSql.h"
 #include "platform/tables/TableManager.h"
 
 namespace talomir {
@@ -37,6 +38,10 @@ class ViewReader {
   void clearRange() { rangeComponents_ = 0; }
 
   void setFilter(const QString& name, Filter f);  // adds or replaces
+  // A filter with its SQL form: the store selects the rows by `sql`; `f` decides
+  // over those unless the SQL is exact. `primaryOnly`: `f` reads only the primary
+  // record, so it runs before the joined rows are read.
+  void setFilter(const QString& name, Filter f, SqlFilter sql, bool primaryOnly);
   void removeFilter(const QString& name);
   void clearFilters() { filters_.clear(); }
 
@@ -67,7 +72,15 @@ class ViewReader {
   bool reversed_ = false;
   std::unique_ptr<Record> range_;
   int rangeComponents_ = 0;
-  std::vector<std::pair<QString, Filter>> filters_;
+  struct NamedFilter {
+    QString name;
+    Filter test;
+    SqlFilter sql;
+    bool primaryOnly = false;
+  };
+  bool passes(const ViewRow& row, bool primaryStage) const;
+  std::vector<NamedFilter> filters_;
+  QString filterIndex() const;
   std::vector<Join> joins_;
   int error_ = 0;
 };

@@ -372,7 +372,11 @@ bool ListBrowser::setFilter(const QString& id, const QString& expression, QStrin
                          [&](const NamedFilter& f) { return f.id.compare(id, Qt::CaseInsensitive) == 0; });
   if (it == filters_.end()) filters_.push_back(NamedFilter{id, expression, expr});
   else *it = NamedFilter{id, expression, expr};
-  reader_->setFilter(id, [this, expr](const ViewRow& row) { return expr->test(RowResolver(this, &row)); });
+  // The store selects by the filter's SQL form where it has one (through the keys);
+  // the evaluator decides only what SQL cannot.
+  const SqlColumns columns = sqlColumnsOf(primary_->decl());
+  reader_->setFilter(id, [this, expr](const ViewRow& row) { return expr->test(RowResolver(this, &row)); },
+                     translateFilter(*expr, columns), usesOnlyColumns(*expr, columns));
   return true;
 }
 

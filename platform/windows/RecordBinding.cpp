@@ -28,15 +28,18 @@ void RecordBinding::bindEntry(QLineEdit* entry, const QString& field, const QStr
   }
   if (b.field >= 0 && record_->decl().fields[b.field].type == FieldType::String)
     entry->setMaxLength(record_->decl().fields[b.field].length);
-  if (pictureKind(b.picture) == PictureKind::Number || pictureKind(b.picture) == PictureKind::Pattern) {
-    // Numbers line up on their last digit, and the entry is as wide as its picture.
+  const PictureKind kind = pictureKind(b.picture);
+  if (kind == PictureKind::Number || kind == PictureKind::Pattern) {
+    // A number entry takes no more characters than its picture shows, lines them
+    // up on the last digit, and is as wide as its picture.
+    entry->setMaxLength(pictureWidth(b.picture));
     entry->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QStyleOptionFrame o;
     o.initFrom(entry);
     const QSize text(pictureTextWidth(entry->fontMetrics(), b.picture, pictureWidth(b.picture) + 1),
                      entry->fontMetrics().height());
-    entry->setMaximumWidth(
-        std::max(entry->minimumSizeHint().width(), entry->style()->sizeFromContents(QStyle::CT_LineEdit, &o, text, entry).width()));
+    entry->setMaximumWidth(std::max(entry->minimumSizeHint().width(),
+                                    entry->style()->sizeFromContents(QStyle::CT_LineEdit, &o, text, entry).width()));
   }
   bindings_.append(b);
 }
@@ -175,6 +178,17 @@ QWidget* RecordBinding::fromControls() {
   for (const Binding& b : bindings_)
     if (b.control && !fromControl(b.control)) return b.control;
   return nullptr;
+}
+
+bool RecordBinding::holdsTooLarge(const QWidget* control) const {
+  const Binding* b = find(control);
+  if (!b || b->kind != Kind::Entry || b->field < 0 || !record_->decl().fields[b->field].isNumeric()) return false;
+  const QString text = static_cast<QLineEdit*>(b->control.data())->text();
+  auto typed = pictureKind(b->picture) == PictureKind::Number ? readPictureNumber(b->picture, text)
+                                                              : Decimal::parse(text.trimmed());
+  if (!typed) return false;
+  auto shown = deformat(b->picture, text);
+  return !shown || !Record(record_->decl()).setDecimal(b->field, *shown);
 }
 
 bool RecordBinding::isBlank(const QWidget* control) const {

@@ -8,6 +8,7 @@
 #include "platform/reports/PreviewLib.h"
 #include "platform/reports/Report.h"
 #include "platform/settings/IniFile.h"
+#include "support/PdfWords.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -108,4 +109,124 @@ TEST(Report, ProgressTextsFromPreviewIniWithEnglishDefaults) {
   t = CargarTextosVistaPrevia();
   EXPECT_EQ(t.ProgWinTitlePrvw, QStringLiteral("Generando Reporte"));
   EXPECT_EQ(t.ProgWinPctText, QStringLiteral("% Completed"));
+}
+
+namespace {
+
+// A page of the sizes a report uses: a 13-point bold centred title, 9- and
+// 8-point texts left and right aligned, a monospaced line.
+Report readablePage() {
+  Report r(QStringLiteral("Legible"));
+  ReportBand b(120);
+  b.text(0, 0, 539, QStringLiteral("Remito de Movimiento"), QStringLiteral("Arial"), 13, Qt::AlignHCenter, true, "T")
+      .text(0, 30, 200, QStringLiteral("Concepto: Ajuste"), QStringLiteral("Arial"), 9, Qt::AlignLeft, false, "C")
+      .text(380, 30, 159, QStringLiteral("Pag.: 1 de 1"), QStringLiteral("LettrGoth12 BT"), 8, Qt::AlignRight, false,
+            "P")
+      .text(60, 60, 360, QStringLiteral("Tornillo autoperforante"), QStringLiteral("Arial Monospaced 03"), 8,
+            Qt::AlignLeft, false, "D");
+  r.print(b);
+  return r;
+}
+
+// Each text item's first word in the PDF stands where the model puts it, with
+// its font's height (a few tenths of a point of the engines' own rounding).
+void expectReadable(const Report& r, const testpdf::PageWords& words, const QString& what) {
+  for (const ReportItem& it : r.page(0).items) {
+    if (!it.isText() || it.text.trimmed().isEmpty()) continue;
+    const testpdf::Word* w = testpdf::findWord(words, it);
+    ASSERT_TRUE(w) << qPrintable(what) << ": " << qPrintable(it.text);
+    const QRectF want = testpdf::expectedBox(it);
+    EXPECT_NEAR(w->box.left(), want.left(), 1.5) << qPrintable(what) << ": " << qPrintable(it.text);
+    EXPECT_NEAR(w->box.center().y(), want.center().y(), 2.0) << qPrintable(what) << ": " << qPrintable(it.text);
+    EXPECT_NEAR(w->box.height(), it.size * 1.15, it.size * 0.3) << qPrintable(what) << ": " << qPrintable(it.text);
+  }
+}
+
+}  // namespace
+
+// The printer and a PDF get the fonts in points, whatever their resolution: the
+// words come out where and as large as the preview shows them.
+TEST(Report, PrintedAndPdfTextMatchThePreview) {
+  TestFolder folder;
+  const Report r = readablePage();
+  for (int dpi : {1200, 96}) {
+    const QString pdf = folder.file(QStringLiteral("pdf%1.pdf").arg(dpi));
+    ASSERT_TRUE(r.writePdf(pdf, dpi));
+    const auto pages = testpdf::readWords(pdf);
+    ASSERT_EQ(pages.size(), 1u) << "pdftotext (poppler-utils) is needed";
+    expectReadable(r, pages[0], QStringLiteral("PDF %1 dpi").arg(dpi));
+  }
+  for (auto mode : {QPrinter::HighResolution, QPrinter::ScreenResolution}) {
+    QPrinter printer(mode);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.file("impreso.pdf"));
+    ASSERT_TRUE(r.printPages(printer, {0}));
+    const auto pages = testpdf::readWords(folder.file("impreso.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    expectReadable(r, pages[0], QStringLiteral("printer %1 dpi").arg(printer.resolution()));
+  }
+  // The preview image draws the same boxes: the title's ink at two zooms.
+  const ReportItem& title = r.page(0).items[0];
+  for (qreal scale : {1.0, 2.0}) {
+    const QRectF ink = testpdf::inkBox(r.image(0, scale), scale, title.rect.adjusted(-20, -10, 20, 10));
+    const QRectF want = testpdf::expectedBox(title);
+    EXPECT_NEAR(ink.left(), want.left(), 1.5) << scale;
+    EXPECT_NEAR(ink.right(), want.right(), 2.0) << scale;
+    EXPECT_NEAR(ink.height(), title.size * 0.95, title.size * 0.3) << scale;  // cap height to descender
+  }
+}
+
+// Memos wrap onto as many lines as they need; the band grows and what follows
+// the memo in the band moves down with it.
+TEST(Report, LongTextsWrapAndTheBandGrows) {
+  const QString memo = QStringLiteral("Entregar en el depósito del fondo, junto a la puerta de carga, antes de las "
+                                      "once; avisar a Marta si falta alguna caja. Revisar etiquetas.");
+  ReportBand b(30);
+  b.text(0, 0, 100, QStringLiteral("Notas:"))
+      .wrap(0, 12, 200, memo, QStringLiteral("Arial"), 8, Qt::AlignLeft, false, QStringLiteral("RMS:Notas"))
+      .text(0, 24, 100, QStringLiteral("Firma"));
+  QStringList lines;
+  qreal lastY = 0;
+  for (const ReportItem& it : b.items())
+    if (it.name == QLatin1String("RMS:Notas")) {
+      lines << it.text;
+      EXPECT_LE(reportTextWidth(it.text, it.family, it.size, it.bold), 200.01) << qPrintable(it.text);
+      EXPECT_GT(it.rect.top(), lastY);
+      lastY = it.rect.top();
+    }
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines.join(u' '), memo);  // nothing lost or cut
+  const qreal grown = b.height() - 30;
+  EXPECT_GE(grown, (lines.size() - 1) * 8.0);
+  EXPECT_EQ(b.items().back().text, QStringLiteral("Firma"));
+  EXPECT_DOUBLE_EQ(b.items().back().rect.top(), 24 + grown);
+  EXPECT_GT(b.items().back().rect.top(), lastY);
+
+  // A word longer than the line is cut into pieces; explicit breaks are kept.
+  const QStringList cut = reportWrapLines(QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"), "Arial", 9, false, 50);
+  EXPECT_GT(cut.size(), 1);
+  EXPECT_EQ(cut.join(QString()), QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+  EXPECT_EQ(reportWrapLines(QStringLiteral("uno\r\ndos"), "Arial", 9, false, 300), (QStringList{"uno", "dos"}));
+  EXPECT_EQ(reportWrapLines(QString(), "Arial", 9, false, 300), QStringList{QString()});
+}
+
+// Check boxes and empty boxes are drawn where the band puts them: a ticked box
+// has ink inside, an empty one only its frame.
+TEST(Report, CheckAndEmptyBoxes) {
+  Report r;
+  r.print(ReportBand(20).check(100, 4, true, QStringLiteral("ART:LlevaStock")).check(200, 4, false).box(300, 4));
+  ASSERT_EQ(r.pageCount(), 1);
+  EXPECT_TRUE(r.page(0).texts().isEmpty());
+  const QImage img = r.image(0, 4.0);
+  auto inside = [&](qreal x) {
+    const qreal top = Report::Margin + 4;
+    return testpdf::inkBox(img, 4.0, QRectF(Report::Margin + x + 2, top + 2, 4, 4));
+  };
+  auto frame = [&](qreal x) {
+    return testpdf::inkBox(img, 4.0, QRectF(Report::Margin + x - 1, Report::Margin + 3, 10, 10));
+  };
+  EXPECT_FALSE(inside(100).isEmpty());
+  EXPECT_TRUE(inside(200).isEmpty());
+  EXPECT_TRUE(inside(300).isEmpty());
+  for (qreal x : {100.0, 200.0, 300.0}) EXPECT_NEAR(frame(x).width(), 8.5, 1.0) << x;
 }

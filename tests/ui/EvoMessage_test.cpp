@@ -67,13 +67,16 @@ class EvoMessageTest : public QObject {
                                                << "&Reitentar" << QList<long>{16, 32} << 16L;
     QTest::newRow("list") << "Guardar|Descartar|Volver" << 0L
                           << QStringList{"Guardar", "Descartar", "Volver"} << "Guardar"
-                          << QList<long>{1, 2, 3} << 1L;
+                          << QList<long>{1, 2, 3} << 3L;
     QTest::newRow("list default 3") << "Guardar|Descartar|Volver" << 3L
                                     << QStringList{"Guardar", "Descartar", "Volver"} << "Volver"
-                                    << QList<long>{1, 2, 3} << 1L;
+                                    << QList<long>{1, 2, 3} << 3L;
+    QTest::newRow("list: esc answers the default (report cancel question)")
+        << "&Yes|&No|&Ignore" << 2L << QStringList{"&Yes", "&No", "&Ignore"} << "&No"
+        << QList<long>{1, 2, 3} << 2L;
     QTest::newRow("list label cut to 20")
         << "Una etiqueta demasiado larga|B" << 9L
-        << QStringList{"Una etiqueta demasia", "B"} << "B" << QList<long>{1, 2} << 1L;
+        << QStringList{"Una etiqueta demasia", "B"} << "B" << QList<long>{1, 2} << 2L;
     QTest::newRow("no known bit") << "256" << 0L << QStringList{} << QString() << QList<long>{} << 0L;
   }
 

@@ -1,6 +1,9 @@
+#include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QPrinter>
 #include <QSpinBox>
 
+#include "ReportSupport.h"
 #include "StockFixtures.h"
 #include "platform/reports/PreviewLib.h"
 #include "platform/reports/Report.h"
@@ -9,6 +12,7 @@
 
 using namespace talomir;
 using namespace sfx;
+using namespace rsx;
 
 namespace {
 
@@ -46,30 +50,12 @@ void remito(Thread& t, const QList<Linea>& lineas, const char* notas = "") {
   drm.Close();
 }
 
-// The previewer's pages as texts; then `button` is clicked.
-struct Previewed {
-  bool shown = false;
-  QList<QStringList> pages;
-  // Waits for the previewer (the progress window comes first), reads its pages,
-  // sets the copies and clicks `button`.
-  void expect(const char* button, int copies = 1) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [this, poll, button, copies] {
-      auto* w = qobject_cast<PreviewWindow*>(QApplication::activeModalWidget());
-      if (!w || !w->isVisible()) return;
-      poll->stop();
-      poll->deleteLater();
-      shown = true;
-      for (int i = 0; i < w->report().pageCount(); ++i) pages << w->report().page(i).texts();
-      w->findChild<QSpinBox*>(QStringLiteral("PreviewCopies"))->setValue(copies);
-      QTest::mouseClick(w->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
-    });
-    poll->start();
-  }
+// The one stored note (kept with the rows it points into).
+struct Nota {
+  std::vector<std::unique_ptr<Record>> filas = rows("RemitosMovStock");
+  const Record* operator->() const { return filas.size() == 1 ? filas[0].get() : nullptr; }
+  explicit operator bool() const { return filas.size() == 1; }
 };
-
-const Record* nota(const std::vector<std::unique_ptr<Record>>& rs) { return rs.size() == 1 ? rs[0].get() : nullptr; }
 
 }  // namespace
 
@@ -108,7 +94,7 @@ class ImprimirRemitoTest : public QObject {
                                    "       1", "Tornillo", "             -4,50", "", "", "              1,00",
                                    "Cantidad total de Articulos:", "     3", "para el depósito"}));
     QVERIFY(QFile::exists(f.folder.file("remito.pdf")));
-    const Record* r = nota(rows("RemitosMovStock"));
+    const Nota r;
     QVERIFY(r);
     QCOMPARE(r->i(u"REMITOCERRADO"), 1LL);
     QCOMPARE(r->i(u"Inactivo"), 1LL);
@@ -136,9 +122,79 @@ class ImprimirRemitoTest : public QObject {
     remito(*f.t, {{1, "3", ""}});
     QVERIFY(!ImprimirRemito(*f.t, 5, 1));
     QCOMPARE(shown.captions, QStringList{QStringLiteral("Imprimir Remito")});
-    const Record* r = nota(rows("RemitosMovStock"));
+    const Nota r;
     QVERIFY(r);
     QCOMPARE(r->i(u"REMITOCERRADO"), 0LL);
+  }
+
+  // Through the form's button: a new note with a line and long notes is stored,
+  // printed (readable on paper: the PDF's words where the preview has them, at the
+  // printer's resolution and at 96 dpi; the notes wrapped, none cut), closed and
+  // inactive; the form completes and closes. Opened again, its lines stay as they are.
+  void imprimirDesdeElFormulario() {
+    Folder f;
+    Shown shown;
+    Globals::instance().USUARIOSISTEMA = "Casa Ejemplo";
+    const QString notas = QStringLiteral(
+        "Mercadería para la sucursal del centro: entregar en el depósito del fondo, junto a la puerta de carga, "
+        "antes de las once de la mañana; avisar si falta alguna caja o si llegan etiquetas dañadas.");
+    reportPrinter().setOutputFormat(QPrinter::PdfFormat);
+    reportPrinter().setOutputFileName(f.folder.file("impreso.pdf"));
+    Previewed p;
+    p.pdf96 = f.folder.file("pantalla.pdf");
+    bool cerro = false;
+    onModal([&](QWidget* nota) {
+      type(nota, "RMS:COD_CONCEPTO", "2");
+      onModal([](QWidget* linea) {
+        type(linea, "DRM:COD_ARTICULO", "1");
+        type(linea, "DRM:CANTIDAD_UN", "3");
+        click(linea, "OK");
+      });
+      click(nota, "INSERT");
+      find<QPlainTextEdit>(nota, "RMS:Notas")->setPlainText(notas);
+      QVERIFY(find<QPushButton>(nota, "ImprimirRemito")->isEnabled());
+      p.expect("PreviewPrint");
+      click(nota, "ImprimirRemito");
+      cerro = !nota->isVisible();
+    });
+    f.t->ThreadRequest = RequestInsert;
+    QVERIFY(Procedures::call("FormularioRemitoMovStock", *f.t));
+    QVERIFY(p.shown);
+    QVERIFY(cerro);
+    QCOMPARE(f.t->ThreadResponse, int(ResponseCompleted));
+    QVERIFY(shown.texts.isEmpty());
+    {
+      const Nota r;
+      QVERIFY(r);
+      QCOMPARE(r->i(u"REMITOCERRADO"), 1LL);
+      QCOMPARE(r->i(u"Inactivo"), 1LL);
+      QCOMPARE(r->i(u"COD_CONCEPTO"), 2LL);
+      QCOMPARE(r->memo(), notas);
+    }
+    QCOMPARE(p.models.size(), size_t(1));
+    QStringList lineasNotas;
+    for (const ReportItem& it : p.models[0].items)
+      if (it.name == QLatin1String("RMS:Notas")) lineasNotas << it.text;
+    QVERIFY(lineasNotas.size() > 1);
+    QCOMPARE(lineasNotas.join(u' '), notas);
+    sameAsPreview(p.models[0], f.folder.file("impreso.pdf"));
+    sameAsPreview(p.models[0], f.folder.file("pantalla.pdf"));
+
+    // Closed: viewable, no line can be added or changed, nothing to print again.
+    onModal([&](QWidget* nota) {
+      QCOMPARE(find<QTableWidget>(nota, "BrowseDetalle")->rowCount(), 1);
+      QVERIFY(!find<QPushButton>(nota, "INSERT")->isEnabled());
+      QVERIFY(!find<QPushButton>(nota, "ImprimirRemito")->isEnabled());
+      click(nota, "CANCEL");
+    });
+    TableManager& rms = f.t->access(u"RemitosMovStock");
+    rms.Open();
+    rms.buffer().clear();
+    rms.buffer().set(u"Cod_RemitoMovStk", 1);
+    QCOMPARE(rms.TryFetch(0), 0);
+    rms.Close();
+    f.t->ThreadRequest = RequestChange;
+    QVERIFY(Procedures::call("FormularioRemitoMovStock", *f.t));
   }
 
   void nombresDeCopias() {

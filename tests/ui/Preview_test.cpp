@@ -8,7 +8,12 @@
 #include <QtTest>
 #include <functional>
 
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include "app/Evo_Message.h"
 #include "platform/reports/PreviewLib.h"
+#include "platform/tables/ErrorReporter.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/Message.h"
 #include "support/TestFolder.h"
@@ -23,6 +28,7 @@ namespace {
 class Numeros : public ReporteConVistaPrevia {
  public:
   int rows = 60, firstPrinted = 1, cancelAt = 0, failAt = 0;
+  QString viewError;
   int read = 0, printed = 0;
   std::function<void()> onPrint;
   explicit Numeros() : ReporteConVistaPrevia(QStringLiteral("Numeros")) {
@@ -36,7 +42,10 @@ class Numeros : public ReporteConVistaPrevia {
 
  protected:
   long long RecordsToProcess() override { return rows; }
-  bool OpenView(QString&) override { return true; }
+  bool OpenView(QString& error) override {
+    error = viewError;
+    return viewError.isEmpty();
+  }
   int ReadNext(QString& error) override {
     if (read >= rows) return 33;
     if (failAt && read + 1 == failAt) {
@@ -100,6 +109,45 @@ struct Previewed {
     QStringList out;
     for (const QStringList& p : pages) out += p.mid(1);
     return out;
+  }
+};
+
+// Acts on the modal windows of a run as they come up, in order: each step gets the
+// window once it is the active modal one of the expected class. A window left
+// over after the steps is closed and named, so a test never hangs.
+struct Modals {
+  struct Step {
+    std::function<bool(QWidget*)> matches;
+    std::function<void(QWidget*)> act;
+  };
+  QList<Step> steps;
+  QStringList leftOver;
+  QTimer poll, deadline;
+  Modals() {
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible()) return;
+      if (steps.isEmpty() || !steps.first().matches(w)) return;
+      // Acted on outside this timer, which cannot fire again while its slot runs
+      // (the act may open the next window).
+      QTimer::singleShot(0, w, [w, act = steps.takeFirst().act] { act(w); });
+    });
+    poll.start();
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [this] {
+      while (QWidget* w = QApplication::activeModalWidget()) {
+        leftOver << w->metaObject()->className() + QStringLiteral(" ") + w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+        if (QApplication::activeModalWidget() == w) w->close();
+      }
+    });
+    deadline.start(15000);
+  }
+  template <class W>
+  void then(std::function<void(W*)> act) {
+    steps << Step{[](QWidget* w) { return qobject_cast<W*>(w) != nullptr; },
+                  [act](QWidget* w) { act(qobject_cast<W*>(w)); }};
   }
 };
 
@@ -220,6 +268,21 @@ class PreviewTest : public QObject {
     QVERIFY(r.read < 200);
   }
 
+  // A view that cannot be filtered says so and the run goes on unfiltered.
+  void viewOpenErrorGoesOn() {
+    TestFolder folder;
+    Shown shown;
+    Numeros r;
+    r.viewError = QStringLiteral("No se encontró la variable (801)");
+    Previewed p;
+    p.expect("PreviewClose");
+    QCOMPARE(r.Run(), 2);
+    QCOMPARE(shown.captions, QStringList{QStringLiteral("View Open Error")});
+    QCOMPARE(shown.texts.value(0), QStringLiteral("Error: (No se encontró la variable (801)) attempting to open the "
+                                                  "current VIEW. Filter and Range Limits ignored."));
+    QCOMPARE(p.all().last(), QStringLiteral("Total: 60"));
+  }
+
   // A read error says so, ends the reading and previews what was printed.
   void readErrorPreviewsWhatWasPrinted() {
     TestFolder folder;
@@ -233,6 +296,123 @@ class PreviewTest : public QObject {
     QVERIFY(shown.texts.value(0).contains(QStringLiteral("Disco dañado (90)")));
     QVERIFY(shown.texts.value(0).contains(QStringLiteral("from the Numeros file")));
     QCOMPARE(p.all().last(), QStringLiteral("Total: 39"));
+  }
+
+  // "Guardar como PDF..." keeps the pages in a file and leaves the previewer open.
+  void savePdfFromThePreview() {
+    TestFolder folder;
+    Shown shown;
+    const QString path = folder.file("lista.pdf");
+    Numeros r;
+    Modals m;
+    m.then<PreviewWindow>([](PreviewWindow* w) {
+      QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewPdf")), Qt::LeftButton);
+    });
+    m.then<QFileDialog>([path](QFileDialog* d) {
+      QCOMPARE(d->objectName(), QStringLiteral("GuardarPDF"));
+      // As a user: the name typed in the dialog's name field, then Enter.
+      d->setDirectory(QFileInfo(path).absolutePath());
+      auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name);
+      name->setText(QFileInfo(path).fileName());
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    m.then<PreviewWindow>([](PreviewWindow* w) {
+      QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
+    });
+    QCOMPARE(r.Run(), 2);
+    QCOMPARE(m.leftOver, QStringList());
+    QVERIFY(m.steps.isEmpty());
+    QCOMPARE(pdfPages(path), 2);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
+    QVERIFY(shown.texts.isEmpty());
+  }
+
+  // Esc on the real questions answers their default "&No": the first one lets the
+  // run go on; after "&Yes" to it, Esc on the second cancels without a preview.
+  void escapeOnTheCancelQuestionsAnswersNo() {
+    TestFolder folder;
+    installEvoMessage();
+    auto esc = [](EvoMessageDialog* d) { QTest::keyClick(d, Qt::Key_Escape); };
+    auto yes = [](EvoMessageDialog* d) {
+      QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    };
+    {
+      Numeros r;
+      r.rows = 200;
+      r.cancelAt = 30;
+      Modals m;
+      m.then<EvoMessageDialog>(esc);
+      m.then<PreviewWindow>([](PreviewWindow* w) { w->reject(); });
+      QCOMPARE(r.Run(), 2);
+      QCOMPARE(r.read, 200);
+      QCOMPARE(m.leftOver, QStringList());
+    }
+    {
+      Numeros r;
+      r.rows = 200;
+      r.cancelAt = 30;
+      Modals m;
+      m.then<EvoMessageDialog>(yes);
+      m.then<EvoMessageDialog>(esc);
+      QCOMPARE(r.Run(), 2);
+      QVERIFY(r.read < 200);
+      QVERIFY(m.steps.isEmpty());
+      QCOMPARE(m.leftOver, QStringList());  // no preview came up
+    }
+    setMessageHandler({});
+  }
+
+  // The run names its procedure on the error reporter while it lasts.
+  void procedureNameDuringTheRun() {
+    TestFolder folder;
+    Shown shown;
+    ErrorReporter& e = ErrorReporter::shared();
+    e.SetProcedureName(QStringLiteral("Llamador"));
+    Numeros r;
+    QString during;
+    r.onPrint = [&] { during = e.procedureName(); };
+    Previewed p;
+    p.expect("PreviewClose");
+    r.Run();
+    QCOMPARE(during, QStringLiteral("Numeros"));
+    QCOMPARE(e.procedureName(), QStringLiteral("Llamador"));
+    e.RemoveProcedureName();
+  }
+
+  // The step before the loop runs with the window up and shows its own progress;
+  // a member counting bytes gets its percentage from them.
+  void workBeforeTheLoopAndProgressByWeight() {
+    TestFolder folder;
+    Shown shown;
+    struct PorBytes : Numeros {
+      bool windowUp = false;
+      int readBefore = -1;
+      QString stockText, stockPct;
+      long long RecordsToProcess() override { return 6000; }
+      long long RecordWeight() override { return 100; }
+      void BeforeLoop() override {
+        windowUp = progressWindow() && progressWindow()->isVisible();
+        readBefore = read;
+        progressWindow()->setStockText(QStringLiteral("Procesando Stock..."));
+        progressWindow()->setStockPercent(1, 3);
+        keepWindowAlive();
+        stockText = progressWindow()->findChild<QLabel*>(QStringLiteral("Progress:StockText"))->text();
+        stockPct = progressWindow()->findChild<QLabel*>(QStringLiteral("Progress:StockPct"))->text();
+      }
+    } r;
+    QString pct;
+    r.onPrint = [&] {
+      if (r.read == 15) pct = r.progressWindow()->findChild<QLabel*>(QStringLiteral("Progress:PctText"))->text();
+    };
+    Previewed p;
+    p.expect("PreviewClose");
+    r.Run();
+    QVERIFY(r.windowUp);
+    QCOMPARE(r.readBefore, 0);
+    QCOMPARE(r.stockText, QStringLiteral("Procesando Stock..."));
+    QCOMPARE(r.stockPct, QStringLiteral("33,33 %"));
+    QCOMPARE(pct, QStringLiteral(" 25% Completed"));
   }
 
   // The progress window's texts, and the folder the report started in comes back.

@@ -1,0 +1,52 @@
+#include "support/Ratios.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace talomir::bench {
+
+void interleaveByDefault(int& argc, char**& argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strstr(argv[i], "random_interleaving")) return;
+  static std::vector<char*> args;
+  static char flag[] = "--benchmark_enable_random_interleaving=true";
+  args.assign(argv, argv + argc);
+  args.push_back(flag);
+  args.push_back(nullptr);
+  argc += 1;
+  argv = args.data();
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& r : runs) {
+    if (r.run_type != Run::RT_Iteration || r.iterations <= 0 || r.error_occurred) continue;
+    std::string name = r.run_name.function_name;
+    if (!r.run_name.args.empty()) name += '/' + r.run_name.args;
+    seconds_[name].push_back(r.GetAdjustedRealTime());
+  }
+}
+
+const std::vector<double>* RatioReporter::times(const std::string& name) const {
+  auto it = seconds_.find(name);
+  return it == seconds_.end() ? nullptr : &it->second;
+}
+
+double RatioReporter::ratio(const std::string& a, const std::string& b, const char* text, double aim) const {
+  const std::vector<double>*x = times(a), *y = times(b);
+  if (!x || !y || x->empty() || y->empty()) return 0;
+  std::vector<double> r;
+  for (size_t i = 0; i < std::min(x->size(), y->size()); ++i)
+    if ((*y)[i] > 0) r.push_back((*x)[i] / (*y)[i]);
+  if (r.empty()) return 0;
+  std::printf("%-52s", text);
+  for (double v : r) std::printf(" %6.2f", v);
+  std::vector<double> sorted = r;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  std::printf("   mediana %.2f (objetivo <= %.1f)%s\n", median, aim, median > aim ? "  NO CUMPLE" : "");
+  return median;
+}
+
+}  // namespace talomir::bench

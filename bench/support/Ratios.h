@@ -1,0 +1,29 @@
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace talomir::bench {
+
+// Adds --benchmark_enable_random_interleaving=true unless the caller chose: the
+// repetitions of the two sides of a ratio then alternate, so drift of the shared
+// machine falls on both alike. Call before benchmark::Initialize.
+void interleaveByDefault(int& argc, char**& argv);
+
+// Prints the runs as usual and keeps the time per iteration of every repetition,
+// by "function/args" ("BM_Open/1000"), to print ratios from the same figures.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+  // "text: r1 r2 r3 ... median m (aim <= aim)": repetition i of `a` over repetition
+  // i of `b`. Returns the median (0 when either side did not run).
+  double ratio(const std::string& a, const std::string& b, const char* text, double aim) const;
+  const std::vector<double>* times(const std::string& name) const;
+
+ private:
+  std::map<std::string, std::vector<double>> seconds_;
+};
+
+}  // namespace talomir::bench

@@ -1,0 +1,23 @@
+// Filter indexes of the large tables: the browses' filters on a field, in the
+// orders those browses read, so a filter that few rows pass still reads a page.
+#include "platform/store/ViewIndexes.h"
+
+namespace talomir {
+namespace {
+
+const bool declared = [] {
+  using store::declareViewIndex;
+  // ExaminarArticulos: the product type and the active box, by code and by description.
+  for (const char* key : {"ART01", "ART02"}) {
+    declareViewIndex(QStringLiteral("Articulos"), {QStringLiteral("TipoArticulo")}, QString::fromLatin1(key));
+    declareViewIndex(QStringLiteral("Articulos"), {QStringLiteral("Inactivo")}, QString::fromLatin1(key));
+  }
+  // ExaminarRemitosMovStock: always the firm notes, and the active box (most notes are closed).
+  declareViewIndex(QStringLiteral("RemitosMovStock"), {QStringLiteral("Condicional"), QStringLiteral("Inactivo")},
+                   QStringLiteral("RMS01"));
+  declareViewIndex(QStringLiteral("RemitosMovStock"), {QStringLiteral("Condicional")}, QStringLiteral("RMS01"));
+  return true;
+}();
+
+}  // namespace
+}  // namespace talomir

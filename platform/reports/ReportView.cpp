@@ -1,0 +1,141 @@
+#include "platform/reports/ReportView.h"
+
+#include "platform/tables/ErrorReporter.h"
+
+namespace talomir {
+
+namespace {
+constexpr int kBatch = 64;
+constexpr int kNoMoreRecords = 33;
+}  // namespace
+
+Value recordValue(const Record& r, int f) {
+  switch (r.decl().fields[f].type) {
+    case FieldType::String: return Value::text(r.getString(f));
+    case FieldType::Decimal:
+    case FieldType::Real: return Value::decimal(r.getDecimal(f));
+    default: return Value::integer(r.getInt(f));
+  }
+}
+
+class ReportView::Names : public NameResolver {
+ public:
+  Names(const ReportView& v, const ViewRow* row) : v_(v), row_(row) {}
+  std::optional<Value> value(QStringView name) const override {
+    if (row_) return v_.nameValue(*row_, name);
+    ViewRow blank(v_.primary_->decl());
+    for (TableManager* j : v_.joins_) blank.joined.emplace_back(j->decl());
+    return v_.nameValue(blank, name);
+  }
+
+ private:
+  const ReportView& v_;
+  const ViewRow* row_;
+};
+
+ReportView::ReportView(TableManager& primary) : primary_(&primary), reader_(primary) {
+  reader_.setFilter(QStringLiteral("report"), [this](const ViewRow& r) { return passes(r); });
+}
+
+ReportView::~ReportView() = default;
+
+void ReportView::setOrder(QStringView key, bool reversed) {
+  reader_.setOrder(qMax(0, primary_->decl().keyIndex(key)), reversed);
+  rewind();
+}
+
+void ReportView::setRange(int components) {
+  reader_.setRange(primary_->buffer(), components);
+  rewind();
+}
+
+void ReportView::addJoin(TableManager& other, QStringView key, const QStringList& primaryFields) {
+  std::vector<int> fields;
+  for (const QString& f : primaryFields) fields.push_back(primary_->decl().fieldIndex(f));
+  reader_.addJoin(other, other.decl().keyIndex(key), std::move(fields));
+  joins_.push_back(&other);
+}
+
+void ReportView::bind(const QString& name, std::function<Value()> value) {
+  bound_.emplace_back(name, std::move(value));
+}
+
+bool ReportView::setFilter(const QString& expression, QString* error) {
+  filter_.reset();
+  rewind();
+  if (expression.trimmed().isEmpty()) return true;
+  Names names(*this, nullptr);
+  ParseResult p = compileExpression(expression, &names);
+  if (!p.ok()) {
+    if (error) *error = QStringLiteral("%1 (%2)").arg(p.errorText).arg(p.errorCode);
+    return false;
+  }
+  filter_ = std::move(p.expr);
+  return true;
+}
+
+void ReportView::addCondition(std::function<bool(const ViewRow&)> condition) {
+  conditions_.push_back(std::move(condition));
+  rewind();
+}
+
+void ReportView::rewind() {
+  batch_.clear();
+  at_ = 0;
+  started_ = ended_ = false;
+}
+
+bool ReportView::passes(const ViewRow& row) const {
+  for (const auto& c : conditions_)
+    if (!c(row)) return false;
+  if (!filter_) return true;
+  Names names(*this, &row);
+  return filter_->test(names);
+}
+
+std::optional<Value> ReportView::nameValue(const ViewRow& row, QStringView name) const {
+  const int colon = int(name.indexOf(u':'));
+  if (colon > 0) {
+    const QStringView prefix = name.left(colon), field = name.mid(colon + 1);
+    for (size_t t = 0; t <= joins_.size(); ++t) {
+      const TableDecl& d = t == 0 ? primary_->decl() : joins_[t - 1]->decl();
+      if (prefix.compare(d.prefix, Qt::CaseInsensitive) != 0) continue;
+      const Record* rec = t == 0 ? &row.primary : (t - 1 < row.joined.size() ? &row.joined[t - 1] : nullptr);
+      if (d.hasMemo() && field.compare(d.memoName, Qt::CaseInsensitive) == 0)
+        return Value::text(rec ? rec->memo() : QString());
+      const int f = d.fieldIndex(field);
+      if (f < 0) return std::nullopt;
+      if (!rec) return d.fields[f].type == FieldType::String ? Value::text({}) : Value::integer(0);
+      return recordValue(*rec, f);
+    }
+    return std::nullopt;
+  }
+  for (const auto& [n, fn] : bound_)
+    if (name.compare(n, Qt::CaseInsensitive) == 0) return fn();
+  return std::nullopt;
+}
+
+int ReportView::next(QString* error) {
+  if (at_ >= batch_.size()) {
+    if (ended_) return kNoMoreRecords;
+    std::vector<ViewRow> more = started_ && !batch_.empty() ? reader_.pageAfter(batch_.back(), kBatch)
+                                                            : reader_.firstPage(kBatch);
+    started_ = true;
+    if (int rc = reader_.lastError()) {
+      if (error) *error = QStringLiteral("%1 (%2)").arg(ErrorReporter::errorText(rc)).arg(rc);
+      ended_ = true;
+      return rc;
+    }
+    if (int(more.size()) < kBatch) ended_ = true;
+    batch_ = std::move(more);
+    at_ = 0;
+    if (batch_.empty()) return kNoMoreRecords;
+  }
+  const ViewRow& row = batch_[at_++];
+  primary_->buffer().assignFrom(row.primary);
+  primary_->buffer().position = row.position;
+  for (size_t j = 0; j < joins_.size() && j < row.joined.size(); ++j) joins_[j]->buffer().assignFrom(row.joined[j]);
+  return 0;
+}
+
+}  // namespace talomir

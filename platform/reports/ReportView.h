@@ -1,0 +1,72 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/tables/Expression.h"
+#include "platform/tables/ViewReader.h"
+
+// How a member report reads its records:
+//    ReportView view(articulos);                  // the open main table
+//    view.setOrder(u"ART11");                     // a key of the main table
+//    view.addJoin(familias, u"FAM01", {"Cod_Familia"});
+//    view.bind("SoloLlevaStock", [this] { return Value::integer(soloLlevaStock_); });
+//    if (!view.setFilter("SoloLlevaStock = 0 OR ART:LlevaStock = 1", &error)) return false;  // OpenView
+//    ...  int rc = view.next(&error);           // ReadNext: 0, 33 or an error code
+//  - Each good read leaves the row in the main table's buffer and every joined
+//    row in its table's buffer (cleared when the join finds nothing).
+//  - The filter names fields as PRE:Field (main table and joins, memos too) and
+//    the report's own values by the names bound; names compare without case.
+//    A filter that cannot be compiled is not set: setFilter answers false with
+//    the error text and the view runs unfiltered, as the run's "View Open Error"
+//    says. addCondition adds a test in code (figures private to the run).
+//  - setRange fixes the leading key components to the main buffer's values:
+//    with a filter on the same fields it keeps a one-article listing from
+//    walking the whole file.
+namespace talomir {
+
+class ReportView {
+ public:
+  explicit ReportView(TableManager& primary);
+  ~ReportView();
+
+  void setOrder(QStringView key, bool reversed = false);
+  // Leading `components` of the order key fixed to the main buffer's values now.
+  void setRange(int components);
+  // Joins `other` (open) through its key: the key's components take these fields of
+  // the main table, in order.
+  void addJoin(TableManager& other, QStringView key, const QStringList& primaryFields);
+  void bind(const QString& name, std::function<Value()> value);
+  bool setFilter(const QString& expression, QString* error);
+  void addCondition(std::function<bool(const ViewRow&)> condition);
+
+  // Reads the next row: 0 read, 33 no more rows, else the store's error code with
+  // its text in *error.
+  int next(QString* error);
+  // Starts again from the first row.
+  void rewind();
+
+ private:
+  class Names;
+  std::optional<Value> nameValue(const ViewRow& row, QStringView name) const;
+  bool passes(const ViewRow& row) const;
+
+  TableManager* primary_;
+  std::vector<TableManager*> joins_;
+  ViewReader reader_;
+  std::vector<std::pair<QString, std::function<Value()>>> bound_;
+  std::unique_ptr<Expr> filter_;
+  std::vector<std::function<bool(const ViewRow&)>> conditions_;
+  std::vector<ViewRow> batch_;
+  size_t at_ = 0;
+  bool started_ = false, ended_ = false;
+};
+
+// A field of a record as a value of the expression language.
+Value recordValue(const Record& record, int field);
+
+}  // namespace talomir

@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "platform/store/TableDecl.h"
+
+struct sqlite3;
+
+namespace talomir::store {
+
+class Connection;
+
+// Indexes that are no keys of a table: a filter's field followed by the components
+// of a key the browses read in, so a page filtered on a value few or no rows have
+// costs a page (the key's index alone would be read to its end). Declared by the
+// data layer per table label; created with the file, and added to existing files
+// when they are opened for writing. They do not belong to the file's structure.
+struct ViewIndex {
+  QString name;                // "Articulos_TipoArticulo_ART02"
+  QStringList filterFields;    // equal to a value in the filter ("TipoArticulo")
+  int key = -1;                // the key whose order follows
+};
+
+void declareViewIndex(const QString& tableLabel, const QStringList& filterFields, const QString& keyLabel);
+std::vector<ViewIndex> viewIndexes(const TableDecl& decl);
+QStringList viewIndexStatements(const TableDecl& decl, const QString& tableName);
+// Creates the missing ones (a write on the file). Store error code.
+int ensureViewIndexes(Connection& c, const TableDecl& decl);
+
+}  // namespace talomir::store
