@@ -177,9 +177,10 @@ void AnyFont::setFont(QWidget* c, const FontSpec& spec, bool pinAll) {
   if (spec.NAME == kClearTypeFont) ensureClearTypeFont();
   c->setFont(f);
   if (spec.COLOUR >= 0) {
+    // The disabled group keeps its greyed text: a disabled control must look disabled.
     QPalette p = c->palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-      p.setColor(role, fromColour(spec.COLOUR));
+      for (auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, role, fromColour(spec.COLOUR));
     c->setPalette(p);
   }
   if (spec.CHARSET >= 0) c->setProperty(kCharsetProperty, int(spec.CHARSET));

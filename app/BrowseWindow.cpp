@@ -25,6 +25,7 @@
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace talomir {
 
@@ -131,7 +132,11 @@ void BrowseWindow::standardLayout(QWidget* above) {
   if (above) lay->addWidget(above);
   lay->addWidget(browser_, 1);
   auto* edit = new QHBoxLayout;
-  if (QLabel* hint = searchHint()) edit->addWidget(hint);
+  // One hint per window: a browse that shows its own keeps it.
+  bool ownHint = false;
+  for (QLabel* l : findChildren<QLabel*>())
+    ownHint = ownHint || (l != searchHint_ && l->text() == browseSearchHint());
+  if (QLabel* hint = ownHint ? nullptr : searchHint()) edit->addWidget(hint);
   if (query_button_) edit->addWidget(query_button_);
   if (QPushButton* b = exportButton()) edit->addWidget(b);
   edit->addStretch();
@@ -161,6 +166,8 @@ int BrowseWindow::Setup() {
   REQUEST = thread_->ThreadRequest;
   if (int r = WindowController::Setup(); r != ResultOk) return r;
   FIRSTFIELD = browser_->list();
+  if (SettingsStore* store = Globals::instance().settings; store && store->isOpen())
+    browser_->setColumnWidths(store->Fetch(procedure_, QString::fromLatin1(kColumnWidthsKey)));
   thread_->ThreadRequest = 0;
   thread_->ThreadResponse = 0;
   AddCloseButton(close_, REQUEST == RequestSelect ? ResponseCancelled : ResponseCompleted);
@@ -192,6 +199,9 @@ int BrowseWindow::Setup() {
 }
 
 int BrowseWindow::Cleanup() {
+  // The columns as the user left them, kept with the window's place.
+  if (SettingsStore* store = Globals::instance().settings; store && store->isOpen() && FILESOPENED)
+    store->Update(procedure_, QString::fromLatin1(kColumnWidthsKey), browser_->columnWidths());
   if (int r = WindowController::Cleanup(); r != ResultOk) return r;
   if (FILESOPENED) {
     thread_->relations(table_).Close();

@@ -26,6 +26,9 @@ class BrowseSearch;
 // table of the Thread, the standard buttons and the browse protocol. A concrete
 // browse sets its caption, columns, sort orders and update form, then calls
 // standardLayout() (or places the controls itself).
+// Key of a browse's section in the settings store holding its column widths.
+inline constexpr const char* kColumnWidthsKey = "columnas";
+
 class BrowseWindow : public WindowController {
   Q_OBJECT
 
@@ -60,6 +63,7 @@ class BrowseWindow : public WindowController {
   // it has none). The search keys are installed by the set-up.
   QLabel* searchHint();
   QPushButton* exportButton();
+  bool exportPlaced() const { return export_ != nullptr; }
   BrowseSearch* search() const { return search_; }
 
   void setUpdateProcedure(const QString& name) { updateProcedure_ = name; }

@@ -6,6 +6,7 @@
 #include "app/Procedures.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
+#include "platform/runtime/Picture.h"
 #include "platform/windows/RecordBinding.h"
 
 namespace talomir {
@@ -20,7 +21,12 @@ CodeLookup::CodeLookup(Thread& thread, RecordBinding& binding, QLineEdit* entry,
   Q_ASSERT_X(key_ >= 0, "CodeLookup", qPrintable(key));
   keyField_ = d.fieldIndex(d.keys[key_].parts.front().field);
   if (!descriptionField.isEmpty()) descriptionField_ = d.fieldIndex(descriptionField);
-  if (const RecordBinding::Binding* b = binding.find(entry)) codeField_ = b->field;
+  if (const RecordBinding::Binding* b = binding.find(entry)) {
+    codeField_ = b->field;
+    // No code yet shows as nothing, not as a code 0.
+    if (pictureKind(b->picture) == PictureKind::Number && !b->picture.contains(u'b', Qt::CaseInsensitive))
+      binding.setPicture(entry, b->picture + u'b');
+  }
   Q_ASSERT_X(codeField_ >= 0, "CodeLookup", "the entry must be bound first");
 }
 

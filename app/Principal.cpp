@@ -13,7 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
-#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
@@ -21,7 +21,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/BrowseWindow.h"
 #include "app/Evo_Message.h"
+#include "app/WindowPlacement.h"
+#include "platform/windows/Look.h"
+#include <QPrinter>
+#include <QScreen>
+#include <cmath>
 #include "app/InicializaVariablesGlobales.h"
 #include "app/Procedures.h"
 #include "data/Globals.h"
@@ -70,22 +76,22 @@ struct StandardButton {
   int id;
   const char* name;  // the toolbar equate
   const char* tip;
-  QStyle::StandardPixmap icon;
+  const char* icon;  // of the program's icons (platform/windows/Look.h)
 };
 const StandardButton kStandardButtons[] = {
-    {3006, "Toolbar:Top", "Ir a la primer página", QStyle::SP_MediaSkipBackward},
-    {3008, "Toolbar:PageUp", "Ir a la página anterior", QStyle::SP_MediaSeekBackward},
-    {3010, "Toolbar:Up", "Ir al registro anterior", QStyle::SP_ArrowUp},
-    {3011, "Toolbar:Locate", "Localizar registro", QStyle::SP_FileDialogContentsView},
-    {3009, "Toolbar:Down", "Ir al siguiente registro", QStyle::SP_ArrowDown},
-    {3007, "Toolbar:PageDown", "Ir a la siguiente página", QStyle::SP_MediaSeekForward},
-    {3005, "Toolbar:Bottom", "Ir a la última página", QStyle::SP_MediaSkipForward},
-    {3004, "Toolbar:Select", "Elegir este registro", QStyle::SP_DialogApplyButton},
-    {3001, "Toolbar:Insert", "Agregar un nuevo registro", QStyle::SP_FileDialogNewFolder},
-    {3002, "Toolbar:Change", "Editar este registro", QStyle::SP_FileDialogDetailedView},
-    {3003, "Toolbar:Delete", "Borrar este registro", QStyle::SP_TrashIcon},
-    {3012, "Toolbar:History", "Valor anterior", QStyle::SP_BrowserReload},
-    {3013, "Toolbar:Help", "Obtener ayuda", QStyle::SP_DialogHelpButton},
+    {3006, "Toolbar:Top", "Ir a la primer página", "go-top"},
+    {3008, "Toolbar:PageUp", "Ir a la página anterior", "pan-up"},
+    {3010, "Toolbar:Up", "Ir al registro anterior", "go-up"},
+    {3011, "Toolbar:Locate", "Localizar registro", "edit-find"},
+    {3009, "Toolbar:Down", "Ir al siguiente registro", "go-down"},
+    {3007, "Toolbar:PageDown", "Ir a la siguiente página", "pan-down"},
+    {3005, "Toolbar:Bottom", "Ir a la última página", "go-bottom"},
+    {3004, "Toolbar:Select", "Elegir este registro", "object-select"},
+    {3001, "Toolbar:Insert", "Agregar un nuevo registro", "list-add"},
+    {3002, "Toolbar:Change", "Editar este registro", "document-edit"},
+    {3003, "Toolbar:Delete", "Borrar este registro", "edit-delete"},
+    {3012, "Toolbar:History", "Valor anterior", "edit-undo"},
+    {3013, "Toolbar:Help", "Obtener ayuda", "help-browser"},
 };
 
 QString sinBlancosFinales(const QString& s) {
@@ -150,7 +156,7 @@ int Principal::Ejecutar(Thread* mainThread) {
   Principal frame;
   if (mainThread) frame.thread_ = std::shared_ptr<Thread>(mainThread, [](Thread*) {});
   if (int r = frame.Setup(); r != 0) return r;
-  frame.show();
+  frame.Mostrar();
   int rc = qApp->exec();
   LiberaCarpetaTemporal();
   return rc;
@@ -170,6 +176,9 @@ int Principal::Setup() {
     setWindowIcon(QIcon("sistema.ico"));
   }
   qApp->installEventFilter(this);
+  // The frame is no window procedure: its font step runs here. Menu bar and
+  // toolbar keep their own fonts.
+  AplicarFuenteGuardada(this);
   ActualizaMenus();
   return 0;
 }
@@ -201,15 +210,20 @@ void Principal::buildMenus() {
   addItem(g, QStringLiteral("Configuración de Im&presora..."), "PrinterSetup",
           QStringLiteral("Configuración de Impresora"), {}, [this] {
             QPrinter printer;
-            QPageSetupDialog dialog(&printer, this);
+            QPrintDialog dialog(&printer, this);
+            dialog.setObjectName(QStringLiteral("ConfiguracionImpresora"));
+            dialog.setWindowTitle(QStringLiteral("Configuración de Impresora"));
             dialog.exec();
           });
   configuracion_ = addItem(g, QStringLiteral("&Configuración del Sistema"), "ConfiguraciondelSistema", {},
                            "VentanaParametrosSistema", [this] { ActualizaTitulo(); });
   g->addSeparator();
-  addItem(g, QStringLiteral("Seleccionar Tipografía"), "SeleccionarTipografia", {}, {}, [this] { SeleccionarTipografia(this); });
-  addItem(g, QStringLiteral("Activar / Desactivar Tipografía"), "ActivarDesactivarTipografia", {}, {},
-          [] { AlternarTipografia(); });
+  tipografia_ = addItem(g, QStringLiteral("Seleccionar Tipografía"), "SeleccionarTipografia", {}, {},
+                        [this] { SeleccionarTipografia(this); });
+  addItem(g, QStringLiteral("Activar / Desactivar Tipografía"), "ActivarDesactivarTipografia", {}, {}, [this] {
+    AlternarTipografia();
+    ActualizaMenus();
+  });
   g->addSeparator();
   addItem(g, "Respaldo de Datos", "RespaldodeDatos", {}, "Respaldo");
   g->addSeparator();
@@ -280,9 +294,8 @@ void Principal::buildMenus() {
   ventanas_->setObjectName("MenuVentanas");
   ventanas_->menuAction()->setStatusTip("Crear y Acomodar las ventanas");
   addItem(ventanas_, "&Mosaico", "Tile", "Hace visibles todas las ventanas abiertas", {},
-          [this] { mdi_->tileSubWindows(); });
-  addItem(ventanas_, "&Cascada", "Cascade", "Apila todas las ventanas abiertas", {},
-          [this] { mdi_->cascadeSubWindows(); });
+          [this] { Mosaico(); });
+  addItem(ventanas_, "&Cascada", "Cascade", "Apila todas las ventanas abiertas", {}, [this] { Cascada(); });
   addItem(ventanas_, QStringLiteral("&Acomodar íconos"), "Arrange", "Alinea todos los iconos visibles", {},
           [this] { arrangeIcons(); });
   ventanas_->addSeparator();
@@ -302,7 +315,7 @@ void Principal::buildToolbar() {
   toolbar_->setObjectName("Toolbar");
   toolbar_->setMovable(false);
   for (const StandardButton& b : kStandardButtons) {
-    QAction* a = toolbar_->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.tip));
+    QAction* a = toolbar_->addAction(programIcon(QString::fromLatin1(b.icon)), QString::fromUtf8(b.tip));
     a->setObjectName(b.name);
     a->setToolTip(QString::fromUtf8(b.tip));
     a->setProperty("toolbarId", b.id);
@@ -314,20 +327,21 @@ void Principal::buildToolbar() {
     const char* tip;
     const char* procedure;
     bool call;
+    const char* icon;
   };
   const Own own[] = {
-      {3014, "Artículos", "ExaminarArticulos", false},
-      {3015, "Agenda de Direcciones", "ExaminarAgendaDirecciones", false},
-      {3016, "Temas", "ExaminarTemas", false},
-      {3017, "Notas", "Notas", false},
-      {3018, "Reingreso de Usuario", "Relogin", true},
-      {3019, "Email a Brelmont", "QVSoporte", false},
-      {3020, "Listas de Precios", "ExaminarListasPrecios", false},
-      {3021, "Remitos de Movimientos de Stock", "ExaminarRemitosMovStock", false},
+      {3014, "Artículos", "ExaminarArticulos", false, "package-x-generic"},
+      {3015, "Agenda de Direcciones", "ExaminarAgendaDirecciones", false, "x-office-address-book"},
+      {3016, "Temas", "ExaminarTemas", false, "x-office-calendar"},
+      {3017, "Notas", "Notas", false, "text-x-generic"},
+      {3018, "Reingreso de Usuario", "Relogin", true, "system-switch-user"},
+      {3019, "Email a Brelmont", "QVSoporte", false, "mail-send"},
+      {3020, "Listas de Precios", "ExaminarListasPrecios", false, "x-office-spreadsheet"},
+      {3021, "Remitos de Movimientos de Stock", "ExaminarRemitosMovStock", false, "document-send"},
   };
   toolbar_->addSeparator();
   for (const Own& b : own) {
-    QAction* a = toolbar_->addAction(QString::fromUtf8(b.tip));
+    QAction* a = toolbar_->addAction(programIcon(QString::fromLatin1(b.icon)), QString::fromUtf8(b.tip));
     a->setObjectName(QStringLiteral("Toolbar%1").arg(b.id));
     a->setToolTip(QString::fromUtf8(b.tip));
     a->setProperty("toolbarId", b.id);
@@ -352,6 +366,8 @@ void Principal::ActualizaMenus() {
     if (i.action == configuracion_) on = on && level == 9;
     i.action->setEnabled(on);
   }
+  // The font is chosen only while the program applies it.
+  if (tipografia_) tipografia_->setEnabled(Globals::instance().FontDisableSetting == 0);
 }
 
 void Principal::ActualizaTitulo() {
@@ -441,10 +457,88 @@ bool Principal::Iniciar(const QString& procedure, const QStringList& params) {
   connect(sub, &QObject::destroyed, qApp, [thread]() mutable {
     QTimer::singleShot(0, qApp, [t = std::move(thread)] {});
   });
+  ubicarHijo(sub, procedure);
   sub->show();
   w->show();
   mdi_->setActiveSubWindow(sub);
   return true;
+}
+
+QList<QPair<QString, bool>> Principal::procedimientosHabilitados() const {
+  QList<QPair<QString, bool>> out;
+  QStringList seen;
+  for (const Item& i : items_)
+    if (i.action->isEnabled() && !seen.contains(i.procedure)) {
+      seen << i.procedure;
+      out.append({i.procedure, i.start});
+    }
+  return out;
+}
+
+// The frame opens maximised the first time, then where the user left it.
+void Principal::Mostrar() {
+  SavedPlace saved;
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect();
+  if (!loadPlace(QStringLiteral("Principal"), saved)) {
+    showMaximized();
+    return;
+  }
+  setGeometry(placeInside(saved.rect, available));
+  if (saved.maximized) showMaximized();
+  else show();
+}
+
+void Principal::guardarPosicion() {
+  savePlace(QStringLiteral("Principal"), isMaximized() ? normalGeometry() : geometry(), isMaximized());
+}
+
+// A child window opens at its saved place, or centred at the size it asks for,
+// inside the work area and never larger than it; its place is kept when it closes.
+void Principal::ubicarHijo(QMdiSubWindow* sub, const QString& procedure) {
+  const QSize area = mdi_->viewport()->size();
+  const QSize wanted = sub->sizeHint().expandedTo(sub->minimumSizeHint());
+  sub->setGeometry(openingRect(procedure, wanted, area));
+}
+
+namespace {
+QSize minimoDe(const QMdiSubWindow* sub) { return sub->minimumSizeHint().expandedTo(sub->minimumSize()); }
+}  // namespace
+
+// Tiles as many windows side by side as their minimum widths allow; a window
+// keeps at least its minimum size and stays inside the work area.
+void Principal::Mosaico() {
+  QList<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* s : mdi_->subWindowList())
+    if (s->isVisible() && !s->isMinimized()) subs.append(s);
+  if (subs.isEmpty()) return;
+  const QRect area = mdi_->viewport()->rect();
+  const int n = int(subs.size());
+  int widest = 0;
+  for (QMdiSubWindow* s : subs) widest = std::max(widest, minimoDe(s).width());
+  int cols = int(std::ceil(std::sqrt(double(n))));
+  while (cols > 1 && area.width() / cols < widest) --cols;
+  const int rows = (n + cols - 1) / cols;
+  const int cw = area.width() / cols, ch = area.height() / rows;
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* s = subs[i];
+    if (s->isMaximized()) s->showNormal();
+    const QSize min = minimoDe(s);
+    QRect r((i % cols) * cw, (i / cols) * ch, std::max(cw, min.width()), std::max(ch, min.height()));
+    s->setGeometry(placeInside(r, area));
+  }
+}
+
+// The standard cascade, then every window back inside the work area.
+void Principal::Cascada() {
+  mdi_->cascadeSubWindows();
+  const QRect area = mdi_->viewport()->rect();
+  for (QMdiSubWindow* s : mdi_->subWindowList())
+    if (s->isVisible() && !s->isMinimized()) {
+      QRect r = s->geometry();
+      r.setSize(r.size().expandedTo(minimoDe(s)));
+      s->setGeometry(placeInside(r, area));
+    }
 }
 
 bool Principal::Llamar(const QString& procedure, const QStringList& params) {
@@ -495,8 +589,15 @@ void Principal::closeEvent(QCloseEvent* e) {
   mdi_->closeAllSubWindows();
   if (!mdi_->subWindowList().isEmpty()) {
     e->ignore();
+    // A window that closes only through its own buttons holds the exit: say which.
+    QMdiSubWindow* held = mdi_->subWindowList().constFirst();
+    mdi_->setActiveSubWindow(held);
+    Message(QStringLiteral("Antes de salir cierre la ventana \"%1\" con sus propios botones.")
+                .arg(held->windowTitle()),
+            QStringLiteral("Salir del Sistema"), Icon::Exclamation, Button::Ok);
     return;
   }
+  guardarPosicion();
   timer_->stop();
   reportarProcedimiento(false);
   QMainWindow::closeEvent(e);
@@ -506,7 +607,8 @@ void Principal::ReseteaPosicionVentanas() {
   SettingsStore store;
   store.Setup("TALOMIR.INI");
   for (const char* section : kSeccionesVentanas)
-    for (const char* key : {"maximize", "xpos", "ypos", "height", "width"})
+    // The column widths a browse keeps with its place go too.
+    for (const char* key : {"maximize", "xpos", "ypos", "height", "width", kColumnWidthsKey})
       store.Update(QString::fromLatin1(section), QString::fromLatin1(key), QString());
   Message("Proceso de Reseto de Ventanas Finalizado", {}, {}, Button::Ok);
 }

@@ -60,6 +60,15 @@ class Principal : public QMainWindow {
   void ReseteaPosicionVentanas();
   // Enables each item and button by whether its procedure is registered.
   void ActualizaMenus();
+  // The procedures of the menu items and toolbar buttons enabled now, each once,
+  // in menu order, with whether the frame STARTs it (else calls it on its thread).
+  QList<QPair<QString, bool>> procedimientosHabilitados() const;
+  // Shows the frame: maximised the first time, then at its saved place and size.
+  void Mostrar();
+  // "Ventanas": tile and cascade that keep every window at least at its minimum
+  // size and inside the work area.
+  void Mosaico();
+  void Cascada();
 
   // START: the procedure's window as a non-modal child, on a new Thread that lives
   // as long as the window. False when it cannot start.
@@ -105,6 +114,8 @@ class Principal : public QMainWindow {
   void arrangeIcons();
   void endRun();
   void checkUser();
+  void ubicarHijo(QMdiSubWindow* sub, const QString& procedure);
+  void guardarPosicion();
 
   QMdiArea* mdi_ = nullptr;
   QToolBar* toolbar_ = nullptr;
@@ -113,6 +124,7 @@ class Principal : public QMainWindow {
   QMenu* general_ = nullptr;
   QMenu* ventanas_ = nullptr;
   QAction* configuracion_ = nullptr;
+  QAction* tipografia_ = nullptr;
   QList<QAction*> windowItems_;
   QList<Item> items_;
   IdleClock idle_;

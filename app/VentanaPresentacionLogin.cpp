@@ -114,8 +114,8 @@ VentanaPresentacionLoginWindow::VentanaPresentacionLoginWindow(Thread& thread, Q
   lay->addLayout(form);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(cancel_);
   buttons->addWidget(ok_);
+  buttons->addWidget(cancel_);
   lay->addLayout(buttons);
 }
 
@@ -146,8 +146,10 @@ int VentanaPresentacionLoginWindow::Setup() {
     return ResultHandled;
   }
 
+  // A dialog frame of its own, with the title bar of every window and its close
+  // box greyed; the caption names only the program.
+  setWindowTitle(QStringLiteral("Talomir"));
   DeshabilitarCerrar();
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);  // a plain window, no caption
   setEscToOk(true, ok_);
 
   const QString remembered = getProfileString(QStringLiteral("Sistema"), QStringLiteral("Usuario")).trimmed();

@@ -1,11 +1,13 @@
 #include <QApplication>
 
 #include "app/InicioPrograma.h"
+#include "app/TraduccionesQt.h"
 #include "platform/runtime/TerminationSignals.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   talomir::quitOnTerminationSignals();
+  talomir::CargarTraduccionesQt();
   talomir::InicioPrograma program(QApplication::arguments());
   return program.Run();
 }

@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/windows/Look.h"
+
 #include "catalogue/OrdenListaPrecios.h"
 #include "data/Thread.h"
 #include "platform/runtime/Picture.h"
@@ -203,6 +205,8 @@ QLayout* ClasificacionBrowse::closingRow() {
   auto* row = new QHBoxLayout;
   row->addWidget(hint());
   row->addStretch();
+  if (!exportPlaced())
+    if (QPushButton* e = exportButton()) row->addWidget(e);
   row->addWidget(selectButton());
   row->addWidget(closeButton());
   return row;
@@ -255,11 +259,11 @@ QWidget* OrdenListaBrowse::orderTab(const QString& initText) {
   init_->setObjectName(QStringLiteral("InicializarOrdenLista"));
   up_ = new QPushButton(tab);
   up_->setObjectName(QStringLiteral("SubirOrdenLista"));
-  up_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+  up_->setIcon(programIcon(QStringLiteral("go-up")));
   up_->setToolTip(QStringLiteral("Sube un lugar en la Lista de Precios"));
   down_ = new QPushButton(tab);
   down_->setObjectName(QStringLiteral("BajarOrdenLista"));
-  down_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+  down_->setIcon(programIcon(QStringLiteral("go-down")));
   down_->setToolTip(QStringLiteral("Baja un lugar en la Lista de Precios"));
   auto* row = new QHBoxLayout(tab);
   row->addWidget(init_);

@@ -144,9 +144,6 @@ ExaminarArticulos::ExaminarArticulos(Thread& thread, const QString& tipoProducto
   connect(tabs_, &QTabBar::currentChanged, this, showLocator);
   showLocator(0);
   standardLayout(top);
-  auto* hint = new QLabel(QStringLiteral("Ctrl-B: Buscar - F3: Próximo..."), this);
-  hint->setObjectName(QStringLiteral("PromptBuscar"));
-  static_cast<QVBoxLayout*>(layout())->addWidget(hint);
   layout()->setMenuBar(menu_);
 }
 

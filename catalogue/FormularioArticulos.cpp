@@ -19,6 +19,7 @@
 
 #include "app/CodeLookup.h"
 #include "app/Procedures.h"
+#include "platform/windows/Look.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
@@ -85,6 +86,7 @@ FormularioArticulos::FormularioArticulos(Thread& thread, QWidget* parent)
   cr->addWidget(labelFor(QStringLiteral("Tipo:"), type));
   cr->addWidget(type);
   cr->addWidget(inactive);
+  cr->addStretch();
   put(labelFor(QStringLiteral("Código:"), code_), codeRow);
 
   auto* desc = entry(QStringLiteral("ART:Descripcion"), QStringLiteral("@s80"), QStringLiteral("Descripción"));
@@ -123,17 +125,23 @@ FormularioArticulos::FormularioArticulos(Thread& thread, QWidget* parent)
     QLineEdit* e = entry(QString::fromLatin1(r.field), QString::fromLatin1(r.picture), plain);
     auto* descLabel = new QLabel(general);
     descLabel->setObjectName(QString::fromLatin1(r.descField));
-    descLabel->setMinimumWidth(240);
+    descLabel->setMinimumWidth(200);
     addLookup(e, QString::fromLatin1(r.procedure), QString::fromLatin1(r.table), QString::fromLatin1(r.key), descLabel,
               QString::fromLatin1(r.descField), r.required, r.fkey);
+    // The code, its lookup button and what the code names, side by side.
+    auto* lookupRow = new QWidget(general);
+    auto* lr = new QHBoxLayout(lookupRow);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->addWidget(e);
+    lr->addWidget(lookups_.back().button);
     if (r.fkey == Qt::Key_F6) {
       ivaLookup_ = lookups_.back().lookup;
       ivaRate_ = new QLabel(general);
       ivaRate_->setObjectName(QStringLiteral("IVA:Alicuota1"));
-      put(labelFor(text, e), e, lookups_.back().button, ivaRate_, descLabel);
-    } else {
-      put(labelFor(text, e), e, lookups_.back().button, descLabel);
+      lr->addWidget(ivaRate_);
     }
+    lr->addWidget(descLabel, 1);
+    put(labelFor(text, e), lookupRow);
   }
   auto* pallet = entry(QStringLiteral("ART:Unidades_Pallet"), QStringLiteral("@n6"), QStringLiteral("U. x Pallet"));
   put(labelFor(QStringLiteral("U. x Pallet:"), pallet), pallet);
@@ -165,7 +173,10 @@ FormularioArticulos::FormularioArticulos(Thread& thread, QWidget* parent)
                   QStringLiteral("Margen Predet."));
   setReadOnlyEntry(margin_);
   cf->addRow(labelFor(QStringLiteral("Margen Predet.:"), margin_), margin_);
-  mv->addWidget(costBox);
+  // Cost and stock side by side: the price rows keep the height.
+  auto* groups = new QHBoxLayout;
+  groups->addWidget(costBox);
+  mv->addLayout(groups);
 
   auto* stockBox = new QGroupBox(QStringLiteral("Stock:"), money);
   auto* sg = new QGridLayout(stockBox);
@@ -192,7 +203,7 @@ FormularioArticulos::FormularioArticulos(Thread& thread, QWidget* parent)
   sg->addWidget(new QLabel(QStringLiteral("Bultos"), stockBox), 2, 3);
   sg->addWidget(labelFor(QStringLiteral("Clasificacion ABC:"), abc), 3, 0);
   sg->addWidget(abc, 3, 1);
-  mv->addWidget(stockBox);
+  groups->addWidget(stockBox);
 
   auto* priceBox = new QGroupBox(QStringLiteral("Precios de Venta"), money);
   auto* pv = new QVBoxLayout(priceBox);
@@ -268,7 +279,7 @@ void FormularioArticulos::addLookup(QLineEdit* e, const QString& procedure, cons
   l.lookup = addCodeLookup(e, procedure, table, key, description, descriptionField, required);
   l.button = new QPushButton(QKeySequence(fkey).toString(), this);
   l.button->setObjectName(QStringLiteral("CallLookup:") + QKeySequence(fkey).toString());
-  l.button->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  l.button->setIcon(programIcon(QStringLiteral("edit-find")));
   l.button->setFocusPolicy(Qt::NoFocus);
   lookups_.append(l);
 }

@@ -9,6 +9,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-aiosmtpd openssl poppler-utils
   xvfb xauth
+  qt6-translations-l10n
   clang libclang-rt-14-dev
 )
 missing=()

@@ -21,6 +21,7 @@
 #include "app/CodeLookup.h"
 #include "app/Procedures.h"
 #include "app/WindowCalendario.h"
+#include "platform/windows/Look.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/export/ExportLib.h"
@@ -78,6 +79,7 @@ FormularioRemitoMovStock::FormularioRemitoMovStock(Thread& thread, QWidget* pare
   fecha_->setToolTip(QStringLiteral("Fecha del Remito"));
   setRequired(fecha_);
   calendario_ = boton(encabezado_, "Calendar", QStringLiteral("..."), QStringLiteral("Elija Fecha"));
+  calendario_->setIcon(programIcon(QStringLiteral("x-office-calendar")));
   concepto_ = bindEntry(new QLineEdit(encabezado_), QStringLiteral("RMS:COD_CONCEPTO"), QStringLiteral("@n6"));
   concepto_->setObjectName(QStringLiteral("RMS:COD_CONCEPTO"));
   concepto_->setToolTip(QStringLiteral("Codigo interno de Concepto"));
@@ -121,6 +123,10 @@ FormularioRemitoMovStock::FormularioRemitoMovStock(Thread& thread, QWidget* pare
   lineas_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lineas_->verticalHeader()->hide();
   lineas_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  // Compact rows, and room for at least ten lines of the note.
+  lineas_->verticalHeader()->setDefaultSectionSize(lineas_->fontMetrics().height() + 6);
+  lineas_->setMinimumHeight(lineas_->horizontalHeader()->sizeHint().height() +
+                            10 * lineas_->verticalHeader()->defaultSectionSize() + 2 * lineas_->frameWidth() + 2);
   exportar_ = boton(detalle_, "EVOEXPORTAR", QStringLiteral("E&xportar"));
   ver_ = boton(detalle_, "VIEW", QStringLiteral("&Ver"));
   agregar_ = boton(detalle_, "INSERT", QStringLiteral("&Agregar"));
@@ -150,10 +156,15 @@ FormularioRemitoMovStock::FormularioRemitoMovStock(Thread& thread, QWidget* pare
   imprimir_ = boton(page, "ImprimirRemito", QStringLiteral("Imprimir Remito"));
 
   auto* pl = new QVBoxLayout(page);
-  pl->addWidget(inactivo_);
-  pl->addWidget(encabezado_);
+  // Header beside the mark and the notes: the lines get the height.
+  auto* top = new QHBoxLayout;
+  top->addWidget(encabezado_, 3);
+  auto* side = new QVBoxLayout;
+  side->addWidget(inactivo_);
+  side->addWidget(notasBox, 1);
+  top->addLayout(side, 2);
+  pl->addLayout(top);
   pl->addWidget(detalle_, 1);
-  pl->addWidget(notasBox);
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(tabs, 1);
   auto* buttons = new QHBoxLayout;

@@ -102,15 +102,15 @@ struct Utf16Reader {
   }
 };
 
-int sqliteCompare(void*, int na, const void* a, int nb, const void* b) {
+}  // namespace
+
+int compareUtf8Es(void*, int na, const void* a, int nb, const void* b) {
   auto pa = static_cast<const unsigned char*>(a);
   auto pb = static_cast<const unsigned char*>(b);
   na = trimmedLength(pa, na);
   nb = trimmedLength(pb, nb);
   return compareSeq(Utf8Reader{pa, pa + na}, Utf8Reader{pb, pb + nb});
 }
-
-}  // namespace
 
 QChar upperEs(QChar c) {
   return c.unicode() < 256 ? QChar(tables().upper[c.unicode()]) : c;
@@ -128,7 +128,7 @@ int compareText(QStringView a, QStringView b) {
 }
 
 void registerCollation(sqlite3* db) {
-  sqlite3_create_collation_v2(db, kCollationName, SQLITE_UTF8, nullptr, &sqliteCompare, nullptr);
+  sqlite3_create_collation_v2(db, kCollationName, SQLITE_UTF8, nullptr, &compareUtf8Es, nullptr);
 }
 
 }  // namespace talomir

@@ -16,6 +16,8 @@ QString upperEs(QStringView s);
 QChar upperEs(QChar c);
 // Name under which the collation is registered on every store connection.
 inline constexpr const char* kCollationName = "ES";
+// The collation as SQLite calls it: two UTF-8 texts and their lengths in bytes.
+int compareUtf8Es(void*, int na, const void* a, int nb, const void* b);
 // Registers compareText as collation "ES" on a connection.
 void registerCollation(sqlite3* db);
 

@@ -1,12 +1,14 @@
 #include "platform/windows/ListBrowser.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -14,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "platform/runtime/Picture.h"
+#include "platform/windows/Look.h"
 #include "platform/tables/TableManager.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/windows/QueryByExample.h"
@@ -149,8 +152,10 @@ ListBrowser::ListBrowser(TableManager& primary, QWidget* parent)
   view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view_->horizontalHeader()->setStretchLastSection(true);
+  view_->horizontalHeader()->setStretchLastSection(false);
+  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   view_->setTabKeyNavigation(false);
+  view_->setWordWrap(false);  // one line per row: a long text ends in "..."
   view_->installEventFilter(this);
   view_->viewport()->installEventFilter(this);
   scroll_ = new QScrollBar(Qt::Vertical, this);
@@ -213,6 +218,7 @@ int ListBrowser::addColumn(const QString& title, const QString& field, const QSt
   Q_ASSERT_X(c.fieldIndex >= 0, "ListBrowser::addColumn", qPrintable(field));
   columns_.push_back(c);
   model_->reset();
+  sizeColumns();
   return int(columns_.size()) - 1;
 }
 
@@ -225,15 +231,95 @@ int ListBrowser::addComputedColumn(const QString& title, std::function<QString(c
   c.compute = std::move(compute);
   columns_.push_back(c);
   model_->reset();
+  sizeColumns();
   return int(columns_.size()) - 1;
 }
 
 void ListBrowser::setIconColumn(int column, bool on) {
   columns_[column].icon = on;
   columns_[column].alignment = Qt::AlignCenter;
+  sizeColumns();
 }
 
 void ListBrowser::setColumnTip(int column, const QString& tip) { columns_[column].tip = tip; }
+
+// ---- column widths ------------------------------------------------------------------------
+
+namespace {
+// Long texts are cut to these many characters at first; the user widens them.
+constexpr int kTextColumnChars = 20;
+constexpr int kStretchColumnChars = 30;
+}  // namespace
+
+int ListBrowser::stretchColumn() const {
+  if (stretch_ >= 0 && stretch_ < int(columns_.size())) return stretch_;
+  // The widest text column: the description of most lists.
+  int best = -1;
+  for (int i = 0; i < int(columns_.size()); ++i) {
+    const BrowseColumn& c = columns_[i];
+    if (c.icon || pictureKind(c.picture) != PictureKind::String) continue;
+    if (best < 0 || c.width > columns_[best].width) best = i;
+  }
+  return best;
+}
+
+void ListBrowser::setStretchColumn(int column) {
+  stretch_ = column;
+  sizeColumns();
+}
+
+int ListBrowser::naturalWidth(int column) const {
+  const BrowseColumn& c = columns_[column];
+  QHeaderView* header = view_->horizontalHeader();
+  const int margin = view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  const int title = header->fontMetrics().horizontalAdvance(c.title) + 2 * margin + 4;
+  const int cell = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 6;
+  int content;
+  if (c.icon) {
+    content = view_->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view_) + cell;
+  } else {
+    int chars = c.width;
+    if (pictureKind(c.picture) == PictureKind::String || c.compute)
+      chars = std::min(chars, column == stretchColumn() ? kStretchColumnChars : kTextColumnChars);
+    content = pictureTextWidth(view_->fontMetrics(), c.picture, chars) + cell;
+  }
+  return std::max({title, content, header->minimumSectionSize()});
+}
+
+void ListBrowser::sizeColumns() {
+  QHeaderView* header = view_->horizontalHeader();
+  for (int i = 0; i < int(columns_.size()) && i < header->count(); ++i) header->resizeSection(i, naturalWidth(i));
+  fitStretchColumn();
+}
+
+void ListBrowser::fitStretchColumn() {
+  const int s = stretchColumn();
+  QHeaderView* header = view_->horizontalHeader();
+  if (s < 0 || s >= header->count()) return;
+  int others = 0;
+  for (int i = 0; i < header->count(); ++i)
+    if (i != s && !header->isSectionHidden(i)) others += header->sectionSize(i);
+  const int spare = view_->viewport()->width() - others;
+  header->resizeSection(s, std::max(naturalWidth(s), spare));
+}
+
+QString ListBrowser::columnWidths() const {
+  QStringList out;
+  QHeaderView* header = view_->horizontalHeader();
+  for (int i = 0; i < header->count(); ++i) out << QString::number(header->sectionSize(i));
+  return out.join(u',');
+}
+
+void ListBrowser::setColumnWidths(const QString& widths) {
+  const QStringList parts = widths.split(u',', Qt::SkipEmptyParts);
+  QHeaderView* header = view_->horizontalHeader();
+  if (parts.size() != header->count()) return;  // the list changed since: keep the natural widths
+  for (int i = 0; i < parts.size(); ++i) {
+    bool ok = false;
+    const int w = parts[i].trimmed().toInt(&ok);
+    if (ok && w > 0) header->resizeSection(i, std::max(w, header->minimumSectionSize()));
+  }
+}
 
 int ListBrowser::addSortOrder(const QString& key, bool reversed, Locator locator, const QString& locatorField,
                               QWidget* display) {
@@ -611,6 +697,7 @@ bool ListBrowser::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == view_->viewport() && event->type() == QEvent::Resize) {
     // The rows' area gets its real size only after the layout runs: count again.
     autoPageSize();
+    fitStretchColumn();
   }
   return QWidget::eventFilter(watched, event);
 }

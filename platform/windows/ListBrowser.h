@@ -84,6 +84,15 @@ class ListBrowser : public QWidget {
   int addComputedColumn(const QString& title, std::function<QString(const ViewRow&)> compute,
                         const QString& picture, int width = 0);
   void setIconColumn(int column, bool on = true);
+  // Each column starts as wide as its picture (long texts cut to a few dozen
+  // characters) and never narrower than its title; the stretch column (the widest
+  // text column unless set) takes the width the list has to spare. The user may
+  // resize any column; columnWidths() and setColumnWidths() keep them ("80,240,...").
+  void setStretchColumn(int column);
+  int stretchColumn() const;
+  int naturalWidth(int column) const;
+  QString columnWidths() const;
+  void setColumnWidths(const QString& widths);
   void setColumnTip(int column, const QString& tip);
   // A sort order: a key of the primary table ("MAR:MAR02"), read forwards or
   // reversed, with its locator on a field of the key's first component and the
@@ -195,6 +204,8 @@ class ListBrowser : public QWidget {
   void setLocatorText(const QString& text);
   void scrollAction(int action);
   void autoPageSize();
+  void sizeColumns();
+  void fitStretchColumn();
   std::optional<Value> nameValue(const ViewRow* row, QStringView name) const;
 
   TableManager* primary_;
@@ -214,6 +225,7 @@ class ListBrowser : public QWidget {
   QScrollBar* scroll_ = nullptr;
   BrowseModel* model_ = nullptr;
   std::function<int()> selector_;
+  int stretch_ = -1;
 };
 
 }  // namespace talomir

@@ -8,6 +8,9 @@
 #include <QSpinBox>
 
 #include "platform/runtime/Picture.h"
+#include "platform/windows/Look.h"
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace talomir {
 
@@ -25,10 +28,25 @@ void RecordBinding::bindEntry(QLineEdit* entry, const QString& field, const QStr
   }
   if (b.field >= 0 && record_->decl().fields[b.field].type == FieldType::String)
     entry->setMaxLength(record_->decl().fields[b.field].length);
-  // A number entry takes no more characters than its picture shows.
   const PictureKind kind = pictureKind(b.picture);
-  if (kind == PictureKind::Number || kind == PictureKind::Pattern) entry->setMaxLength(pictureWidth(b.picture));
+  if (kind == PictureKind::Number || kind == PictureKind::Pattern) {
+    // A number entry takes no more characters than its picture shows, lines them
+    // up on the last digit, and is as wide as its picture.
+    entry->setMaxLength(pictureWidth(b.picture));
+    entry->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QStyleOptionFrame o;
+    o.initFrom(entry);
+    const QSize text(pictureTextWidth(entry->fontMetrics(), b.picture, pictureWidth(b.picture) + 1),
+                     entry->fontMetrics().height());
+    entry->setMaximumWidth(std::max(entry->minimumSizeHint().width(),
+                                    entry->style()->sizeFromContents(QStyle::CT_LineEdit, &o, text, entry).width()));
+  }
   bindings_.append(b);
+}
+
+void RecordBinding::setPicture(QWidget* control, const QString& picture) {
+  for (Binding& b : bindings_)
+    if (b.control == control) b.picture = picture;
 }
 
 void RecordBinding::bindSpin(QSpinBox* spin, const QString& field) {
@@ -137,7 +155,9 @@ bool RecordBinding::fromControl(QWidget* control) {
         return d && record_->setDecimal(b->field, *d);
       }
       auto d = deformat(b->picture, text);
-      return d && record_->setDecimal(b->field, *d);
+      if (!d || !record_->setDecimal(b->field, *d)) return false;
+      toControl(control);  // shown again through the picture: "850,5" -> "850,50"
+      return true;
     }
     case Kind::Spin: return record_->setInt(b->field, static_cast<QSpinBox*>(b->control.data())->value());
     case Kind::Check:

@@ -39,6 +39,8 @@ class RecordBinding {
   // Items carry their letter (or number) as item data; a value no item carries shows none.
   void bindCombo(QComboBox* combo, const QString& field);
   void bindMemo(QPlainTextEdit* text);
+  // Another picture for a bound control ("n6b": a code shown blank while 0).
+  void setPicture(QWidget* control, const QString& picture);
 
   void toControls();
   void toControl(QWidget* control);

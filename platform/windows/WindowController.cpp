@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPushButton>
+#include <QRegularExpression>
 
+#include "platform/windows/Look.h"
 #include "platform/windows/WindowBehaviour.h"
 
 namespace talomir {
@@ -23,6 +25,15 @@ namespace {
 QHash<QString, QVariant>& historyStore() {
   static QHash<QString, QVariant> store;
   return store;
+}
+
+// A button labelled with a function key ("F2") is pressed by that key.
+Qt::Key functionKeyOf(const QAbstractButton* b) {
+  QString text = b->text();
+  text.remove(u'&');
+  static const QRegularExpression fkey(QStringLiteral("^F([1-9]|1[0-2])$"));
+  if (!fkey.match(text).hasMatch()) return Qt::Key_unknown;
+  return Qt::Key(Qt::Key_F1 + text.mid(1).toInt() - 1);
 }
 
 QKeyCombination normalised(QKeyCombination k) {
@@ -42,6 +53,16 @@ std::function<void(WindowController&)>& WindowController::FontStep() {
 std::function<void(WindowController&)>& WindowController::FontRestore() {
   static std::function<void(WindowController&)> restore;
   return restore;
+}
+
+std::function<void(WindowController&)>& WindowController::PlaceStep() {
+  static std::function<void(WindowController&)> step;
+  return step;
+}
+
+std::function<void(WindowController&)>& WindowController::PlaceSave() {
+  static std::function<void(WindowController&)> save;
+  return save;
 }
 
 WindowController::WindowController(QWidget* parent) : QDialog(parent) {}
@@ -77,7 +98,13 @@ int WindowController::Setup() {
   // presses that button, Enter on a list presses the marked default.
   for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
   for (QWidget* w : findChildren<QWidget*>()) connectAccepted(w);
+  for (QPushButton* b : findChildren<QPushButton*>())
+    if (Qt::Key k = functionKeyOf(b); k != Qt::Key_unknown) {
+      AlertKey(QKeyCombination(k));
+      if (b->icon().isNull()) b->setIcon(programIcon(QStringLiteral("edit-find")));  // the lookups' icon
+    }
   skipReadOnlyEntries(this);
+  showReadOnlyAsSuch(this);
   installKeyHook(this, [this](QKeyEvent* e) { return takeKey(e); });
   if (FontStep()) FontStep()(*this);
   return ResultOk;
@@ -86,6 +113,7 @@ int WindowController::Setup() {
 int WindowController::RunEventLoop() {
   if (captionByRequest_) TituloSegunPedido(this, REQUEST);
   setWindowModality(Qt::ApplicationModal);
+  if (PlaceStep()) PlaceStep()(*this);
   show();
   if (QWidget* first = firstField()) first->setFocus(Qt::TabFocusReason);
   return QDialog::exec();
@@ -102,6 +130,7 @@ QWidget* WindowController::firstField() const {
 }
 
 int WindowController::Cleanup() {
+  if (PlaceSave() && testAttribute(Qt::WA_WState_ExplicitShowHide)) PlaceSave()(*this);
   if (FontRestore()) FontRestore()(*this);
   return ResultOk;
 }
@@ -128,6 +157,12 @@ int WindowController::HandleFieldEvent(QWidget* control, QKeyEvent* event) {
 
 int WindowController::HandleWindowEvent(QKeyEvent* event) {
   if (isEnterKey(event) && EnterComoTab(this)) return ResultHandled;
+  if (event->modifiers() == Qt::NoModifier && event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12)
+    for (QPushButton* b : findChildren<QPushButton*>())
+      if (b->window() == this && functionKeyOf(b) == event->key() && b->isVisible()) {
+        if (b->isEnabled()) b->click();  // a greyed button's key does nothing, like the button
+        return ResultHandled;
+      }
   return ResultOk;
 }
 

@@ -83,6 +83,11 @@ class WindowController : public QDialog {
   // Cleanup, so the window closes with its design geometry. Empty: no font step.
   static std::function<void(WindowController&)>& FontStep();
   static std::function<void(WindowController&)>& FontRestore();
+  // The window's place, installed by the application layer: PlaceStep puts a
+  // window about to show at its saved place inside the frame's work area;
+  // PlaceSave keeps its place at clean-up. Empty: the window system places it.
+  static std::function<void(WindowController&)>& PlaceStep();
+  static std::function<void(WindowController&)>& PlaceSave();
 
   // Controller members, as the window procedures use them.
   int REQUEST = RequestNone;

@@ -335,7 +335,7 @@ class RemitoMovStockTest : public QObject {
     onModal([&](QWidget* nota) {
       type(nota, "RMS:COD_CONCEPTO", "7");
       QCOMPARE(shown.captions.value(0), QString("Concepto no permitido"));
-      QCOMPARE(find<QLineEdit>(nota, "RMS:COD_CONCEPTO")->text().trimmed(), QString("0"));
+      QCOMPARE(find<QLineEdit>(nota, "RMS:COD_CONCEPTO")->text().trimmed(), QString());  // no concept: blank
       QVERIFY(!find<QGroupBox>(nota, "Detalle")->isEnabled());
       onModal([&](QWidget* conceptos) { click(conceptos, "CLOSE"); });
       type(nota, "RMS:COD_CONCEPTO", "55");

@@ -1,0 +1,29 @@
+#pragma once
+#include <QIcon>
+#include <QRect>
+#include <QString>
+
+class QFontMetrics;
+class QWidget;
+
+namespace talomir {
+
+// How controls show what they are, the same in every window.
+
+// Read-only entries (line edits, spin boxes, multi-line texts) are drawn on the
+// window's colour so they do not look like fields to type in, and follow later
+// changes of their read-only state. Every window's set-up calls it.
+void showReadOnlyAsSuch(QWidget* window);
+
+// An icon shipped with the program (Qt resources, Adwaita icon theme): "edit-find",
+// "go-up", ... in the sizes 16, 24 and 32.
+QIcon programIcon(const QString& name);
+
+// Pixels that `chars` characters of a picture's kind take in `fm`: digits for
+// numbers, dates and times, average characters for text.
+int pictureTextWidth(const QFontMetrics& fm, const QString& picture, int chars);
+
+// `want` moved and, when it does not fit, shrunk to lie inside `area`.
+QRect placeInside(QRect want, const QRect& area);
+
+}  // namespace talomir
