@@ -534,8 +534,9 @@ int FormularioRemitoMovStock::TakeCancel() {
   soltarReserva();
   if (relations().Delete(false) != 0) {
     bindings().toControls();
-    // The date is frozen while lines are stored: the first field that takes the focus.
-    if (QWidget* first = firstField()) first->setFocus(Qt::OtherFocusReason);
+    // The form's first field, the date, is frozen while lines are stored: the focus
+    // goes on to the next control that takes it.
+    if (QWidget* first = firstField(fecha_)) first->setFocus(Qt::OtherFocusReason);
     return ResultHandled;
   }
   closeWith(ResponseCancelled);

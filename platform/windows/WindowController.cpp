@@ -119,14 +119,15 @@ int WindowController::RunEventLoop() {
   return QDialog::exec();
 }
 
-QWidget* WindowController::firstField() const {
+QWidget* WindowController::firstField(QWidget* from) const {
   auto usable = [this](QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this);
   };
-  if (FIRSTFIELD && usable(FIRSTFIELD)) return FIRSTFIELD;
-  QWidget* first = nextInFocusChain();
-  while (first && first != this && !usable(first)) first = first->nextInFocusChain();
-  return first == this ? nullptr : first;
+  QWidget* w = from ? from : FIRSTFIELD.data();
+  if (!w) w = nextInFocusChain();
+  for (; w && w != this; w = w->nextInFocusChain())
+    if (usable(w)) return w;
+  return nullptr;
 }
 
 int WindowController::Cleanup() {

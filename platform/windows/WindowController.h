@@ -100,8 +100,9 @@ class WindowController : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   // Keeps the history fields' values for the recall key.
   void saveHistory();
-  // FIRSTFIELD, or else the first control in tab order that can take the focus now.
-  QWidget* firstField() const;
+  // The first control that can take the focus now, in tab order from `from`
+  // (default FIRSTFIELD, else the start): a disabled one passes it on.
+  QWidget* firstField(QWidget* from = nullptr) const;
 
  private:
   bool takeKey(QKeyEvent* event);

@@ -155,8 +155,9 @@ TEST_F(Parameters, LoginRequiredLeavesNobodyLoggedIn) {
 TEST_F(Parameters, StartUpCleansUpTheFolderBeforeTheFrame) {
   start();  // seeds the files here
   TestFolder second;
-  for (const char* f : {"CatIVA.TPS", "ConMStk.tps", "Listas.tps", "morvek.ini"})
-    ASSERT_TRUE(QFile::copy(folder.file(f), second.file(f))) << f;
+  const QStringList files = QDir(folder.path()).entryList({"*.tps", "morvek.ini"}, QDir::Files);
+  ASSERT_EQ(files.size(), 4);  // the three seeds and the settings
+  for (const QString& f : files) ASSERT_TRUE(QFile::copy(folder.file(f), second.file(f))) << f.toStdString();
   QFile stale(second.file("Listas.tps-mj0A1B2C3D"));
   ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
   stale.close();

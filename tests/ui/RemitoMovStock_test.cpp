@@ -201,7 +201,7 @@ class RemitoMovStockTest : public QObject {
     auto movs = rows("MovimientosStock");
     QCOMPARE(movs.size(), size_t(1));
     QCOMPARE(movs[0]->i(u"COD_ARTICULO"), 2);
-    QCOMPARE(movs[0]->d(u"PRECIOCOSTO"), dec("2.500"));  // the movement keeps its cost
+    QCOMPARE(movs[0]->d(u"PRECIOCOSTO"), dec("1.000"));  // valued at the new article's cost
     QCOMPARE(stock(1), dec("0.00"));
     QCOMPARE(stock(2), dec("5.00"));
   }
@@ -264,7 +264,8 @@ class RemitoMovStockTest : public QObject {
   }
 
   // A new note whose line is stored cannot be cancelled away: message 33 naming
-  // the lines file, the form stays. Once the line is deleted, the note goes.
+  // the lines file, the form stays with the focus on its first field (the
+  // header is frozen). Once the line is deleted, the note goes.
   void cancelarRemitoConLineas() {
     Folder f;
     Shown shown;
@@ -278,6 +279,8 @@ class RemitoMovStockTest : public QObject {
       QCOMPARE(shown.captions.value(1), QString("Error de Integridad Referencial (Borrado)"));
       QVERIFY(shown.texts.value(1).contains("DetRMstk.tps"));
       abierta = nota->isVisible();
+      QVERIFY(nota->focusWidget());
+      QCOMPARE(nota->focusWidget()->objectName(), QString("BrowseDetalle"));  // the date is frozen
       QCOMPARE(rows("DetalleRemitoMovStock").size(), size_t(1));
       QCOMPARE(stock(1), dec("10.00"));
       elegirLinea(nota, 1);
