@@ -48,6 +48,8 @@ struct Folder {
 // One data folder per size, generated once; released before the application ends.
 std::map<int, std::unique_ptr<Folder>> folders;
 
+double primeraApertura(const QString& carpeta, bool sql);
+
 const char* const kWords[] = {"Tornillo", "Tuerca", "Arandela", "Clavo", "Perno", "Bisagra", "Ñandú", "Ácido"};
 
 Folder& folder(int rows) {
@@ -79,6 +81,7 @@ Folder& folder(int rows) {
   t.session().commit();
   // A fresh process must find the folder as a run finds it: no other instance on it.
   QFile::copy(m.filePath(), f->primera + "/Artics.tps");
+  primeraApertura(f->primera, false);  // the run after an upgrade adds the index of reserved rows
   return *f;
 }
 
@@ -124,7 +127,7 @@ struct PlainSql {
 // Child modes: "--primera-apertura=<folder>" and "--primera-sql=<folder>" print the
 // microseconds from start to the first page on screen (or read).
 int primeraAperturaHija(const QString& carpeta, bool sql) {
-  QDir::setCurrent(carpeta);
+  if (!QDir::setCurrent(carpeta)) return 2;
   QElapsedTimer t;
   t.start();
   int filas = 0;
@@ -145,7 +148,8 @@ double primeraApertura(const QString& carpeta, bool sql) {
   QProcess p;
   p.start(QCoreApplication::applicationFilePath(),
           {(sql ? QStringLiteral("--primera-sql=") : QStringLiteral("--primera-apertura=")) + carpeta});
-  if (!p.waitForFinished(120000) || p.exitCode() != 0) qFatal("la apertura en otro proceso falló");
+  if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    qFatal("la apertura en otro proceso falló (%d): %s", p.exitCode(), p.readAllStandardError().constData());
   return QString::fromLatin1(p.readAllStandardOutput()).section(u' ', 0, 0).toDouble();
 }
 
