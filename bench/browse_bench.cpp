@@ -1,7 +1,7 @@
 // The articles browse on 1,000 and 100,000 articles: the first open of a run (in
-// a fresh process, as the program starts), opening with the active box ticked
-// (90 % of the rows), with a type that 1 % of them have and with one that none
-// has, and paging. Each is set against the same work at the other size (aim: a
+// a fresh process, as the program starts), the first page with the active box
+// ticked (90 % of the rows), with a type that 1 % of them have and with one that
+// none has, and paging. Each is set against the same work at the other size (aim: a
 // page costs the same, ratio <= 1.2) and against the plain SQL that pages the same
 // filtered rows (aim <= 1.5). Every ratio is printed for each repetition, from the
 // same figures as the rows above it.
@@ -105,10 +105,13 @@ struct PlainSql {
     QString error;
     if (store::openConnection(path, true, false, c, &error) != store::Err::Ok) qFatal("%s", qPrintable(error));
   }
+  // Through the same index as the program: the best plain SQL can do.
   int page(const Caso& caso) {
-    store::Stmt s = c->prepare(QStringLiteral("SELECT * FROM Articulos WHERE _res=0 AND Inactivo=0%1 "
-                                              "ORDER BY Descripcion, _pos LIMIT %2")
-                                   .arg(caso.tipo ? QStringLiteral(" AND TipoArticulo=?1") : QString())
+    store::Stmt s = c->prepare(QStringLiteral("SELECT * FROM Articulos INDEXED BY %1 WHERE _res=0 AND Inactivo=0%2 "
+                                              "ORDER BY Descripcion, _pos LIMIT %3")
+                                   .arg(caso.tipo ? QStringLiteral("Articulos_TipoArticulo_ART02")
+                                                  : QStringLiteral("Articulos_Inactivo_ART02"),
+                                        caso.tipo ? QStringLiteral(" AND TipoArticulo=?1") : QString())
                                    .arg(kPage + 1));
     if (caso.tipo) s.bind(1, QString::fromLatin1(caso.tipo));
     int n = 0;
@@ -164,10 +167,16 @@ void BM_PrimeraApertura_SQL(benchmark::State& state) {
 
 // ---- opening with each filter, and paging
 
+// What ticking the box or choosing a type does on the open list: the filters set
+// and the first page read, shown and its thumb placed.
 void abrir(benchmark::State& state, const Caso& c) {
   Folder& f = folder(int(state.range(0)));
+  auto b = openBrowse(*f.thread, kNoventa);
+  const QString tipo = c.tipo ? QStringLiteral("ART:TipoArticulo = '%1'").arg(QLatin1String(c.tipo)) : QString();
   for (auto _ : state) {
-    auto b = openBrowse(*f.thread, c);
+    b->setFilter("Filtro_1", "ART:Inactivo = 0");
+    b->setFilter("Filtro_2", tipo);
+    b->home();
     benchmark::DoNotOptimize(b->rowCount());
   }
 }
