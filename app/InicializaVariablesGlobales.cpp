@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 #include "data/Globals.h"
 #include "platform/runtime/Decimal.h"
@@ -172,6 +173,20 @@ void InicializaVariablesGlobales() {
   if (!ExisteArchivoDatos("ConMStk.tps")) AltaConcMovStock();
   if (!ExisteArchivoDatos("Listas.tps")) AltaListaPrecios();
 
+  // 3: the price lists are opened until step 7. Opening the first file of the
+  // folder runs its crash clean-up (hot journals, reservations, super-journals)
+  // now, before the frame, rather than at the first window.
+  const TableDecl* listas = tableDecl(QStringLiteral("ListasPrecios"));
+  store::StoreSession session;
+  std::optional<Record> listasRecord;
+  std::optional<TableManager> listasManager;
+  if (listas) {
+    listasRecord.emplace(*listas);
+    listasManager.emplace(*listas, session);
+    listasManager->Setup(&*listasRecord, g.errors ? g.errors : &ErrorReporter::shared());
+    listasManager->Open();
+  }
+
   IniFile ini(g.ARCHIVO_PARAMETROS);
   if (g.SIN_CONFIGURACION_INICIAL == 1) escribePrimeraVez(ini);
   cargaParametros(ini);
@@ -179,6 +194,9 @@ void InicializaVariablesGlobales() {
   const int today = todayStd();
   const int counter = ContadorDiario(g.ARCHIVO_PARAMETROS, today);
   g.ARCHIVO_TMP_EDICION_PRECIOS = ArchivoTemporalEdicionPrecios(today, counter);
+
+  // 7.
+  if (listasManager) listasManager->Close();
 }
 
 }  // namespace talomir

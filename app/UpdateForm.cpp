@@ -205,7 +205,14 @@ int UpdateForm::acceptOne(QWidget* control, bool completing) {
       goto checked;
     }
   if (!bindings_.fromControl(control)) {
-    Message(QStringLiteral("El valor de %1 no es válido.").arg(labelOf(control)), windowTitle(), Icon::Exclamation);
+    QString text = QStringLiteral("El valor de %1 no es válido.").arg(labelOf(control));
+    if (bindings_.holdsTooLarge(control)) {
+      const FieldDecl& fd = bindings_.record().decl().fields[bindings_.find(control)->field];
+      const int places = fd.type == FieldType::Decimal ? fd.scale : 0;
+      text = QStringLiteral("El valor de %1 debe estar entre %2 y %3.")
+                 .arg(labelOf(control), fd.lowest().toString(places), fd.highest().toString(places));
+    }
+    Message(text, windowTitle(), Icon::Exclamation);
     control->setFocus(Qt::OtherFocusReason);
     return ResultHandled;
   }
@@ -239,6 +246,11 @@ QList<QWidget*> UpdateForm::controlsInOrder() const {
   return out;
 }
 
+int UpdateForm::WriteRecord() {
+  if (REQUEST == RequestDelete) return relations().Delete(false);
+  return REQUEST == RequestInsert ? access().Insert() : relations().Update();
+}
+
 int UpdateForm::TakeCompleted() {
   if (completing_) return ResultHandled;
   completing_ = true;
@@ -247,15 +259,19 @@ int UpdateForm::TakeCompleted() {
     ~Clear() { b = false; }
   } clear{completing_};
   if (REQUEST == RequestDelete) {
-    if (relations().Delete(true) != 0) return ResultHandled;  // not confirmed or refused: the form stays
+    if (access().errors().throwMessage(11) != ErrorReporter::Benign) return ResultHandled;  // not confirmed
+    if (WriteRecord() != 0) return ResultHandled;  // refused: the form stays
     HandleCompleted();
     return ResultOk;
   }
   for (QWidget* c : controlsInOrder())
     if (acceptOne(c, true) != ResultOk) return ResultHandled;
-  int rc = REQUEST == RequestInsert ? access().Insert() : relations().Update();
+  int rc = WriteRecord();
   if (rc != 0) {
-    bindings_.toControls();  // a record changed elsewhere is shown as stored now
+    // A record changed elsewhere is shown as stored now; what the user typed stays
+    // within reach of the recall key, as the message promises.
+    if (access().lastError() == store::Err::Changed) saveHistory();
+    bindings_.toControls();
     return ResultHandled;
   }
   HandleCompleted();

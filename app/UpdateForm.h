@@ -72,6 +72,10 @@ class UpdateForm : public WindowController {
 
   // OK: re-accepts every entry in control order, then completes the request.
   virtual int TakeCompleted();
+  // The write of the completed request (after the delete was confirmed): insert,
+  // change through the relation manager, or delete with its rules. 0 written.
+  // A form that writes more in the same transaction wraps it.
+  virtual int WriteRecord();
   // Cancel (button, Esc where it closes, close box): asks "¿ Desea guardar los
   // cambios?" when the record was changed.
   virtual int TakeCancel();

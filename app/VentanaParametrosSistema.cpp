@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/ModoEdicionPrecios.h"
 #include "app/Principal.h"
 #include "app/Procedures.h"
 #include "data/Globals.h"
@@ -180,11 +181,11 @@ VentanaParametrosSistema::VentanaParametrosSistema(Thread& thread, QWidget* pare
   c->setRowStretch(4, 1);
   sheet_->addTab(comportamiento, QStringLiteral("Comportamiento"));
 
-  ok_ = new QPushButton(QStringLiteral("&OK"), this);
+  ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setObjectName(QStringLiteral("OK"));
   ok_->setToolTip(QStringLiteral("Acepta y cierra."));
   ok_->setStatusTip(QStringLiteral("Graba todas las modificaciones y cierra la ventana"));
-  cancel_ = new QPushButton(QStringLiteral("&Cancelar"), this);
+  cancel_ = new QPushButton(QStringLiteral("Cancelar"), this);
   cancel_->setObjectName(QStringLiteral("CANCEL"));
   cancel_->setToolTip(QStringLiteral("Cancela las acciones y cierra la ventana"));
 
@@ -284,7 +285,8 @@ void VentanaParametrosSistema::cargar() {
     auto d = Decimal::parse(*text);
     if (d && d->fits(7, 3)) v.margen = d->rounded(3);
   }
-  v.modo = int(leeNumero(ini, "Articulos", "ModoEdicion", 0) & 0xFF);
+  // The quick price editor may have left its letter there.
+  v.modo = ModoEdicionNumero(ini.value("Articulos", "ModoEdicion", QString()), 0);
   v.listaBase = int(leeNumero(ini, "Precios", "ListaBase", 1) & 0xFFFF);
   v.respaldo = int(leeNumero(ini, "Respaldo", "Habilitado", 0) & 0xFF);
   aGlobales(v);
@@ -392,7 +394,9 @@ bool VentanaParametrosSistema::llamarBusqueda(Lookup which, int code, int& chose
   thread_->ThreadRequest = RequestSelect;
   thread_->ThreadResponse = 0;
   busy_ = true;
-  bool called = Procedures::call(procedure, *thread_);
+  // The price-list lookup offers only the direct lists.
+  const QStringList params = which == LookupLista ? QStringList{QStringLiteral("D")} : QStringList{};
+  bool called = Procedures::call(procedure, *thread_, params);
   busy_ = false;
   thread_->ThreadRequest = 0;
   if (!called || thread_->ThreadResponse != ResponseCompleted) return false;

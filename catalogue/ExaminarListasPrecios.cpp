@@ -123,9 +123,11 @@ void ExaminarListasPrecios::listadoMargenes() {
   RefreshWindow();
 }
 
-static const ProcedureRegistration registration(QStringLiteral("ExaminarListasPrecios"),
-                                                WindowFactory([](Thread& t) -> QWidget* {
-                                                  return new ExaminarListasPrecios(t, QStringLiteral(" "));
-                                                }));
+// One STRING(1) parameter: "D" for the direct lists only, blank otherwise.
+static const ProcedureRegistration registration(
+    QStringLiteral("ExaminarListasPrecios"), WindowFactoryP([](Thread& t, const QStringList& p) -> QWidget* {
+      const QString parametro = Procedures::param(p, 0).left(1);
+      return new ExaminarListasPrecios(t, parametro.isEmpty() ? QStringLiteral(" ") : parametro);
+    }));
 
 }  // namespace talomir

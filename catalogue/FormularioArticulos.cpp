@@ -38,15 +38,6 @@ QString parametersFile() {
   return f.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("morvek.ini")) : f;
 }
 
-// The smallest and largest value a numeric field holds.
-std::pair<Decimal, Decimal> fieldRange(const FieldDecl& fd) {
-  if (fd.type == FieldType::Decimal) {
-    Decimal max = Decimal::fromScaled(pow10i128(fd.length) - 1, fd.scale);
-    return {-max, max};
-  }
-  return {Decimal(fd.minValue()), Decimal(fd.maxValue())};
-}
-
 }  // namespace
 
 FormularioArticulos::FormularioArticulos(Thread& thread, QWidget* parent)
@@ -462,11 +453,11 @@ bool FormularioArticulos::checkRange(QLineEdit* e) {
   if (fd.type == FieldType::String || fd.type == FieldType::Date || fd.type == FieldType::Time) return true;
   QString label = labels_.value(e, e->objectName());
   auto v = deformat(b->picture, e->text());
-  auto [lo, hi] = fieldRange(fd);
+  const Decimal lo = fd.lowest(), hi = fd.highest();
   QString text;
-  if (!v) {
+  if (!v && !readPictureNumber(b->picture, e->text())) {
     text = QStringLiteral("El valor de %1 no es un número válido.").arg(label);
-  } else if (*v < lo || *v > hi || !Record(record().decl()).setDecimal(b->field, *v)) {
+  } else if (!v || *v < lo || *v > hi || !Record(record().decl()).setDecimal(b->field, *v)) {
     text = QStringLiteral("El valor de %1 debe estar entre %2 y %3.")
                .arg(label, lo.toString(fd.type == FieldType::Decimal ? fd.scale : 0),
                     hi.toString(fd.type == FieldType::Decimal ? fd.scale : 0));

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/BrowseExport.h"
 #include "app/BrowseSearch.h"
@@ -22,12 +23,15 @@
 #include "platform/runtime/Picture.h"
 #include "platform/settings/IniFile.h"
 #include "platform/tables/TableManager.h"
+#include "platform/windows/QueryByExample.h"
 
 namespace talomir {
 
 void BrowsePrecios::LoadRowFromRecord(const ViewRow& row, BrowseRow& out) {
   const Decimal costo = row.joined.empty() ? Decimal(0) : row.joined[0].d(u"PrecioCosto");
-  PorcUtil = MargenSobreCosto(row.primary.d(u"PrecioVenta"), costo).rounded(3);
+  // Shown only: held at the limits of its own DECIMAL(9,3) when the cost is tiny.
+  static const Decimal limite = Decimal::fromScaled(999999999, 3);
+  PorcUtil = std::clamp(MargenSobreCosto(row.primary.d(u"PrecioVenta"), costo).rounded(3), -limite, limite);
   ListBrowser::LoadRowFromRecord(row, out);
 }
 
@@ -103,6 +107,7 @@ FormularioListasPrecios::FormularioListasPrecios(Thread& thread)
   export_ = makeExportButton(preciosTab);
   query_ = new QPushButton(QStringLiteral("&Consulta"), preciosTab);
   query_->setObjectName(QStringLiteral("QUERY"));
+  query_->setToolTip(QStringLiteral("Acceso al Subsistema de Consultas"));
   view_ = new QPushButton(QStringLiteral("&Ver"), preciosTab);
   view_->setObjectName(QStringLiteral("VIEW"));
   delete_ = new QPushButton(QStringLiteral("&Borrar"), preciosTab);
@@ -115,12 +120,13 @@ FormularioListasPrecios::FormularioListasPrecios(Thread& thread)
     b->setAutoDefault(false);
     row->addWidget(b);
   }
-  query_->setEnabled(false);  // no query window over the price rows yet
   pv->addLayout(row);
   tabs->addTab(preciosTab, QStringLiteral("Precios"));
   connect(prices_, &ListBrowser::activated, this, [this] { rowForm(server_ ? RequestChange : RequestView); });
   setMinimumWidth(fontMetrics().averageCharWidth() * 110);
 }
+
+FormularioListasPrecios::~FormularioListasPrecios() = default;
 
 int FormularioListasPrecios::Setup() {
   if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
@@ -128,6 +134,11 @@ int FormularioListasPrecios::Setup() {
   thread().access(u"Precios").Open();
   if (auto* s = BrowseSearch::install(*prices_, QStringLiteral("FormularioListasPrecios"), this))
     s->bindVariable(QStringLiteral("PorcUtil"), [this] { return Value::decimal(prices_->PorcUtil); });
+  if (!consulta_) {
+    consulta_ = std::make_unique<QueryByExample>(*prices_, QStringLiteral("FormularioListasPrecios"),
+                                                 Globals::instance().settings);
+    consulta_->AddColumnsToQuery();
+  }
   refreshPrices();
 
   // Flag rules by the boxes, then by the stored value.
@@ -135,10 +146,8 @@ int FormularioListasPrecios::Setup() {
     directa_->setChecked(true);
     record().set(u"ListaDirecta", 1);
     porcentaje_->setEnabled(false);
-    directa_->setEnabled(false);
-  } else {
-    directa_->setEnabled(true);
   }
+  directa_->setEnabled(true);
   const bool directa = directa_->isChecked();
   porcentaje_->setEnabled(!directa && !base_->isChecked());
   listaBase_->setEnabled(!directa);
@@ -181,8 +190,8 @@ int FormularioListasPrecios::Cleanup() {
     thread().access(u"Articulos").Close();
   }
   Globals::instance().Cod_Lista_Recalcular = base ? codigo : 0;
-  // The run of the recalculation window from here is not wired yet: started
-  // inside this clean-up it recursed. The list is handed over in the global.
+  if (Globals::instance().Cod_Lista_Recalcular != 0)
+    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), thread(), {QStringLiteral("L")});
   return ResultOk;
 }
 
@@ -208,35 +217,32 @@ int FormularioListasPrecios::AcceptControl(QWidget* control) {
             Button::Ok);
     return ResultHandled;
   }
+  // Chains of derived lists are fine; a cycle (the base reaching back to this
+  // list through its own bases) is not.
   TableManager& copia = thread().access(u"Copia_ListasPrecios");
   copia.Open();
   Record& c = copia.buffer();
+  const int key = copia.decl().keyIndex(u"LIS01");
+  int rc = ResultOk;
+  QList<long long> vistas;
+  for (long long codigo = base; codigo != 0 && !vistas.contains(codigo); ) {
+    vistas << codigo;
+    c.clear();
+    c.set(u"Cod_Lista", codigo);
+    if (copia.TryFetch(key) != 0) break;
+    codigo = c.i(u"Cod_ListaBase");
+    if (codigo == propia) {
+      Message(QStringLiteral("La lista elegida deriva, directamente o a través de otras, de esta misma lista: "
+                             "una lista no puede basarse en sí misma."),
+              caption, Icon::Exclamation, Button::Ok);
+      rc = ResultHandled;
+      break;
+    }
+  }
+  // The base list stays in the second view's buffer for its description.
   c.clear();
   c.set(u"Cod_Lista", base);
-  int rc = ResultOk;
-  if (copia.TryFetch(copia.decl().keyIndex(u"LIS01")) == 0 && c.i(u"Cod_ListaBase") != 0) {
-    Message(QStringLiteral("La lista \"%1\" se basa a su vez en otra lista: elija una lista que no derive de "
-                           "otra.")
-                .arg(c.s(u"Descripcion")),
-            caption, Icon::Exclamation, Button::Ok);
-    rc = ResultHandled;
-  } else {
-    // Nor may a list that others derive from take a base of its own.
-    c.clear();
-    c.set(u"Cod_ListaBase", propia);
-    copia.SetOrder(copia.decl().keyIndex(u"LIS03"), true, false, 1);
-    while (rc == ResultOk && copia.Next() == 0)
-      if (c.i(u"Cod_Lista") != propia) {
-        Message(QStringLiteral("La lista \"%1\" se basa en esta lista: una lista de la que derivan otras no puede "
-                               "basarse en otra.")
-                    .arg(c.s(u"Descripcion")),
-                caption, Icon::Exclamation, Button::Ok);
-        rc = ResultHandled;
-      }
-    c.clear();
-    c.set(u"Cod_Lista", base);
-    copia.TryFetch(copia.decl().keyIndex(u"LIS01"));
-  }
+  copia.TryFetch(key);
   copia.Close();
   return rc;
 }
@@ -247,11 +253,11 @@ int FormularioListasPrecios::HandleAccepted(QWidget* control) {
     if (base_->isChecked()) {
       directa_->setChecked(true);
       record().set(u"ListaDirecta", 1);
+      bindings().toControl(directa_);
       porcentaje_->setEnabled(false);
-      directa_->setEnabled(false);
-    } else {
-      directa_->setEnabled(true);
     }
+    // "Lista Directa" stays open: the base-list entry follows it when it is clicked.
+    directa_->setEnabled(true);
     return ResultHandled;
   }
   if (control && control == directa_) {
@@ -274,6 +280,11 @@ int FormularioListasPrecios::HandleAccepted(QWidget* control) {
   if (control && control == export_) {
     if (const BrowseExportSite* site = browseExportSite(QStringLiteral("FormularioListasPrecios")))
       ExportarLista(*prices_, *site, this);
+    return ResultHandled;
+  }
+  if (control && control == query_) {
+    if (consulta_) consulta_->Ask(this);
+    RefreshWindow();
     return ResultHandled;
   }
   if (control && (control == view_ || control == change_ || control == delete_)) {

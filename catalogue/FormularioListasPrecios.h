@@ -1,10 +1,16 @@
 #pragma once
+#include <memory>
+
 #include "catalogue/Clasificaciones.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace talomir {
+class QueryByExample;
+}
 
 namespace talomir {
 
@@ -20,13 +26,14 @@ class BrowsePrecios : public ListBrowser {
 
 // The update form of one price list. When it closes on a base list, it hands the
 // list to the recalculation of the lists derived from it (GLO:Cod_Lista_Recalcular).
-// A list cannot take itself or a derived list as its base, nor take a base while
-// other lists derive from it: one level only.
+// Lists may derive from derived lists; a list can never derive from itself,
+// directly or through others.
 class FormularioListasPrecios : public ClasificacionForm {
   Q_OBJECT
 
  public:
   explicit FormularioListasPrecios(Thread& thread);
+  ~FormularioListasPrecios() override;
 
   int Setup() override;
   int Cleanup() override;
@@ -52,6 +59,7 @@ class FormularioListasPrecios : public ClasificacionForm {
   BrowsePrecios* prices_ = nullptr;
   QPushButton *export_ = nullptr, *query_ = nullptr, *view_ = nullptr, *delete_ = nullptr, *change_ = nullptr,
               *generar_ = nullptr;
+  std::unique_ptr<QueryByExample> consulta_;
   bool server_ = false;
   bool cleaned_ = false;
 };

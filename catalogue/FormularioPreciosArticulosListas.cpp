@@ -12,7 +12,9 @@
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
+#include "platform/tables/ErrorReporter.h"
 #include "platform/tables/TableManager.h"
+#include "platform/tables/Transaction.h"
 
 namespace talomir {
 
@@ -62,8 +64,9 @@ int FormularioPreciosArticulosListas::Setup() {
   RefreshWindow();
   if (REQUEST == RequestChange) guardado_ = record().d(u"PrecioVenta");
   // The margin of the stored price over the article's cost as the form opens.
-  const Decimal m = MargenSobreCosto(record().d(u"PrecioVenta"), thread().buffer(u"Articulos").d(u"PrecioCosto"));
-  record().set(u"MARGEN", m);
+  const Decimal m =
+      MargenSobreCosto(record().d(u"PrecioVenta"), thread().buffer(u"Articulos").d(u"PrecioCosto")).rounded(3);
+  if (m.fits(7, 3)) record().set(u"MARGEN", m);  // else the stored margin stays: never cut
   const Decimal shown = record().d(u"MARGEN");
   margen_->setText(formatPicture(u"@N~%~_7.2", shown));
   const char* colour = shown.sign() < 0 ? "#ff0000" : shown.sign() > 0 ? "#0000ff" : "#000000";
@@ -108,7 +111,7 @@ void FormularioPreciosArticulosListas::RefreshWindow() {
 
 int FormularioPreciosArticulosListas::HandleAccepted(QWidget* control) {
   if (control && control == okButton() && REQUEST == RequestView) {
-    copiaAlArticulo();
+    copiaAlArticulo(true);
     closeWith(ResponseCancelled);
     return ResultHandled;
   }
@@ -121,24 +124,52 @@ int FormularioPreciosArticulosListas::TakeCompleted() {
     record().set(u"PRECIOVENTAANTERIOR", guardado_);
     muestraFechaYAnterior();
   }
-  const int rc = ClasificacionForm::TakeCompleted();
-  // The article follows only a row that was really stored (or removed).
-  if (RESPONSE == ResponseCompleted) copiaAlArticulo();
+  return ClasificacionForm::TakeCompleted();
+}
+
+// A row of list 1 and the article's own price are written together or not at all.
+int FormularioPreciosArticulosListas::WriteRecord() {
+  if (record().i(u"COD_LISTA") != 1) return ClasificacionForm::WriteRecord();
+  TableManager& art = thread().access(u"Articulos");
+  TableManager& pre = access();
+  if (art.Open() != 0) return ErrorReporter::Notify;
+  int rc;
+  {
+    ErrorReporter::Deferral later;  // notices after the rollback or commit
+    Transaction tx(thread().session());
+    rc = tx.begin({pre.filePath(), art.filePath()}, &pre.errors(), pre.fileName());
+    if (rc == 0) rc = ClasificacionForm::WriteRecord();
+    if (rc == 0) rc = copiaAlArticulo(false);
+    if (rc == 0 && tx.commit() != 0) {
+      Message(QStringLiteral("No se pudo grabar el precio: %1").arg(tx.errorText()), windowTitle(), Icon::Hand,
+              Button::Ok);
+      rc = ErrorReporter::Notify;
+    }
+  }
+  art.Close();
   return rc;
 }
 
-void FormularioPreciosArticulosListas::copiaAlArticulo() {
-  if (record().i(u"COD_LISTA") != 1) return;
+// ART:PrecioVenta := the row's price for list 1; 0 when written or nothing to do.
+int FormularioPreciosArticulosListas::copiaAlArticulo(bool report) {
+  if (record().i(u"COD_LISTA") != 1) return 0;
   TableManager& art = thread().access(u"Articulos");
-  if (art.Open() != 0) return;
+  if (art.Open() != 0) return ErrorReporter::Notify;
   Record& a = art.buffer();
   a.clear();
   a.set(u"Cod_Articulo", record().i(u"Cod_Articulo"));
+  int rc = 0;
   if (art.TryFetch(art.decl().keyIndex(u"ART01")) == 0) {
     a.set(u"PrecioVenta", record().d(u"PrecioVenta"));
-    art.Update();  // reports its own failure
+    rc = report ? art.Update() : art.TryUpdate();
+    if (rc != 0 && !report)
+      Message(QStringLiteral("No se pudo grabar el precio de venta del artículo %1: %2. No se guardó ningún cambio.")
+                  .arg(record().i(u"Cod_Articulo"))
+                  .arg(art.lastErrorText()),
+              windowTitle(), Icon::Hand, Button::Ok);
   }
   art.Close();
+  return rc;
 }
 
 static const ProcedureRegistration registration(QStringLiteral("FormularioPreciosArticulosListas"),

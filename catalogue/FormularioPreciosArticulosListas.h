@@ -8,7 +8,7 @@ namespace talomir {
 
 // The update form of one Precios row. A changed price keeps the old one as the
 // previous price with today's date; a row of price list 1 (the articles' own
-// prices) also writes ART:PrecioVenta once the row is saved.
+// prices) also writes ART:PrecioVenta, in the same transaction as the row.
 class FormularioPreciosArticulosListas : public ClasificacionForm {
   Q_OBJECT
 
@@ -20,11 +20,12 @@ class FormularioPreciosArticulosListas : public ClasificacionForm {
   void RefreshWindow() override;
   int HandleAccepted(QWidget* control) override;
   int TakeCompleted() override;
+  int WriteRecord() override;
 
   QLabel* margen() const { return margen_; }
 
  private:
-  void copiaAlArticulo();
+  int copiaAlArticulo(bool report);
   void muestraFechaYAnterior();
 
   QLabel *artCodigo_ = nullptr, *artDesc_ = nullptr, *lista_ = nullptr, *fecha_ = nullptr, *margen_ = nullptr;

@@ -1,5 +1,6 @@
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,9 +11,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/Procedures.h"
-#include "catalogue/ExaminarListasPrecios.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
@@ -23,17 +25,9 @@
 
 namespace talomir {
 
-namespace {
-// DECIMAL(7,3): the margin field.
-const Decimal kMargenMax = Decimal::fromScaled(9999999, 3);
-}  // namespace
-
 Decimal MargenSobreCosto(const Decimal& precio, const Decimal& costo) {
   if (costo.isZero()) return Decimal(0);
-  Decimal m = (precio / costo - Decimal(1)) * Decimal(100);
-  if (m > kMargenMax) return kMargenMax;
-  if (m < -kMargenMax) return -kMargenMax;
-  return m;
+  return (precio / costo - Decimal(1)) * Decimal(100);
 }
 
 Decimal PrecioDerivado(const Decimal& base, const Decimal& porcentaje) {
@@ -41,142 +35,224 @@ Decimal PrecioDerivado(const Decimal& base, const Decimal& porcentaje) {
   return base + base * porcentaje * Decimal::fromScaled(1, 2);
 }
 
+RecalculoListas::RecalculoListas(Thread& thread, int lista) : thread_(&thread), lista_(lista) {}
+
+RecalculoListas::~RecalculoListas() { cierra(); }
+
+void RecalculoListas::cierra() {
+  if (!abiertas_) return;
+  thread_->access(u"Precios").Close();
+  thread_->access(u"ListasPrecios").Close();
+  thread_->access(u"Articulos").Close();
+  abiertas_ = false;
+}
+
+bool RecalculoListas::abre() {
+  TableManager& art = thread_->access(u"Articulos");
+  TableManager& lis = thread_->access(u"ListasPrecios");
+  TableManager& pre = thread_->access(u"Precios");
+  if (art.Open() != 0) {
+    resultado_.ok = false;
+  } else if (lis.Open() != 0) {
+    art.Close();
+    resultado_.ok = false;
+  } else if (pre.Open() != 0) {
+    lis.Close();
+    art.Close();
+    resultado_.ok = false;
+  }
+  if (!resultado_.ok) {
+    resultado_.error = QStringLiteral("No se pudieron abrir los archivos de precios.");
+    return false;
+  }
+  abiertas_ = true;
+  // The lists derived from this one, in code order; a list never counts as its
+  // own derived list. Lists derived from those wait for their own run.
+  derivadas_.clear();
+  Record& l = lis.buffer();
+  l.clear();
+  l.set(u"Cod_ListaBase", lista_);
+  lis.SetOrder(lis.decl().keyIndex(u"LIS03"), true, false, 1);
+  if (lista_ != 0)
+    while (lis.Next() == 0)
+      if (l.i(u"Cod_Lista") != lista_) derivadas_ << Derivada{int(l.i(u"Cod_Lista")), l.d(u"Porcentaje_ListaBase")};
+  std::sort(derivadas_.begin(), derivadas_.end(),
+            [](const Derivada& a, const Derivada& b) { return a.codigo < b.codigo; });
+  return true;
+}
+
+QString RecalculoListas::articulo(long long codigo) const {
+  const QString desc = thread_->buffer(u"Articulos").s(u"Descripcion").trimmed();
+  return desc.isEmpty() ? QStringLiteral("%1").arg(codigo) : QStringLiteral("%1 \"%2\"").arg(codigo).arg(desc);
+}
+
 namespace {
 
-struct Derivada {
-  int codigo;
-  Decimal porcentaje;
+// The articles of one chunk, in code order, with what the run needs of each.
+struct Articulo {
+  long long codigo;
+  bool activo;
+  Decimal costo;
 };
 
-// Opens the tables for the run and closes them again, whatever happens.
-struct Abiertas {
-  QList<TableManager*> tables;
-  bool ok = true;
-  explicit Abiertas(std::initializer_list<TableManager*> ts) {
-    for (TableManager* t : ts) {
-      if (t->Open() != 0) {
-        ok = false;
-        return;
-      }
-      tables << t;
-    }
+// The price rows of `lista` for the codes lo..hi, read by one ranged walk of the
+// list key instead of one read per article.
+std::vector<Record> preciosEnRango(TableManager& pre, int lista, long long lo, long long hi) {
+  std::vector<Record> out;
+  Record& p = pre.buffer();
+  const int fCod = p.field(u"Cod_Articulo");
+  p.clear();
+  p.set(u"COD_LISTA", lista);
+  p.setInt(fCod, lo);
+  pre.SetOrder(pre.decl().keyIndex(u"PRE04"), true, false, 1);
+  while (pre.Next() == 0 && p.getInt(fCod) <= hi) {
+    out.emplace_back(p.decl());
+    out.back().assignFrom(p);
+    out.back().position = p.position;
+    out.back().version = p.version;
   }
-  ~Abiertas() {
-    for (TableManager* t : tables) t->Close();
-  }
-};
+  return out;
+}
 
 }  // namespace
 
-ResultadoRecalculo RecalculaPreciosListas(Thread& thread, int lista, const QList<long long>* articulos) {
-  ResultadoRecalculo r;
-  TableManager& art = thread.access(u"Articulos");
-  TableManager& lis = thread.access(u"ListasPrecios");
-  TableManager& pre = thread.access(u"Precios");
-  Abiertas abiertas{&art, &lis, &pre};
-  if (!abiertas.ok) {
-    r.ok = false;
-    r.error = QStringLiteral("No se pudieron abrir los archivos de precios.");
-    return r;
-  }
+bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
+  if (!abiertas_ || !resultado_.ok) return false;
+  if (derivadas_.isEmpty()) return false;  // nothing to write for any article
+  TableManager& art = thread_->access(u"Articulos");
+  TableManager& pre = thread_->access(u"Precios");
   Record& a = art.buffer();
-  Record& l = lis.buffer();
   Record& p = pre.buffer();
-  const int keyArt = art.decl().keyIndex(u"ART01");
-  const int keyLis = lis.decl().keyIndex(u"LIS01");
-  const int keyPre = pre.decl().keyIndex(u"PRE04");
+  const int fArt = a.field(u"Cod_Articulo"), fIna = a.field(u"Inactivo"), fCos = a.field(u"PrecioCosto");
+  const int fLis = p.field(u"COD_LISTA"), fPCod = p.field(u"Cod_Articulo"), fPv = p.field(u"PrecioVenta"),
+            fAnt = p.field(u"PRECIOVENTAANTERIOR"), fFec = p.field(u"Fecha_Ultima_Actualizacion"),
+            fMar = p.field(u"MARGEN"), fDto = p.field(u"DctoMaximo");
   const int hoy = todayStd();
 
   ErrorReporter::Deferral later;  // notices once the transaction has ended
-  Transaction tx(thread.session());
-  if (tx.begin({art.filePath(), lis.filePath(), pre.filePath()}, &pre.errors(), pre.fileName()) != 0) {
-    r.ok = false;
-    r.error = tx.errorText().isEmpty() ? QStringLiteral("El archivo de Precios está en uso.") : tx.errorText();
-    return r;
+  Transaction tx(thread_->session());
+  if (tx.begin({pre.filePath()}, &pre.errors(), pre.fileName()) != 0) {
+    resultado_.ok = false;
+    resultado_.error = tx.errorText().isEmpty() ? QStringLiteral("El archivo de Precios está en uso.") : tx.errorText();
+    return false;
   }
-
-  // The lists derived from `lista`, in code order; the list itself never counts
-  // as its own derived list.
-  QList<Derivada> derivadas;
-  lis.SetOrder(keyLis);
-  while (lis.Next() == 0)
-    if (l.i(u"Cod_ListaBase") == lista && l.i(u"Cod_Lista") != lista)
-      derivadas << Derivada{int(l.i(u"Cod_Lista")), l.d(u"Porcentaje_ListaBase")};
-  if (derivadas.isEmpty() || lista == 0) return r;  // nothing to write
-
-  QList<long long> codigos;
-  if (articulos) {
-    codigos = *articulos;
-  } else {
-    art.SetOrder(keyArt);
-    while (art.Next() == 0) codigos << a.i(u"Cod_Articulo");
-  }
-
+  ResultadoRecalculo hecho;
   auto falla = [&](const QString& texto) {
     tx.rollback();
-    r = ResultadoRecalculo{};
-    r.ok = false;
-    r.error = texto;
-    return r;
+    resultado_.ok = false;
+    resultado_.error = texto;
+    return false;
   };
 
-  for (long long codigo : codigos) {
+  long long ultimo = ultimo_;
+  int leidos = 0;
+  bool quedan = true;
+  bool basta = false;
+  // From past the last article handled: no read stays open between batches. The
+  // batch goes in chunks; the time slice is looked at after each.
+  while (quedan && !basta) {
+    std::vector<Articulo> chunk;
     a.clear();
-    a.set(u"Cod_Articulo", codigo);
-    if (art.TryFetch(keyArt) != 0 || a.i(u"Inactivo") != 0) continue;
-    const Decimal costo = a.d(u"PrecioCosto");
-    for (const Derivada& d : derivadas) {
-      p.clear();
-      p.set(u"COD_LISTA", lista);
-      p.set(u"Cod_Articulo", codigo);
-      const Decimal base = pre.TryFetch(keyPre) == 0 ? p.d(u"PrecioVenta") : Decimal(0);
-      if (base.isZero()) continue;
-      const Decimal nuevo = PrecioDerivado(base, d.porcentaje);
-      if (!nuevo.fits(13, 3) || nuevo.isNegative())
-        return falla(QStringLiteral("El precio calculado del artículo %1 en la lista %2 (%3) está fuera del rango "
-                                    "permitido.")
-                         .arg(codigo)
-                         .arg(d.codigo)
-                         .arg(nuevo.rounded(3).toString(3)));
-      const Decimal guardado = nuevo.rounded(3);
-      p.clear();
-      p.set(u"COD_LISTA", d.codigo);
-      p.set(u"Cod_Articulo", codigo);
-      if (pre.TryFetch(keyPre) == 0) {
-        if (p.d(u"PrecioVenta") == guardado) continue;
-        p.set(u"PRECIOVENTAANTERIOR", p.d(u"PrecioVenta"));
-        p.set(u"PrecioVenta", guardado);
-        p.set(u"Fecha_Ultima_Actualizacion", hoy);
-        p.set(u"MARGEN", MargenSobreCosto(guardado, costo));
-        if (pre.TryUpdate() != 0)
-          return falla(QStringLiteral("No se pudo grabar el precio del artículo %1 en la lista %2: %3")
-                           .arg(codigo)
-                           .arg(d.codigo)
-                           .arg(pre.lastErrorText()));
-        ++r.actualizados;
-      } else {
-        p.clear();
-        if (pre.TryPrimeAutoNumber() != 0)
-          return falla(QStringLiteral("No se pudo numerar un nuevo precio: %1").arg(pre.lastErrorText()));
-        p.set(u"COD_LISTA", d.codigo);
-        p.set(u"Cod_Articulo", codigo);
-        p.set(u"PrecioVenta", guardado);
-        p.set(u"Fecha_Ultima_Actualizacion", hoy);
-        p.set(u"MARGEN", MargenSobreCosto(guardado, costo));
-        p.set(u"PRECIOVENTAANTERIOR", Decimal(0));
-        p.set(u"DctoMaximo", Decimal(0));
-        if (pre.TryInsert() != 0)
-          return falla(QStringLiteral("No se pudo agregar el precio del artículo %1 en la lista %2: %3")
-                           .arg(codigo)
-                           .arg(d.codigo)
-                           .arg(pre.lastErrorText()));
-        ++r.agregados;
+    a.setInt(fArt, ultimo + 1);
+    art.SetOrder(art.decl().keyIndex(u"ART01"), true);
+    while (chunk.size() < 64) {
+      if (art.Next() != 0) {
+        quedan = false;
+        break;
+      }
+      chunk.push_back({a.getInt(fArt), a.getInt(fIna) == 0, a.getDecimal(fCos)});
+      if (bastante(leidos + int(chunk.size()))) {
+        basta = true;
+        break;
       }
     }
+    if (chunk.empty()) break;
+    const long long lo = chunk.front().codigo, hi = chunk.back().codigo;
+    const std::vector<Record> bases = preciosEnRango(pre, lista_, lo, hi);
+    for (const Derivada& d : derivadas_) {
+      const std::vector<Record> actuales = preciosEnRango(pre, d.codigo, lo, hi);
+      size_t ib = 0, ia = 0;
+      for (const Articulo& art1 : chunk) {
+        while (ib < bases.size() && bases[ib].getInt(fPCod) < art1.codigo) ++ib;
+        while (ia < actuales.size() && actuales[ia].getInt(fPCod) < art1.codigo) ++ia;
+        if (!art1.activo) continue;
+        const Decimal base =
+            ib < bases.size() && bases[ib].getInt(fPCod) == art1.codigo ? bases[ib].getDecimal(fPv) : Decimal(0);
+        if (base.isZero()) continue;
+        const Decimal nuevo = PrecioDerivado(base, d.porcentaje).rounded(3);
+        auto nombre = [&] {
+          a.clear();
+          a.setInt(fArt, art1.codigo);
+          art.TryFetch(art.decl().keyIndex(u"ART01"));
+          return articulo(art1.codigo);
+        };
+        if (!nuevo.fits(13, 3) || nuevo.isNegative())
+          return falla(QStringLiteral("El precio calculado del artículo %1 en la lista %2 (%3) está fuera del "
+                                      "rango permitido.")
+                           .arg(nombre())
+                           .arg(d.codigo)
+                           .arg(nuevo.toString(3)));
+        const Decimal margen = MargenSobreCosto(nuevo, art1.costo).rounded(3);
+        if (!margen.fits(7, 3))
+          return falla(QStringLiteral("El margen del artículo %1 en la lista %2 (%3 %) no cabe en su campo: revise "
+                                      "el costo del artículo.")
+                           .arg(nombre())
+                           .arg(d.codigo)
+                           .arg(margen.toString(3)));
+        if (ia < actuales.size() && actuales[ia].getInt(fPCod) == art1.codigo) {
+          const Record& r = actuales[ia];
+          if (r.getDecimal(fPv) == nuevo) continue;
+          p.assignFrom(r);
+          p.position = r.position;
+          p.version = r.version;
+          p.setDecimal(fAnt, r.getDecimal(fPv));
+          p.setDecimal(fPv, nuevo);
+          p.setInt(fFec, hoy);
+          p.setDecimal(fMar, margen);
+          if (pre.TryUpdate() != 0)
+            return falla(QStringLiteral("No se pudo grabar el precio del artículo %1 en la lista %2: %3")
+                             .arg(nombre())
+                             .arg(d.codigo)
+                             .arg(pre.lastErrorText()));
+          ++hecho.actualizados;
+        } else {
+          p.clear();
+          if (pre.TryPrimeAutoNumber() != 0)
+            return falla(QStringLiteral("No se pudo numerar un nuevo precio: %1").arg(pre.lastErrorText()));
+          p.setInt(fLis, d.codigo);
+          p.setInt(fPCod, art1.codigo);
+          p.setDecimal(fPv, nuevo);
+          p.setInt(fFec, hoy);
+          p.setDecimal(fMar, margen);
+          p.setDecimal(fAnt, Decimal(0));
+          p.setDecimal(fDto, Decimal(0));
+          if (pre.TryInsert() != 0)
+            return falla(QStringLiteral("No se pudo agregar el precio del artículo %1 en la lista %2: %3")
+                             .arg(nombre())
+                             .arg(d.codigo)
+                             .arg(pre.lastErrorText()));
+          ++hecho.agregados;
+        }
+      }
+    }
+    leidos += int(chunk.size());
+    ultimo = hi;
+    if (bastante(leidos)) basta = true;
   }
   if (tx.commit() != 0)
     return falla(QStringLiteral("No se pudieron grabar los precios: %1").arg(tx.errorText()));
-  return r;
+  ultimo_ = ultimo;
+  resultado_.actualizados += hecho.actualizados;
+  resultado_.agregados += hecho.agregados;
+  return quedan;
+}
+
+ResultadoRecalculo RecalculaPreciosListas(Thread& thread, int lista, int porLote) {
+  RecalculoListas run(thread, lista);
+  if (run.abre())
+    while (run.lote([porLote](int leidos) { return leidos >= porLote; })) {
+    }
+  return run.resultado();
 }
 
 // ---- the process window ------------------------------------------------------------------------
@@ -237,7 +313,11 @@ ProcesoRecalculaPreciosListas::ProcesoRecalculaPreciosListas(Thread& thread, con
   connect(timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 
-ProcesoRecalculaPreciosListas::~ProcesoRecalculaPreciosListas() = default;
+ProcesoRecalculaPreciosListas::~ProcesoRecalculaPreciosListas() { delete run_; }
+
+const ResultadoRecalculo& ProcesoRecalculaPreciosListas::resultado() const {
+  return run_ ? run_->resultado() : sinRun_;
+}
 
 int ProcesoRecalculaPreciosListas::Setup() {
   TableManager& art = thread_->access(u"Articulos");
@@ -268,6 +348,8 @@ int ProcesoRecalculaPreciosListas::Setup() {
 
 int ProcesoRecalculaPreciosListas::Cleanup() {
   timer_->stop();
+  delete run_;  // closes the run's tables; what it wrote stays
+  run_ = nullptr;
   if (opened_) {
     thread_->access(u"ListasPrecios").Close();
     thread_->access(u"Articulos").Close();
@@ -288,20 +370,29 @@ void ProcesoRecalculaPreciosListas::keyPressEvent(QKeyEvent* event) {
   WindowController::keyPressEvent(event);
 }
 
+// The run starts over the articles as they stand; false when it cannot.
+bool ProcesoRecalculaPreciosListas::start() {
+  code_->setEnabled(false);
+  lookup_->setEnabled(false);
+  run_ = new RecalculoListas(*thread_, lista_);
+  if (!run_->abre()) {
+    finish();
+    return false;
+  }
+  // Progress by article code: the first and last codes bound the walk.
+  TableManager& art = thread_->access(u"Articulos");
+  Record& a = art.buffer();
+  const int key = art.decl().keyIndex(u"ART01");
+  art.SetOrder(key);
+  primero_ = art.Next() == 0 ? a.i(u"Cod_Articulo") : 0;
+  art.SetOrder(key, false, true);
+  ultimoCodigo_ = art.Next() == 0 ? a.i(u"Cod_Articulo") : 0;
+  return true;
+}
+
 void ProcesoRecalculaPreciosListas::togglePause() {
   if (paused_) {
-    if (!started_) {
-      // The walk starts now, over the articles as they stand.
-      started_ = true;
-      code_->setEnabled(false);
-      lookup_->setEnabled(false);
-      TableManager& art = thread_->access(u"Articulos");
-      art.SetOrder(art.decl().keyIndex(u"ART01"));
-      total_ = 0;
-      while (art.Next() == 0) ++total_;
-      art.SetOrder(art.decl().keyIndex(u"ART01"));
-      lastCode_ = -1;
-    }
+    if (!run_ && !start()) return;
     pause_->setText(QStringLiteral("Pausa"));
     timer_->start();
   } else {
@@ -312,42 +403,38 @@ void ProcesoRecalculaPreciosListas::togglePause() {
 }
 
 void ProcesoRecalculaPreciosListas::tick() {
-  if (paused_) return;
-  TableManager& art = thread_->access(u"Articulos");
-  Record& a = art.buffer();
-  const int key = art.decl().keyIndex(u"ART01");
-  // A slice of articles, read from past the last one handled (no read stays open
-  // across the event loop).
-  a.clear();
-  if (lastCode_ >= 0) {
-    a.set(u"Cod_Articulo", lastCode_ + 1);
+  if (paused_ || !run_) return;
+  // One batch per tick, as many articles as the slice allows.
+  QElapsedTimer slice;
+  slice.start();
+  const int cap = porLote_;
+  const int ms = tajada_;
+  const bool more = run_->lote([&](int leidos) { return (cap > 0 && leidos >= cap) || slice.elapsed() >= ms; });
+  if (!more) {
+    finish();
+    return;
   }
-  art.SetOrder(key, true);
-  for (int n = 0; n < 200; ++n) {
-    if (art.Next() != 0) {
-      finish();
-      return;
-    }
-    lastCode_ = a.i(u"Cod_Articulo");
-    if (a.i(u"Inactivo") == 0) articulos_ << lastCode_;
-    ++read_;
-  }
-  const int pct = total_ > 0 ? int(std::min<long long>(100, read_ * 100 / total_)) : 100;
+  const long long span = ultimoCodigo_ - primero_ + 1;
+  const long long done = run_->ultimo() - primero_ + 1;
+  const int pct = span > 0 ? int(std::clamp<long long>(done * 100 / span, 0, 100)) : 100;
   progress_->setValue(pct);
   percent_->setText(QStringLiteral("%1% Completo").arg(pct));
 }
 
 void ProcesoRecalculaPreciosListas::finish() {
   timer_->stop();
+  const ResultadoRecalculo& r = resultado();
+  if (!r.ok) {
+    Message(QStringLiteral("No se terminó el recálculo de las listas derivadas.|%1|Los precios grabados hasta "
+                           "ese artículo se conservan.")
+                .arg(r.error),
+            QStringLiteral("Recalculo de Precios"), Icon::Hand, Button::Ok);
+    closeWith(ResponseCancelled);
+    return;
+  }
   progress_->setValue(100);
   percent_->setText(QStringLiteral("100% Completo"));
-  resultado_ = RecalculaPreciosListas(*thread_, lista_, &articulos_);
-  if (!resultado_.ok)
-    Message(QStringLiteral("No se recalcularon los precios de las listas derivadas; no se modificó ningún "
-                           "precio.|%1")
-                .arg(resultado_.error),
-            QStringLiteral("Recalculo de Precios"), Icon::Hand, Button::Ok);
-  closeWith(resultado_.ok ? ResponseCompleted : ResponseCancelled);
+  closeWith(ResponseCompleted);
 }
 
 int ProcesoRecalculaPreciosListas::acceptList(bool lookup) {
@@ -368,8 +455,10 @@ int ProcesoRecalculaPreciosListas::acceptList(bool lookup) {
   if (lookup || (lista_ != 0 && !found)) {
     if (REQUEST == RequestView) return ResultHandled;
     thread_->ThreadRequest = RequestSelect;
-    ExaminarListasPrecios browse(*thread_, QStringLiteral("D"));
-    if (browse.exec() == ResponseCompleted || thread_->ThreadResponse == ResponseCompleted) {
+    thread_->ThreadResponse = 0;
+    Procedures::call(QStringLiteral("ExaminarListasPrecios"), *thread_, {QStringLiteral("D")});
+    thread_->ThreadRequest = 0;
+    if (thread_->ThreadResponse == ResponseCompleted) {
       lista_ = int(l.i(u"Cod_Lista"));
       code_->setText(QString::number(lista_));
     } else {
@@ -403,14 +492,9 @@ void ProcesoRecalculaPreciosListas::RefreshWindow() {
   WindowController::RefreshWindow();
 }
 
-void EjecutaRecalculoListas(Thread& thread, const QString& parametro) {
-  ProcesoRecalculaPreciosListas w(thread, parametro);
-  w.exec();
-}
-
-static const ProcedureRegistration registration(QStringLiteral("ProcesoRecalculaPreciosListas"),
-                                                WindowFactory([](Thread& t) -> QWidget* {
-                                                  return new ProcesoRecalculaPreciosListas(t, QStringLiteral(" "));
-                                                }));
+static const ProcedureRegistration registration(
+    QStringLiteral("ProcesoRecalculaPreciosListas"), WindowFactoryP([](Thread& t, const QStringList& p) -> QWidget* {
+      return new ProcesoRecalculaPreciosListas(t, Procedures::param(p, 0));
+    }));
 
 }  // namespace talomir

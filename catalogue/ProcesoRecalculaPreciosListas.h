@@ -1,10 +1,12 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "platform/runtime/Decimal.h"
 #include "platform/windows/WindowController.h"
 
+class QElapsedTimer;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -16,31 +18,68 @@ namespace talomir {
 class Thread;
 
 // Margin over cost, (price / cost - 1) x 100, exact. A cost of 0 has no margin: 0.
-// A result beyond DECIMAL(7,3) is held at the field's limit rather than refused.
+// The caller stores it (DECIMAL(7,3) for a price row) and refuses what does not fit.
 Decimal MargenSobreCosto(const Decimal& precio, const Decimal& costo);
 
 // The price of a derived list: base x (1 + percentage / 100), exact (not rounded:
 // the store rounds it to the field's decimals).
 Decimal PrecioDerivado(const Decimal& base, const Decimal& porcentaje);
 
-// What one run did.
+// What a run (or one batch of it) did.
 struct ResultadoRecalculo {
   bool ok = true;
   int actualizados = 0;  // existing price rows changed
   int agregados = 0;     // price rows created
-  QString error;         // why the run was rolled back
+  QString error;         // why the failing batch was rolled back
 };
 
-// Recomputes, for every active article (all of them, or the ones in `articulos`
-// when given), its price in every list derived from `lista` (LIS:Cod_ListaBase =
-// `lista`, the list itself excluded), from its price in `lista`. One level only.
-// All the writes commit in one transaction; on any failure nothing is written and
-// the result says why (no message is shown here).
-ResultadoRecalculo RecalculaPreciosListas(Thread& thread, int lista, const QList<long long>* articulos = nullptr);
+// The recalculation of the lists derived from one base list (LIS:Cod_ListaBase =
+// the list, the list itself excluded; one level only), article by article in code
+// order. Each batch is one transaction: all of it is written or none, and batches
+// already written stay whatever happens later.
+class RecalculoListas {
+ public:
+  RecalculoListas(Thread& thread, int lista);
+  ~RecalculoListas();
+  RecalculoListas(const RecalculoListas&) = delete;
+  RecalculoListas& operator=(const RecalculoListas&) = delete;
 
-// The process window: walks the articles on a timer with a progress bar, can be
-// paused and continued and is cancelled with "Cancelar" or Esc; at the end of the
-// walk the prices are written at once, in one transaction, and a failure is shown.
+  // Opens the tables and reads the derived lists; false (error in resultado()) when
+  // the files cannot be opened.
+  bool abre();
+  bool hayDerivadas() const { return !derivadas_.isEmpty(); }
+
+  // Handles the articles after code `ultimo` (-1: from the first) until `bastante`
+  // says the batch is big enough (asked after each article) or the articles end.
+  // Returns false once there is nothing more to do (end of the articles, or a
+  // failed batch: resultado().ok is then false and that batch was rolled back).
+  bool lote(const std::function<bool(int leidos)>& bastante);
+  long long ultimo() const { return ultimo_; }
+  const ResultadoRecalculo& resultado() const { return resultado_; }
+
+ private:
+  struct Derivada {
+    int codigo;
+    Decimal porcentaje;
+  };
+  QString articulo(long long codigo) const;
+  void cierra();
+
+  Thread* thread_;
+  int lista_;
+  QList<Derivada> derivadas_;
+  bool abiertas_ = false;
+  long long ultimo_ = -1;
+  ResultadoRecalculo resultado_;
+};
+
+// The whole run at once, in batches of `porLote` articles (tests and callers
+// without a window).
+ResultadoRecalculo RecalculaPreciosListas(Thread& thread, int lista, int porLote = 500);
+
+// The process window: walks the articles on a timer with a progress bar, each tick
+// writing the articles it had time for as one batch; can be paused and continued
+// and is cancelled with "Cancelar" or Esc (what was written stays).
 // Parameter "L": the list is GLO:Cod_Lista_Recalcular and the walk starts at once.
 class ProcesoRecalculaPreciosListas : public WindowController {
   Q_OBJECT
@@ -55,7 +94,11 @@ class ProcesoRecalculaPreciosListas : public WindowController {
   void RefreshWindow() override;
 
   bool paused() const { return paused_; }
-  const ResultadoRecalculo& resultado() const { return resultado_; }
+  const ResultadoRecalculo& resultado() const;
+  // At most this many articles per batch (0: as many as the time slice allows).
+  void setArticulosPorLote(int n) { porLote_ = n; }
+  // How long one tick may work, in milliseconds.
+  void setTajada(int ms) { tajada_ = ms; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -64,6 +107,7 @@ class ProcesoRecalculaPreciosListas : public WindowController {
   void tick();
   void finish();
   void togglePause();
+  bool start();
   int acceptList(bool lookup);
 
   Thread* thread_;
@@ -79,14 +123,12 @@ class ProcesoRecalculaPreciosListas : public WindowController {
   QTimer* timer_ = nullptr;
   bool paused_ = true;
   bool opened_ = false;
-  bool started_ = false;
   int lista_ = 0;
-  long long total_ = 0, read_ = 0, lastCode_ = -1;
-  QList<long long> articulos_;
-  ResultadoRecalculo resultado_;
+  int porLote_ = 0;
+  int tajada_ = 25;
+  long long primero_ = 0, ultimoCodigo_ = 0;
+  RecalculoListas* run_ = nullptr;
+  ResultadoRecalculo sinRun_;
 };
-
-// Runs the process window modally on `thread` with `parametro` ("L" or blank).
-void EjecutaRecalculoListas(Thread& thread, const QString& parametro);
 
 }  // namespace talomir

@@ -9,6 +9,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-aiosmtpd poppler-utils
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

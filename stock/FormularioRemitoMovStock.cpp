@@ -523,7 +523,8 @@ int FormularioRemitoMovStock::TakeCancel() {
   soltarReserva();
   if (relations().Delete(false) != 0) {
     bindings().toControls();
-    fecha_->setFocus(Qt::OtherFocusReason);
+    // The date is frozen while lines are stored: the first field that takes the focus.
+    if (QWidget* first = firstField()) first->setFocus(Qt::OtherFocusReason);
     return ResultHandled;
   }
   closeWith(ResponseCancelled);

@@ -114,7 +114,7 @@ int conceptosDeSalida(store::StoreSession& session, const QString& archivoConcep
   QStringList codigos;
   int rc;
   while ((rc = s.step()) == SQLITE_ROW)
-    if (s.colText(1) == QLatin1String("S")) codigos << QString::number(s.colInt(0));
+    if (conceptoResta(s.colText(1))) codigos << QString::number(s.colInt(0));
   if (rc != SQLITE_DONE) {
     if (error) *error = h.conn->errorMessage();
     return store::errorCode(rc);

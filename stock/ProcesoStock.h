@@ -55,6 +55,7 @@ struct ArchivosStock {
 // Stock_Unidades. conceptosDeSalida lists the codes of the exit concepts ("3,5")
 // and cantidadConSignoSql gives the signed quantity of a movement aliased `m`;
 // values are the stored scaled integers.
+inline bool conceptoResta(const QString& tipoConcepto) { return tipoConcepto == QLatin1String("S"); }
 int conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* lista,
                       QString* error);
 QString cantidadConSignoSql(const QString& salidas);

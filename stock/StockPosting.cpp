@@ -135,16 +135,17 @@ QString controlarRemitoYConcepto(Apertura& a, long long remito, long long concep
 }
 
 // Fills the movement from the line and the note (a new movement is blank and takes
-// the article's cost; an existing one keeps its number, its cost unless it is 0,
-// and every field the posting does not own).
+// the article's cost; an existing one keeps its number, its cost unless it is 0
+// or the line now names another article, and every field the posting does not own).
 void cargaMovimientoDesdeDetalle(Record& mov, const Record& linea, const Record& rms, const Decimal& costoArticulo) {
+  const bool otroArticulo = mov.i(u"COD_ARTICULO") != linea.i(u"COD_ARTICULO");
   mov.set(u"COD_ARTICULO", linea.i(u"COD_ARTICULO"));
   mov.set(u"FECHA", rms.i(u"Fecha"));
   mov.set(u"HORA", rms.i(u"Hora"));
   mov.set(u"COD_CONCEPTO", linea.i(u"COD_CONCEPTO"));
   mov.set(u"CANTIDAD_UN", linea.d(u"CANTIDAD_UN"));
   mov.set(u"COD_USUARIO", (long long)Globals::instance().COD_USUARIO_LOGUEADO);
-  if (mov.d(u"PRECIOCOSTO").isZero()) mov.set(u"PRECIOCOSTO", costoArticulo);
+  if (otroArticulo || mov.d(u"PRECIOCOSTO").isZero()) mov.set(u"PRECIOCOSTO", costoArticulo);
   mov.set(u"COD_REMITOMOVSTK", rms.i(u"Cod_RemitoMovStk"));
   mov.set(u"DEVOLUCION", linea.i(u"DEVOLUCION"));
   mov.set(u"DISABLE", 1);

@@ -124,6 +124,12 @@ ExportTarget resolveExportPath(const QString& typed, Format format) {
   if (isProgramFile(p)) return refused(p);
   if (!suffixesOf(format).contains(QFileInfo(p).suffix(), Qt::CaseInsensitive)) p += extensionOf(format);
   if (isProgramFile(p)) return refused(p);
+  // A link (even a dangling one) would send the file somewhere the checks above
+  // never looked at.
+  if (QFileInfo(p).isSymLink())
+    return ExportTarget{{}, QStringLiteral("No se puede exportar a %1: es un enlace simbólico.|"
+                                           "Elija otro nombre o carpeta.")
+                                .arg(QDir::toNativeSeparators(p))};
   return {p, {}};
 }
 

@@ -1,5 +1,7 @@
 #include "platform/export/ExportWriters.h"
 
+#include <sys/stat.h>
+
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -70,9 +72,11 @@ WriteResult writeViaTemporary(const QString& path, const std::function<bool(cons
   tmp.close();
   const QByteArray tmpLocal = QFile::encodeName(tmpName);
   if (!write(tmpLocal)) return failure(path);
-  // A temporary file is private to its owner; the export is an ordinary file.
-  QFile::setPermissions(tmpName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                     QFileDevice::ReadOther);
+  // A temporary file is private to its owner; the export is an ordinary file,
+  // with the permissions the user's umask gives new files.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(tmpLocal.constData(), 0666 & ~mask);
   if (std::rename(tmpLocal.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
     return failure(path);
   tmp.setAutoRemove(false);  // it is the destination now

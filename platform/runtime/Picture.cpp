@@ -64,7 +64,8 @@ Spec parseNumber(QStringView s) {
   if (i < s.size() && (s[i] == u'.' || s[i] == u'`')) {
     p.point = s[i] == u'`' ? QChar(u',') : QChar(u'.');
     ++i;
-    if (!readInt(s, i, p.places) || p.places >= p.width) return {};
+    // More decimals than the decimal type keeps could never be shown right.
+    if (!readInt(s, i, p.places) || p.places >= p.width || p.places > Decimal::kMaxScale) return {};
   }
   if (p.sign == Sign::Parens && i < s.size() && s[i] == u')') ++i;
   if (i < s.size() && (s[i] == u'B' || s[i] == u'b')) {
@@ -135,7 +136,9 @@ QString digitsOf(__int128 v) {
 }
 
 QString formatNumber(const Spec& p, const Decimal& value) {
-  __int128 scaled = value.scaledTo(p.places);
+  const auto checked = value.scaledChecked(p.places);
+  if (!checked) return hashes(p.width);
+  __int128 scaled = *checked;
   if (p.blankZero && scaled == 0) return QString(p.width, u' ');
   bool negative = scaled < 0;
   if (negative) scaled = -scaled;
@@ -356,6 +359,12 @@ QString formatPicture(QStringView picture, const QString& value) {
   if (p.kind == PictureKind::Invalid) return value;
   auto number = Decimal::parse(value);
   return number ? format(p, *number) : hashes(p.width);
+}
+
+std::optional<Decimal> readPictureNumber(QStringView picture, QStringView text) {
+  Spec p = parse(picture);
+  if (p.kind != PictureKind::Number) return std::nullopt;
+  return parseNumberText(p, text);
 }
 
 std::optional<Decimal> deformat(QStringView picture, QStringView text) {

@@ -62,5 +62,9 @@ QString formatPicture(QStringView picture, const QString& value);
 // ddmmyy or ddmmyyyy; a two-digit year lies between 80 years ago and 19 years ahead.
 // Times accept h, h:mm and h:mm:ss (':' or '.'), and hhmm.
 std::optional<Decimal> deformat(QStringView picture, QStringView text);
+// The number typed in an entry of a number picture, rounded to its decimals but
+// not checked against its width: tells a number too large (an overflow value or
+// one that does not fit) from text that is no number (nullopt).
+std::optional<Decimal> readPictureNumber(QStringView picture, QStringView text);
 
 }  // namespace talomir

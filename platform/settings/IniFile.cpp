@@ -18,16 +18,29 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QString decode(const QByteArray& bytes) {
-  QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(data);
-  if (!utf8.hasError()) return text;
-  text.clear();
-  text.reserve(data.size());
-  for (char c : std::as_const(data)) {
+QString cp1252(QByteArrayView line) {
+  QString text;
+  text.reserve(line.size());
+  for (char c : line) {
     auto b = static_cast<unsigned char>(c);
     text += QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
+  }
+  return text;
+}
+
+// Each line on its own: UTF-8 where it is valid, else Windows-1252. A file that a
+// Windows editor touched may mix both, and the lines written here are UTF-8.
+QString decode(const QByteArray& bytes) {
+  QByteArrayView data = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+  QString text;
+  text.reserve(data.size());
+  while (!data.isEmpty()) {
+    qsizetype nl = data.indexOf('\n');
+    QByteArrayView line = nl < 0 ? data : data.first(nl + 1);
+    data = data.sliced(line.size());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8.decode(line);
+    text += utf8.hasError() ? cp1252(line) : decoded;
   }
   return text;
 }

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cerrno>
 #include <climits>
 
 #include "platform/runtime/Collation.h"
@@ -40,8 +42,15 @@ QString dataFolder() { return folderSlot().isEmpty() ? QDir::currentPath() : fol
 void setDataFolder(const QString& folder) { folderSlot() = folder; }
 void setWriteDeniedForTest(std::function<bool(const QString&)> denied) { writeDenied() = std::move(denied); }
 
+QString memoryFileName(const QString& tag) { return QStringLiteral("file:talomir-%1?mode=memory").arg(tag); }
+
+bool isMemoryFile(const QString& path) {
+  return path.startsWith(QLatin1String("file:")) && path.endsWith(QLatin1String("?mode=memory"));
+}
+
 QString resolveFileName(const QString& name) {
   QString n = name.trimmed();
+  if (isMemoryFile(n)) return n;
   QFileInfo fi(n);
   if (fi.suffix().isEmpty()) n += QStringLiteral(".tps");
   if (QFileInfo(n).isRelative()) n = dataFolder() + u'/' + n;
@@ -128,6 +137,7 @@ int errorCode(int rc) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT: return Err::BadFile;
     case SQLITE_CONSTRAINT: return Err::DuplicateKey;
+    case SQLITE_FULL: return Err::DiskFull;
     case SQLITE_NOTFOUND: return Err::NoRecord;
     default: return Err::Driver;
   }
@@ -135,18 +145,23 @@ int errorCode(int rc) {
 
 int openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
                    QString* errorText) {
-  if (!create && !QFileInfo::exists(path)) {
+  const bool memory = isMemoryFile(path);
+  if (!create && !memory && !QFileInfo::exists(path)) {
     if (errorText) *errorText = QStringLiteral("No se encontró el archivo");
     return Err::NotFound;
   }
-  bool denied = !readOnly && writeDenied() && writeDenied()(path);
+  // A new file in a folder we may not write: SQLite reports only that it could not
+  // open it, which reads as a missing file.
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  bool denied = (!readOnly && writeDenied() && writeDenied()(path)) ||
+                (create && !QFileInfo::exists(path) && ::access(folder.constData(), W_OK) != 0 && errno != ENOENT);
   if (denied) {
     if (errorText) *errorText = QStringLiteral("Acceso denegado");
     return Err::AccessDenied;
   }
   sqlite3* db = nullptr;
   int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) |
-              SQLITE_OPEN_NOMUTEX;
+              SQLITE_OPEN_NOMUTEX | (memory ? SQLITE_OPEN_URI | SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     if (errorText) *errorText = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -193,7 +208,7 @@ int StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
     ++it->second->uses;
     return Err::Ok;
   }
-  enterFolder(QFileInfo(path).absolutePath());
+  if (!isMemoryFile(path)) enterFolder(QFileInfo(path).absolutePath());
   std::unique_ptr<Connection> c;
   int rc = openConnection(path, readOnly, false, c, errorText);
   if (rc != Err::Ok) return rc;
@@ -521,7 +536,12 @@ void enterFolder(const QString& folder) {
     }
     const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString& f : left)
-      if (f.endsWith(QLatin1String(".tps-journal"), Qt::CaseInsensitive)) allRolledBack = false;
+      if (f.endsWith(QLatin1String(".tps-journal"), Qt::CaseInsensitive)) {
+        // An empty journal holds nothing to roll back; left there it would keep
+        // every super-journal of the folder for good.
+        if (QFileInfo(dir.filePath(f)).size() == 0 && dir.remove(f)) continue;
+        allRolledBack = false;
+      }
     if (allRolledBack)
       for (const QString& f : left)
         if (f.contains(QLatin1String(".tps-mj"), Qt::CaseInsensitive)) dir.remove(f);

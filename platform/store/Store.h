@@ -22,7 +22,8 @@ namespace Err {
 constexpr int Ok = 0, NotFound = 2, AccessDenied = 5, FileLocked = 32, RecordLocked = 33, NoRecord = 35,
               BadFile = 36, NotOpen = 37, DuplicateKey = 40, KeysNeedRebuild = 46, BadDeclaration = 47,
               CannotCommit = 48, InTransaction = 56, Changed = 89, Driver = 90,
-              NumberingFull = 91;  // the next auto-number does not fit its field
+              NumberingFull = 91,  // the next auto-number does not fit its field
+              DiskFull = 92;       // a write found no room on the disk
 }
 
 // ---- Data folder and file names ------------------------------------------------
@@ -33,6 +34,11 @@ void setDataFolder(const QString& folder);  // empty: the current folder again
 // placed in the data folder, an existing file found without regard to case.
 QString resolveFileName(const QString& name);
 bool fileExists(const QString& name);  // same rules
+// A file that lives in memory only, private to the connection that opens it and
+// gone when that connection closes (scratch rows of one window). The name is used
+// as the path of a table and passes resolveFileName unchanged.
+QString memoryFileName(const QString& tag);
+bool isMemoryFile(const QString& path);
 
 // Tests: makes the store treat matching files as not writable (root ignores modes).
 void setWriteDeniedForTest(std::function<bool(const QString& path)> denied);

@@ -43,6 +43,13 @@ long long FieldDecl::minValue() const {
   }
 }
 
+Decimal FieldDecl::lowest() const { return type == FieldType::Decimal ? -highest() : Decimal(minValue()); }
+
+Decimal FieldDecl::highest() const {
+  if (type == FieldType::Decimal) return Decimal::fromScaled(pow10i128(length) - 1, scale);
+  return Decimal(maxValue());
+}
+
 long long FieldDecl::maxValue() const {
   switch (type) {
     case FieldType::Byte: return 255;

@@ -3,6 +3,8 @@
 #include <QStringView>
 #include <vector>
 
+#include "platform/runtime/Decimal.h"
+
 namespace talomir {
 
 enum class FieldType { Byte, Short, UShort, Long, ULong, Real, Decimal, Date, Time, String };
@@ -29,6 +31,9 @@ struct FieldDecl {
   // Range of an integral field (BYTE 0..255, SHORT, USHORT, LONG, ULONG; DATE/TIME as LONG).
   long long minValue() const;
   long long maxValue() const;
+  // Smallest and largest value a numeric field holds (DECIMAL(d,s): +-(10^d - 1) / 10^s).
+  Decimal lowest() const;
+  Decimal highest() const;
 };
 
 struct KeyPart {

@@ -149,6 +149,7 @@ void ErrorReporter::show(const Entry& e, const QString& text) {
 
 QString ErrorReporter::errorText(int code) {
   if (code == store::Err::NumberingFull) return QStringLiteral("No quedan números libres para la clave");
+  if (code == store::Err::DiskFull) return QStringLiteral("No hay espacio en el disco");
   return runtimeErrorText(code);
 }
 

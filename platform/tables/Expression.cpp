@@ -1,6 +1,7 @@
 #include "platform/tables/Expression.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "platform/runtime/Collation.h"
@@ -191,6 +192,41 @@ namespace {
 
 using Node = Expr::Node;
 
+// A count or position argument: rounded, and held to the 64-bit range rather
+// than wrapped into another number.
+qint64 whole(const Value& v) {
+  const Decimal d = v.toDecimal();
+  if (d.isOverflow()) return std::numeric_limits<qint64>::max();
+  const Decimal lo(std::numeric_limits<qint64>::min()), hi(std::numeric_limits<qint64>::max());
+  if (d < lo) return std::numeric_limits<qint64>::min();
+  if (d > hi) return std::numeric_limits<qint64>::max();
+  return qint64(d.scaledTo(0));
+}
+
+// 1-based position `pos` of the first occurrence of `what` in `s` at or after
+// `start` with (pos - start) a multiple of `step`, given as (pos - 1) / step + 1;
+// 0 when none. One pass over the text (Knuth-Morris-Pratt), whatever the step.
+qint64 inString(QStringView what, QStringView s, qint64 step, qint64 start) {
+  const qsizetype m = what.size();
+  if (m == 0 || start > s.size()) return 0;
+  std::vector<qsizetype> border(size_t(m), 0);
+  for (qsizetype i = 1, k = 0; i < m; ++i) {
+    while (k > 0 && what[i] != what[k]) k = border[size_t(k - 1)];
+    if (what[i] == what[k]) ++k;
+    border[size_t(i)] = k;
+  }
+  for (qsizetype i = start - 1, k = 0; i < s.size(); ++i) {
+    while (k > 0 && s[i] != what[k]) k = border[size_t(k - 1)];
+    if (s[i] == what[k]) ++k;
+    if (k == m) {
+      const qint64 pos = i - m + 2;  // 1-based
+      if ((pos - start) % step == 0) return (pos - 1) / step + 1;
+      k = border[size_t(k - 1)];
+    }
+  }
+  return 0;
+}
+
 struct Evaluator {
   const NameResolver& names;
   int error = 0;
@@ -294,7 +330,7 @@ struct Evaluator {
       case Op::SubStr: {
         // SUB(text, start, length): 1-based; a negative start counts from the end.
         QString s = a[0].toText();
-        qint64 start = a[1].toDecimal().scaledTo(0), len = a[2].toDecimal().scaledTo(0);
+        qint64 start = whole(a[1]), len = whole(a[2]);
         if (start < 0) start = s.size() + start + 1;
         if (start < 1) start = 1;
         if (len <= 0 || start > s.size()) {
@@ -308,18 +344,9 @@ struct Evaluator {
         // INSTRING(search, text [, step [, start]]): the step number of the first
         // occurrence, 0 when none.
         QString what = a[0].toText(), s = a[1].toText();
-        qint64 step = n.args.size() > 2 ? qint64(a[2].toDecimal().scaledTo(0)) : 1;
-        qint64 start = n.args.size() > 3 ? qint64(a[3].toDecimal().scaledTo(0)) : 1;
-        if (step < 1) step = 1;
-        if (start < 1) start = 1;
-        qint64 found = 0;
-        if (!what.isEmpty())
-          for (qint64 pos = start; pos + what.size() - 1 <= s.size(); pos += step)
-            if (QStringView(s).mid(pos - 1, what.size()) == what) {
-              found = (pos - 1) / step + 1;
-              break;
-            }
-        out = Value::integer(found);
+        qint64 step = n.args.size() > 2 ? whole(a[2]) : 1;
+        qint64 start = n.args.size() > 3 ? whole(a[3]) : 1;
+        out = Value::integer(inString(what, s, std::max<qint64>(step, 1), std::max<qint64>(start, 1)));
         return true;
       }
       case Op::Match: {
@@ -458,12 +485,34 @@ struct ExprCompiler {
   }
   bool isSymbol(const char* s) const { return tok.kind == Tok::Symbol && tok.text == QLatin1StringView(s); }
 
-  static std::unique_ptr<Node> make(Op op, std::unique_ptr<Node> a, std::unique_ptr<Node> b = {}) {
+  // Evaluating and freeing the tree recurse over its height, and parsing over the
+  // nesting: both are bounded so that no text can exhaust the stack.
+  static constexpr int kMaxHeight = 1000;
+  static constexpr int kMaxNesting = 200;
+  int nesting = 0;
+  struct Nested {
+    ExprCompiler& c;
+    explicit Nested(ExprCompiler& c) : c(c) { ++c.nesting; }
+    ~Nested() { --c.nesting; }
+    bool tooDeep() const {
+      if (c.nesting <= kMaxNesting) return false;
+      c.setError(kExprSyntaxError);
+      return true;
+    }
+  };
+
+  std::unique_ptr<Node> checkHeight(std::unique_ptr<Node> n) {
+    for (const auto& a : n->args) n->height = std::max(n->height, a->height + 1);
+    if (n->height > kMaxHeight) return setError(kExprSyntaxError);
+    return n;
+  }
+
+  std::unique_ptr<Node> make(Op op, std::unique_ptr<Node> a, std::unique_ptr<Node> b = {}) {
     auto n = std::make_unique<Node>();
     n->op = op;
     n->args.push_back(std::move(a));
     if (b) n->args.push_back(std::move(b));
-    return n;
+    return checkHeight(std::move(n));
   }
 
   std::unique_ptr<Node> parseOr() {
@@ -491,6 +540,8 @@ struct ExprCompiler {
 
   std::unique_ptr<Node> parseNot() {
     if (isKeyword(tok, QLatin1StringView("NOT")) || isSymbol("~")) {
+      Nested nested(*this);
+      if (nested.tooDeep()) return nullptr;
       advance();
       auto operand = parseNot();
       return operand ? make(Op::Not, std::move(operand)) : nullptr;
@@ -555,6 +606,8 @@ struct ExprCompiler {
 
   std::unique_ptr<Node> parseUnary() {
     if (isSymbol("-") || isSymbol("+")) {
+      Nested nested(*this);
+      if (nested.tooDeep()) return nullptr;
       bool neg = isSymbol("-");
       advance();
       auto operand = parseUnary();
@@ -590,6 +643,8 @@ struct ExprCompiler {
         return constant(Value::text(s));
       }
       case Tok::LParen: {
+        Nested nested(*this);
+        if (nested.tooDeep()) return nullptr;
         advance();
         auto inner = parseOr();
         if (!inner) return nullptr;
@@ -622,6 +677,8 @@ struct ExprCompiler {
     for (const auto& f : kFunctions)
       if (name.compare(f.name, Qt::CaseInsensitive) == 0) fn = &f;
     if (!fn) return setError(kExprSyntaxError);
+    Nested nested(*this);
+    if (nested.tooDeep()) return nullptr;
     advance();  // '('
     auto n = std::make_unique<Node>();
     n->op = fn->op;
@@ -641,6 +698,8 @@ struct ExprCompiler {
     advance();
     const int count = int(n->args.size());
     if (count < fn->minArgs || count > fn->maxArgs) return setError(kExprSyntaxError);
+    n = checkHeight(std::move(n));
+    if (!n) return nullptr;
     if (n->op == Op::Match && n->args[1]->op == Op::Const &&
         (count < 3 || n->args[2]->op == Op::Const)) {
       qint64 mode = count > 2 ? qint64(n->args[2]->constant.toDecimal().scaledTo(0)) : 0;

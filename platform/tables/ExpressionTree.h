@@ -18,6 +18,7 @@ enum class Op : std::uint8_t {
 
 struct Expr::Node {
   Op op = Op::Const;
+  int height = 1;  // levels of the tree below and including this node
   Value constant;
   QString name;
   std::vector<std::unique_ptr<Node>> args;

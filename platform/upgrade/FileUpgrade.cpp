@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <map>
+#include <optional>
 
 #include "platform/store/ViewIndexes.h"
 #include "platform/upgrade/ProfileIni.h"
@@ -29,14 +31,22 @@ struct OldField {
   int scale = 0;
 };
 
-// Field list of a stored signature: "NAME TYPE(len,scale);...".
-std::vector<OldField> parseSignature(const QString& sig) {
+// Field list of a stored signature: "NAME TYPE(len,scale);...". The signature
+// comes from the file, so every part is checked: nullopt when any is damaged (an
+// unknown type, a width or scale the record layout or the decimal type cannot hold).
+std::optional<std::vector<OldField>> parseSignature(const QString& sig) {
+  static const QRegularExpression field(QStringLiteral(R"(^(\S+) ([A-Z]+)\((\d{1,6}),(\d{1,3})\)$)"));
+  static const QStringList types{"BYTE", "SHORT", "USHORT", "LONG", "ULONG", "REAL", "DECIMAL", "DATE", "TIME", "STRING"};
   std::vector<OldField> out;
   for (const QString& part : sig.split(u';')) {
     if (part.startsWith(QLatin1String("MEMO ")) || part.startsWith(QLatin1String("KEY "))) continue;
-    qsizetype sp = part.indexOf(u' '), par = part.indexOf(u'('), comma = part.indexOf(u',');
-    if (sp < 0 || par < 0 || comma < 0) continue;
-    out.push_back({part.left(sp), part.mid(sp + 1, par - sp - 1), part.mid(comma + 1, part.size() - comma - 2).toInt()});
+    const QRegularExpressionMatch m = field.match(part);
+    if (!m.hasMatch() || !types.contains(m.captured(2))) return std::nullopt;
+    const int length = m.captured(3).toInt(), scale = m.captured(4).toInt();
+    if (m.captured(2) == QLatin1String("DECIMAL") && (length < 1 || length > 18 || scale > length))
+      return std::nullopt;
+    if (m.captured(2) != QLatin1String("DECIMAL") && scale != 0) return std::nullopt;
+    out.push_back({m.captured(1), m.captured(2), scale});
   }
   return out;
 }
@@ -66,7 +76,12 @@ int convert(store::Connection& c, const TableDecl& d, const store::StoredStructu
     return store::Err::BadFile;
   }
   QHash<QString, OldField> oldTypes;
-  for (const OldField& f : parseSignature(st.signature)) oldTypes.insert(f.name.toUpper(), f);
+  const auto oldFields = parseSignature(st.signature);
+  if (!oldFields) {
+    if (errorText) *errorText = QStringLiteral("Archivo de datos no válido");
+    return store::Err::BadFile;
+  }
+  for (const OldField& f : *oldFields) oldTypes.insert(f.name.toUpper(), f);
 
   std::vector<int> fieldOf;  // select column -> field of d (-1: memo)
   QStringList selectCols;

@@ -25,6 +25,9 @@ void RecordBinding::bindEntry(QLineEdit* entry, const QString& field, const QStr
   }
   if (b.field >= 0 && record_->decl().fields[b.field].type == FieldType::String)
     entry->setMaxLength(record_->decl().fields[b.field].length);
+  // A number entry takes no more characters than its picture shows.
+  const PictureKind kind = pictureKind(b.picture);
+  if (kind == PictureKind::Number || kind == PictureKind::Pattern) entry->setMaxLength(pictureWidth(b.picture));
   bindings_.append(b);
 }
 
@@ -155,6 +158,17 @@ QWidget* RecordBinding::fromControls() {
   for (const Binding& b : bindings_)
     if (b.control && !fromControl(b.control)) return b.control;
   return nullptr;
+}
+
+bool RecordBinding::holdsTooLarge(const QWidget* control) const {
+  const Binding* b = find(control);
+  if (!b || b->kind != Kind::Entry || b->field < 0 || !record_->decl().fields[b->field].isNumeric()) return false;
+  const QString text = static_cast<QLineEdit*>(b->control.data())->text();
+  auto typed = pictureKind(b->picture) == PictureKind::Number ? readPictureNumber(b->picture, text)
+                                                              : Decimal::parse(text.trimmed());
+  if (!typed) return false;
+  auto shown = deformat(b->picture, text);
+  return !shown || !Record(record_->decl()).setDecimal(b->field, *shown);
 }
 
 bool RecordBinding::isBlank(const QWidget* control) const {

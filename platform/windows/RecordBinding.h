@@ -52,6 +52,9 @@ class RecordBinding {
   QWidget* controlOf(const QString& field) const;
   // Whether the control's field holds blank text or 0 (a required entry refuses it).
   bool isBlank(const QWidget* control) const;
+  // Whether a number entry holds a number that its field or picture cannot hold
+  // (the range message, not the "no es válido" one).
+  bool holdsTooLarge(const QWidget* control) const;
   // The control's value as the record holds it now, shown through its picture.
   QString displayText(const Binding& b) const;
   const QList<Binding>& bindings() const { return bindings_; }

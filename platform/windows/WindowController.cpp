@@ -87,16 +87,18 @@ int WindowController::RunEventLoop() {
   if (captionByRequest_) TituloSegunPedido(this, REQUEST);
   setWindowModality(Qt::ApplicationModal);
   show();
-  QWidget* first = FIRSTFIELD;
-  if (!first) {
-    first = nextInFocusChain();
-    while (first && first != this && !(first->focusPolicy() & Qt::TabFocus && first->isEnabled() &&
-                                       first->isVisibleTo(this)))
-      first = first->nextInFocusChain();
-    if (first == this) first = nullptr;
-  }
-  if (first) first->setFocus(Qt::TabFocusReason);
+  if (QWidget* first = firstField()) first->setFocus(Qt::TabFocusReason);
   return QDialog::exec();
+}
+
+QWidget* WindowController::firstField() const {
+  auto usable = [this](QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this);
+  };
+  if (FIRSTFIELD && usable(FIRSTFIELD)) return FIRSTFIELD;
+  QWidget* first = nextInFocusChain();
+  while (first && first != this && !usable(first)) first = first->nextInFocusChain();
+  return first == this ? nullptr : first;
 }
 
 int WindowController::Cleanup() {

@@ -93,11 +93,14 @@ class WindowController : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Keeps the history fields' values for the recall key.
+  void saveHistory();
+  // FIRSTFIELD, or else the first control in tab order that can take the focus now.
+  QWidget* firstField() const;
 
  private:
   bool takeKey(QKeyEvent* event);
   void recallHistory(QWidget* control);
-  void saveHistory();
   void connectAccepted(QWidget* control);
   QString historyKeyOf(const QWidget* control) const;
 

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
 
 #include "app/InicioPrograma.h"
 #include "app/Procedures.h"
@@ -80,5 +85,33 @@ TEST(InicioPrograma, BadFileEntryOpensTheMaintenanceWindowFirst) {
     StartAndStop run;
     run({});
     EXPECT_EQ(calls, bad ? 1 : 0);
+  }
+}
+
+// A log-out (SIGTERM, SIGHUP) ends the program through its shut-down: the private
+// temporary folder of the run goes with it.
+TEST(InicioPrograma, TerminationSignalsEndTheProgramCleanly) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TestFolder folder;
+    QDir tmp(folder.file("tmp"));
+    ASSERT_TRUE(tmp.mkpath("."));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TEMP", tmp.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.path());
+    program.start(TALOMIR_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QDeadlineTimer deadline(60000);
+    while (tmp.entryList({"talomir-*"}, QDir::Dirs).isEmpty() && !deadline.hasExpired())
+      program.waitForFinished(50);
+    ASSERT_FALSE(tmp.entryList({"talomir-*"}, QDir::Dirs).isEmpty()) << program.readAllStandardError().constData();
+    ::kill(pid_t(program.processId()), sig);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tmp.entryList({"talomir-*"}, QDir::Dirs), QStringList());
+    if (program.state() != QProcess::NotRunning) program.kill();
   }
 }

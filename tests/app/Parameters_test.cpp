@@ -121,6 +121,24 @@ TEST_F(Parameters, MissingAndMalformedKeys) {
   EXPECT_EQ(g.LOGINREQUERIDO, 0);
 }
 
+// One line saved by a Windows editor (Windows-1252) must not turn the other,
+// UTF-8 lines into mojibake at each start's rewrite of the run counter.
+TEST_F(Parameters, OneWindows1252LineSurvivesTenStarts) {
+  QFile f(ini());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[Usuario]\nUsuario=Almac\xE9n Don Jos\xE9\n[DatosUsuario]\n1Linea=Su Direcci\xC3\xB3n\n");
+  f.close();
+  for (int i = 0; i < 10; ++i) start();
+  const Globals& g = Globals::instance();
+  EXPECT_EQ(g.USUARIOSISTEMA, "Almacén Don José");
+  EXPECT_EQ(g.LINEA1, "Su Dirección");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.contains("Usuario=Almac\xC3\xA9n Don Jos\xC3\xA9\n")) << bytes.constData();
+  EXPECT_TRUE(bytes.contains("1Linea=Su Direcci\xC3\xB3n\n")) << bytes.constData();
+  EXPECT_EQ(value("Control", "Contador"), "11");
+}
+
 TEST_F(Parameters, LoginRequiredLeavesNobodyLoggedIn) {
   start();
   IniFile(ini()).setValue("Login", "Login", "1");
@@ -130,6 +148,23 @@ TEST_F(Parameters, LoginRequiredLeavesNobodyLoggedIn) {
   EXPECT_EQ(g.COD_USUARIO_LOGUEADO, 0);
   EXPECT_EQ(g.NIVEL_ACCESO_USUARIO, 0);
   EXPECT_EQ(g.NOMBRE_USUARIO_LOGUEADO, "");
+}
+
+// A start on a folder whose seed files exist still opens the price lists before
+// the frame, so the crash clean-up of the folder runs at once.
+TEST_F(Parameters, StartUpCleansUpTheFolderBeforeTheFrame) {
+  start();  // seeds the files here
+  TestFolder second;
+  for (const char* f : {"CatIVA.TPS", "ConMStk.tps", "Listas.tps", "morvek.ini"})
+    ASSERT_TRUE(QFile::copy(folder.file(f), second.file(f))) << f;
+  QFile stale(second.file("Listas.tps-mj0A1B2C3D"));
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.close();
+  Globals::instance().ARCHIVO_PARAMETROS.clear();
+  PreparaArchivoParametros();
+  InicializaVariablesGlobales();
+  EXPECT_FALSE(QFile::exists(second.file("Listas.tps-mj0A1B2C3D")));
+  EXPECT_EQ(QDir(second.path()).entryList({"*-journal"}, QDir::Files), QStringList());
 }
 
 TEST_F(Parameters, PriceEditorFileLivesInAPrivateFolderOfTheRun) {

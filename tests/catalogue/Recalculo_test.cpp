@@ -76,11 +76,11 @@ TEST(PrecioDerivado, ExactAndRoundedHalfAwayFromZeroWhenStored) {
   }
 }
 
-TEST(MargenSobreCosto, ZeroCostGivesZeroAndOutOfRangeIsHeld) {
+TEST(MargenSobreCosto, ExactAndZeroWithoutCost) {
   EXPECT_EQ(MargenSobreCosto(D("110"), D("100")), D("10"));
   EXPECT_EQ(MargenSobreCosto(D("50"), D("100")), D("-50"));
   EXPECT_EQ(MargenSobreCosto(D("110"), D("0")), D("0"));
-  EXPECT_EQ(MargenSobreCosto(D("1000000"), D("1")), D("9999.999"));
+  EXPECT_EQ(MargenSobreCosto(D("1000000"), D("1")), D("99999900"));  // the caller decides what fits
   EXPECT_EQ(MargenSobreCosto(D("10"), D("3")).rounded(3), D("233.333"));
 }
 
@@ -138,19 +138,58 @@ TEST_F(Recalculo, AListNamingItselfAsBaseIsNotItsOwnDerived) {
   EXPECT_EQ(leer(1, 1)->precio, D("100"));
 }
 
-TEST_F(Recalculo, APriceOutOfRangeRollsBackTheWholeRun) {
-  articulo(1, "1");
-  articulo(2, "1");
-  lista(1, 0, "0");
-  lista(2, 1, "50");
-  precio(1, 1, "100");
-  precio(1, 2, "9999999999.999");  // 50% more does not fit DECIMAL(13,3)
-  precio(2, 1, "7");
-  ResultadoRecalculo r = RecalculaPreciosListas(d.thread, 1);
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.error.isEmpty());
-  EXPECT_EQ(leer(2, 1)->precio, D("7"));  // article 1 was handled first and rolled back
-  EXPECT_FALSE(leer(2, 2));
+// A failing batch is rolled back whole; the batches before it stay, the articles
+// after it are not touched, and the message names the article.
+TEST(RecalculoPorLotes, AFailingBatchIsRolledBackAndEarlierBatchesStay) {
+  struct Case {
+    const char* what;
+    const char* precio2;
+    const char* costo2;
+  };
+  for (const Case& c : {Case{"price", "9999999999.999", "1"}, Case{"margin", "100", "0.001"}}) {
+    SCOPED_TRACE(c.what);
+    DataFolder f;
+    ASSERT_EQ(f.openGroup(u"Precios"), 0);
+    ASSERT_EQ(f.openGroup(u"ListasPrecios"), 0);
+    auto add = [&](const char16_t* t, std::function<void(Record&)> fill) { ASSERT_EQ(f.add(t, fill), 0); };
+    for (long long a = 1; a <= 4; ++a)
+      add(u"Articulos", [&](Record& r) {
+        r.set(u"Cod_Articulo", a);
+        r.set(u"Descripcion", QStringLiteral("Tornillo %1").arg(a));
+        r.set(u"PrecioCosto", D(a == 2 ? c.costo2 : "1"));
+      });
+    add(u"ListasPrecios", [](Record& r) { r.set(u"Cod_Lista", 1); });
+    add(u"ListasPrecios", [](Record& r) {
+      r.set(u"Cod_Lista", 2);
+      r.set(u"Cod_ListaBase", 1);
+      r.set(u"Porcentaje_ListaBase", D("50"));
+    });
+    for (long long a = 1; a <= 4; ++a)
+      add(u"Precios", [&](Record& r) {
+        r.set(u"COD_LISTA", 1);
+        r.set(u"Cod_Articulo", a);
+        r.set(u"PrecioVenta", D(a == 2 ? c.precio2 : "2"));
+      });
+    // Batches of two articles: 1-2 fails, nothing of it stays.
+    ResultadoRecalculo r = RecalculaPreciosListas(f.thread, 1, 2);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("Tornillo 2")) << r.error.toStdString();
+    auto count = [&] {
+      int n = 0;
+      for (long long a = 1; a <= 4; ++a)
+        n += f.fetch(u"Precios", "PRE04", [&](Record& p) {
+          p.set(u"COD_LISTA", 2);
+          p.set(u"Cod_Articulo", a);
+        }) == 0;
+      return n;
+    };
+    EXPECT_EQ(count(), 0);
+    // Batches of one: article 1 is written before 2 fails; 3 and 4 are not reached.
+    r = RecalculaPreciosListas(f.thread, 1, 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.agregados, 1);
+    EXPECT_EQ(count(), 1);
+  }
 }
 
 }  // namespace

@@ -34,3 +34,41 @@ TEST(Decimal, ParseAndFit) {
   EXPECT_FALSE(D("100000000000.00").fits(13, 2));
   EXPECT_FALSE(D("99999999999.995").fits(13, 2));  // rounds up past the digits
 }
+
+// Values near the 128-bit limit used to wrap silently into small numbers.
+TEST(Decimal, OverflowIsReportedNeverWrapped) {
+  const Decimal huge = D("340282366920938463463374607431768212");  // 36 digits
+  EXPECT_TRUE(huge.rounded(3).isOverflow());
+  EXPECT_FALSE(huge.fits(13, 3));
+  EXPECT_FALSE(huge.fits(38, 3));
+  EXPECT_EQ(huge.rounded(3).toString(), "#");
+  EXPECT_EQ(D("340282366920938463463374607431769").rounded(6).toString(), "#");
+  EXPECT_FALSE(Decimal::parse(u"999999999999999999999999999999999999999").has_value());  // 39 digits
+
+  const Decimal big = D("100000000000000000000");  // 10^20
+  EXPECT_TRUE((big * big).isOverflow());
+  EXPECT_TRUE((big * big * D("0")).isOverflow());  // stays overflow
+  EXPECT_EQ((D("1000000000000000000") * D("100000000000000000")).toString(), "100000000000000000000000000000000000");
+  EXPECT_TRUE((big * D("100000000000000000000")).isOverflow());
+  EXPECT_TRUE((huge / D("0.001")).isOverflow());
+  EXPECT_EQ((big / D("0.000000000000000001")).toString(), "100000000000000000000000000000000000000");
+  const Decimal most = D("99999999999999999999999999999999999999");  // 38 digits
+  EXPECT_TRUE((most + most).isOverflow());
+  EXPECT_TRUE((-most - most).isOverflow());
+  EXPECT_TRUE((huge * D("1000")).isOverflow());
+  EXPECT_FALSE((big * big).fits(38, 0));
+  EXPECT_GT(big * big, D("1"));
+}
+
+// Products and quotients keep every digit they have room for.
+TEST(Decimal, WideProductsAndQuotientsStayExact) {
+  // The exact product has 36 decimals; it is rounded to 18, not wrapped.
+  EXPECT_EQ((D("1234567890.123456789012345678") * D("9876543210.987654321098765432")).toString(18),
+            "12193263113702179522.618503264349946654");
+  EXPECT_EQ((D("-1.999999999999999999") * D("1.999999999999999999")).toString(18), "-3.999999999999999996");
+  EXPECT_EQ((D("99999999999999999999") / D("0.000000000000000003")).toString(0),
+            "33333333333333333333000000000000000000");
+  EXPECT_EQ((D("-7") / D("2")).toString(), "-3.5");
+  EXPECT_EQ(D("0.1234567890123456785").toString(), "0.123456789012345679");  // decimals past 18 round
+  EXPECT_LT(D("-99999999999999999999"), D("-0.000000000000000001"));
+}

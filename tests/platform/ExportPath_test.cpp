@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "platform/export/ExportLib.h"
 #include "platform/runtime/Message.h"
@@ -166,4 +167,38 @@ TEST_F(ExportPath, DataAndSettingsFilesOfTheProgramAreRefused) {
     EXPECT_EQ(contentOf(c.file), c.before);
     EXPECT_FALSE(QFile::exists(c.file + QStringLiteral(".csv")));
   }
+}
+
+// A name that is a link is refused before any question: a link to a file of the
+// user's, and a dangling link into the data folder named like a data file.
+TEST_F(ExportPath, NamesThatAreLinksAreRefused) {
+  ASSERT_TRUE(QDir().mkpath(documents()));
+  QTemporaryDir elsewhere;
+  write(elsewhere.filePath("propio.txt"), "mio");
+  ASSERT_TRUE(QFile::link(elsewhere.filePath("propio.txt"), documents() + "/enlace.csv"));
+  ASSERT_TRUE(QFile::link(data.file("Nuevo.tps"), documents() + "/colgado.csv"));
+  for (const char* typed : {"enlace.csv", "colgado"}) {
+    SCOPED_TRACE(typed);
+    shown.clear();
+    answers = {Button::Yes};
+    EXPECT_EQ(exportAs(QString::fromUtf8(typed)), QString());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral(": es un enlace simbólico.|Elija otro nombre o carpeta.")))
+        << shown[0].text.toStdString();
+  }
+  EXPECT_EQ(contentOf(elsewhere.filePath("propio.txt")), QByteArray("mio"));
+  EXPECT_FALSE(QFile::exists(data.file("Nuevo.tps")));
+}
+
+// Every format makes its file with the permissions the umask leaves.
+TEST_F(ExportPath, FilesFollowTheUmask) {
+  const mode_t old = ::umask(077);
+  for (const char* format : {"Texto delimitado (.csv)", "Planilla Excel (.xlsx)", "Documento Word (.docx)"}) {
+    SCOPED_TRACE(format);
+    EXPECT_TRUE(exportAs("privado", QString::fromUtf8(format)).startsWith("Se exportaron"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(field).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  ::umask(old);
 }

@@ -229,3 +229,47 @@ TEST(Expression, SpanishFolding) {
   EXPECT_TRUE(wildcardMatch(u"aXbXc", u"a*b*c", false));
   EXPECT_FALSE(wildcardMatch(u"aXbXd", u"a*b*c", false));
 }
+
+// Nesting and chains long enough to exhaust the stack when parsed, evaluated or
+// freed are refused with 800; moderate ones still work.
+TEST(Expression, DepthIsBoundedWith800) {
+  const QString tooDeep[] = {QString(10000, u'(') + "1" + QString(10000, u')'),
+                             QString("NOT ").repeated(100000) + "1",
+                             QString("-").repeated(100000) + "1",
+                             "1" + QString("+1").repeated(100000),
+                             QString("UPPER(").repeated(5000) + "'a'" + QString(5000, u')')};
+  for (const QString& text : tooDeep) {
+    ParseResult p = compileExpression(text);
+    EXPECT_EQ(p.errorCode, 800) << text.left(20).toStdString();
+    EXPECT_EQ(p.expr, nullptr);
+  }
+  Fields none;
+  EXPECT_EQ(valueOf(QString(100, u'(') + "2" + QString(100, u')') + QString("+1").repeated(500), none).toText(), "502");
+  EXPECT_TRUE(holds(QString("NOT ").repeated(100) + "1", none));
+}
+
+// INSTRING(search, text, step, start): found at a step boundary, any step (even
+// one near the integer limit) and in one pass over long texts.
+TEST(Expression, InstringIsLinearAndOverflowFree) {
+  Fields f;
+  f.set("T", Value::text("abcabcabc"));
+  const struct Case { const char* expr; qint64 found; } cases[] = {
+      {"INSTRING('c', T)", 3},
+      {"INSTRING('bc', T, 3)", 0},            // at 2, 5, 8: no step boundary from 1
+      {"INSTRING('bc', T, 3, 2)", 1},         // (2 - 1) / 3 + 1
+      {"INSTRING('ca', T, 3, 3)", 1},
+      {"INSTRING('abc', T, 3, 4)", 2},
+      {"INSTRING('a', T, 9223372036854775807)", 1},
+      {"INSTRING('b', T, 9223372036854775807)", 0},
+      {"INSTRING('b', T, 1, 9223372036854775807)", 0},
+      {"INSTRING('b', T, 99999999999999999999999)", 0},
+      {"INSTRING('', T)", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(valueOf(QString::fromUtf8(c.expr), f).toText(), QString::number(c.found)) << c.expr;
+
+  // Quadratic search would take minutes here.
+  Fields big;
+  big.set("T", Value::text(QString(400000, u'a') + "b"));
+  big.set("W", Value::text(QString(200000, u'a') + "b"));
+  EXPECT_EQ(valueOf("INSTRING(W, T)", big).toText(), "200001");
+}

@@ -181,3 +181,15 @@ TEST(Picture, ParseOfFormatRoundTrips) {
   for (int t : {1, 360001, 8640000 - 99})
     EXPECT_EQ(deformat(u"@t4", formatPicture(u"@t4", (long long)t)), Decimal(t));
 }
+
+// A number too large for the picture or the decimal type is refused, never read
+// back as another number; pictures with more decimals than the type keeps are invalid.
+TEST(Picture, HugeNumbersAndDecimalsAreRefused) {
+  EXPECT_FALSE(deformat(u"@N$(15.3)", u"340282366920938463463374607431768212").has_value());
+  EXPECT_FALSE(deformat(u"@n-20.6", u"340282366920938463463374607431769").has_value());
+  EXPECT_FALSE(deformat(u"@n-50.3", u"340282366920938463463374607431768212").has_value());
+  EXPECT_EQ(formatPicture(u"@n-20.6", Decimal::overflow()), QString(20, u'#'));
+  EXPECT_EQ(pictureKind(u"@n60.19"), PictureKind::Invalid);
+  EXPECT_EQ(pictureKind(u"@n200.130"), PictureKind::Invalid);
+  EXPECT_EQ(formatPicture(u"@n30.18", D("1.5")), QString(10, u' ') + "1.500000000000000000");
+}

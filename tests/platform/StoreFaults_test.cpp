@@ -1,4 +1,6 @@
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -124,11 +126,13 @@ TEST_F(StoreFaults, StartUpKeepsSuperJournalsWhileAFileCouldNotBeRolledBack) {
     bool holdOne;         // one file cannot be opened: another handle holds it exclusively
     bool strayJournal;    // a file's journal is still there after the opens
     bool superJournalKept;
+    bool emptyJournal = false;  // a zero-length journal beside a file: not hot, removed
   };
   const Case cases[] = {
       {"all opened", false, false, false},
       {"one file held", true, false, true},
       {"a journal left", false, true, true},
+      {"empty journals", false, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +145,10 @@ TEST_F(StoreFaults, StartUpKeepsSuperJournalsWhileAFileCouldNotBeRolledBack) {
     const QString superJournal = dir + QStringLiteral("/A.tps-mj0123ABCD");
     touch(superJournal);
     if (c.strayJournal) touch(dir + QStringLiteral("/Gone.tps-journal"), QByteArray(512, '\0'));
+    if (c.emptyJournal) {
+      touch(dir + QStringLiteral("/A.tps-journal"), QByteArray());
+      touch(dir + QStringLiteral("/Gone.tps-journal"), QByteArray());
+    }
     std::unique_ptr<OtherStation> holder;
     if (c.holdOne) {
       holder = std::make_unique<OtherStation>(dir + QStringLiteral("/B.tps"));
@@ -148,6 +156,7 @@ TEST_F(StoreFaults, StartUpKeepsSuperJournalsWhileAFileCouldNotBeRolledBack) {
     }
     store::enterFolder(dir);
     EXPECT_EQ(QFile::exists(superJournal), c.superJournalKept);
+    if (c.emptyJournal) EXPECT_EQ(QDir(dir).entryList({"*-journal"}, QDir::Files), QStringList());
   }
 }
 
@@ -193,4 +202,39 @@ TEST_F(StoreFaults, LocateInsideARangedViewFindsTheRowWithinTheRange) {
       EXPECT_EQ(names(v.locate(probe, 5)), c.found);
     }
   }
+}
+
+// The real cause is named: a data folder that may not be written is "Acceso
+// denegado" (not a missing file), a full disk "No hay espacio en el disco".
+TEST_F(StoreFaults, AccessDeniedAndFullDiskAreNamed) {
+  const QString readOnly = folder.file("solo-lectura");
+  ASSERT_TRUE(QDir().mkpath(readOnly));
+  QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                           QFile::ExeOther);
+  QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+  // Root writes anywhere: the check runs as an ordinary user then.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::getuid() == 0 && ::setuid(65534) != 0) _exit(10);
+    setMessageHandler({});
+    store::setDataFolder(readOnly);
+    Station s(itemsDecl());
+    if (s.manager.Open() == 0) _exit(11);
+    if (s.manager.lastError() != store::Err::AccessDenied) _exit(12);
+    if (!errors().lastText().contains(QStringLiteral("Acceso denegado"))) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  // Every write goes through the journal first: one that finds no room.
+  ASSERT_TRUE(QFile::link("/dev/full", folder.file("Items.tps-journal")));
+  EXPECT_NE(insertItem(s.manager, "a", 1), 0);
+  EXPECT_EQ(s.manager.lastError(), store::Err::DiskFull);
+  EXPECT_EQ(s.manager.lastErrorText(), QStringLiteral("No hay espacio en el disco"));
 }

@@ -245,6 +245,35 @@ TEST_F(StoreFiles, ACorruptFileIsRecordedAsBadFileAndEndsTheProgram) {
   EXPECT_TRUE(errors().lastText().endsWith("  Press OK to end this application"));
 }
 
+// The structure row comes from the file: a scale or width no field can have marks
+// the file damaged instead of dividing by zero or reading other numbers.
+TEST_F(StoreFiles, ADamagedStructureRowIsRecordedAsBadFile) {
+  TableDecl old = itemsDecl();
+  old.version = 1;
+  old.fields = {{"Cod", FieldType::ULong}, {"Nombre", FieldType::String, 20}, {"Precio", FieldType::Decimal, 7, 1}};
+  old.keys = {old.keys[0], old.keys[1]};
+  {
+    Station s(old);
+    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(insertItem(s.manager, "uno", 1), 0);
+  }
+  for (const char* damaged : {"DECIMAL(7,146)", "DECIMAL(7,40)", "DECIMAL(99,2)", "WHATEVER(7,1)", "DECIMAL(7"}) {
+    {
+      std::unique_ptr<store::Connection> c;
+      ASSERT_EQ(store::openConnection(folder.file("Items.tps"), false, false, c, nullptr), 0);
+      store::Stmt st = c->prepare("UPDATE \"_estructura\" SET valor = ?1 WHERE clave = 'estructura'");
+      st.bind(1, store::structureSignature(old).replace("DECIMAL(7,1)", damaged));
+      ASSERT_EQ(st.step(), SQLITE_DONE);
+    }
+    fatal.clear();
+    profile::writeString(fileupg::ds_AppName(), "BadFile", "");
+    Station s(itemsDecl());
+    EXPECT_NE(s.manager.Open(), 0) << damaged;
+    EXPECT_EQ(fatal, std::vector<int>{26}) << damaged;
+    EXPECT_EQ(profile::readString(fileupg::ds_AppName(), "BadFile"), folder.file("Items.tps")) << damaged;
+  }
+}
+
 TEST_F(StoreFiles, MissingKeysAreRebuiltAfterMessage30) {
   { Station s(itemsDecl()); ASSERT_EQ(s.manager.Open(), 0); ASSERT_EQ(insertItem(s.manager, "a", 1), 0); }
   {

@@ -63,7 +63,7 @@ TEST_F(StockTest, LineRoadInNumbers) {
 }
 
 TEST_F(StockTest, MovingALineToAnotherArticleRecomputesBoth) {
-  unsigned long a = articulo("A", "1"), b = articulo("B", "1");
+  unsigned long a = articulo("A", "1"), b = articulo("B", "7");
   unsigned long rem = remito(2);
   Linea l = nuevaLinea(rem, a, "5");
   ASSERT_TRUE(l.r.ok);
@@ -75,7 +75,9 @@ TEST_F(StockTest, MovingALineToAnotherArticleRecomputesBoth) {
   ASSERT_TRUE(grabar().ok);
   EXPECT_EQ(stock(a), dec("0"));
   EXPECT_EQ(stock(b), dec("6"));
-  EXPECT_EQ(fila("MovimientosStock", "COD_MOVSTOCK", nroMov).i(u"COD_ARTICULO"), (long long)b);
+  const Record mov = fila("MovimientosStock", "COD_MOVSTOCK", nroMov);
+  EXPECT_EQ(mov.i(u"COD_ARTICULO"), (long long)b);
+  EXPECT_EQ(mov.d(u"PRECIOCOSTO"), dec("7"));  // B's movement is valued at B's cost
 }
 
 TEST_F(StockTest, ReturnsGoApartWithTheirConceptsSign) {

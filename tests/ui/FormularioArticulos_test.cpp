@@ -451,6 +451,66 @@ class FormularioArticulosTest : public QObject {
     QCOMPARE(t.buffer(u"Articulos").i(u"CostoManual"), 1);
   }
 
+  // A number longer than the cost picture cannot be typed, and what is left of it
+  // is refused with the cost's range instead of being stored as another number.
+  void hugeCostIsRefusedNotWrapped() {
+    TestFolder folder;
+    Thread t;
+    seedClassifications(t);
+    addArticle(t, 41, "Costeado", [](Record& r) { r.set(u"CostoManual", 1); });
+    Messages msgs;
+    onModal([&](QWidget* form) {
+      auto* cost = fx::find<QLineEdit>(form, "ART:PrecioCosto");
+      typeAndTab(form, "ART:PrecioCosto", "340282366920938463463374607431768212");
+      QCOMPARE(cost->text(), QString("340282366920938"));
+      QCOMPARE(msgs.shown, QStringList{"El valor de Costo debe estar entre -9999999999.999 y 9999999999.999."});
+      QCOMPARE(form->focusWidget(), cost);
+      typeAndTab(form, "ART:PrecioCosto", "1234567.5");
+      click(form, "OK");
+    });
+    QVERIFY(fetchArticle(t, 41));
+    t.ThreadRequest = RequestChange;
+    QVERIFY(Procedures::call("FormularioArticulos", t));
+    QVERIFY(fetchArticle(t, 41));
+    QCOMPARE(t.buffer(u"Articulos").d(u"PrecioCosto"), Decimal::parse(u"1234567.5").value());
+  }
+
+  // Message 8 shows the other station's values; the recall key gives back what
+  // the user had typed, as the message says, and OK then stores it.
+  void recallKeyRestoresTypedValuesAfterMessage8() {
+    TestFolder folder;
+    Thread t;
+    seedClassifications(t);
+    addArticle(t, 60, "Original");
+    Messages msgs;
+    onModal([&](QWidget* form) {
+      typeAndTab(form, "ART:Descripcion", "Mio");
+      {
+        Thread other;
+        QVERIFY(fetchArticle(other, 60));
+        TableManager& m = other.access(u"Articulos");
+        QCOMPARE(m.Open(), 0);
+        m.buffer().set(u"Descripcion", "Suyo");
+        QCOMPARE(m.Update(), 0);
+        m.Close();
+      }
+      click(form, "OK");
+      QVERIFY(form->isVisible());
+      QVERIFY(msgs.shown.last().startsWith("Este registro fue modificado por otra estación."));
+      auto* desc = fx::find<QLineEdit>(form, "ART:Descripcion");
+      QCOMPARE(desc->text(), QString("Suyo"));
+      desc->setFocus();
+      QTest::keyClick(desc, Qt::Key_Apostrophe, Qt::ControlModifier);
+      QCOMPARE(desc->text(), QString("Mio"));
+      click(form, "OK");
+    });
+    QVERIFY(fetchArticle(t, 60));
+    t.ThreadRequest = RequestChange;
+    QVERIFY(Procedures::call("FormularioArticulos", t));
+    QVERIFY(fetchArticle(t, 60));
+    QCOMPARE(t.buffer(u"Articulos").s(u"Descripcion"), QString("Mio"));
+  }
+
   // View: nothing editable, lookups do not run, OK closes with Cancelled.
   void viewRequest() {
     TestFolder folder;

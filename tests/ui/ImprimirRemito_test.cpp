@@ -3,15 +3,16 @@
 #include <QPrinter>
 #include <QSpinBox>
 
+#include "ReportSupport.h"
 #include "StockFixtures.h"
 #include "platform/reports/PreviewLib.h"
 #include "platform/reports/Report.h"
 #include "stock/FormularioRemitoMovStock.h"
 #include "stock/Listado_RemitoMovStock.h"
-#include "support/PdfWords.h"
 
 using namespace talomir;
 using namespace sfx;
+using namespace rsx;
 
 namespace {
 
@@ -49,56 +50,12 @@ void remito(Thread& t, const QList<Linea>& lineas, const char* notas = "") {
   drm.Close();
 }
 
-// The previewer's pages as texts; then `button` is clicked.
-struct Previewed {
-  bool shown = false;
-  QList<QStringList> pages;
-  std::vector<ReportPage> models;  // the pages as the previewer drew them
-  QString pdf96;                   // when set, the pages also go there at 96 dpi
-  // Waits for the previewer (the progress window comes first), reads its pages,
-  // sets the copies and clicks `button`.
-  void expect(const char* button, int copies = 1) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [this, poll, button, copies] {
-      auto* w = qobject_cast<PreviewWindow*>(QApplication::activeModalWidget());
-      if (!w || !w->isVisible()) return;
-      poll->stop();
-      poll->deleteLater();
-      shown = true;
-      for (int i = 0; i < w->report().pageCount(); ++i) {
-        pages << w->report().page(i).texts();
-        models.push_back(w->report().page(i));
-      }
-      if (!pdf96.isEmpty()) w->report().writePdf(pdf96, 96);
-      w->findChild<QSpinBox*>(QStringLiteral("PreviewCopies"))->setValue(copies);
-      QTest::mouseClick(w->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
-    });
-    poll->start();
-  }
-};
-
 // The one stored note (kept with the rows it points into).
 struct Nota {
   std::vector<std::unique_ptr<Record>> filas = rows("RemitosMovStock");
   const Record* operator->() const { return filas.size() == 1 ? filas[0].get() : nullptr; }
   explicit operator bool() const { return filas.size() == 1; }
 };
-
-// Every text of the page stands in the PDF where, and as large as, the preview has it.
-void mismoQueLaVistaPrevia(const ReportPage& page, const QString& pdf) {
-  const auto words = testpdf::readWords(pdf);
-  QVERIFY2(!words.empty(), "pdftotext (poppler-utils) is needed");
-  for (const ReportItem& it : page.items) {
-    if (!it.isText() || it.text.trimmed().isEmpty()) continue;
-    const testpdf::Word* w = testpdf::findWord(words[0], it);
-    QVERIFY2(w, qPrintable(it.text));
-    const QRectF want = testpdf::expectedBox(it);
-    QVERIFY2(qAbs(w->box.left() - want.left()) < 1.5, qPrintable(it.text));
-    QVERIFY2(qAbs(w->box.center().y() - want.center().y()) < 2, qPrintable(it.text));
-    QVERIFY2(qAbs(w->box.height() - it.size * 1.15) < it.size * 0.3, qPrintable(it.text));
-  }
-}
 
 }  // namespace
 
@@ -220,8 +177,8 @@ class ImprimirRemitoTest : public QObject {
       if (it.name == QLatin1String("RMS:Notas")) lineasNotas << it.text;
     QVERIFY(lineasNotas.size() > 1);
     QCOMPARE(lineasNotas.join(u' '), notas);
-    mismoQueLaVistaPrevia(p.models[0], f.folder.file("impreso.pdf"));
-    mismoQueLaVistaPrevia(p.models[0], f.folder.file("pantalla.pdf"));
+    sameAsPreview(p.models[0], f.folder.file("impreso.pdf"));
+    sameAsPreview(p.models[0], f.folder.file("pantalla.pdf"));
 
     // Closed: viewable, no line can be added or changed, nothing to print again.
     onModal([&](QWidget* nota) {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -13,6 +15,7 @@
 #include "app/Procedures.h"
 #include "catalogue/ExaminarListasPrecios.h"
 #include "catalogue/FormularioListasPrecios.h"
+#include "catalogue/ProcesoRecalculaPreciosListas.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
@@ -20,81 +23,18 @@
 #include "platform/settings/IniFile.h"
 #include "platform/windows/ListBrowser.h"
 #include "support/TestFolder.h"
+#include "PreciosFixtures.h"
 #include "UiSupport.h"
 
 using namespace talomir;
 
 namespace {
 
+using namespace precios;
 using ui::click;
 using ui::find;
 using ui::Messages;
 using ui::onModal;
-
-Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
-
-void addRow(Thread& t, const QString& table, const std::function<void(Record&)>& fill) {
-  TableManager& m = t.access(table);
-  bool opened = !m.isOpen();
-  if (opened) QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  fill(m.buffer());
-  QCOMPARE(m.Insert(), 0);
-  if (opened) m.Close();
-}
-
-void lista(Thread& t, int code, const char* desc, int base = 0, const char* pct = "0", int directa = 0,
-           int inactivo = 0, int listaBase = 0) {
-  addRow(t, "ListasPrecios", [&](Record& r) {
-    r.set(u"Cod_Lista", code);
-    r.set(u"Descripcion", desc);
-    r.set(u"Cod_ListaBase", base);
-    r.set(u"Porcentaje_ListaBase", D(pct));
-    r.set(u"ListaDirecta", directa);
-    r.set(u"Inactivo", inactivo);
-    r.set(u"Lista_Base", listaBase);
-  });
-}
-
-void articulo(Thread& t, long long code, const char* costo) {
-  addRow(t, "Articulos", [&](Record& r) {
-    r.set(u"Cod_Articulo", code);
-    r.set(u"Descripcion", QStringLiteral("Art %1").arg(code));
-    r.set(u"PrecioCosto", D(costo));
-  });
-}
-
-void precio(Thread& t, int lista, long long art, const char* p) {
-  addRow(t, "Precios", [&](Record& r) {
-    r.set(u"COD_PRECIO", lista * 100 + art);
-    r.set(u"COD_LISTA", lista);
-    r.set(u"Cod_Articulo", art);
-    r.set(u"PrecioVenta", D(p));
-  });
-}
-
-// The stored row of `table` by its first key, read into a copy.
-Record leer(Thread& t, const QString& table, const std::function<void(Record&)>& key, const char* keyName) {
-  TableManager& m = t.access(table);
-  bool opened = !m.isOpen();
-  if (opened) m.Open();
-  m.buffer().clear();
-  key(m.buffer());
-  Record out(m.decl());
-  if (m.TryFetch(m.decl().keyIndex(QString::fromLatin1(keyName))) == 0) out.assignFrom(m.buffer());
-  if (opened) m.Close();
-  return out;
-}
-
-Record precioDe(Thread& t, int lista, long long art) {
-  return leer(
-      t, "Precios",
-      [&](Record& r) {
-        r.set(u"COD_LISTA", lista);
-        r.set(u"Cod_Articulo", art);
-      },
-      "PRE04");
-}
 
 // Puts list `code` in the buffer and runs its form with `request`.
 void runForm(Thread& t, int code, int request) {
@@ -188,7 +128,8 @@ class ListasPreciosTest : public QObject {
     }
   }
 
-  // A list cannot be its own base nor take a derived list; the percentage is bounded.
+  // A list cannot derive from itself, directly or through others; chains are fine;
+  // the percentage is bounded.
   void baseRulesAndRanges() {
     TestFolder folder;
     Thread t;
@@ -198,8 +139,8 @@ class ListasPreciosTest : public QObject {
     lista(t, 2, "Beta", 1, "10");
     lista(t, 3, "Gama");
     struct Case { int list; const char* base; const char* pct; };
-    for (const Case& c : {Case{3, "3", "0"}, Case{3, "2", "0"}, Case{1, "3", "0"}, Case{3, "1", "150000"},
-                          Case{3, "1", "-101"}}) {
+    // Itself, a cycle through list 2 (which derives from 1), and percentages out of range.
+    for (const Case& c : {Case{3, "3", "0"}, Case{1, "2", "0"}, Case{3, "1", "150000"}, Case{3, "1", "-101"}}) {
       msgs.shown.clear();
       onModal([&](QWidget* form) {
         auto* base = find<QLineEdit>(form, "LIS:Cod_ListaBase");
@@ -218,11 +159,12 @@ class ListasPreciosTest : public QObject {
       runForm(t, c.list, RequestChange);
     }
     QCOMPARE(leer(t, "ListasPrecios", [](Record& r) { r.set(u"Cod_Lista", 3); }, "LIS01").i(u"Cod_ListaBase"), 0LL);
-    // A direct list as base with a fair percentage is taken.
+    QCOMPARE(leer(t, "ListasPrecios", [](Record& r) { r.set(u"Cod_Lista", 1); }, "LIS01").i(u"Cod_ListaBase"), 0LL);
+    // A derived list as base (1 <- 2 <- 3) with a fair percentage is taken.
     onModal([&](QWidget* form) {
       auto* base = find<QLineEdit>(form, "LIS:Cod_ListaBase");
       base->selectAll();
-      QTest::keyClicks(base, "1");
+      QTest::keyClicks(base, "2");
       auto* pct = find<QLineEdit>(form, "LIS:Porcentaje_ListaBase");
       pct->selectAll();
       QTest::keyClicks(pct, "-15.5");
@@ -230,7 +172,7 @@ class ListasPreciosTest : public QObject {
     });
     runForm(t, 3, RequestChange);
     Record r = leer(t, "ListasPrecios", [](Record& r) { r.set(u"Cod_Lista", 3); }, "LIS01");
-    QCOMPARE(r.i(u"Cod_ListaBase"), 1LL);
+    QCOMPARE(r.i(u"Cod_ListaBase"), 2LL);
     QCOMPARE(r.d(u"Porcentaje_ListaBase"), D("-15.5"));
   }
 
@@ -248,6 +190,7 @@ class ListasPreciosTest : public QObject {
       auto* base = find<QCheckBox>(form, "LIS:LISTA_BASE");
       QTest::mouseClick(base, Qt::LeftButton, {}, QPoint(5, base->height() / 2));
       QVERIFY(find<QCheckBox>(form, "LIS:LISTADIRECTA")->isChecked());
+      QVERIFY(find<QCheckBox>(form, "LIS:LISTADIRECTA")->isEnabled());  // still open to a click
       QVERIFY(!find<QLineEdit>(form, "LIS:Porcentaje_ListaBase")->isEnabled());
       QVERIFY2(form->isVisible(), qPrintable(msgs.shown.join("; ")));
       auto* desc = find<QLineEdit>(form, "LIS:Descripcion");
@@ -258,7 +201,6 @@ class ListasPreciosTest : public QObject {
     });
     runForm(t, 1, RequestChange);
     QCOMPARE(Globals::instance().Cod_Lista_Recalcular, 1);
-    QSKIP("the recalculation is not yet run from the form's clean-up");
     Record p = precioDe(t, 2, 1);
     QCOMPARE(p.d(u"PrecioVenta"), D("220"));
     QCOMPARE(p.d(u"MARGEN"), D("120"));
@@ -297,6 +239,116 @@ class ListasPreciosTest : public QObject {
     QCOMPARE(p.d(u"PRECIOVENTAANTERIOR"), D("10.5"));
     QCOMPARE(p.i(u"Fecha_Ultima_Actualizacion"), (long long)todayStd());
     QCOMPARE(leer(t, "Articulos", [](Record& r) { r.set(u"Cod_Articulo", 1); }, "ART01").d(u"PrecioVenta"), D("11"));
+  }
+  // "% Ut." in its own DECIMAL(9,3), not held at a margin field's limit;
+  // "&Consulta" narrows the price rows.
+  void priceRowsMarginAndQuery() {
+    TestFolder folder;
+    Thread t;
+    Messages msgs;
+    setServer(nullptr);
+    lista(t, 1, "Alfa", 0, "0", 1);
+    articulo(t, 1, "1");
+    articulo(t, 2, "80");
+    precio(t, 1, 1, "150");  // 14900 %: beyond a margin field, within "% Ut."
+    precio(t, 1, 2, "100");
+    onModal([&](QWidget* form) {
+      auto* list = static_cast<FormularioListasPrecios*>(form)->prices();
+      // The value searches and filters see; the column's picture shows only overflow.
+      BrowseRow again(list->pageRows()[0].row);
+      list->LoadRowFromRecord(again.row, again);
+      QCOMPARE(list->PorcUtil, D("14900"));
+      QVERIFY(again.cells[5].text.contains('#'));
+      QVERIFY(find<QPushButton>(form, "QUERY")->isEnabled());
+      onModal([&](QWidget* q) {
+        auto* op = find<QComboBox>(q, "QBEOPERADOR1");
+        op->setCurrentIndex(op->findText(">="));
+        QTest::keyClicks(find<QLineEdit>(q, "QBEVALOR1"), "2");
+        click(q, "QBEACEPTAR");
+      });
+      click(form, "QUERY");
+      QCOMPARE(columnOf(list, 0), QStringList({"2"}));
+      click(form, "CANCEL");
+    });
+    runForm(t, 1, RequestView);
+  }
+
+  // The process window run to its end from "L": derived rows written, a list
+  // derived from the derived one left for its own run.
+  void recalculationRunsToTheEnd() {
+    TestFolder folder;
+    Thread t;
+    Messages msgs;
+    lista(t, 1, "Alfa", 0, "0", 1);
+    lista(t, 2, "Beta", 1, "10");
+    lista(t, 3, "Gama", 2, "10");
+    for (int a = 1; a <= 3; ++a) {
+      articulo(t, a, "100");
+      precio(t, 1, a, "200");
+    }
+    precio(t, 3, 1, "5");
+    Globals::instance().Cod_Lista_Recalcular = 1;
+    ProcesoRecalculaPreciosListas w(t, QStringLiteral("L"));
+    QTimer::singleShot(5000, &w, [&] { w.closeWith(ResponseCancelled); });  // never hang
+    QCOMPARE(w.exec(), int(ResponseCompleted));
+    for (int a = 1; a <= 3; ++a) QCOMPARE(precioDe(t, 2, a).d(u"PrecioVenta"), D("220"));
+    QCOMPARE(precioDe(t, 3, 1).d(u"PrecioVenta"), D("5"));
+    QCOMPARE(precioDe(t, 3, 2).i(u"Cod_Articulo"), 0LL);
+    // Its own run takes the new prices of list 2.
+    Globals::instance().Cod_Lista_Recalcular = 2;
+    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), t, {QStringLiteral("L")});
+    QCOMPARE(precioDe(t, 3, 1).d(u"PrecioVenta"), D("242"));
+  }
+
+  // One article a tick: paused, continued, then cancelled half-way; what was
+  // written stays, a prefix of the articles in code order, the rest untouched.
+  void recalculationPausedContinuedAndCancelled() {
+    TestFolder folder;
+    Thread t;
+    Messages msgs;
+    lista(t, 1, "Alfa", 0, "0", 1);
+    lista(t, 2, "Beta", 1, "50");
+    const int n = 12;
+    for (int a = 1; a <= n; ++a) {
+      articulo(t, a, "1");
+      precio(t, 1, a, "2");
+    }
+    auto written = [&] {
+      QList<int> out;
+      for (int a = 1; a <= n; ++a)
+        if (precioDe(t, 2, a).d(u"PrecioVenta") == D("3")) out << a;
+      return out;
+    };
+    ProcesoRecalculaPreciosListas w(t, QString());
+    w.setArticulosPorLote(1);
+    onModal([&](QWidget* win) {
+      QVERIFY(w.paused());
+      auto* pause = find<QPushButton>(win, "PAUSE");
+      QCOMPARE(pause->text(), QString("Comenzar"));
+      auto* code = find<QLineEdit>(win, "LOC:COD_LISTA");
+      code->setFocus();
+      QTest::keyClicks(code, "1");
+      QTest::keyClick(code, Qt::Key_Tab);
+      QCOMPARE(find<QLabel>(win, "LIS:Descripcion")->text(), QString("Alfa"));
+      click(win, "PAUSE");
+      QCOMPARE(pause->text(), QString("Pausa"));
+      QTRY_VERIFY_WITH_TIMEOUT(written().size() >= 2, 5000);
+      QTest::keyClick(win, Qt::Key_P, Qt::AltModifier);
+      QVERIFY(w.paused());
+      QCOMPARE(pause->text(), QString("Continuar"));
+      const int held = written().size();
+      QTest::qWait(300);
+      QCOMPARE(written().size(), held);  // paused: nothing moves
+      click(win, "PAUSE");
+      QTRY_VERIFY_WITH_TIMEOUT(written().size() >= held + 2, 5000);
+      QVERIFY(find<QProgressBar>(win, "PROGRESS:THERMOMETER")->value() > 0);
+      click(win, "PROGRESS:CANCEL");
+    });
+    QCOMPARE(w.exec(), int(ResponseCancelled));
+    const QList<int> done = written();
+    QVERIFY2(done.size() >= 4 && done.size() < n, qPrintable(QString::number(done.size())));
+    for (int i = 0; i < done.size(); ++i) QCOMPARE(done[i], i + 1);
+    QCOMPARE(precioDe(t, 2, n).i(u"Cod_Articulo"), 0LL);
   }
 };
 

@@ -28,6 +28,7 @@ namespace {
 class Numeros : public ReporteConVistaPrevia {
  public:
   int rows = 60, firstPrinted = 1, cancelAt = 0, failAt = 0;
+  QString viewError;
   int read = 0, printed = 0;
   std::function<void()> onPrint;
   explicit Numeros() : ReporteConVistaPrevia(QStringLiteral("Numeros")) {
@@ -41,7 +42,10 @@ class Numeros : public ReporteConVistaPrevia {
 
  protected:
   long long RecordsToProcess() override { return rows; }
-  bool OpenView(QString&) override { return true; }
+  bool OpenView(QString& error) override {
+    error = viewError;
+    return viewError.isEmpty();
+  }
   int ReadNext(QString& error) override {
     if (read >= rows) return 33;
     if (failAt && read + 1 == failAt) {
@@ -262,6 +266,21 @@ class PreviewTest : public QObject {
     QCOMPARE(r.Run(), 2);
     QCOMPARE(shown.texts, QStringList{QStringLiteral("Are you sure you want to CANCEL this Report?")});
     QVERIFY(r.read < 200);
+  }
+
+  // A view that cannot be filtered says so and the run goes on unfiltered.
+  void viewOpenErrorGoesOn() {
+    TestFolder folder;
+    Shown shown;
+    Numeros r;
+    r.viewError = QStringLiteral("No se encontró la variable (801)");
+    Previewed p;
+    p.expect("PreviewClose");
+    QCOMPARE(r.Run(), 2);
+    QCOMPARE(shown.captions, QStringList{QStringLiteral("View Open Error")});
+    QCOMPARE(shown.texts.value(0), QStringLiteral("Error: (No se encontró la variable (801)) attempting to open the "
+                                                  "current VIEW. Filter and Range Limits ignored."));
+    QCOMPARE(p.all().last(), QStringLiteral("Total: 60"));
   }
 
   // A read error says so, ends the reading and previews what was printed.

@@ -1,0 +1,215 @@
+// The recalculation of a derived price list over 100,000 articles, against the
+// plain SQL update that writes the same prices (aim: 1.5 times or less), and the
+// longest pause of the process window's event loop while it runs (aim: under
+// 100 ms). Every run changes every derived price (the percentage alternates).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "app/Procedures.h"
+#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/runtime/StdDate.h"
+#include "platform/store/Store.h"
+#include "support/Generator.h"
+
+using namespace talomir;
+
+namespace {
+
+constexpr int kArticles = 100000;
+
+struct Folder {
+  QTemporaryDir dir;
+  std::unique_ptr<Thread> thread;
+  bool diez = true;  // the derived list's percentage now: 10 or 20
+};
+
+std::unique_ptr<Folder> shared;
+
+void fail(const char* what) {
+  std::fprintf(stderr, "prices_bench: %s\n", what);
+  std::exit(1);
+}
+
+// List 1 (base) priced for every article, list 2 derived from it; derived rows
+// created by a first run so the measured runs rewrite them.
+Folder& folder() {
+  if (shared) {
+    QDir::setCurrent(shared->dir.path());
+    return *shared;
+  }
+  shared = std::make_unique<Folder>();
+  const QString path = shared->dir.path();
+  bench::GeneratorOptions o;
+  o.articles = kArticles;
+  o.movements = 0;
+  o.notes = 0;
+  bench::generateDataFolder(path, o);
+  QDir::setCurrent(path);
+  store::setDataFolder(path);
+  shared->thread = std::make_unique<Thread>();
+  Thread& t = *shared->thread;
+  TableManager& lis = t.access(u"ListasPrecios");
+  TableManager& pre = t.access(u"Precios");
+  if (lis.Open() != 0 || pre.Open() != 0) fail("cannot open the price files");
+  Record& l = lis.buffer();
+  l.clear();
+  l.set(u"Cod_Lista", 1);
+  l.set(u"ListaDirecta", 1);
+  l.set(u"Descripcion", "Normal");
+  if (lis.Insert() != 0) fail("list 1");
+  l.clear();
+  l.set(u"Cod_Lista", 2);
+  l.set(u"Cod_ListaBase", 1);
+  l.set(u"Porcentaje_ListaBase", Decimal(10));
+  l.set(u"Descripcion", "Derivada");
+  if (lis.Insert() != 0) fail("list 2");
+  // The base list holds each article's own sale price.
+  TableManager& art = t.access(u"Articulos");
+  if (art.Open() != 0) fail("cannot open the articles");
+  if (t.session().begin({pre.filePath()}, 10000) != 0) fail("begin");
+  Record& p = pre.buffer();
+  art.SetOrder(art.decl().keyIndex(u"ART01"));
+  int n = 0;
+  while (art.Next() == 0) {
+    p.clear();
+    p.set(u"COD_PRECIO", ++n);
+    p.set(u"COD_LISTA", 1);
+    p.set(u"Cod_Articulo", art.buffer().i(u"Cod_Articulo"));
+    p.set(u"PrecioVenta", art.buffer().d(u"PrecioVenta"));
+    if (pre.Insert() != 0) fail("base price");
+  }
+  art.Close();
+  if (t.session().commit() != 0) fail("commit");
+  const ResultadoRecalculo first = RecalculaPreciosListas(t, 1, 100000);
+  if (!first.ok) fail(qPrintable(first.error));
+  lis.Close();
+  pre.Close();
+  return *shared;
+}
+
+// The derived list's percentage flipped between 10 and 20: every price changes.
+int flip(Folder& f) {
+  f.diez = !f.diez;
+  const int pct = f.diez ? 10 : 20;
+  TableManager& lis = f.thread->access(u"ListasPrecios");
+  lis.Open();
+  lis.buffer().clear();
+  lis.buffer().set(u"Cod_Lista", 2);
+  lis.TryFetch(lis.decl().keyIndex(u"LIS01"));
+  lis.buffer().set(u"Porcentaje_ListaBase", Decimal(pct));
+  lis.Update();
+  lis.Close();
+  return pct;
+}
+
+// The same prices by one SQL statement (scaled integers: prices x1000, percentage
+// x100), previous price, date and margin included.
+double plainSql(Folder& f) {
+  const int pct = flip(f);
+  const QString path = store::resolveFileName(QStringLiteral("PRECIOS"));
+  const QString arts = store::resolveFileName(QStringLiteral("Artics.tps"));
+  std::unique_ptr<store::Connection> c;
+  QString err;
+  if (store::openConnection(path, false, false, c, &err) != 0) fail("sql open");
+  c->exec(QStringLiteral("ATTACH DATABASE '%1' AS a").arg(arts));
+  QElapsedTimer timer;
+  timer.start();
+  c->exec(QStringLiteral("BEGIN IMMEDIATE"));
+  const QString sql = QStringLiteral(
+      "UPDATE Precios AS d SET PRECIOVENTAANTERIOR = d.PrecioVenta, "
+      "PrecioVenta = (b.PrecioVenta * (10000 + %1) + 5000) / 10000, Fecha_Ultima_Actualizacion = %2, "
+      "MARGEN = CASE WHEN ar.PrecioCosto = 0 THEN 0 ELSE "
+      "((b.PrecioVenta * (10000 + %1) + 5000) / 10000 * 100000) / ar.PrecioCosto - 100000 END "
+      "FROM Precios AS b, a.Articulos AS ar WHERE d.COD_LISTA = 2 AND b.COD_LISTA = 1 "
+      "AND b.Cod_Articulo = d.Cod_Articulo AND ar.Cod_Articulo = d.Cod_Articulo AND ar.Inactivo = 0")
+                          .arg(pct * 100)
+                          .arg(todayStd());
+  if (c->exec(sql) != 0) fail(qPrintable(c->errorMessage()));
+  c->exec(QStringLiteral("COMMIT"));
+  return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double recalculation(Folder& f) {
+  flip(f);
+  QElapsedTimer timer;
+  timer.start();
+  ResultadoRecalculo r = RecalculaPreciosListas(*f.thread, 1, 2000);
+  const double ms = double(timer.nsecsElapsed()) / 1e6;
+  if (!r.ok || r.actualizados == 0) fail("recalculation wrote nothing");
+  return ms;
+}
+
+void BM_RecalculoDerivadaVsSql(benchmark::State& state) {
+  Folder& f = folder();
+  double engine = 0, sql = 0;
+  for (auto _ : state) {
+    engine += recalculation(f);
+    sql += plainSql(f);
+  }
+  state.counters["recalculo_ms"] = engine / double(state.iterations());
+  state.counters["sql_ms"] = sql / double(state.iterations());
+  state.counters["ratio"] = engine / sql;
+  std::printf("recalculation %.0f ms, plain SQL %.0f ms, ratio %.2f (aim 1.5 or less)\n",
+              engine / double(state.iterations()), sql / double(state.iterations()), engine / sql);
+}
+
+// The process window run from "L" while a 1 ms timer records the longest gap
+// between two of its ticks: the longest the window left the event loop waiting.
+void BM_VentanaPausaMaxima(benchmark::State& state) {
+  Folder& f = folder();
+  double longest = 0, total = 0, setUp = 0;
+  for (auto _ : state) {
+    flip(f);
+    Globals::instance().Cod_Lista_Recalcular = 1;
+    QElapsedTimer clock, run;
+    double worst = 0;
+    QTimer probe;
+    probe.setInterval(1);
+    // From the first tick inside the window's loop: the set-up before it is
+    // reported apart.
+    bool first = true;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (first) setUp = std::max(setUp, double(clock.nsecsElapsed()) / 1e6);
+      else worst = std::max(worst, double(clock.nsecsElapsed()) / 1e6);
+      first = false;
+      clock.restart();
+    });
+    clock.start();
+    run.start();
+    probe.start();
+    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), *f.thread, {QStringLiteral("L")});
+    probe.stop();
+    total += double(run.nsecsElapsed()) / 1e6;
+    longest = std::max(longest, worst);
+  }
+  state.counters["pausa_max_ms"] = longest;
+  state.counters["preparacion_ms"] = setUp;
+  state.counters["ventana_ms"] = total / double(state.iterations());
+  std::printf("window run %.0f ms, longest event-loop pause %.1f ms (aim under 100 ms), set-up %.1f ms\n",
+              total / double(state.iterations()), longest, setUp);
+}
+
+BENCHMARK(BM_RecalculoDerivadaVsSql)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VentanaPausaMaxima)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::fflush(stdout);
+  benchmark::Shutdown();
+  shared.reset();
+  return 0;
+}

@@ -1,0 +1,869 @@
+#include "catalogue/EdicionRapidaPrecios.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <atomic>
+
+#include "app/ModoEdicionPrecios.h"
+#include "app/Procedures.h"
+#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/Picture.h"
+#include "platform/runtime/StdDate.h"
+#include "platform/settings/IniFile.h"
+#include "platform/store/Store.h"
+#include "platform/tables/ErrorReporter.h"
+#include "platform/tables/TableManager.h"
+#include "platform/tables/Transaction.h"
+
+namespace talomir {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Edición Rápida de Precios");
+const char16_t* const kTmp = u"TMPEdicionPreciosArticulos";
+
+QString nombreArticulo(const Record& r) {
+  return QStringLiteral("%1 \"%2\"").arg(r.i(u"COD_ARTICULO")).arg(r.s(u"DESCRIPCION").trimmed());
+}
+
+}  // namespace
+
+// ---- the list of rows ----------------------------------------------------------------------------
+
+BrowseTMPEdicionPreciosArticulos::BrowseTMPEdicionPreciosArticulos(TableManager& primary,
+                                                                   const QSet<long long>& tags, QWidget* parent)
+    : ListBrowser(primary, parent), tags_(&tags) {}
+
+void BrowseTMPEdicionPreciosArticulos::LoadRowFromRecord(const ViewRow& row, BrowseRow& out) {
+  ListBrowser::LoadRowFromRecord(row, out);
+  const bool tagged = tags_->contains(row.primary.i(u"COD_ARTICULO"));
+  if (tagColumn >= 0) {
+    out.cells[tagColumn].text = tagged ? QStringLiteral("*") : QString();
+    out.cells[tagColumn].icon = tagged ? 2 : 1;
+  }
+  if (marginColumn >= 0) {
+    const int sign = row.primary.d(u"MARGEN").sign();
+    auto& c = out.cells[marginColumn].colours;
+    c[TextColour] = sign < 0 ? 0x0000FF : sign > 0 ? 0x008000 : 0xFF0000;
+    c[SelectedTextColour] = sign < 0 ? 0x00FFFF : sign > 0 ? 0x00FF00 : 0xFFFF00;
+  }
+}
+
+// ---- the window ----------------------------------------------------------------------------------
+
+EdicionRapidaPrecios::EdicionRapidaPrecios(Thread& thread, QWidget* parent)
+    : WindowController(parent), thread_(&thread) {
+  static std::atomic<int> serial{0};
+  archivo_ = store::memoryFileName(QStringLiteral("edicion-precios-%1").arg(++serial));
+  setObjectName(QStringLiteral("EdicionRapidaPrecios"));
+  setWindowTitle(kCaption);
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName(QStringLiteral("Sheet1"));
+  auto* criterios = new QWidget;
+  criterios->setObjectName(QStringLiteral("Tab:1"));
+  auto* edicion = new QWidget;
+  edicion->setObjectName(QStringLiteral("Tab:2"));
+  buildCriteria(criterios);
+  buildEditing(edicion);
+  tabs_->addTab(criterios, QStringLiteral("Criterios de Selección"));
+  tabs_->addTab(edicion, QStringLiteral("Edición de Precios"));
+  cerrar_ = new QPushButton(QStringLiteral("Cerrar"), this);
+  cerrar_->setObjectName(QStringLiteral("CERRAR"));
+  cerrar_->setAutoDefault(false);
+  auto* lay = new QVBoxLayout(this);
+  lay->addWidget(tabs_, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(cerrar_);
+  lay->addLayout(bottom);
+  setMinimumWidth(fontMetrics().averageCharWidth() * 120);
+}
+
+EdicionRapidaPrecios::~EdicionRapidaPrecios() = default;
+
+void EdicionRapidaPrecios::buildCriteria(QWidget* tab) {
+  auto* g = new QGridLayout(tab);
+  int row = 0;
+  auto criterio = [&](Criterio& c, const QString& todos, const QString& todosName, const QString& label,
+                      const QString& codeName, const QString& key, const QString& descName) {
+    if (!todos.isEmpty()) {
+      c.todos = new QCheckBox(todos, tab);
+      c.todos->setObjectName(todosName);
+      c.todos->setChecked(true);
+      g->addWidget(c.todos, row++, 0, 1, 4);
+    }
+    c.codigo = new QLineEdit(tab);
+    c.codigo->setObjectName(codeName);
+    c.codigo->setMaxLength(6);
+    c.codigo->setText(QStringLiteral("0"));
+    auto* l = new QLabel(label, tab);
+    l->setBuddy(c.codigo);
+    c.buscar = new QPushButton(key, tab);
+    c.buscar->setObjectName(QStringLiteral("CALLLOOKUP:") + codeName.mid(8));
+    c.buscar->setAutoDefault(false);
+    c.descripcion = new QLabel(tab);
+    c.descripcion->setObjectName(descName);
+    g->addWidget(l, row, 0);
+    g->addWidget(c.codigo, row, 1);
+    g->addWidget(c.buscar, row, 2);
+    g->addWidget(c.descripcion, row++, 3);
+  };
+  marca_ = {nullptr, nullptr, nullptr, nullptr, u"Marcas", u"MAR01", u"Cod_Marca", "ExaminarMarcas", 1};
+  familia_ = {nullptr, nullptr, nullptr, nullptr, u"Familias", u"FAM01", u"Cod_Familia", "ExaminarFamilias", 2};
+  rubro_ = {nullptr, nullptr, nullptr, nullptr, u"Rubros", u"RUB01", u"Cod_Rubro", "ExaminarRubros", 3};
+  subrubro_ = {nullptr, nullptr, nullptr, nullptr, u"SubRubros", u"SRB01", u"Cod_Subrubro", "ExaminarSubRubros", 4};
+  lista_ = {nullptr, nullptr, nullptr, nullptr, u"ListasPrecios", u"LIS01", u"Cod_Lista", "ExaminarListasPrecios", 5};
+  criterio(marca_, QStringLiteral("Todas Las Marcas"), QStringLiteral("LOC:TODASMARCAS"), QStringLiteral("Marca:"),
+           QStringLiteral("LOC:COD_MARCA"), QStringLiteral("F2"), QStringLiteral("MAR:Descripcion"));
+  criterio(familia_, QStringLiteral("Todas las Familias"), QStringLiteral("LOC:TODAS_FAMILIAS"),
+           QStringLiteral("Familia:"), QStringLiteral("LOC:COD_FAMILIA"), QStringLiteral("F3"),
+           QStringLiteral("FAM:Descripcion"));
+  criterio(rubro_, QStringLiteral("Todos los Rubros"), QStringLiteral("LOC:TODOS_RUBROS"), QStringLiteral("Rubro:"),
+           QStringLiteral("LOC:COD_RUBRO"), QStringLiteral("F4"), QStringLiteral("RUB:Descripcion"));
+  criterio(subrubro_, QStringLiteral("Todos los SubRubros"), QStringLiteral("LOC:TODOS_SUBRUBROS"),
+           QStringLiteral("Sub Rubro:"), QStringLiteral("LOC:COD_SUBRUBRO"), QStringLiteral("F5"),
+           QStringLiteral("SRB:Descripcion"));
+  for (Criterio* c : {&marca_, &familia_, &rubro_, &subrubro_})
+    c->buscar->setShortcut(QKeySequence(c->buscar->text()));
+
+  porCodigo_ = new QCheckBox(QStringLiteral("Selección por Código"), tab);
+  porCodigo_->setObjectName(QStringLiteral("LOC:PORCODIGO"));
+  g->addWidget(porCodigo_, row++, 0, 1, 4);
+  desde_ = new QLineEdit(QStringLiteral("0"), tab);
+  desde_->setObjectName(QStringLiteral("LOC:COD_DESDE"));
+  hasta_ = new QLineEdit(QStringLiteral("0"), tab);
+  hasta_->setObjectName(QStringLiteral("LOC:COD_HASTA"));
+  auto* rango = new QHBoxLayout;
+  auto* ld = new QLabel(QStringLiteral("Desde:"), tab);
+  ld->setBuddy(desde_);
+  auto* lh = new QLabel(QStringLiteral("Hasta:"), tab);
+  lh->setBuddy(hasta_);
+  rango->addWidget(ld);
+  rango->addWidget(desde_);
+  rango->addWidget(lh);
+  rango->addWidget(hasta_);
+  g->addLayout(rango, row++, 0, 1, 4);
+
+  criterio(lista_, QString(), QString(), QStringLiteral("Lista de Precios (Lista Base):"),
+           QStringLiteral("LOC:COD_LISTA"), QStringLiteral("..."), QStringLiteral("LIS:Descripcion"));
+
+  modo_ = new QComboBox(tab);
+  modo_->setObjectName(QStringLiteral("LOC:MODALIDADEDICION"));
+  modo_->addItem(QStringLiteral("Costo y Margen"), QStringLiteral("C"));
+  modo_->addItem(QStringLiteral("Edición Directa"), QStringLiteral("V"));
+  modo_->addItem(QStringLiteral("Unicamente Costo"), QStringLiteral("U"));
+  auto* lm = new QLabel(QStringLiteral("Modalidad de Edicion:"), tab);
+  lm->setBuddy(modo_);
+  g->addWidget(lm, row, 0);
+  g->addWidget(modo_, row++, 1, 1, 3);
+  editar_ = new QPushButton(QStringLiteral("Editar los Articulos..."), tab);
+  editar_->setObjectName(QStringLiteral("EDITAR"));
+  editar_->setAutoDefault(false);
+  g->addWidget(editar_, row++, 3, Qt::AlignRight);
+  g->setRowStretch(row, 1);
+}
+
+void EdicionRapidaPrecios::buildEditing(QWidget* tab) {
+  auto* v = new QVBoxLayout(tab);
+  auto* top = new QHBoxLayout;
+  valorPrompt_ = new QLabel(QStringLiteral("Margen a Aplicar:"), tab);
+  valor_ = new QLineEdit(tab);
+  valor_->setObjectName(QStringLiteral("LOC:MARGEN"));
+  valorPrompt_->setBuddy(valor_);
+  soloMarcados_ = new QCheckBox(QStringLiteral("Unicamente los Marcados"), tab);
+  soloMarcados_->setObjectName(QStringLiteral("LOC:UNICAMENTEMARCADOS"));
+  aplicar_ = new QPushButton(QStringLiteral("&Aplicar..."), tab);
+  aplicar_->setObjectName(QStringLiteral("APLICAR"));
+  top->addWidget(valorPrompt_);
+  top->addWidget(valor_);
+  top->addWidget(soloMarcados_);
+  top->addWidget(aplicar_);
+  top->addStretch();
+  v->addLayout(top);
+
+  list_ = new BrowseTMPEdicionPreciosArticulos(thread_->access(kTmp), tags_, tab);
+  list_->setObjectName(QStringLiteral("LIST"));
+  const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+  list_->tagColumn = list_->addComputedColumn(QStringLiteral("T"), [](const ViewRow&) { return QString(); },
+                                              QStringLiteral("@s1"), 2);
+  list_->setIconColumn(list_->tagColumn);
+  list_->addColumn(QStringLiteral("Cod."), QStringLiteral("TMA:COD_ARTICULO"), QStringLiteral("@n13"), 0, right);
+  list_->addColumn(QStringLiteral("Descripción"), QStringLiteral("TMA:DESCRIPCION"), QStringLiteral("@s80"), 40);
+  list_->addColumn(QStringLiteral("P. Costo"), QStringLiteral("TMA:PRECIOCOSTO"), QStringLiteral("@N$(15.3)"), 0,
+                   right);
+  list_->addColumn(QStringLiteral("% IVA"), QStringLiteral("TMA:ALICUOTA1"), QStringLiteral("@N~%~6.2"), 0, right);
+  list_->marginColumn =
+      list_->addColumn(QStringLiteral("Margen"), QStringLiteral("TMA:MARGEN"), QStringLiteral("@N~%~-10.3"), 0, right);
+  list_->addColumn(QStringLiteral("P. Venta"), QStringLiteral("TMA:PRECIOVENTA"), QStringLiteral("@N$(15.3)"), 0,
+                   right);
+  list_->addColumn(QStringLiteral("F. U. Act."), QStringLiteral("TMA:FECHA_ULTIMA_ACTUALIZACION"),
+                   QStringLiteral("@d5"));
+  list_->addColumn(QStringLiteral("P. Ant."), QStringLiteral("TMA:PRECIOVENTAANTERIOR"), QStringLiteral("@N$(15.3)"),
+                   0, right);
+  list_->addSortOrder(QStringLiteral("TMA:TMA02"));
+  list_->setFilterFunction(QStringLiteral("Mostrar"), [this](const ViewRow& r) {
+    if (filtro_ == Todos) return true;
+    return tags_.contains(r.primary.i(u"COD_ARTICULO")) == (filtro_ == Marcados);
+  });
+  list_->list()->viewport()->installEventFilter(this);
+  connect(list_, &ListBrowser::activated, this, [this] { modificar(); });
+  v->addWidget(list_, 1);
+
+  auto button = [&](const QString& text, const char* name) {
+    auto* b = new QPushButton(text, tab);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+  };
+  marcar_ = button(QStringLiteral("&Marcar"), "MARCAR");
+  marcarTodos_ = button(QStringLiteral("Marcar &Todos"), "MARCARTODOS");
+  desmarcar_ = button(QStringLiteral("&Desmarcar Todos"), "DESMARCARTODOS");
+  invertir_ = button(QStringLiteral("&Invertir Marcas"), "INVERTIR");
+  mostrar_ = button(QStringLiteral("Mostrar Todos"), "MOSTRAR");
+  modificar_ = button(QStringLiteral("&Modificar"), "CHANGE");
+  grabar_ = button(QStringLiteral("Grabar los cambios..."), "GRABAR");
+  descartar_ = button(QStringLiteral("Descartar los cambios..."), "DESCARTAR");
+  modifMargen_ = button(QStringLiteral("Modif. Global de Margen"), "MODIFMARGEN");
+  modifPorc_ = button(QStringLiteral("&Modif. por Porcentaje"), "MODIFPORCENTAJE");
+  auto* tags = new QHBoxLayout;
+  for (QPushButton* b : {marcar_, marcarTodos_, desmarcar_, invertir_, mostrar_}) tags->addWidget(b);
+  tags->addStretch();
+  tags->addWidget(modificar_);
+  v->addLayout(tags);
+  auto* actions = new QHBoxLayout;
+  for (QPushButton* b : {modifMargen_, modifPorc_}) actions->addWidget(b);
+  actions->addStretch();
+  for (QPushButton* b : {grabar_, descartar_}) actions->addWidget(b);
+  v->addLayout(actions);
+  desarmar();
+}
+
+QString EdicionRapidaPrecios::modo() const { return modo_->currentData().toString(); }
+
+int EdicionRapidaPrecios::Setup() {
+  // The scratch rows live in this window's own in-memory table: another editor,
+  // here or at another station, never sees or empties them.
+  TableManager& tmp = thread_->access(kTmp);
+  tmp.Release();
+  tmp.Setup(&thread_->buffer(kTmp), &tmp.errors(), nullptr, &archivo_);
+  const char16_t* tablas[] = {u"Articulos", u"ListasPrecios", u"Precios", u"CategIVA", u"Marcas",
+                              u"Familias", u"Rubros", u"SubRubros", kTmp};
+  int abiertas = 0;
+  for (const char16_t* t : tablas) {
+    if (thread_->access(t).Open() != 0) {
+      for (int i = 0; i < abiertas; ++i) thread_->access(tablas[i]).Close();
+      return ResultHandled;
+    }
+    ++abiertas;
+  }
+  opened_ = true;
+  if (int r = WindowController::Setup(); r != ResultOk) return r;
+
+  // The mode as either window stored it; anything unknown is "C".
+  QString stored;
+  if (!Globals::instance().ARCHIVO_PARAMETROS.isEmpty())
+    stored = IniFile(Globals::instance().ARCHIVO_PARAMETROS)
+                 .value(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"), QString());
+  modo_->setCurrentIndex(modo_->findData(ModoEdicionLetra(stored)));
+  lista_.valor = Globals::instance().COD_LISTA_BASE;
+  lista_.codigo->setText(QString::number(lista_.valor));
+  for (Criterio* c : {&marca_, &familia_, &rubro_, &subrubro_, &lista_}) describe(*c);
+  criteriaStates();
+  editing(false);
+  tags_.clear();
+  DeshabilitarCerrar();
+  setEscToOk(true, list_);
+  list_->ApplyCurrentSortOrder(true);
+  return ResultOk;
+}
+
+int EdicionRapidaPrecios::Cleanup() {
+  if (cleaned_) return ResultHandled;
+  cleaned_ = true;
+  Globals& g = Globals::instance();
+  if (!g.ARCHIVO_PARAMETROS.isEmpty())
+    IniFile(g.ARCHIVO_PARAMETROS)
+        .setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"), ModoEdicionGuardado(modo()));
+  g.Cod_Lista_Recalcular = lista_.valor;
+  const bool opened = opened_;
+  const int r = WindowController::Cleanup();
+  if (opened) {
+    tags_.clear();
+    const char16_t* tablas[] = {kTmp, u"SubRubros", u"Rubros", u"Familias", u"Marcas",
+                                u"CategIVA", u"Precios", u"ListasPrecios", u"Articulos"};
+    for (const char16_t* t : tablas) thread_->access(t).Close();
+    // The thread's scratch table goes back to the run's file name.
+    TableManager& tmp = thread_->access(kTmp);
+    tmp.Release();
+    tmp.Setup(&thread_->buffer(kTmp), &tmp.errors(), nullptr, &g.ARCHIVO_TMP_EDICION_PRECIOS);
+    opened_ = false;
+    // Whatever was or was not saved, the derived lists follow the edited list.
+    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), *thread_, {QStringLiteral("L")});
+  }
+  return r;
+}
+
+// ---- criteria -------------------------------------------------------------------------------------
+
+void EdicionRapidaPrecios::criteriaStates() {
+  for (Criterio* c : {&marca_, &familia_, &rubro_, &subrubro_}) {
+    const bool todos = c->todos->isChecked();
+    c->codigo->setEnabled(!todos);
+    c->buscar->setEnabled(!todos);
+  }
+  const bool porCodigo = porCodigo_->isChecked();
+  desde_->setEnabled(porCodigo);
+  hasta_->setEnabled(porCodigo);
+  for (Criterio* c : {&familia_, &rubro_, &subrubro_}) c->todos->setEnabled(!porCodigo);
+}
+
+void EdicionRapidaPrecios::describe(Criterio& c) {
+  TableManager& t = thread_->access(c.tabla);
+  Record& r = t.buffer();
+  r.clear();
+  r.set(c.campo, c.valor);
+  if (c.valor == 0 || t.TryFetch(t.decl().keyIndex(c.clave)) != 0) r.clear();
+  c.descripcion->setText(r.s(u"Descripcion"));
+}
+
+// A code entry accepted (or its lookup button): a code naming no row opens the lookup.
+bool EdicionRapidaPrecios::acceptCode(Criterio& c, bool lookup) {
+  const QString text = c.codigo->text().trimmed();
+  bool ok = text.isEmpty();
+  const long long v = ok ? 0 : text.toLongLong(&ok);
+  if (!ok || v < 0 || v > 65535) {
+    Message(QStringLiteral("El código debe ser un número entre 0 y 65535."), kCaption, Icon::Exclamation,
+            Button::Ok);
+    c.codigo->setFocus();
+    c.codigo->selectAll();
+    return false;
+  }
+  c.valor = int(v);
+  TableManager& t = thread_->access(c.tabla);
+  Record& r = t.buffer();
+  r.clear();
+  r.set(c.campo, c.valor);
+  const bool found = c.valor != 0 && t.TryFetch(t.decl().keyIndex(c.clave)) == 0;
+  bool accepted = true;
+  if (lookup || (c.valor != 0 && !found)) {
+    if (RunUpdateProcedure(c.numero, RequestSelect) == ResponseCompleted) {
+      c.valor = int(r.i(c.campo));
+      c.codigo->setText(QString::number(c.valor));
+    } else {
+      c.codigo->setFocus();
+      c.codigo->selectAll();
+      accepted = false;
+    }
+  }
+  describe(c);
+  return accepted;
+}
+
+int EdicionRapidaPrecios::RunUpdateProcedure(int number, int request) {
+  if (REQUEST == RequestView) return ResponseCancelled;
+  static const char* const procedures[] = {nullptr,           "ExaminarMarcas", "ExaminarFamilias",
+                                           "ExaminarRubros",  "ExaminarSubRubros", "ExaminarListasPrecios",
+                                           "FormularioActualizacionRapidaPrecios"};
+  if (number < 1 || number > 6) return ResponseCancelled;
+  const QString name = QString::fromLatin1(procedures[number]);
+  thread_->ThreadRequest = request;
+  thread_->ThreadResponse = 0;
+  if (number == 6) Globals::instance().ModoEdicionRapida = modo();  // this editor's mode, not another's
+  const QStringList params = number == 5 ? QStringList{QStringLiteral("D")} : QStringList{};
+  if (!Procedures::call(name, *thread_, params)) thread_->ThreadResponse = ResponseCancelled;
+  thread_->ThreadRequest = 0;
+  return thread_->ThreadResponse;
+}
+
+bool EdicionRapidaPrecios::leeNumero(QLineEdit* e, const Decimal& low, const Decimal& high, Decimal& out) {
+  const QString text = e->text().trimmed();
+  std::optional<Decimal> d = text.isEmpty() ? std::optional<Decimal>(Decimal(0)) : Decimal::parse(text);
+  if (!d) d = deformat(u"@n-14.3", text);
+  if (!d || *d < low || *d > high) {
+    Message(QStringLiteral("Ingrese un número entre %1 y %2.").arg(low.toString()).arg(high.toString()), kCaption,
+            Icon::Exclamation, Button::Ok);
+    e->setFocus();
+    e->selectAll();
+    return false;
+  }
+  out = *d;
+  return true;
+}
+
+// ---- loading the rows -----------------------------------------------------------------------------
+
+void EdicionRapidaPrecios::vaciar() {
+  // The table is this window's alone: closing its last use drops its rows.
+  TableManager& tmp = thread_->access(kTmp);
+  const int uses = tmp.openCount();
+  for (int i = 0; i < uses; ++i) tmp.Close();
+  for (int i = 0; i < uses; ++i) tmp.Open();
+}
+
+void EdicionRapidaPrecios::editarArticulos() {
+  if (modo().isEmpty() || lista_.valor == 0) return;
+  Decimal desde, hasta;
+  if (porCodigo_->isChecked() && (!leeNumero(desde_, Decimal(0), Decimal(4294967295LL), desde) ||
+                                  !leeNumero(hasta_, Decimal(0), Decimal(4294967295LL), hasta)))
+    return;
+  vaciar();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  cargaArticulos();
+  QApplication::restoreOverrideCursor();
+  editing(true);
+  refill();
+  list_->home();
+  list_->list()->setFocus();
+}
+
+void EdicionRapidaPrecios::cargaArticulos() {
+  TableManager& art = thread_->access(u"Articulos");
+  TableManager& iva = thread_->access(u"CategIVA");
+  TableManager& pre = thread_->access(u"Precios");
+  TableManager& tmp = thread_->access(kTmp);
+  Record& a = art.buffer();
+  Record& i = iva.buffer();
+  Record& p = pre.buffer();
+  Record& t = tmp.buffer();
+  Decimal desde, hasta;
+  const bool porCodigo = porCodigo_->isChecked();
+  if (porCodigo) {
+    desde = Decimal::parse(desde_->text().trimmed()).value_or(Decimal(0));
+    hasta = Decimal::parse(hasta_->text().trimmed()).value_or(Decimal(0));
+  }
+  struct Filtro {
+    const Criterio* c;
+    const char16_t* campo;
+  };
+  const Filtro filtros[] = {{&marca_, u"Cod_Marca"}, {&familia_, u"Cod_Familia"}, {&rubro_, u"Cod_Rubro"},
+                            {&subrubro_, u"Cod_SubRubro"}};
+  const int keyIva = iva.decl().keyIndex(u"IVA01");
+  const int keyPre = pre.decl().keyIndex(u"PRE04");
+  ErrorReporter::Deferral later;
+  Transaction tx(thread_->session());
+  tx.begin({tmp.filePath()});  // private and in memory: only for speed
+  art.SetOrder(art.decl().keyIndex(u"ART01"));
+  while (art.Next() == 0) {
+    if (a.i(u"Inactivo") != 0) continue;
+    bool toma = true;
+    for (const Filtro& f : filtros)
+      if (!f.c->todos->isChecked() && a.i(f.campo) != f.c->valor) toma = false;
+    const Decimal codigo(a.i(u"Cod_Articulo"));
+    if (porCodigo && (codigo < desde || codigo > hasta)) toma = false;
+    if (!toma) continue;
+    t.clear();
+    t.set(u"COD_ARTICULO", a.i(u"Cod_Articulo"));
+    t.set(u"DESCRIPCION", a.s(u"Descripcion"));
+    t.set(u"PRECIOCOSTO", a.d(u"PrecioCosto"));
+    i.clear();
+    i.set(u"Cod_Iva", a.i(u"Cod_Iva"));
+    t.set(u"ALICUOTA1", iva.TryFetch(keyIva) == 0 ? i.d(u"Alicuota1") : Decimal(0));
+    p.clear();
+    p.set(u"COD_LISTA", lista_.valor);
+    p.set(u"Cod_Articulo", a.i(u"Cod_Articulo"));
+    if (pre.TryFetch(keyPre) == 0) {
+      t.set(u"PRECIOVENTA", p.d(u"PrecioVenta"));
+      t.set(u"MARGEN", p.d(u"MARGEN"));
+      t.set(u"FECHA_ULTIMA_ACTUALIZACION", p.i(u"Fecha_Ultima_Actualizacion"));
+      t.set(u"PRECIOVENTAANTERIOR", p.d(u"PRECIOVENTAANTERIOR"));
+    }
+    tmp.Insert();  // a refused row is reported by the data layer and left out
+  }
+  tx.commit();
+}
+
+void EdicionRapidaPrecios::editing(bool on) {
+  tabs_->widget(0)->setEnabled(!on);
+  tabs_->widget(1)->setEnabled(on);
+  tabs_->setCurrentIndex(on ? 1 : 0);
+}
+
+void EdicionRapidaPrecios::refill() {
+  list_->refresh();
+  RefreshWindow();
+}
+
+// ---- tags -----------------------------------------------------------------------------------------
+
+void EdicionRapidaPrecios::toggleTag(int row, bool moveDown) {
+  const auto& rows = list_->pageRows();
+  if (row < 0 || row >= int(rows.size())) return;
+  const long long code = rows[size_t(row)].row.primary.i(u"COD_ARTICULO");
+  if (!tags_.remove(code)) tags_.insert(code);
+  list_->selectRow(row);
+  refill();
+  if (moveDown) list_->lineDown();
+  list_->list()->setFocus();
+}
+
+void EdicionRapidaPrecios::tagAll(int how) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (how == 0) {
+    tags_.clear();
+  } else {
+    // Every scratch row, whatever the show filter lets the list show.
+    TableManager& tmp = thread_->access(kTmp);
+    QSet<long long> all;
+    tmp.SetOrder(tmp.decl().keyIndex(u"TMA02"));
+    while (tmp.Next() == 0) all.insert(tmp.buffer().i(u"COD_ARTICULO"));
+    if (how == 1) {
+      tags_ = all;
+    } else {
+      QSet<long long> inverted;
+      for (long long c : all)
+        if (!tags_.contains(c)) inverted.insert(c);
+      tags_ = inverted;
+    }
+  }
+  QApplication::restoreOverrideCursor();
+  refill();
+  list_->list()->setFocus();
+}
+
+void EdicionRapidaPrecios::nextFilter() {
+  filtro_ = (filtro_ + 1) % 3;
+  static const char* const texts[] = {"Mostrar Todos", "Mostrar Marcados", "Mostrar No Marcados"};
+  const QString text = QString::fromUtf8(texts[filtro_]);
+  mostrar_->setText(text);
+  mostrar_->setToolTip(text);
+  mostrar_->setStatusTip(text);
+  refill();
+  list_->list()->setFocus();
+}
+
+bool EdicionRapidaPrecios::eventFilter(QObject* watched, QEvent* event) {
+  // A left click on the "T" column toggles that row's tag, the highlight stays.
+  if (list_ && watched == list_->list()->viewport() && event->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    const QModelIndex index = list_->list()->indexAt(me->position().toPoint());
+    if (me->button() == Qt::LeftButton && index.isValid() && index.column() == list_->tagColumn) {
+      const int current = list_->currentIndex();
+      toggleTag(index.row(), false);
+      if (current >= 0) list_->selectRow(current);
+      return true;
+    }
+  }
+  return WindowController::eventFilter(watched, event);
+}
+
+// ---- global changes -------------------------------------------------------------------------------
+
+void EdicionRapidaPrecios::armar(int kind) {
+  kind_ = kind;
+  valorPrompt_->setText(kind == 1 ? QStringLiteral("Margen a Aplicar:") : QStringLiteral("Porc. a Aplicar:"));
+  for (QWidget* w : std::initializer_list<QWidget*>{valorPrompt_, valor_, soloMarcados_, aplicar_}) {
+    w->show();
+    w->setEnabled(true);
+  }
+  modifMargen_->setEnabled(false);
+  modifPorc_->setEnabled(false);
+  valor_->setFocus();
+  valor_->selectAll();
+}
+
+void EdicionRapidaPrecios::desarmar() {
+  kind_ = 0;
+  valor_->setText(QStringLiteral("0"));
+  soloMarcados_->setChecked(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{valorPrompt_, valor_, soloMarcados_, aplicar_}) {
+    w->hide();
+    w->setEnabled(false);
+  }
+  modifMargen_->setEnabled(true);
+  modifPorc_->setEnabled(true);
+}
+
+void EdicionRapidaPrecios::aplicar() {
+  Decimal v;
+  if (!leeNumero(valor_, Decimal::fromScaled(-9999999999LL, 3), Decimal::fromScaled(9999999999LL, 3), v)) return;
+  const bool solo = soloMarcados_->isChecked();
+  const QString m = modo();
+  TableManager& tmp = thread_->access(kTmp);
+  Record& t = tmp.buffer();
+  const Decimal cien(100);
+  // Every result is checked before any row changes: a value that does not fit its
+  // field stops the change with the article named, and no row is touched.
+  std::vector<Record> nuevos;
+  tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
+  while (tmp.Next() == 0) {
+    if (solo && !tags_.contains(t.i(u"COD_ARTICULO"))) continue;
+    Record r(tmp.decl());
+    r.assignFrom(t);
+    r.position = t.position;
+    r.version = t.version;
+    Decimal costo = t.d(u"PRECIOCOSTO"), precio = t.d(u"PRECIOVENTA"), margen = t.d(u"MARGEN");
+    if (kind_ == 1) {
+      margen = v;
+      precio = ((margen / cien + Decimal(1)) * costo).rounded(3);
+    } else if (kind_ == 2 && m == u"V") {
+      precio = ((v / cien + Decimal(1)) * precio).rounded(3);
+      margen = MargenSobreCosto(precio, costo).rounded(3);
+    } else if (kind_ == 2) {
+      costo = ((v / cien + Decimal(1)) * costo).rounded(3);
+      precio = ((margen / cien + Decimal(1)) * costo).rounded(3);
+    }
+    QString campo;
+    if (!costo.fits(13, 3) || costo.isNegative()) campo = QStringLiteral("el costo (%1)").arg(costo.toString(3));
+    else if (!precio.fits(13, 3) || precio.isNegative())
+      campo = QStringLiteral("el precio (%1)").arg(precio.toString(3));
+    else if (!margen.fits(7, 3)) campo = QStringLiteral("el margen (%1)").arg(margen.toString(3));
+    if (!campo.isEmpty()) {
+      Message(QStringLiteral("No se aplicó el cambio: %1 del artículo %2 queda fuera del rango permitido.")
+                  .arg(campo)
+                  .arg(nombreArticulo(t)),
+              kCaption, Icon::Exclamation, Button::Ok);
+      valor_->setFocus();
+      return;
+    }
+    r.set(u"PRECIOCOSTO", costo);
+    r.set(u"PRECIOVENTA", precio);
+    r.set(u"MARGEN", margen);
+    nuevos.push_back(std::move(r));
+  }
+  {
+    ErrorReporter::Deferral later;
+    Transaction tx(thread_->session());
+    tx.begin({tmp.filePath()});
+    for (const Record& r : nuevos) {
+      t.assignFrom(r);
+      t.position = r.position;
+      t.version = r.version;
+      tmp.Update();
+    }
+    tx.commit();
+  }
+  desarmar();
+  tags_.clear();
+  refill();
+  list_->list()->setFocus();
+}
+
+// ---- saving ---------------------------------------------------------------------------------------
+
+void EdicionRapidaPrecios::grabar() {
+  TableManager& tmp = thread_->access(kTmp);
+  Record& t = tmp.buffer();
+  int filas = 0, ceros = 0;
+  tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
+  while (tmp.Next() == 0) {
+    ++filas;
+    if (t.d(u"PRECIOVENTA").isZero()) ++ceros;
+  }
+  const bool costos = modo() == u"U";
+  QString pregunta = costos ? QStringLiteral("¿Graba los costos de los %1 artículos editados?").arg(filas)
+                            : QStringLiteral("¿Graba los precios de los %1 artículos editados en la lista \"%2\"?")
+                                  .arg(filas)
+                                  .arg(lista_.descripcion->text().trimmed());
+  if (!costos && ceros > 0)
+    pregunta += QStringLiteral("|%1 artículos tienen precio 0: su precio en esta lista se borrará.").arg(ceros);
+  if (Message(pregunta, QStringLiteral("Grabar los cambios"), Icon::Question, Button::Yes | Button::No, Button::No) !=
+      Button::Yes)
+    return;
+  if (costos) grabaCostos();
+  else grabaPrecios();
+}
+
+void EdicionRapidaPrecios::grabaPrecios() {
+  TableManager& tmp = thread_->access(kTmp);
+  TableManager& pre = thread_->access(u"Precios");
+  TableManager& art = thread_->access(u"Articulos");
+  Record& t = tmp.buffer();
+  Record& p = pre.buffer();
+  Record& a = art.buffer();
+  const int keyPre = pre.decl().keyIndex(u"PRE04");
+  const int keyArt = art.decl().keyIndex(u"ART01");
+  const int lista = lista_.valor;
+  const int hoy = todayStd();
+  QString error;
+  {
+    ErrorReporter::Deferral later;
+    Transaction tx(thread_->session());
+    if (tx.begin({pre.filePath(), art.filePath()}) != 0) {
+      error = tx.errorText();
+    } else {
+      tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
+      while (error.isEmpty() && tmp.Next() == 0) {
+        const long long codigo = t.i(u"COD_ARTICULO");
+        const Decimal precio = t.d(u"PRECIOVENTA");
+        auto falla = [&](const QString& que, const TableManager& m) {
+          error = QStringLiteral("%1 del artículo %2: %3").arg(que, nombreArticulo(t), m.lastErrorText());
+        };
+        p.clear();
+        p.set(u"COD_LISTA", lista);
+        p.set(u"Cod_Articulo", codigo);
+        const bool existe = pre.TryFetch(keyPre) == 0;
+        if (precio.isZero()) {
+          // A price set to 0 takes the article out of the list; the article stays.
+          if (existe && pre.TryDelete() != 0) falla(QStringLiteral("No se pudo borrar el precio"), pre);
+          continue;
+        }
+        if (!existe) {
+          p.clear();
+          if (pre.TryPrimeAutoNumber() != 0) {
+            falla(QStringLiteral("No se pudo numerar el precio"), pre);
+            break;
+          }
+          p.set(u"COD_LISTA", lista);
+          p.set(u"Cod_Articulo", codigo);
+          p.set(u"MARGEN", t.d(u"MARGEN"));
+          p.set(u"PrecioVenta", precio);
+          p.set(u"Fecha_Ultima_Actualizacion", hoy);
+          p.set(u"DctoMaximo", Decimal(0));
+          p.set(u"PRECIOVENTAANTERIOR", Decimal(0));
+          if (pre.TryInsert() != 0) falla(QStringLiteral("No se pudo agregar el precio"), pre);
+        } else if (p.d(u"PrecioVenta") != precio) {
+          p.set(u"MARGEN", t.d(u"MARGEN"));
+          p.set(u"PRECIOVENTAANTERIOR", p.d(u"PrecioVenta"));
+          p.set(u"PrecioVenta", precio);
+          p.set(u"Fecha_Ultima_Actualizacion", hoy);
+          if (pre.TryUpdate() != 0) falla(QStringLiteral("No se pudo grabar el precio"), pre);
+        }
+        if (!error.isEmpty()) break;
+        a.clear();
+        a.set(u"Cod_Articulo", codigo);
+        if (art.TryFetch(keyArt) == 0) {
+          a.set(u"PrecioCosto", t.d(u"PRECIOCOSTO"));
+          if (lista == 1) a.set(u"PrecioVenta", precio);  // list 1 holds the articles' own prices
+          if (art.TryUpdate() != 0) falla(QStringLiteral("No se pudo grabar el artículo"), art);
+        }
+      }
+      if (error.isEmpty() && tx.commit() != 0) error = tx.errorText();
+    }
+  }  // a failure rolls the whole save back
+  if (!error.isEmpty()) {
+    Message(QStringLiteral("No se grabaron los precios; no se guardó ningún cambio.|%1").arg(error), kCaption,
+            Icon::Hand, Button::Ok);
+    return;
+  }
+  editing(false);
+}
+
+void EdicionRapidaPrecios::grabaCostos() {
+  TableManager& tmp = thread_->access(kTmp);
+  TableManager& art = thread_->access(u"Articulos");
+  Record& t = tmp.buffer();
+  Record& a = art.buffer();
+  const int keyArt = art.decl().keyIndex(u"ART01");
+  QString error;
+  {
+    ErrorReporter::Deferral later;
+    Transaction tx(thread_->session());
+    if (tx.begin({art.filePath()}) != 0) {
+      error = tx.errorText();
+    } else {
+      tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
+      while (error.isEmpty() && tmp.Next() == 0) {
+        const Decimal costo = t.d(u"PRECIOCOSTO");
+        if (costo.isZero()) continue;
+        a.clear();
+        a.set(u"Cod_Articulo", t.i(u"COD_ARTICULO"));
+        if (art.TryFetch(keyArt) != 0 || a.d(u"PrecioCosto") == costo) continue;
+        a.set(u"PrecioCosto", costo);
+        if (art.TryUpdate() != 0)
+          error = QStringLiteral("No se pudo grabar el costo del artículo %1: %2")
+                      .arg(nombreArticulo(t), art.lastErrorText());
+      }
+      if (error.isEmpty() && tx.commit() != 0) error = tx.errorText();
+    }
+  }
+  if (!error.isEmpty()) {
+    Message(QStringLiteral("No se grabaron los costos; no se guardó ningún cambio.|%1").arg(error), kCaption,
+            Icon::Hand, Button::Ok);
+    return;
+  }
+  editing(false);
+}
+
+void EdicionRapidaPrecios::descartar() {
+  vaciar();
+  refill();
+  editing(false);
+}
+
+void EdicionRapidaPrecios::modificar() {
+  if (!list_->loadCurrentIntoBuffers()) return;
+  RunUpdateProcedure(6, RequestChange);
+  refill();
+  list_->list()->setFocus();
+}
+
+// ---- events ---------------------------------------------------------------------------------------
+
+int EdicionRapidaPrecios::HandleAccepted(QWidget* control) {
+  if (int r = WindowController::HandleAccepted(control); r != ResultOk) return r;
+  if (!control) return ResultOk;
+  for (Criterio* c : {&marca_, &familia_, &rubro_, &subrubro_}) {
+    if (control == c->todos) {
+      if (c->todos->isChecked() && c != &marca_) {  // the brand code stays as it was
+        c->valor = 0;
+        c->codigo->setText(QStringLiteral("0"));
+        describe(*c);
+      }
+      criteriaStates();
+      return ResultHandled;
+    }
+  }
+  for (Criterio* c : {&marca_, &familia_, &rubro_, &subrubro_, &lista_})
+    if (control == c->codigo || control == c->buscar) {
+      acceptCode(*c, control == c->buscar);
+      return ResultHandled;
+    }
+  if (control == porCodigo_) {
+    if (porCodigo_->isChecked())
+      for (Criterio* c : {&familia_, &rubro_, &subrubro_}) {
+        c->todos->setChecked(true);
+        c->valor = 0;
+        c->codigo->setText(QStringLiteral("0"));
+        describe(*c);
+      }
+    criteriaStates();
+    return ResultHandled;
+  }
+  if (control == editar_) editarArticulos();
+  else if (control == marcar_) toggleTag(list_->currentIndex(), true);
+  else if (control == marcarTodos_) tagAll(1);
+  else if (control == desmarcar_) tagAll(0);
+  else if (control == invertir_) tagAll(2);
+  else if (control == mostrar_) nextFilter();
+  else if (control == modificar_) modificar();
+  else if (control == modifMargen_) armar(1);
+  else if (control == modifPorc_) armar(2);
+  else if (control == aplicar_) aplicar();
+  else if (control == grabar_) grabar();
+  else if (control == descartar_) descartar();
+  else if (control == cerrar_) {
+    vaciar();
+    closeWith(ResponseCompleted);
+  } else {
+    return ResultOk;
+  }
+  return ResultHandled;
+}
+
+void EdicionRapidaPrecios::RefreshWindow() {
+  const bool rows = list_->rowCount() > 0;
+  for (QPushButton* b : {marcar_, modificar_}) b->setEnabled(rows);
+  WindowController::RefreshWindow();
+}
+
+static const ProcedureRegistration registration(QStringLiteral("EdicionRapidaPrecios"),
+                                                WindowFactory([](Thread& t) -> QWidget* {
+                                                  return new EdicionRapidaPrecios(t);
+                                                }));
+
+}  // namespace talomir

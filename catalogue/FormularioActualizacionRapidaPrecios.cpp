@@ -1,0 +1,97 @@
+#include "catalogue/FormularioActualizacionRapidaPrecios.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/Procedures.h"
+#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/runtime/Message.h"
+
+namespace talomir {
+
+FormularioActualizacionRapidaPrecios::FormularioActualizacionRapidaPrecios(Thread& thread)
+    : ClasificacionForm(thread, QStringLiteral("FormularioActualizacionRapidaPrecios"),
+                        QStringLiteral("TMPEdicionPreciosArticulos"),
+                        QStringLiteral("Actualizando un Registro de Precios de Articulos")) {
+  setCaptionByRequest(true);
+  okButton()->setText(QStringLiteral("&Ok"));
+  okButton()->setToolTip(QStringLiteral("Aceptar los datos y cerrar la ventana"));
+  cancelButton()->setToolTip(QStringLiteral("Cancelar la operación"));
+  codigo_ = entry(QStringLiteral("Artículo:"), QStringLiteral("TMA:COD_ARTICULO"), QStringLiteral("@n13"), true);
+  descripcion_ = entry(QString(), QStringLiteral("TMA:DESCRIPCION"), QStringLiteral("@s80"), true);
+  costo_ = entry(QStringLiteral("Costo:"), QStringLiteral("TMA:PRECIOCOSTO"), QStringLiteral("@N$(15.3)"));
+  alicuota_ = entry(QString(), QStringLiteral("TMA:ALICUOTA1"), QStringLiteral("@N~%~-7.`2"), true);
+  margen_ = entry(QStringLiteral("Margen:"), QStringLiteral("TMA:MARGEN"), QStringLiteral("@N~%~-9.`3"));
+  precio_ = entry(QStringLiteral("P. Venta:"), QStringLiteral("TMA:PRECIOVENTA"), QStringLiteral("@N$(15.3)"));
+  setRange(costo_, Decimal(0), Decimal::fromScaled(9999999999999LL, 3));
+  setRange(precio_, Decimal(0), Decimal::fromScaled(9999999999999LL, 3));
+}
+
+int FormularioActualizacionRapidaPrecios::Setup() {
+  const int request = thread().ThreadRequest;
+  if (request == RequestInsert || request == RequestDelete) {
+    Message(request == RequestInsert ? QStringLiteral("Esta Ficha no puede ser usada para insertar un registro")
+                                     : QStringLiteral("Esta Ficha no puede ser usada para Borrar un registro"),
+            QStringLiteral("Pedido Inválido"), Icon::Exclamation, Button::Ok);
+    thread().ThreadRequest = 0;
+    RESPONSE = ResponseCancelled;
+    return ResultHandled;
+  }
+  if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
+  modo_ = Globals::instance().ModoEdicionRapida.trimmed().toUpper();
+  // Which figures the user types, by request and mode; the others are computed.
+  const bool view = REQUEST == RequestView;
+  const bool costo = !view && (modo_ == u"C" || modo_ == u"U");
+  const bool margen = !view && modo_ == u"C";
+  const bool precio = !view && modo_ == u"V";
+  for (auto [e, open] : {std::pair{costo_, costo}, {margen_, margen}, {precio_, precio}})
+    if (!open) setReadOnlyEntry(e);
+  setEscToOk(true);
+  return ResultOk;
+}
+
+int FormularioActualizacionRapidaPrecios::AcceptControl(QWidget* control) {
+  if (control != costo_ && control != margen_ && control != precio_) return ClasificacionForm::AcceptControl(control);
+  if (int r = ClasificacionForm::AcceptControl(control); r != ResultOk) return r;
+  Record& r = record();
+  const Decimal costo = r.d(u"PRECIOCOSTO");
+  QString fuera;
+  if (modo_ == u"C") {
+    const Decimal precio = ((r.d(u"MARGEN") / Decimal(100) + Decimal(1)) * costo).rounded(3);
+    if (!precio.fits(13, 3) || precio.isNegative()) fuera = QStringLiteral("el precio (%1)").arg(precio.toString(3));
+    else r.set(u"PRECIOVENTA", precio);
+  } else if (modo_ == u"V" || modo_ == u"U") {
+    const Decimal margen = MargenSobreCosto(r.d(u"PRECIOVENTA"), costo).rounded(3);
+    if (!margen.fits(7, 3)) fuera = QStringLiteral("el margen (%1 %)").arg(margen.toString(3));
+    else r.set(u"MARGEN", margen);
+  }
+  if (!fuera.isEmpty()) {
+    Message(QStringLiteral("Con este valor %1 del artículo %2 \"%3\" queda fuera del rango permitido.")
+                .arg(fuera)
+                .arg(r.i(u"COD_ARTICULO"))
+                .arg(r.s(u"DESCRIPCION").trimmed()),
+            windowTitle(), Icon::Exclamation, Button::Ok);
+    return ResultHandled;
+  }
+  bindings().toControl(margen_);
+  bindings().toControl(precio_);
+  return ResultOk;
+}
+
+int FormularioActualizacionRapidaPrecios::TakeCancel() {
+  if (REQUEST == RequestChange && recordChanged() &&
+      Message(QStringLiteral("¿Desea Ud.cancelar?"), QStringLiteral("Cambios no seran Realizados!"), Icon::Question,
+              Button::Yes | Button::No, Button::No) != Button::Yes)
+    return ResultHandled;
+  closeWith(ResponseCancelled);
+  return ResultOk;
+}
+
+static const ProcedureRegistration registration(QStringLiteral("FormularioActualizacionRapidaPrecios"),
+                                                WindowFactory([](Thread& t) -> QWidget* {
+                                                  return new FormularioActualizacionRapidaPrecios(t);
+                                                }));
+
+}  // namespace talomir

@@ -1,0 +1,437 @@
+#include "stock/ListadoStockAFecha.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/Procedures.h"
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/reports/ReportView.h"
+#include "platform/reports/ReporteConVistaPrevia.h"
+#include "platform/runtime/Collation.h"
+#include "platform/runtime/Message.h"
+#include "platform/runtime/Picture.h"
+#include "platform/store/Store.h"
+#include "stock/ProcesoStock.h"
+
+namespace talomir {
+
+bool OpcionesStockAFecha::dentro(long long familia, long long rubro, long long subRubro, bool llevaStock) const {
+  return (TFLIAS || familia == FLIA) && (TRUBROS || rubro == RUBRO) && (TSUBRUBROS || subRubro == SUBRUBRO) &&
+         (!SOLOLLEVASTOCK || llevaStock);
+}
+
+namespace {
+// The listing's units column is a DECIMAL(9,2).
+constexpr long long kMaximoUnidades = 999'999'999LL;
+}  // namespace
+
+int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long long>& unidades, QString* error,
+                       const std::function<void(long long, long long)>& progreso) {
+  unidades.clear();
+  stockdetail::ArchivosStock f;
+  if (!stockdetail::abrirArchivosProceso(thread, f)) {
+    if (error) *error = QStringLiteral("No se pudieron abrir los archivos de stock.");
+    return store::Err::NotOpen;
+  }
+  struct Cerrar {
+    Thread& t;
+    ~Cerrar() { stockdetail::cerrarArchivosProceso(t); }
+  } cerrar{thread};
+  store::StoreSession& session = thread.access(u"MovimientosStock").session();
+  long long total = 0;
+  TableManager& art = thread.access(u"Articulos");
+  if (art.table()) art.table()->countWhere({}, art.buffer(), {}, &total);
+  QString salidas;
+  if (int rc = stockdetail::conceptosDeSalida(session, f.conceptos, &salidas, error)) return rc;
+  auto h = session.handle(f.movimientos);
+  if (!h.conn) {
+    if (error) *error = QStringLiteral("El archivo de movimientos no está abierto.");
+    return store::Err::NotOpen;
+  }
+  store::Stmt s = h.conn->prepare(
+      QStringLiteral("SELECT m.\"COD_ARTICULO\", SUM(%1) FROM %2.\"MovimientosStock\" m "
+                     "WHERE m.\"_res\"=0 AND m.\"FECHA\"<=?1 AND NOT (m.\"DEVOLUCION\"=1) GROUP BY m.\"COD_ARTICULO\"")
+          .arg(stockdetail::cantidadConSignoSql(salidas), store::quoteId(h.schema)));
+  if (!s.ok()) {
+    if (error) *error = h.conn->errorMessage();
+    return store::Err::Driver;
+  }
+  s.bind(1, fecha);
+  long long hechos = 0;
+  int rc;
+  while ((rc = s.step()) == SQLITE_ROW) {
+    const long long cod = s.colInt(0), u = s.colInt(1);
+    if (u > kMaximoUnidades || u < -kMaximoUnidades) {
+      if (error)
+        *error = QStringLiteral("El stock a la fecha del artículo %1 (%2 unidades) no cabe en el listado.")
+                     .arg(cod)
+                     .arg(formatPicture(u"@n-20.2", Decimal::fromScaled(u, 2)).trimmed());
+      return store::Err::Driver;
+    }
+    if (u != 0) unidades.insert(cod, u);
+    if (progreso && (++hechos & 255) == 0) progreso(qMin(hechos, total), total);
+  }
+  if (rc != SQLITE_DONE) {
+    // SUM reports an integer overflow as an error: never a wrapped figure.
+    if (error) *error = h.conn->errorMessage();
+    return store::errorCode(rc);
+  }
+  if (progreso) progreso(total, total);
+  return store::Err::Ok;
+}
+
+namespace {
+
+enum class Tipo { Normal, Ranking, Inventario };
+
+const QString Fuente = QStringLiteral("Arial");
+
+struct Fila {
+  long long position, codigo, familia, rubro, subRubro;
+  QString descripcion, famDesc, rubDesc, srbDesc;
+  bool llevaStock;
+  Decimal precio, unidades, valor;
+};
+
+QString dinero(const Decimal& d) { return formatPicture(u"N$(15.2)", d).trimmed(); }
+
+class ListadoStock : public ReporteConVistaPrevia {
+ public:
+  ListadoStock(Thread& t, const OpcionesStockAFecha& o, Tipo tipo)
+      : ReporteConVistaPrevia(nombre(tipo), &t.access(u"Articulos").errors()),
+        t_(t),
+        o_(o),
+        tipo_(tipo),
+        art_(t.access(u"Articulos")),
+        fam_(t.access(u"Familias")),
+        rub_(t.access(u"Rubros")),
+        srb_(t.access(u"SubRubros")) {
+    for (TableManager* m : {&art_, &fam_, &rub_, &srb_})
+      if (m->Open() == 0) abiertas_.push_back(m);
+    costo_ = tipo != Tipo::Normal || o.TIPOVALORIZACION.startsWith(u'C');
+    report().setPageHeader([this](int page) { return cabecera(page); });
+  }
+  ~ListadoStock() override {
+    for (TableManager* m : abiertas_) m->Close();
+  }
+
+  static QString nombre(Tipo t) {
+    switch (t) {
+      case Tipo::Normal: return QStringLiteral("Listado_StockaFecha2");
+      case Tipo::Ranking: return QStringLiteral("Listado_StockaFechaRanking2");
+      default: return QStringLiteral("Listado_StockaFechaInventario2");
+    }
+  }
+
+ protected:
+  long long RecordsToProcess() override {
+    long long n = 0;
+    if (art_.table() && art_.table()->countWhere({}, art_.buffer(), {}, &n) != 0) n = 0;
+    return n;
+  }
+
+  void BeforeLoop() override {
+    ProgressWindow* w = progressWindow();
+    w->setStockText(QStringLiteral("Procesando Stock..."));
+    w->setStockPercent(0, 1);
+    QString error;
+    if (CalculaStockAFecha(t_, o_.FECDESDE, stock_, &error, [this, w](long long hechos, long long total) {
+          w->setStockPercent(hechos, total);
+          keepWindowAlive();
+        }) != 0) {
+      fallo_ = true;
+      Message(error, QStringLiteral("Listado de Stock a Fecha"), Icon::Exclamation, Button::Ok);
+    }
+  }
+
+  bool OpenView(QString& error) override {
+    if (!art_.isOpen()) {
+      error = art_.lastErrorText();
+      return false;
+    }
+    view_ = std::make_unique<ReportView>(art_);
+    view_->setOrder(u"ART11");
+    view_->addJoin(srb_, u"SRB01", {QStringLiteral("Cod_SubRubro")});
+    view_->addJoin(fam_, u"FAM01", {QStringLiteral("Cod_Familia")});
+    view_->addJoin(rub_, u"RUB01", {QStringLiteral("Cod_Rubro")});
+    view_->bind(QStringLiteral("SoloLlevaStock"), [this] { return Value::integer(o_.SOLOLLEVASTOCK ? 1 : 0); });
+    if (tipo_ != Tipo::Inventario)
+      view_->addCondition([this](const ViewRow& r) { return unidadesDe(r.primary) != 0; });
+    return view_->setFilter(QStringLiteral("SoloLlevaStock = 0 OR ART:LlevaStock = 1"), &error);
+  }
+
+  int ReadNext(QString& error) override {
+    if (fallo_ || !view_) return 33;
+    if (!leidas_) {
+      leidas_ = true;
+      if (int rc = leerTodas(error)) return rc;
+    }
+    if (siguiente_ >= filas_.size()) return 33;
+    actual_ = &filas_[siguiente_++];
+    return 0;
+  }
+
+  QString MainTable() const override { return QStringLiteral("Articulos"); }
+
+  void PrintRecord() override {
+    const Fila& f = *actual_;
+    if (tipo_ != Tipo::Ranking) corteDeGrupoStock(f);
+    previa_ = &f;
+    if (!f.unidades.isZero()) {
+      totalSubRubro_ += f.valor;
+      totalRubro_ += f.valor;
+      totalFamilia_ += f.valor;
+      totalTotal_ += f.valor;
+    }
+    ReportBand b(13);
+    b.text(0, 0, 45, formatPicture(u"@n8", f.codigo).trimmed(), Fuente, 8, Qt::AlignRight, false,
+           QStringLiteral("ART:Cod_Articulo"));
+    if (tipo_ == Tipo::Inventario) {
+      b.text(50, 0, 190, formatPicture(u"@s80", f.descripcion), Fuente, 8, Qt::AlignLeft, false,
+             QStringLiteral("ART:Descripcion"))
+          .text(245, 0, 55, formatPicture(u"@n-13.2", f.unidades).trimmed(), Fuente, 8, Qt::AlignRight, false,
+                QStringLiteral("ART:Temp_CantCajas"))
+          .rule(310, 10, 65)
+          .rule(385, 10, 65)
+          .box(462, 1, QStringLiteral("OK"))
+          .check(500, 1, f.llevaStock, QStringLiteral("ART:LlevaStock"));
+    } else {
+      b.text(50, 0, 225, formatPicture(u"@s80", f.descripcion), Fuente, 8, Qt::AlignLeft, false,
+             QStringLiteral("ART:Descripcion"))
+          .check(285, 1, f.llevaStock, QStringLiteral("ART:LlevaStock"))
+          .text(300, 0, 65, formatPicture(u"@n-13.2", f.unidades).trimmed(), Fuente, 8, Qt::AlignRight, false,
+                QStringLiteral("ART:Temp_CantCajas"))
+          .text(370, 0, 80, formatPicture(u"N$16.`6B", f.precio).trimmed(), Fuente, 8, Qt::AlignRight, false,
+                QStringLiteral("ART:PrecioCosto"))
+          .text(455, 0, 84, dinero(f.valor), Fuente, 8, Qt::AlignRight, false, QStringLiteral("ART:Temp_Monto"));
+    }
+    report().print(b);
+  }
+
+  void PrintEnd() override {
+    if (!previa_ || tipo_ == Tipo::Inventario) return;
+    if (tipo_ == Tipo::Normal) pies(*previa_, 3);
+    report().print(ReportBand(20)
+                       .text(300, 2, 150, QStringLiteral("Total General:"), Fuente, 9, Qt::AlignLeft, true)
+                       .text(455, 2, 84, dinero(totalTotal_), Fuente, 9, Qt::AlignRight, true,
+                             QStringLiteral("LOC:TOTALTOTAL"))
+                       .rule(300, 17, 239));
+  }
+
+ private:
+  long long unidadesDe(const Record& a) const {
+    if (!o_.dentro(a.i(u"Cod_Familia"), a.i(u"Cod_Rubro"), a.i(u"Cod_SubRubro"), a.i(u"LlevaStock") == 1)) return 0;
+    return stock_.value(a.i(u"Cod_Articulo"));
+  }
+
+  // The view's rows in the report's order; rows that tie on it follow their codes.
+  int leerTodas(QString& error) {
+    int rc;
+    QString e;
+    const Record& a = art_.buffer();
+    while ((rc = view_->next(&e)) == 0) {
+      Fila f{a.position,
+             a.i(u"Cod_Articulo"),
+             a.i(u"Cod_Familia"),
+             a.i(u"Cod_Rubro"),
+             a.i(u"Cod_SubRubro"),
+             a.s(u"Descripcion"),
+             fam_.buffer().s(u"Descripcion"),
+             rub_.buffer().s(u"Descripcion"),
+             srb_.buffer().s(u"Descripcion"),
+             a.i(u"LlevaStock") == 1,
+             a.d(costo_ ? u"PrecioCosto" : u"PrecioVenta"),
+             Decimal::fromScaled(unidadesDe(a), 2),
+             {}};
+      f.valor = (f.unidades * f.precio).rounded(2);
+      filas_.push_back(std::move(f));
+    }
+    if (rc != 33) {
+      error = e;
+      return rc;
+    }
+    if (tipo_ == Tipo::Ranking) {
+      std::sort(filas_.begin(), filas_.end(), [](const Fila& x, const Fila& y) { return x.position < y.position; });
+    } else {
+      std::stable_sort(filas_.begin(), filas_.end(), [](const Fila& x, const Fila& y) {
+        if (x.familia != y.familia) return x.familia < y.familia;
+        if (x.rubro != y.rubro) return x.rubro < y.rubro;
+        if (x.subRubro != y.subRubro) return x.subRubro < y.subRubro;
+        if (const int c = compareText(x.descripcion, y.descripcion)) return c < 0;
+        return x.codigo < y.codigo;
+      });
+    }
+    return 0;
+  }
+
+  // Heading bands of the family (nivel 1), rubro (2) and sub-rubro (3) groups of
+  // `f` from `desde` down; a group coded 0 has none.
+  void encabezados(const Fila& f, int desde) {
+    if (desde <= 1 && f.familia != 0)
+      report().print(ReportBand(16).text(0, 3, 539, QStringLiteral("Familia: ") + formatPicture(u"@s80", f.famDesc).trimmed(),
+                                        Fuente, 10, Qt::AlignLeft, true, QStringLiteral("FAM:Descripcion")));
+    if (desde <= 2 && f.rubro != 0)
+      report().print(ReportBand(15).text(10, 2, 529, QStringLiteral("Rubro: ") + formatPicture(u"@s80", f.rubDesc).trimmed(),
+                                        Fuente, 9, Qt::AlignLeft, true, QStringLiteral("RUB:Descripcion")));
+    if (f.subRubro != 0) {
+      ReportBand b(30);
+      b.text(20, 1, 519, QStringLiteral("SubRubro: ") + formatPicture(u"@s80", f.srbDesc).trimmed(), Fuente, 9,
+             Qt::AlignLeft, true, QStringLiteral("SRB:Descripcion"));
+      columnas(b, 15);
+      report().print(b);
+    }
+  }
+
+  void columnas(ReportBand& b, qreal y) {
+    b.text(0, y, 45, QStringLiteral("Código"), Fuente, 7, Qt::AlignRight, true)
+        .text(50, y, 150, QStringLiteral("Descripción"), Fuente, 7, Qt::AlignLeft, true);
+    if (tipo_ == Tipo::Inventario) {
+      b.text(245, y, 55, QStringLiteral("Unid."), Fuente, 7, Qt::AlignRight, true)
+          .text(310, y, 70, QStringLiteral("Inventario Stok Un."), Fuente, 7, Qt::AlignLeft, true)
+          .text(385, y, 70, QStringLiteral("Diferencia Stok Un."), Fuente, 7, Qt::AlignLeft, true)
+          .text(458, y, 20, QStringLiteral("OK"), Fuente, 7, Qt::AlignLeft, true)
+          .text(482, y, 57, QStringLiteral("Lleva Stock"), Fuente, 7, Qt::AlignRight, true);
+    } else {
+      b.text(250, y, 50, QStringLiteral("Lleva Stock"), Fuente, 7, Qt::AlignLeft, true)
+          .text(300, y, 65, QStringLiteral("Unid."), Fuente, 7, Qt::AlignRight, true)
+          .text(370, y, 80, costo_ ? QStringLiteral("Costo") : QStringLiteral("Venta"), Fuente, 7, Qt::AlignRight,
+                true)
+          .text(455, y, 84, QStringLiteral("Valorizado"), Fuente, 7, Qt::AlignRight, true);
+    }
+    b.rule(0, y + 11, 539);
+  }
+
+  // Footers of the sub-rubro, then rubro, then family of `f`, `cuantos` of them
+  // (1: sub-rubro only); each clears its total and those inside it.
+  void pies(const Fila& f, int cuantos) {
+    auto pie = [this](long long codigo, const QString& rotulo, const Decimal& total, const QString& nombre) {
+      if (codigo == 0 || tipo_ != Tipo::Normal) return;
+      report().print(ReportBand(18)
+                         .text(300, 1, 150, rotulo, Fuente, 8, Qt::AlignLeft, true)
+                         .text(455, 1, 84, dinero(total), Fuente, 8, Qt::AlignRight, true, nombre)
+                         .rule(300, 15, 239));
+    };
+    pie(f.subRubro, QStringLiteral("Total SubRubro"), totalSubRubro_, QStringLiteral("LOC:TOTALSUBRUBRO"));
+    totalSubRubro_ = Decimal();
+    if (cuantos < 2) return;
+    pie(f.rubro, QStringLiteral("Total Rubro"), totalRubro_, QStringLiteral("LOC:TOTALRUBRO"));
+    totalRubro_ = Decimal();
+    if (cuantos < 3) return;
+    pie(f.familia, QStringLiteral("Total Familia"), totalFamilia_, QStringLiteral("LOC:TOTALFAMILIA"));
+    totalFamilia_ = Decimal();
+  }
+
+  void corteDeGrupoStock(const Fila& f) {
+    if (!previa_) {
+      encabezados(f, 1);
+    } else if (f.familia != previa_->familia) {
+      pies(*previa_, 3);
+      encabezados(f, 1);
+    } else if (f.rubro != previa_->rubro) {
+      pies(*previa_, 2);
+      encabezados(f, 2);
+    } else if (f.subRubro != previa_->subRubro) {
+      pies(*previa_, 1);
+      encabezados(f, 3);
+    }
+  }
+
+  ReportBand cabecera(int page) {
+    const bool inventario = tipo_ == Tipo::Inventario;
+    ReportBand b(tipo_ == Tipo::Ranking ? 90 : 70);
+    b.text(0, 0, 300, formatPicture(u"@s80", Globals::instance().USUARIOSISTEMA), Fuente, 9, Qt::AlignLeft, true,
+           QStringLiteral("GLO:USUARIOSISTEMA"))
+        .text(380, 0, 159,
+              QStringLiteral("Pag.: ") + formatPicture(u"@n-7", (long long)page).trimmed() + QStringLiteral(" de ?PP?"),
+              Fuente, 8, Qt::AlignRight, false, QStringLiteral("PGOFPGSTR"))
+        .text(380, 12, 159,
+              formatPicture(u"@T1", (long long)runTime()) + QStringLiteral("  ") +
+                  formatPicture(u"@D17", (long long)runDate()),
+              Fuente, 8, Qt::AlignRight, false, QStringLiteral("RunDateTime"))
+        .text(0, 28, 539,
+              (inventario ? QStringLiteral("Listado de Inventario Stock a la fecha: ")
+                          : QStringLiteral("Listado de Stock Valorizado a la fecha: ")) +
+                  formatPicture(u"@d17", o_.FECDESDE),
+              Fuente, 12, Qt::AlignHCenter, true, QStringLiteral("Titulo"));
+    if (tipo_ == Tipo::Normal)
+      b.text(0, 46, 539, QStringLiteral("Valorizado a ") + (costo_ ? QStringLiteral("Costo") : QStringLiteral("Venta")),
+             Fuente, 10, Qt::AlignHCenter, false, QStringLiteral("LOC:Titulo"));
+    if (tipo_ == Tipo::Ranking) columnas(b, 66);
+    return b;
+  }
+
+  Thread& t_;
+  OpcionesStockAFecha o_;
+  Tipo tipo_;
+  TableManager &art_, &fam_, &rub_, &srb_;
+  std::vector<TableManager*> abiertas_;
+  bool costo_ = true;
+  bool fallo_ = false;
+  QHash<long long, long long> stock_;
+  std::unique_ptr<ReportView> view_;
+  std::vector<Fila> filas_;
+  size_t siguiente_ = 0;
+  bool leidas_ = false;
+  const Fila* actual_ = nullptr;
+  const Fila* previa_ = nullptr;
+  Decimal totalSubRubro_, totalRubro_, totalFamilia_, totalTotal_;
+};
+
+int correr(Thread& thread, const OpcionesStockAFecha& o, Tipo tipo, QWidget* parent) {
+  thread.ThreadRequest = 0;
+  thread.ThreadResponse = 0;
+  int r = 2;
+  {
+    ListadoStock reporte(thread, o, tipo);
+    r = reporte.Run(parent);
+  }
+  thread.ThreadResponse = r;
+  return r;
+}
+
+// Parameters as the procedure runner passes them: the three "all" flags, family,
+// only-stock flag, date, sub-rubro, rubro and (Normal report) the valuation mode.
+OpcionesStockAFecha desdeParametros(const QStringList& p) {
+  OpcionesStockAFecha o;
+  o.TFLIAS = p.value(0, QStringLiteral("1")).toInt() != 0;
+  o.TRUBROS = p.value(1, QStringLiteral("1")).toInt() != 0;
+  o.TSUBRUBROS = p.value(2, QStringLiteral("1")).toInt() != 0;
+  o.FLIA = p.value(3).toLongLong();
+  o.SOLOLLEVASTOCK = p.value(4).toInt() != 0;
+  o.FECDESDE = p.value(5).toLongLong();
+  o.SUBRUBRO = p.value(6).toLongLong();
+  o.RUBRO = p.value(7).toLongLong();
+  o.TIPOVALORIZACION = p.value(8);
+  return o;
+}
+
+const ProcedureRegistration normal(QStringLiteral("Listado_StockaFecha2"),
+                                   ProcessFnP([](Thread& t, const QStringList& p) {
+                                     correr(t, desdeParametros(p), Tipo::Normal, nullptr);
+                                   }));
+const ProcedureRegistration ranking(QStringLiteral("Listado_StockaFechaRanking2"),
+                                    ProcessFnP([](Thread& t, const QStringList& p) {
+                                      correr(t, desdeParametros(p), Tipo::Ranking, nullptr);
+                                    }));
+const ProcedureRegistration inventario(QStringLiteral("Listado_StockaFechaInventario2"),
+                                       ProcessFnP([](Thread& t, const QStringList& p) {
+                                         correr(t, desdeParametros(p), Tipo::Inventario, nullptr);
+                                       }));
+
+}  // namespace
+
+int Listado_StockaFecha2(Thread& thread, const OpcionesStockAFecha& o, QWidget* parent) {
+  return correr(thread, o, Tipo::Normal, parent);
+}
+int Listado_StockaFechaRanking2(Thread& thread, const OpcionesStockAFecha& o, QWidget* parent) {
+  return correr(thread, o, Tipo::Ranking, parent);
+}
+int Listado_StockaFechaInventario2(Thread& thread, const OpcionesStockAFecha& o, QWidget* parent) {
+  return correr(thread, o, Tipo::Inventario, parent);
+}
+
+}  // namespace talomir

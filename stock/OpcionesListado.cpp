@@ -1,0 +1,121 @@
+#include "stock/OpcionesListado.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/Procedures.h"
+#include "app/WindowCalendario.h"
+#include "data/Thread.h"
+#include "platform/runtime/Picture.h"
+#include "platform/windows/WindowController.h"
+
+namespace talomir {
+
+EntradaCodigo::EntradaCodigo(QWidget* parent, const char* nombre, const char* picture, const QString& tabla,
+                             const QString& clave, const QString& campo, const QString& examinar,
+                             const QString& descripcion, const char* nombreBoton, const QString& textoBoton)
+    : picture_(QString::fromLatin1(picture)),
+      tabla_(tabla),
+      clave_(clave),
+      campo_(campo),
+      examinar_(examinar),
+      descripcion_(descripcion) {
+  entry_ = new QLineEdit(parent);
+  entry_->setObjectName(QString::fromLatin1(nombre));
+  entry_->setAlignment(Qt::AlignRight);
+  button_ = botonOpciones(parent, nombreBoton, textoBoton);
+  label_ = new QLabel(parent);
+  setValue(0);
+}
+
+long long EntradaCodigo::value() const {
+  const auto v = deformat(picture_, entry_->text());
+  return v ? (long long)v->scaledTo(0) : 0;
+}
+
+void EntradaCodigo::setValue(long long v) { entry_->setText(formatPicture(picture_, v)); }
+
+bool EntradaCodigo::existe(Thread& t) {
+  TableManager& m = t.access(tabla_);
+  if (m.Open() != 0) return false;
+  m.buffer().clear();
+  m.buffer().set(campo_, value());
+  const bool hay = m.TryFetch(m.decl().keyIndex(clave_)) == 0;
+  m.Close();
+  return hay;
+}
+
+bool EntradaCodigo::seleccionar(Thread& t) {
+  t.buffer(tabla_).set(campo_, value());
+  t.ThreadRequest = WindowController::RequestSelect;
+  t.ThreadResponse = 0;
+  const bool llamado = Procedures::call(examinar_, t);
+  t.ThreadRequest = 0;
+  if (!llamado || t.ThreadResponse != WindowController::ResponseCompleted) return false;
+  setValue(t.buffer(tabla_).i(campo_));
+  return true;
+}
+
+bool EntradaCodigo::aceptar(Thread& t) {
+  setValue(value());
+  if (value() == 0 || existe(t)) return true;
+  if (seleccionar(t)) return true;
+  entry_->setFocus(Qt::OtherFocusReason);
+  return false;
+}
+
+void EntradaCodigo::examinar(Thread& t) {
+  seleccionar(t);
+  refrescar(t);
+}
+
+void EntradaCodigo::refrescar(Thread& t) {
+  QString texto;
+  TableManager& m = t.access(tabla_);
+  if (label_->objectName().isEmpty()) label_->setObjectName(m.decl().prefix + u':' + descripcion_);
+  if (value() != 0 && m.Open() == 0) {
+    m.buffer().clear();
+    m.buffer().set(campo_, value());
+    if (m.TryFetch(m.decl().keyIndex(clave_)) == 0) texto = m.buffer().s(descripcion_);
+    m.Close();
+  }
+  label_->setText(texto);
+}
+
+void EntradaCodigo::habilitar(bool on) {
+  entry_->setEnabled(on);
+  button_->setEnabled(on);
+}
+
+QPushButton* botonOpciones(QWidget* parent, const char* nombre, const QString& texto, const QString& tip) {
+  auto* b = new QPushButton(texto, parent);
+  b->setObjectName(QString::fromLatin1(nombre));
+  b->setToolTip(tip);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLineEdit* entradaFecha(QWidget* parent, const char* nombre) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QString::fromLatin1(nombre));
+  return e;
+}
+
+long long fechaDe(const QLineEdit* e) {
+  const auto v = deformat(u"@d17", e->text());
+  return v ? (long long)v->scaledTo(0) : 0;
+}
+
+void ponerFecha(QLineEdit* e, long long fecha) { e->setText(fecha ? formatPicture(u"@d17", fecha) : QString()); }
+
+void elegirFecha(QLineEdit* e, const QString& titulo) {
+  e->setFocus(Qt::OtherFocusReason);
+  const QPoint p = QCursor::pos();
+  const long elegida = WindowCalendario(fechaDe(e), titulo, 0, p.x(), p.y(), 0);
+  if (elegida != 0) ponerFecha(e, elegida);
+  e->selectAll();
+}
+
+}  // namespace talomir

@@ -1,0 +1,130 @@
+#include "stock/VentanaListMovStock.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/Procedures.h"
+#include "data/Thread.h"
+#include "platform/tables/ErrorReporter.h"
+#include "stock/ListadoMovimientoStock.h"
+#include "stock/OpcionesListado.h"
+
+namespace talomir {
+
+VentanaListMovStock::VentanaListMovStock(Thread& thread, QWidget* parent)
+    : WindowController(parent), thread_(&thread) {
+  setObjectName(QStringLiteral("VentanaListMovStock"));
+  setWindowTitle(QStringLiteral("Listado de Movimientos de Stock en Periodo"));
+  auto* tabs = new QTabWidget(this);
+  auto* page = new QWidget(tabs);
+  tabs->addTab(page, QStringLiteral("General:"));
+  articulo_ = std::make_unique<EntradaCodigo>(page, "Cod_Articulo", "@n13", QStringLiteral("Articulos"),
+                                              QStringLiteral("ART01"), QStringLiteral("Cod_Articulo"),
+                                              QStringLiteral("ExaminarArticulos"), QStringLiteral("Descripcion"),
+                                              "LookupArticulo", QStringLiteral("F2"));
+  articulo_->entry()->setToolTip(QStringLiteral("Codigo del Artículo (Barra, Actual o Interno)"));
+  todos_ = new QCheckBox(QStringLiteral("Todos los Conceptos"), page);
+  todos_->setObjectName(QStringLiteral("TODOSLOSCONCEPTOS"));
+  todos_->setChecked(true);
+  concepto_ = std::make_unique<EntradaCodigo>(page, "Cod_Concepto", "@n6", QStringLiteral("ConceptosMovStock"),
+                                              QStringLiteral("CMS01"), QStringLiteral("Cod_Concepto"),
+                                              QStringLiteral("ExaminarConceptosMovStock"),
+                                              QStringLiteral("Descripcion"), "LookupConcepto", QStringLiteral("F3"));
+  inicio_ = entradaFecha(page, "FechaInicio");
+  inicio_->setToolTip(QStringLiteral("Fecha de Inicio para el Listado"));
+  final_ = entradaFecha(page, "FechaFinal");
+  final_->setToolTip(QStringLiteral("Fecha de Final para el listado"));
+  calInicio_ = botonOpciones(page, "CalendarInicio", QStringLiteral("..."), QStringLiteral("Elija Fecha"));
+  calFinal_ = botonOpciones(page, "CalendarFinal", QStringLiteral("..."), QStringLiteral("Elija Fecha"));
+
+  auto* g = new QGridLayout(page);
+  g->addWidget(new QLabel(QStringLiteral("Artículo:"), page), 0, 0);
+  g->addWidget(articulo_->entry(), 0, 1);
+  g->addWidget(articulo_->button(), 0, 2);
+  g->addWidget(articulo_->description(), 0, 3);
+  g->addWidget(todos_, 1, 1, 1, 3);
+  g->addWidget(new QLabel(QStringLiteral("Concepto:"), page), 2, 0);
+  g->addWidget(concepto_->entry(), 2, 1);
+  g->addWidget(concepto_->button(), 2, 2);
+  g->addWidget(concepto_->description(), 2, 3);
+  g->addWidget(new QLabel(QStringLiteral("Fecha de Inicio:"), page), 3, 0);
+  g->addWidget(inicio_, 3, 1);
+  g->addWidget(calInicio_, 3, 2);
+  g->addWidget(new QLabel(QStringLiteral("Fecha Final:"), page), 4, 0);
+  g->addWidget(final_, 4, 1);
+  g->addWidget(calFinal_, 4, 2);
+  g->setColumnStretch(3, 1);
+
+  imprimir_ = botonOpciones(this, "Imprimir", QStringLiteral("&Imprimir"));
+  cancelar_ = botonOpciones(this, "Cancelar", QStringLiteral("Cancelar"));
+  AddCloseButton(cancelar_, ResponseCancelled);
+  auto* botones = new QHBoxLayout;
+  botones->addStretch();
+  botones->addWidget(imprimir_);
+  botones->addWidget(cancelar_);
+  auto* lay = new QVBoxLayout(this);
+  lay->addWidget(tabs);
+  lay->addLayout(botones);
+}
+
+VentanaListMovStock::~VentanaListMovStock() = default;
+
+int VentanaListMovStock::Setup() {
+  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  thread_->access(u"Articulos").errors().SetProcedureName(QStringLiteral("VentanaListMovStock"));
+  RefreshWindow();
+  return ResultOk;
+}
+
+int VentanaListMovStock::HandleAccepted(QWidget* control) {
+  if (control == articulo_->entry()) {
+    if (!articulo_->aceptar(*thread_)) return ResultHandled;
+  } else if (control == articulo_->button()) {
+    articulo_->examinar(*thread_);
+  } else if (control == concepto_->entry()) {
+    if (!concepto_->aceptar(*thread_)) return ResultHandled;
+  } else if (control == concepto_->button()) {
+    concepto_->examinar(*thread_);
+  } else if (control == calInicio_) {
+    elegirFecha(inicio_, QStringLiteral("Fecha de Inicio"));
+  } else if (control == calFinal_) {
+    elegirFecha(final_, QStringLiteral("Fecha Final"));
+  } else if (control == inicio_ || control == final_) {
+    auto* e = static_cast<QLineEdit*>(control);
+    ponerFecha(e, fechaDe(e));
+  } else if (control == imprimir_) {
+    // The options as they stand: an empty article or date lists nothing.
+    ListadoMovimientoStock(*thread_,
+                           OpcionesMovStock{articulo_->value(), concepto_->value(), fechaDe(inicio_), fechaDe(final_),
+                                            todos_->isChecked()},
+                           this);
+  } else {
+    return WindowController::HandleAccepted(control);
+  }
+  return ResultOk;
+}
+
+int VentanaListMovStock::Cleanup() {
+  thread_->access(u"Articulos").errors().RemoveProcedureName();
+  return WindowController::Cleanup();
+}
+
+void VentanaListMovStock::RefreshWindow() {
+  concepto_->habilitar(!todos_->isChecked());
+  articulo_->refrescar(*thread_);
+  concepto_->refrescar(*thread_);
+  WindowController::RefreshWindow();
+}
+
+namespace {
+const ProcedureRegistration registro(QStringLiteral("VentanaListMovStock"),
+                                     WindowFactory([](Thread& t) -> QWidget* { return new VentanaListMovStock(t); }));
+}  // namespace
+
+}  // namespace talomir

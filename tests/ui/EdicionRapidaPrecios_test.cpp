@@ -1,0 +1,372 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+#include "app/Procedures.h"
+#include "catalogue/EdicionRapidaPrecios.h"
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/runtime/StdDate.h"
+#include "platform/settings/IniFile.h"
+#include "support/TestFolder.h"
+#include "PreciosFixtures.h"
+#include "UiSupport.h"
+
+using namespace talomir;
+using namespace precios;
+using ui::click;
+using ui::find;
+using ui::Messages;
+using ui::onModal;
+
+namespace {
+
+Record articuloDe(Thread& t, long long code) {
+  return leer(t, "Articulos", [&](Record& r) { r.set(u"Cod_Articulo", code); }, "ART01");
+}
+
+// The parameters file with the mode as the settings window stores it, list 1 the base.
+void parametros(const char* modo) {
+  Globals& g = Globals::instance();
+  g.ARCHIVO_PARAMETROS = QDir::current().filePath(QStringLiteral("morvek.ini"));
+  g.COD_LISTA_BASE = 1;
+  g.ARCHIVO_TMP_EDICION_PRECIOS = QDir::current().filePath(QStringLiteral("tmpedicion.tps"));
+  IniFile(g.ARCHIVO_PARAMETROS).setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"),
+                                          QString::fromLatin1(modo));
+}
+
+// The scratch rows the list shows: "code cost margin price" each.
+QStringList filas(EdicionRapidaPrecios* w) {
+  QStringList out;
+  for (const BrowseRow& r : w->rows()->pageRows())
+    out << QStringLiteral("%1 %2 %3 %4")
+               .arg(r.row.primary.i(u"COD_ARTICULO"))
+               .arg(r.row.primary.d(u"PRECIOCOSTO").toString(3))
+               .arg(r.row.primary.d(u"MARGEN").toString(3))
+               .arg(r.row.primary.d(u"PRECIOVENTA").toString(3));
+  return out;
+}
+
+void elegirModo(QWidget* w, const char* letra) {
+  auto* modo = find<QComboBox>(w, "LOC:MODALIDADEDICION");
+  modo->setCurrentIndex(modo->findData(QString::fromLatin1(letra)));
+}
+
+void valor(QWidget* w, const char* v) {
+  auto* e = find<QLineEdit>(w, "LOC:MARGEN");
+  e->selectAll();
+  QTest::keyClicks(e, v);
+}
+
+// Runs the editor on `t` with `act` on its window.
+void editor(Thread& t, std::function<void(EdicionRapidaPrecios*)> act) {
+  onModal([act](QWidget* w) { act(static_cast<EdicionRapidaPrecios*>(w)); });
+  QVERIFY(Procedures::call(QStringLiteral("EdicionRapidaPrecios"), t));
+}
+
+}  // namespace
+
+class EdicionRapidaPreciosTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The three modes' global changes, then "Grabar los cambios..." in each.
+  void modesApplyAndSave() {
+    struct Case {
+      const char *modo, *boton, *valor, *costo, *margen, *precio;  // applied to cost 100 (50 in "U")
+      const char* fila;                                          // the row afterwards
+    };
+    const Case cases[] = {
+        {"C", "MODIFMARGEN", "30", "100", "25", "125", "1 100.000 30.000 130.000"},
+        {"V", "MODIFPORCENTAJE", "10", "100", "20", "120", "1 100.000 32.000 132.000"},
+        {"C", "MODIFPORCENTAJE", "10", "100", "20", "120", "1 110.000 20.000 132.000"},
+        {"U", "MODIFPORCENTAJE", "10", "50", "20", "60", "1 55.000 20.000 66.000"},
+    };
+    for (const Case& c : cases) {
+      TestFolder folder;
+      Thread t;
+      Messages msgs;
+      parametros("1");
+      lista(t, 1, "Normal", 0, "0", 1, 0, 1);
+      articulo(t, 1, c.costo);
+      precio(t, 1, 1, c.precio, c.margen);
+      msgs.answers << Button::Yes;  // "Grabar los cambios..."
+      editor(t, [&](EdicionRapidaPrecios* w) {
+        elegirModo(w, c.modo);
+        click(w, "EDITAR");
+        QVERIFY(!find<QTabWidget>(w, "Sheet1")->widget(0)->isEnabled());
+        QVERIFY(!find<QPushButton>(w, "APLICAR")->isVisible());
+        click(w, c.boton);
+        QVERIFY(find<QPushButton>(w, "APLICAR")->isVisible());
+        QVERIFY(!find<QPushButton>(w, "MODIFMARGEN")->isEnabled());
+        valor(w, c.valor);
+        click(w, "APLICAR");
+        QCOMPARE(filas(w), QStringList{QString::fromLatin1(c.fila)});
+        QVERIFY(!find<QPushButton>(w, "APLICAR")->isVisible());
+        click(w, "GRABAR");
+        QVERIFY(find<QTabWidget>(w, "Sheet1")->widget(0)->isEnabled());
+        click(w, "CERRAR");
+      });
+      const QStringList f = QString::fromLatin1(c.fila).split(' ');
+      Record a = articuloDe(t, 1);
+      Record p = precioDe(t, 1, 1);
+      QCOMPARE(a.d(u"PrecioCosto"), D(f[1].toLatin1()));
+      if (QByteArray(c.modo) == "U") {  // costs only
+        QCOMPARE(p.d(u"PrecioVenta"), D(c.precio));
+        QCOMPARE(a.d(u"PrecioVenta"), D("0"));
+      } else {
+        QCOMPARE(p.d(u"PrecioVenta"), D(f[3].toLatin1()));
+        QCOMPARE(p.d(u"MARGEN"), D(f[2].toLatin1()));
+        QCOMPARE(p.d(u"PRECIOVENTAANTERIOR"), D(c.precio));
+        QCOMPARE(p.i(u"Fecha_Ultima_Actualizacion"), (long long)todayStd());
+        QCOMPARE(a.d(u"PrecioVenta"), D(f[3].toLatin1()));  // list 1: the article's own price
+      }
+      // The editor leaves its letter as the number the settings window reads.
+      QCOMPARE(IniFile(Globals::instance().ARCHIVO_PARAMETROS)
+                   .value(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"), QString()),
+               QString::number(QByteArray("CVU").indexOf(c.modo) + 1));
+    }
+  }
+
+  // Tags and the show filter; "Unicamente los Marcados" with no tags changes nothing.
+  void tagsAndShowFilter() {
+    TestFolder folder;
+    Thread t;
+    Messages msgs;
+    parametros("C");
+    lista(t, 1, "Normal", 0, "0", 1, 0, 1);
+    for (int a = 1; a <= 3; ++a) {
+      articulo(t, a, "10");
+      precio(t, 1, a, "20", "100");
+    }
+    editor(t, [&](EdicionRapidaPrecios* w) {
+      click(w, "EDITAR");
+      auto* mostrar = find<QPushButton>(w, "MOSTRAR");
+      QCOMPARE(mostrar->text(), QString("Mostrar Todos"));
+      click(w, "MOSTRAR");
+      click(w, "MOSTRAR");
+      QCOMPARE(mostrar->text(), QString("Mostrar No Marcados"));
+      QCOMPARE(w->rows()->rowCount(), 3);
+      click(w, "MARCARTODOS");  // every scratch row, whatever is shown
+      QCOMPARE(w->tags().size(), 3);
+      QCOMPARE(w->rows()->rowCount(), 0);
+      click(w, "MOSTRAR");
+      click(w, "MOSTRAR");
+      QCOMPARE(mostrar->text(), QString("Mostrar Marcados"));
+      QCOMPARE(w->rows()->rowCount(), 3);
+      QCOMPARE(w->rows()->pageRows()[0].cells[0].icon, 2);
+      click(w, "MOSTRAR");
+      click(w, "MOSTRAR");
+      QCOMPARE(mostrar->text(), QString("Mostrar Todos"));
+      click(w, "DESMARCARTODOS");
+      QVERIFY(w->tags().isEmpty());
+      // "&Marcar" tags the highlighted row and moves down; a click on "T" toggles in place.
+      w->rows()->selectRow(0);
+      click(w, "MARCAR");
+      QCOMPARE(w->tags(), QSet<long long>({1}));
+      QCOMPARE(w->rows()->pageRows()[size_t(w->rows()->currentIndex())].row.primary.i(u"COD_ARTICULO"), 2LL);
+      QTableView* view = w->rows()->list();
+      int fila3 = -1;
+      for (int i = 0; i < w->rows()->rowCount(); ++i)
+        if (w->rows()->pageRows()[size_t(i)].row.primary.i(u"COD_ARTICULO") == 3) fila3 = i;
+      QVERIFY(fila3 >= 0);
+      const int antes = w->rows()->currentIndex();
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                        view->visualRect(view->model()->index(fila3, 0)).center());
+      QCOMPARE(w->tags(), QSet<long long>({1, 3}));
+      QCOMPARE(w->rows()->currentIndex(), antes);
+      click(w, "INVERTIR");
+      QCOMPARE(w->tags(), QSet<long long>({2}));
+      click(w, "DESMARCARTODOS");
+      click(w, "MODIFMARGEN");
+      valor(w, "50");
+      QTest::mouseClick(find<QCheckBox>(w, "LOC:UNICAMENTEMARCADOS"), Qt::LeftButton, {}, QPoint(5, 5));
+      click(w, "APLICAR");
+      QCOMPARE(filas(w), QStringList({"1 10.000 100.000 20.000", "2 10.000 100.000 20.000",
+                                      "3 10.000 100.000 20.000"}));
+      click(w, "CERRAR");
+    });
+  }
+
+  // A price set to 0 removes the list's row, only once the save is confirmed; the
+  // article stays. A result that does not fit is refused naming the article.
+  void zeroPriceAndOutOfRange() {
+    TestFolder folder;
+    Thread t;
+    Messages msgs;
+    parametros("2");
+    lista(t, 1, "Normal", 0, "0", 1, 0, 1);
+    articulo(t, 1, "50");
+    articulo(t, 2, "0.001");
+    precio(t, 1, 1, "60", "20");
+    editor(t, [&](EdicionRapidaPrecios* w) {
+      QCOMPARE(w->modo(), QString("V"));
+      click(w, "EDITAR");
+      QCOMPARE(w->rows()->rowCount(), 2);
+      // 10 % more on a price of 0 over a cost of 0.001 is fine; 1000 % on article 1 too;
+      // a margin over 9999.999 is not: nothing changes and the article is named.
+      w->rows()->selectRow(1);
+      onModal([&](QWidget* row) {
+        QVERIFY(!find<QLineEdit>(row, "TMA:PRECIOVENTA")->isReadOnly());
+        QVERIFY(find<QLineEdit>(row, "TMA:PRECIOCOSTO")->isReadOnly());
+        auto* pv = find<QLineEdit>(row, "TMA:PRECIOVENTA");
+        pv->setFocus();
+        pv->selectAll();
+        QTest::keyClicks(pv, "100");
+        QTest::keyClick(pv, Qt::Key_Tab);
+        QVERIFY(msgs.shown.value(msgs.shown.size() - 1).contains("Art 2"));
+        QVERIFY(row->isVisible());
+        msgs.answers << Button::Yes;  // "Cambios no seran Realizados!"
+        click(row, "CANCEL");
+      });
+      click(w, "CHANGE");
+      w->rows()->selectRow(0);
+      onModal([&](QWidget* row) {
+        auto* pv = find<QLineEdit>(row, "TMA:PRECIOVENTA");
+        pv->selectAll();
+        QTest::keyClicks(pv, "0");
+        click(row, "OK");
+      });
+      click(w, "CHANGE");
+      QCOMPARE(filas(w).value(0), QString("1 50.000 -100.000 0.000"));
+      msgs.answers << Button::No;
+      click(w, "GRABAR");
+      QVERIFY(msgs.shown.value(msgs.shown.size() - 1).contains("precio 0"));
+      QCOMPARE(precioDe(t, 1, 1).d(u"PrecioVenta"), D("60"));  // not confirmed: nothing written
+      msgs.answers << Button::Yes;
+      click(w, "GRABAR");
+      click(w, "CERRAR");
+    });
+    QCOMPARE(precioDe(t, 1, 1).i(u"Cod_Articulo"), 0LL);
+    QCOMPARE(articuloDe(t, 1).i(u"Cod_Articulo"), 1LL);
+  }
+
+  // The row form's own recomputation by mode, and its refusals.
+  void rowFormModes() {
+    struct Case {
+      const char *modo, *costo, *margen, *precio, *campo, *escrito, *fila;
+    };
+    const Case cases[] = {
+        {"C", "80", "25", "0", "TMA:PRECIOCOSTO", "80", "80.000 25.000 100.000"},
+        {"C", "80", "25", "100", "TMA:PRECIOCOSTO", "100", "100.000 25.000 125.000"},
+        {"V", "50", "0", "50", "TMA:PRECIOVENTA", "60", "50.000 20.000 60.000"},
+        {"U", "50", "20", "60", "TMA:PRECIOCOSTO", "40", "40.000 50.000 60.000"},
+    };
+    for (const Case& c : cases) {
+      TestFolder folder;
+      Thread t;
+      Messages msgs;
+      parametros("C");
+      addRow(t, "TMPEdicionPreciosArticulos", [&](Record& r) {
+        r.set(u"COD_ARTICULO", 7);
+        r.set(u"DESCRIPCION", "Clavo");
+        r.set(u"PRECIOCOSTO", D(c.costo));
+        r.set(u"MARGEN", D(c.margen));
+        r.set(u"PRECIOVENTA", D(c.precio));
+      });
+      TableManager& tmp = t.access(u"TMPEdicionPreciosArticulos");
+      tmp.Open();
+      tmp.buffer().clear();
+      tmp.buffer().set(u"COD_ARTICULO", 7);
+      QCOMPARE(tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")), 0);
+      Globals::instance().ModoEdicionRapida = QString::fromLatin1(c.modo);
+      onModal([&](QWidget* row) {
+        QCOMPARE(row->windowTitle(), QString("Modificando Registro"));
+        auto* e = find<QLineEdit>(row, c.campo);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, c.escrito);
+        QTest::keyClick(e, Qt::Key_Tab);
+        click(row, "OK");
+      });
+      t.ThreadRequest = RequestChange;
+      Procedures::call(QStringLiteral("FormularioActualizacionRapidaPrecios"), t);
+      QCOMPARE(t.ThreadResponse, int(ResponseCompleted));
+      tmp.buffer().clear();
+      tmp.buffer().set(u"COD_ARTICULO", 7);
+      tmp.TryFetch(tmp.decl().keyIndex(u"TMA02"));
+      const Record& r = tmp.buffer();
+      QCOMPARE(QStringLiteral("%1 %2 %3")
+                   .arg(r.d(u"PRECIOCOSTO").toString(3), r.d(u"MARGEN").toString(3), r.d(u"PRECIOVENTA").toString(3)),
+               QString::fromLatin1(c.fila));
+      // View: every figure locked. Insert: refused, no window.
+      onModal([&](QWidget* row) {
+        for (const char* f : {"TMA:PRECIOCOSTO", "TMA:MARGEN", "TMA:PRECIOVENTA"})
+          QVERIFY(find<QLineEdit>(row, f)->isReadOnly());
+        click(row, "OK");
+      });
+      t.ThreadRequest = RequestView;
+      Procedures::call(QStringLiteral("FormularioActualizacionRapidaPrecios"), t);
+      t.ThreadRequest = RequestInsert;
+      Procedures::call(QStringLiteral("FormularioActualizacionRapidaPrecios"), t);
+      QCOMPARE(msgs.captions.last(), QString("Pedido Inválido"));
+      QCOMPARE(t.ThreadResponse, int(ResponseCancelled));
+      tmp.Close();
+    }
+  }
+
+  // Closing right after opening still recalculates the base list's derived lists.
+  void closingRightAfterOpeningRecalculates() {
+    TestFolder folder;
+    Thread t;
+    Messages msgs;
+    parametros("C");
+    lista(t, 1, "Normal", 0, "0", 1, 0, 1);
+    lista(t, 2, "Mayorista", 1, "10");
+    articulo(t, 1, "100");
+    precio(t, 1, 1, "200");
+    editor(t, [&](EdicionRapidaPrecios* w) { click(w, "CERRAR"); });
+    QCOMPARE(precioDe(t, 2, 1).d(u"PrecioVenta"), D("220"));
+    QCOMPARE(Globals::instance().Cod_Lista_Recalcular, 1);
+  }
+
+  // Two editors at once, on two threads: each keeps its own rows and its own mode.
+  void twoEditorsKeepTheirOwnRows() {
+    TestFolder folder;
+    Thread t1, t2;
+    Messages msgs;
+    parametros("C");
+    lista(t1, 1, "Normal", 0, "0", 1, 0, 1);
+    for (int a = 1; a <= 3; ++a) articulo(t1, a, "10");
+    EdicionRapidaPrecios a(t1), b(t2);
+    QCOMPARE(a.Setup(), 0);
+    QCOMPARE(b.Setup(), 0);
+    a.show();
+    b.show();
+    elegirModo(&a, "V");
+    QTest::mouseClick(find<QCheckBox>(&a, "LOC:PORCODIGO"), Qt::LeftButton, {}, QPoint(5, 5));
+    for (auto [name, v] : {std::pair{"LOC:COD_DESDE", "2"}, {"LOC:COD_HASTA", "3"}}) {
+      auto* e = find<QLineEdit>(&a, name);
+      e->selectAll();
+      QTest::keyClicks(e, v);
+    }
+    click(&a, "EDITAR");
+    click(&b, "EDITAR");
+    QCOMPARE(a.rows()->rowCount(), 2);
+    QCOMPARE(b.rows()->rowCount(), 3);
+    click(&b, "DESCARTAR");
+    QCOMPARE(b.rows()->rowCount(), 0);
+    a.rows()->refresh();
+    QCOMPARE(a.rows()->rowCount(), 2);
+    // Editor a's row form edits in a's mode, whatever b chose.
+    a.rows()->selectRow(0);
+    onModal([&](QWidget* row) {
+      QVERIFY(!find<QLineEdit>(row, "TMA:PRECIOVENTA")->isReadOnly());
+      click(row, "CANCEL");
+    });
+    click(&a, "CHANGE");
+    a.hide();
+    b.hide();
+    a.Cleanup();
+    b.Cleanup();
+  }
+};
+
+QTEST_MAIN(EdicionRapidaPreciosTest)
+#include "EdicionRapidaPrecios_test.moc"

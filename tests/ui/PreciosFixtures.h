@@ -1,0 +1,81 @@
+// Price lists, articles and prices written straight to the data folder, and read
+// back, for the price window tests.
+#pragma once
+#include <QtTest>
+#include <functional>
+
+#include "data/Thread.h"
+#include "platform/runtime/Decimal.h"
+#include "platform/tables/TableManager.h"
+
+namespace precios {
+
+using namespace talomir;
+
+inline Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+
+inline void addRow(Thread& t, const QString& table, const std::function<void(Record&)>& fill) {
+  TableManager& m = t.access(table);
+  bool opened = !m.isOpen();
+  if (opened) QCOMPARE(m.Open(), 0);
+  m.buffer().clear();
+  fill(m.buffer());
+  QCOMPARE(m.Insert(), 0);
+  if (opened) m.Close();
+}
+
+inline void lista(Thread& t, int code, const char* desc, int base = 0, const char* pct = "0", int directa = 0,
+                  int inactivo = 0, int listaBase = 0) {
+  addRow(t, "ListasPrecios", [&](Record& r) {
+    r.set(u"Cod_Lista", code);
+    r.set(u"Descripcion", desc);
+    r.set(u"Cod_ListaBase", base);
+    r.set(u"Porcentaje_ListaBase", D(pct));
+    r.set(u"ListaDirecta", directa);
+    r.set(u"Inactivo", inactivo);
+    r.set(u"Lista_Base", listaBase);
+  });
+}
+
+inline void articulo(Thread& t, long long code, const char* costo) {
+  addRow(t, "Articulos", [&](Record& r) {
+    r.set(u"Cod_Articulo", code);
+    r.set(u"Descripcion", QStringLiteral("Art %1").arg(code));
+    r.set(u"PrecioCosto", D(costo));
+  });
+}
+
+inline void precio(Thread& t, int lista, long long art, const char* p, const char* margen = "0") {
+  addRow(t, "Precios", [&](Record& r) {
+    r.set(u"COD_PRECIO", lista * 100 + art);
+    r.set(u"COD_LISTA", lista);
+    r.set(u"Cod_Articulo", art);
+    r.set(u"PrecioVenta", D(p));
+    r.set(u"MARGEN", D(margen));
+  });
+}
+
+// The stored row of `table` by its first key, read into a copy.
+inline Record leer(Thread& t, const QString& table, const std::function<void(Record&)>& key, const char* keyName) {
+  TableManager& m = t.access(table);
+  bool opened = !m.isOpen();
+  if (opened) m.Open();
+  m.buffer().clear();
+  key(m.buffer());
+  Record out(m.decl());
+  if (m.TryFetch(m.decl().keyIndex(QString::fromLatin1(keyName))) == 0) out.assignFrom(m.buffer());
+  if (opened) m.Close();
+  return out;
+}
+
+inline Record precioDe(Thread& t, int lista, long long art) {
+  return leer(
+      t, "Precios",
+      [&](Record& r) {
+        r.set(u"COD_LISTA", lista);
+        r.set(u"Cod_Articulo", art);
+      },
+      "PRE04");
+}
+
+}  // namespace precios
