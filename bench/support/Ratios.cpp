@@ -24,7 +24,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     if (r.run_type != Run::RT_Iteration || r.iterations <= 0 || r.error_occurred) continue;
     std::string name = r.run_name.function_name;
     if (!r.run_name.args.empty()) name += '/' + r.run_name.args;
-    seconds_[name].push_back(r.GetAdjustedRealTime());
+    // Processor time unless the benchmark asked for the clock (manual or real time):
+    // on a shared machine the clock also counts the time spent waiting for a core.
+    seconds_[name].push_back(r.run_name.time_type.empty() ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime());
   }
 }
 

@@ -13,7 +13,9 @@ namespace talomir::bench {
 void interleaveByDefault(int& argc, char**& argv);
 
 // Prints the runs as usual and keeps the time per iteration of every repetition,
-// by "function/args" ("BM_Open/1000"), to print ratios from the same figures.
+// by "function/args" ("BM_Open/1000"), to print ratios from the same figures: the
+// CPU column, or the Time column for benchmarks timed by the clock (UseRealTime,
+// UseManualTime).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;

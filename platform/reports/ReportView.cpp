@@ -1,6 +1,7 @@
 #include "platform/reports/ReportView.h"
 
 #include "platform/tables/ErrorReporter.h"
+#include "platform/tables/ExpressionSql.h"
 
 namespace talomir {
 
@@ -62,6 +63,7 @@ void ReportView::bind(const QString& name, std::function<Value()> value) {
 
 bool ReportView::setFilter(const QString& expression, QString* error) {
   filter_.reset();
+  reader_.removeFilter(QStringLiteral("filtro"));
   rewind();
   if (expression.trimmed().isEmpty()) return true;
   Names names(*this, nullptr);
@@ -71,6 +73,15 @@ bool ReportView::setFilter(const QString& expression, QString* error) {
     return false;
   }
   filter_ = std::move(p.expr);
+  // The store selects by the filter's SQL form; the evaluator decides what SQL cannot.
+  const SqlColumns columns = sqlColumnsOf(primary_->decl());
+  reader_.setFilter(
+      QStringLiteral("filtro"),
+      [this](const ViewRow& r) {
+        Names n(*this, &r);
+        return filter_->test(n);
+      },
+      translateFilter(*filter_, columns), usesOnlyColumns(*filter_, columns));
   return true;
 }
 
@@ -88,9 +99,7 @@ void ReportView::rewind() {
 bool ReportView::passes(const ViewRow& row) const {
   for (const auto& c : conditions_)
     if (!c(row)) return false;
-  if (!filter_) return true;
-  Names names(*this, &row);
-  return filter_->test(names);
+  return true;
 }
 
 std::optional<Value> ReportView::nameValue(const ViewRow& row, QStringView name) const {

@@ -203,8 +203,10 @@ TEST_F(ExpressionSql, PagesOfANarrowedFilterJoinUp) {
 // forwards and backwards, on a key with a descending component too; a file made
 // before the index was declared gets it when opened.
 TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
+  TableDecl decl = itemsDecl(QStringLiteral("ItemsIdx"));
+  decl.label = QStringLiteral("ItemsIdx");  // its own label: the indexes declared here reach no other test
   {
-    Station s(itemsDecl());
+    Station s(decl);
     ASSERT_EQ(s.manager.Open(), 0);
     for (int i = 0; i < 120; ++i)
       ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), i % 4,
@@ -212,14 +214,14 @@ TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
                 0);
     s.manager.Close();
   }
-  store::declareViewIndex(QStringLiteral("Items"), {QStringLiteral("Grupo")}, QStringLiteral("ITM02"));
-  store::declareViewIndex(QStringLiteral("Items"), {QStringLiteral("Grupo")}, QStringLiteral("ITM03"));
-  Station s(itemsDecl());
+  store::declareViewIndex(QStringLiteral("ItemsIdx"), {QStringLiteral("Grupo")}, QStringLiteral("ITM02"));
+  store::declareViewIndex(QStringLiteral("ItemsIdx"), {QStringLiteral("Grupo")}, QStringLiteral("ITM03"));
+  Station s(decl);
   ASSERT_EQ(s.manager.Open(), 0);
   {
     std::unique_ptr<store::Connection> c;
     ASSERT_EQ(store::openConnection(s.manager.filePath(), true, false, c, nullptr), store::Err::Ok);
-    store::Stmt q = c->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Items_Grupo_%'"));
+    store::Stmt q = c->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'ItemsIdx_Grupo_%'"));
     ASSERT_EQ(q.step(), 100);
     EXPECT_EQ(q.colInt(0), 2);
   }
