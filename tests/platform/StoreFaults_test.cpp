@@ -232,6 +232,7 @@ TEST_F(StoreFaults, AccessDeniedAndFullDiskAreNamed) {
 
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(insertItem(s.manager, "antes", 1), 0);
   // Every write goes through the journal first: one that finds no room.
   ASSERT_TRUE(QFile::link("/dev/full", folder.file("Items.tps-journal")));
   EXPECT_NE(insertItem(s.manager, "a", 1), 0);

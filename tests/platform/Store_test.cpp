@@ -201,8 +201,7 @@ TEST_F(StoreFiles, AWriteOverAChangeOfAnotherStationIsRefusedAndShowsTheirs) {
 TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
   TableDecl old = itemsDecl();
   old.version = 1;
-  old.fields = {{"Cod", FieldType::ULong}, {"Nombre", FieldType::String, 20}, {"Precio", FieldType::Decimal, 7, 1}};
-  old.keys = {old.keys[0], old.keys[1]};
+  old.fields[3] = {"Precio", FieldType::Decimal, 7, 1};
   {
     Station s(old);
     ASSERT_EQ(s.manager.Open(), 0);
@@ -250,8 +249,7 @@ TEST_F(StoreFiles, ACorruptFileIsRecordedAsBadFileAndEndsTheProgram) {
 TEST_F(StoreFiles, ADamagedStructureRowIsRecordedAsBadFile) {
   TableDecl old = itemsDecl();
   old.version = 1;
-  old.fields = {{"Cod", FieldType::ULong}, {"Nombre", FieldType::String, 20}, {"Precio", FieldType::Decimal, 7, 1}};
-  old.keys = {old.keys[0], old.keys[1]};
+  old.fields[3] = {"Precio", FieldType::Decimal, 7, 1};
   {
     Station s(old);
     ASSERT_EQ(s.manager.Open(), 0);
