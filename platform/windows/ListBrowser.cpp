@@ -180,7 +180,12 @@ ListBrowser::ListBrowser(TableManager& primary, QWidget* parent)
           [this](const QPoint& p) { emit contextMenuRequested(view_->viewport()->mapToGlobal(p)); });
 }
 
-ListBrowser::~ListBrowser() = default;
+// The list goes first, while this is still a ListBrowser: the event filters on
+// it ask for list() as it is destroyed.
+ListBrowser::~ListBrowser() {
+  delete view_;
+  view_ = nullptr;
+}
 
 void ListBrowser::addJoin(TableManager& table, const QString& key, const QStringList& primaryFields) {
   std::vector<int> fields;
@@ -688,13 +693,14 @@ bool ListBrowser::HandleKey(QKeyEvent* e) {
 // ---- events --------------------------------------------------------------------------------------
 
 bool ListBrowser::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_ && event->type() == QEvent::KeyPress) {
+  // The event's type first: the list sends others while it is being destroyed.
+  if (event->type() == QEvent::KeyPress && watched == view_) {
     if (HandleKey(static_cast<QKeyEvent*>(event))) return true;
-  } else if (watched == view_->viewport() && event->type() == QEvent::Wheel) {
+  } else if (event->type() == QEvent::Wheel && watched == view_->viewport()) {
     int steps = static_cast<QWheelEvent*>(event)->angleDelta().y() / 40;
     for (int i = 0; i < std::abs(steps); ++i) steps > 0 ? lineUp() : lineDown();
     return true;
-  } else if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+  } else if (event->type() == QEvent::Resize && watched == view_->viewport()) {
     // The rows' area gets its real size only after the layout runs: count again.
     autoPageSize();
     fitStretchColumn();
