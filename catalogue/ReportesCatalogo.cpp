@@ -33,15 +33,6 @@ bool ReporteCatalogo::abierta(TableManager& m, QString& error) {
   return false;
 }
 
-int ejecutarReporte(Thread& thread, std::unique_ptr<ReporteConVistaPrevia> reporte, QWidget* parent) {
-  thread.ThreadRequest = 0;
-  thread.ThreadResponse = 0;
-  const int r = reporte->Run(parent);
-  reporte.reset();
-  thread.ThreadResponse = r;
-  return r;
-}
-
 FilasPorCodigo::FilasPorCodigo(TableManager& m, QStringView codeField) : blank_(m.decl()) {
   const int f = m.decl().fieldIndex(codeField);
   if (!m.isOpen() || f < 0) return;

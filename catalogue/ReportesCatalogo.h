@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/EjecutarReporte.h"
 #include "platform/reports/Report.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/store/Record.h"
@@ -32,10 +33,6 @@ class ReporteCatalogo : public ReporteConVistaPrevia {
  private:
   std::vector<TableManager*> abiertas_;
 };
-
-// Runs `reporte` on the caller's thread and leaves its answer (1 printed, else 2)
-// in the thread's response code once its tables are closed.
-int ejecutarReporte(Thread& thread, std::unique_ptr<ReporteConVistaPrevia> reporte, QWidget* parent);
 
 // Every row of a small table (a classification, the VAT categories), read once per
 // run and found by its code; a code without a row gives a blank record, so its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/EjecutarReporte.h"
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
@@ -208,15 +209,7 @@ class Listado : public ReporteConVistaPrevia {
 }  // namespace
 
 int ListadoMovimientoStock(Thread& thread, const OpcionesMovStock& opciones, QWidget* parent) {
-  thread.ThreadRequest = 0;
-  thread.ThreadResponse = 0;
-  int r = 2;
-  {
-    Listado reporte(thread, opciones);
-    r = reporte.Run(parent);
-  }
-  thread.ThreadResponse = r;
-  return r;
+  return ejecutarReporte(thread, std::make_unique<Listado>(thread, opciones), parent);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/EjecutarReporte.h"
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
@@ -382,15 +383,7 @@ class ListadoStock : public ReporteConVistaPrevia {
 };
 
 int correr(Thread& thread, const OpcionesStockAFecha& o, Tipo tipo, QWidget* parent) {
-  thread.ThreadRequest = 0;
-  thread.ThreadResponse = 0;
-  int r = 2;
-  {
-    ListadoStock reporte(thread, o, tipo);
-    r = reporte.Run(parent);
-  }
-  thread.ThreadResponse = r;
-  return r;
+  return ejecutarReporte(thread, std::make_unique<ListadoStock>(thread, o, tipo), parent);
 }
 
 // Parameters as the procedure runner passes them: the three "all" flags, family,

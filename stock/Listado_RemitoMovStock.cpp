@@ -1,5 +1,6 @@
 #include "stock/Listado_RemitoMovStock.h"
 
+#include "app/EjecutarReporte.h"
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
@@ -175,16 +176,8 @@ class ListadoRemito : public ReporteConVistaPrevia {
 }  // namespace
 
 int Listado_RemitoMovStock(Thread& thread, long long nota, int copia, QWidget* parent) {
-  thread.ThreadRequest = 0;
-  thread.ThreadResponse = 0;
-  int r = 2;
-  {
-    ListadoRemito reporte(thread, nota, copia);
-    r = reporte.Run(parent);
-  }
-  // The tables closed above; the header buffer keeps the stored note.
-  thread.ThreadResponse = r;
-  return r;
+  // The tables close before the answer; the header buffer keeps the stored note.
+  return ejecutarReporte(thread, std::make_unique<ListadoRemito>(thread, nota, copia), parent);
 }
 
 bool ImprimirRemito(Thread& thread, long long nota, int copias, QWidget* parent) {

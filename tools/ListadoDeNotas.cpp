@@ -1,5 +1,6 @@
 #include "tools/ListadoDeNotas.h"
 
+#include "app/EjecutarReporte.h"
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
@@ -65,15 +66,7 @@ class Listado : public ReporteDeTabla {
 }  // namespace
 
 int ListadoDeNotas(Thread& thread, long long codigo, QWidget* parent) {
-  thread.ThreadRequest = 0;
-  thread.ThreadResponse = 0;
-  int r = 2;
-  {
-    Listado listado(thread, codigo);
-    r = listado.Run(parent);
-  }
-  thread.ThreadResponse = r;
-  return r;
+  return ejecutarReporte(thread, std::make_unique<Listado>(thread, codigo), parent);
 }
 
 static const ProcedureRegistration registration(QStringLiteral("ListadoDeNotas"),

@@ -1,5 +1,6 @@
 #include "tools/ReporteTemasFiltrado.h"
 
+#include "app/EjecutarReporte.h"
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
@@ -93,15 +94,7 @@ class Reporte : public ReporteDeTabla {
 }  // namespace
 
 int ReporteTemasFiltrado(Thread& thread, const QString& filtro, const QString& /*orden*/, QWidget* parent) {
-  thread.ThreadRequest = 0;
-  thread.ThreadResponse = 0;
-  int r = 2;
-  {
-    Reporte reporte(thread, filtro);
-    r = reporte.Run(parent);
-  }
-  thread.ThreadResponse = r;
-  return r;
+  return ejecutarReporte(thread, std::make_unique<Reporte>(thread, filtro), parent);
 }
 
 static const ProcedureRegistration registration(
