@@ -36,18 +36,35 @@ const std::vector<double>* RatioReporter::times(const std::string& name) const {
 }
 
 double RatioReporter::ratio(const std::string& a, const std::string& b, const char* text, double aim) const {
+  return growth(a, b, {}, {}, text, aim);
+}
+
+double RatioReporter::growth(const std::string& a, const std::string& b, const std::string& c, const std::string& d,
+                             const char* text, double aim) const {
   const std::vector<double>*x = times(a), *y = times(b);
   if (!x || !y || x->empty() || y->empty()) return 0;
+  const std::vector<double>*u = c.empty() ? nullptr : times(c), *v = c.empty() ? nullptr : times(d);
+  if (!c.empty() && (!u || !v)) return 0;
+  size_t n = std::min(x->size(), y->size());
+  if (u) n = std::min({n, u->size(), v->size()});
   std::vector<double> r;
-  for (size_t i = 0; i < std::min(x->size(), y->size()); ++i)
-    if ((*y)[i] > 0) r.push_back((*x)[i] / (*y)[i]);
+  for (size_t i = 0; i < n; ++i) {
+    if ((*y)[i] <= 0) continue;
+    double q = (*x)[i] / (*y)[i];
+    if (u) {
+      if ((*u)[i] <= 0 || (*v)[i] <= 0) continue;
+      q /= (*u)[i] / (*v)[i];
+    }
+    r.push_back(q);
+  }
   if (r.empty()) return 0;
-  std::printf("%-52s", text);
+  std::printf("%-58s", text);
   for (double v : r) std::printf(" %6.2f", v);
   std::vector<double> sorted = r;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];
-  std::printf("   mediana %.2f (objetivo <= %.1f)%s\n", median, aim, median > aim ? "  NO CUMPLE" : "");
+  if (aim > 0) std::printf("   mediana %.2f (objetivo <= %.1f)%s\n", median, aim, median > aim ? "  NO CUMPLE" : "");
+  else std::printf("   mediana %.2f (informativo)\n", median);
   return median;
 }
 

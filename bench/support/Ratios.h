@@ -21,7 +21,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override;
   // "text: r1 r2 r3 ... median m (aim <= aim)": repetition i of `a` over repetition
   // i of `b`. Returns the median (0 when either side did not run).
+  // An aim of 0 prints the ratio for information only.
   double ratio(const std::string& a, const std::string& b, const char* text, double aim) const;
+  // (a / b) / (c / d), per repetition: how much more `a` grows over `b` than `c`
+  // does over `d` (the program's growth against plain SQL's own on the same rows).
+  double growth(const std::string& a, const std::string& b, const std::string& c, const std::string& d,
+                const char* text, double aim) const;
   const std::vector<double>* times(const std::string& name) const;
 
  private:

@@ -231,10 +231,10 @@ int StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
     ++it->second->uses;
     return Err::Ok;
   }
-  if (!isMemoryFile(path)) enterFolder(QFileInfo(path).absolutePath());
   std::unique_ptr<Connection> c;
-  int rc = openConnection(path, readOnly, false, c, errorText);
-  if (rc != Err::Ok) return rc;
+  if (!isMemoryFile(path)) enterFolder(QFileInfo(path).absolutePath(), readOnly ? QString() : path, &c);
+  if (!c)
+    if (int rc = openConnection(path, readOnly, false, c, errorText); rc != Err::Ok) return rc;
   c->uses = 1;
   conns_[path] = std::move(c);
   return Err::Ok;
@@ -540,7 +540,7 @@ bool folderUsedByOthers(const QString& folder) {
   return others;
 }
 
-void enterFolder(const QString& folder) {
+void enterFolder(const QString& folder, const QString& keepPath, std::unique_ptr<Connection>* kept) {
   QHash<QString, int>& held = heldFolders();  // folder -> lock file descriptor, for the life of the process
   QString key = folderKey(folder);
   if (held.contains(key)) return;
@@ -573,6 +573,7 @@ void enterFolder(const QString& folder) {
       c->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(\"_res\") WHERE \"_res\"<>0")
                   .arg(quoteId(st.label + QStringLiteral("__reservas")), table));
       c->exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE \"_res\"<>0"));
+      if (kept && !keepPath.isEmpty() && path == keepPath) *kept = std::move(c);
     }
     const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString& f : left)
@@ -875,19 +876,29 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
   // the next one; each is a single ordered range of the key's index.
   const QString base = w.condition.isEmpty() ? QStringLiteral("\"_res\"=0")
                                               : QStringLiteral("\"_res\"=0 AND (") + w.condition + u')';
-  // A filter index the file has serves the condition in the key's order.
+  // A filter index the file has serves the condition in the key's order. Files
+  // have it unless made by an older version and opened read-only since: the first
+  // walk names it, and only a statement that does not compile for want of it
+  // learns that the file lacks it.
   QString select = q.select;
-  if (!w.index.isEmpty()) {
-    const QString known = h.schema + u'/' + w.index;
-    auto it = hasIndex_.find(known);
-    if (it == hasIndex_.end()) {
-      Stmt s = h.conn->prepare(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='index' AND name=?1")
-                                   .arg(quoteId(h.schema)));
-      if (s.ok()) s.bind(1, w.index);
-      it = hasIndex_.insert(known, s.ok() && s.step() == SQLITE_ROW);
-    }
-    if (*it) select += QStringLiteral(" INDEXED BY ") + quoteId(w.index);
-  }
+  const QString known = w.index.isEmpty() ? QString() : h.schema + u'/' + w.index;
+  const auto it = known.isEmpty() ? hasIndex_.end() : hasIndex_.find(known);
+  const bool indexed = !known.isEmpty() && (it == hasIndex_.end() || *it);
+  const bool indexUnsure = indexed && it == hasIndex_.end();
+  if (indexed) select += QStringLiteral(" INDEXED BY ") + quoteId(w.index);
+  const size_t start = out.size();
+  bool redone = false;  // walked again without the index: that walk's result stands
+  auto prepareFailed = [&]() -> int {
+    if (!indexUnsure || redone) return fail(h.conn, SQLITE_ERROR);
+    hasIndex_.insert(known, false);
+    out.erase(out.begin() + long(start), out.end());
+    redone = true;
+    return walk(w, out);
+  };
+  auto done = [&](int rc) {
+    if (indexUnsure && !redone && rc == Err::Ok) hasIndex_.insert(known, true);
+    return rc;
+  };
   auto run = [&](int level, bool withCursor) -> int {
     QString where = base;
     int p = 0;
@@ -902,7 +913,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     QString text = select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
                    orderFrom(level < n ? level : n) + QStringLiteral(" LIMIT ?%1").arg(++p);
     Stmt s = h.conn->prepare(text);
-    if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
+    if (!s.ok()) return prepareFailed();
     int b = 0;
     for (int i = 0; i < level; ++i) s.bindField(++b, i < fixed || !withCursor ? *w.range : *w.cursor, f[i]);
     if (withCursor && level < n) s.bindField(++b, *w.cursor, f[level]);
@@ -919,7 +930,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
   // The fixed components always come from the range, never from the cursor: a
   // locate sets only the locator's field and leaves the others blank.
   if (fixed > 0 && !w.range) return Err::BadDeclaration;
-  if (!w.cursor) return run(fixed, false);
+  if (!w.cursor) return done(run(fixed, false));
   // When the free components all run the way of the row order, "after the cursor"
   // is one row-value range of the index: a single query instead of one per level.
   bool uniform = true;
@@ -943,7 +954,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     QString text = select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) +
                    QStringLiteral(" LIMIT ?%1").arg(++p);
     Stmt s = h.conn->prepare(text);
-    if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
+    if (!s.ok()) return prepareFailed();
     int b = 0;
     for (int i = 0; i < n; ++i) s.bindField(++b, i < fixed ? *w.range : *w.cursor, f[i]);
     if (!w.inclusive) s.bind(++b, w.cursorPosition);
@@ -954,18 +965,18 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
       out.emplace_back(*decl_);
       readRow(s, out.back());
     }
-    return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
+    return done(rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc));
   }
   for (int level = n; level >= fixed && int(out.size()) < w.limit; --level) {
     if (level == n && w.inclusive) {
       int rc = run(n, true);  // every row equal to the cursor's values
-      if (rc) return rc;
+      if (rc || redone) return rc;
       continue;
     }
     int rc = run(level, true);
-    if (rc) return rc;
+    if (rc || redone) return rc;
   }
-  return Err::Ok;
+  return done(Err::Ok);
 }
 
 void TableStore::bindConverted(Stmt& s, int i, int field, const Record& src, int srcField) const {

@@ -6,9 +6,14 @@
 
 namespace talomir {
 
+namespace {
+constexpr int kFirstFilterParam = 101;  // the filters' values go after the walk's own
+}
+
 ViewReader::ViewReader(TableManager& primary) : primary_(&primary) {}
 
 void ViewReader::setOrder(int key, bool reversed) {
+  if (key != key_) condition_.reset();  // the filter index follows the order's key
   key_ = key;
   reversed_ = reversed;
 }
@@ -23,6 +28,7 @@ void ViewReader::setFilter(const QString& name, Filter f) { setFilter(name, std:
 
 void ViewReader::setFilter(const QString& name, Filter f, SqlFilter sql, bool primaryOnly) {
   NamedFilter nf{name, std::move(f), std::move(sql), primaryOnly};
+  condition_.reset();
   for (NamedFilter& g : filters_)
     if (g.name.compare(name, Qt::CaseInsensitive) == 0) {
       g = std::move(nf);
@@ -32,6 +38,7 @@ void ViewReader::setFilter(const QString& name, Filter f, SqlFilter sql, bool pr
 }
 
 void ViewReader::removeFilter(const QString& name) {
+  condition_.reset();
   std::erase_if(filters_, [&](const NamedFilter& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
@@ -48,6 +55,19 @@ QString ViewReader::filterIndex() const {
     if (served) return v.name;
   }
   return {};
+}
+
+const ViewReader::Condition& ViewReader::condition() {
+  if (condition_) return *condition_;
+  Condition c;
+  int param = kFirstFilterParam;
+  for (const NamedFilter& f : filters_) {
+    if (!f.sql.hasSql()) continue;
+    c.sql += (c.sql.isEmpty() ? QString() : QStringLiteral(" AND ")) + u'(' + f.sql.numbered(param) + u')';
+    param += int(f.sql.values.size());
+  }
+  if (!c.sql.isEmpty()) c.index = filterIndex();
+  return condition_.emplace(std::move(c));
 }
 
 // The tests SQL left to do: those on the primary record first, so a row they
@@ -101,15 +121,7 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     cur = std::make_unique<Record>(primary_->decl());
     cur->assignFrom(*cursor);
   }
-  // The filters' SQL forms, joined with AND; their values go after the walk's own.
-  constexpr int kFirstFilterParam = 101;
-  QString condition;
-  int param = kFirstFilterParam;
-  for (const NamedFilter& f : filters_) {
-    if (!f.sql.hasSql()) continue;
-    condition += (condition.isEmpty() ? QString() : QStringLiteral(" AND ")) + u'(' + f.sql.numbered(param) + u')';
-    param += int(f.sql.values.size());
-  }
+  const Condition& cond = condition();
   auto bindCondition = [this](store::Stmt& s) {
     int p = kFirstFilterParam;
     for (const NamedFilter& f : filters_) {
@@ -118,7 +130,6 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
       p += int(f.sql.values.size());
     }
   };
-  const QString index = condition.isEmpty() ? QString() : filterIndex();
   // Batches grow while filters reject rows, so a sparse filter needs few queries.
   int batch = std::max(n, 16);
   for (;;) {
@@ -133,9 +144,9 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     w.inclusive = inclusive;
     w.backward = backward;
     w.limit = batch;
-    w.condition = condition;
-    w.index = index;
-    if (!condition.isEmpty()) w.bindCondition = bindCondition;
+    w.condition = cond.sql;
+    w.index = cond.index;
+    if (!cond.sql.isEmpty()) w.bindCondition = bindCondition;
     if ((error_ = t->walk(w, rows)) != store::Err::Ok) return out;
     for (const Record& r : rows) {
       ViewRow vr(primary_->decl());

@@ -43,7 +43,10 @@ class ViewReader {
   // record, so it runs before the joined rows are read.
   void setFilter(const QString& name, Filter f, SqlFilter sql, bool primaryOnly);
   void removeFilter(const QString& name);
-  void clearFilters() { filters_.clear(); }
+  void clearFilters() {
+    filters_.clear();
+    condition_.reset();
+  }
 
   // Joins `other` (open) through its key `otherKey`: the key's components take the
   // primary fields `primaryFields`, in order. Returns the join's index in ViewRow::joined.
@@ -81,6 +84,13 @@ class ViewReader {
   bool passes(const ViewRow& row, bool primaryStage) const;
   std::vector<NamedFilter> filters_;
   QString filterIndex() const;
+  // The filters' SQL joined with AND and the index that serves it, made once per
+  // change of the filters rather than on every page read.
+  struct Condition {
+    QString sql, index;
+  };
+  const Condition& condition();
+  std::optional<Condition> condition_;
   std::vector<Join> joins_;
   int error_ = 0;
 };

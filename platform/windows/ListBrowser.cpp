@@ -366,6 +366,11 @@ bool ListBrowser::setFilter(const QString& id, const QString& expression, QStrin
     removeFilter(id);
     return true;
   }
+  auto it = std::find_if(filters_.begin(), filters_.end(),
+                         [&](const NamedFilter& f) { return f.id.compare(id, Qt::CaseInsensitive) == 0; });
+  // Windows set every filter again on each change of one; the same text compiles
+  // and translates to the same filter (variables are read as rows are tested).
+  if (it != filters_.end() && it->source == expression) return true;
   RowResolver names(this, nullptr);
   ParseResult p = compileExpression(expression, &names);
   if (!p.ok()) {
@@ -373,8 +378,6 @@ bool ListBrowser::setFilter(const QString& id, const QString& expression, QStrin
     return false;
   }
   std::shared_ptr<Expr> expr(std::move(p.expr));
-  auto it = std::find_if(filters_.begin(), filters_.end(),
-                         [&](const NamedFilter& f) { return f.id.compare(id, Qt::CaseInsensitive) == 0; });
   if (it == filters_.end()) filters_.push_back(NamedFilter{id, expression, expr});
   else *it = NamedFilter{id, expression, expr};
   // The store selects by the filter's SQL form where it has one (through the keys);
@@ -459,7 +462,7 @@ void ListBrowser::LoadRowFromRecord(const ViewRow& row, BrowseRow& out) {
   }
 }
 
-void ListBrowser::showRows(std::vector<ViewRow> rows, int current) {
+void ListBrowser::showRows(std::vector<ViewRow> rows, int current, Edges edges) {
   rows_.clear();
   rows_.reserve(rows.size());
   for (ViewRow& r : rows) {
@@ -471,68 +474,93 @@ void ListBrowser::showRows(std::vector<ViewRow> rows, int current) {
   if (current_ >= 0) view_->selectRow(current_);
   // The thumb: top when the page starts the view, bottom when it ends it.
   QSignalBlocker block(scroll_);
-  if (rows_.empty()) scroll_->setValue(0);
-  else if (reader_->pageBefore(rows_.front().row, 1).empty()) scroll_->setValue(0);
-  else if (reader_->pageAfter(rows_.back().row, 1).empty()) scroll_->setValue(scroll_->maximum());
+  auto before = [&] { return edges.before ? *edges.before : !reader_->pageBefore(rows_.front().row, 1).empty(); };
+  auto after = [&] { return edges.after ? *edges.after : !reader_->pageAfter(rows_.back().row, 1).empty(); };
+  if (rows_.empty() || !before()) scroll_->setValue(0);
+  else if (!after()) scroll_->setValue(scroll_->maximum());
   else scroll_->setValue(scroll_->maximum() / 2);
   emit currentChanged();
 }
 
+std::vector<ViewRow> ListBrowser::readAfter(const ViewRow* row, int n, bool& more) {
+  auto rows = row ? reader_->pageAfter(*row, n + 1) : reader_->firstPage(n + 1);
+  more = int(rows.size()) > n;
+  if (more) rows.pop_back();
+  return rows;
+}
+
+std::vector<ViewRow> ListBrowser::readBefore(const ViewRow* row, int n, bool& more) {
+  auto rows = row ? reader_->pageBefore(*row, n + 1) : reader_->lastPage(n + 1);
+  more = int(rows.size()) > n;
+  if (more) rows.erase(rows.begin());
+  return rows;
+}
+
 void ListBrowser::home() {
   if (order_ < 0) return ApplyCurrentSortOrder();
-  showRows(reader_->firstPage(pageSize_), 0);
+  bool more = false;
+  auto rows = readAfter(nullptr, pageSize_, more);
+  showRows(std::move(rows), 0, {false, more});
 }
 
 void ListBrowser::end() {
   if (order_ < 0) ApplyCurrentSortOrder();
-  auto rows = reader_->lastPage(pageSize_);
+  bool more = false;
+  auto rows = readBefore(nullptr, pageSize_, more);
   int last = int(rows.size()) - 1;
-  showRows(std::move(rows), last);
+  showRows(std::move(rows), last, {more, false});
 }
 
 void ListBrowser::lineDown() {
   if (rows_.empty()) return;
   if (current_ < int(rows_.size()) - 1) return selectRow(current_ + 1);
-  auto more = reader_->pageAfter(rows_.back().row, 1);
+  bool after = false;
+  auto more = readAfter(&rows_.back().row, 1, after);
   if (more.empty()) return;
+  const bool drop = rows_.size() >= size_t(pageSize_);
   std::vector<ViewRow> rows;
-  for (size_t i = rows_.size() >= size_t(pageSize_) ? 1 : 0; i < rows_.size(); ++i) rows.push_back(rows_[i].row);
+  for (size_t i = drop ? 1 : 0; i < rows_.size(); ++i) rows.push_back(rows_[i].row);
   rows.push_back(std::move(more.front()));
-  showRows(std::move(rows), int(rows.size()) - 1);
+  showRows(std::move(rows), int(rows.size()) - 1, {drop ? std::optional<bool>(true) : std::nullopt, after});
 }
 
 void ListBrowser::lineUp() {
   if (rows_.empty()) return;
   if (current_ > 0) return selectRow(current_ - 1);
-  auto more = reader_->pageBefore(rows_.front().row, 1);
+  bool before = false;
+  auto more = readBefore(&rows_.front().row, 1, before);
   if (more.empty()) return;
   std::vector<ViewRow> rows;
   rows.push_back(std::move(more.front()));
-  size_t keep = std::min(rows_.size(), size_t(pageSize_ - 1));
+  const size_t keep = std::min(rows_.size(), size_t(pageSize_ - 1));
   for (size_t i = 0; i < keep; ++i) rows.push_back(rows_[i].row);
-  showRows(std::move(rows), 0);
+  showRows(std::move(rows), 0, {before, keep < rows_.size() ? std::optional<bool>(true) : std::nullopt});
 }
 
 void ListBrowser::pageDown() {
   if (rows_.empty()) return;
-  auto more = reader_->pageAfter(rows_.back().row, pageSize_);
+  bool after = false;
+  auto more = readAfter(&rows_.back().row, pageSize_, after);
   if (more.empty()) return selectRow(int(rows_.size()) - 1);
-  if (int(more.size()) == pageSize_) return showRows(std::move(more), current_);
+  if (int(more.size()) == pageSize_) return showRows(std::move(more), current_, {true, after});
   std::vector<ViewRow> all;
   for (const BrowseRow& r : rows_) all.push_back(r.row);
   for (ViewRow& r : more) all.push_back(std::move(r));
+  const bool dropped = int(all.size()) > pageSize_;
   all.erase(all.begin(), all.end() - std::min<long>(long(all.size()), pageSize_));
-  showRows(std::move(all), pageSize_ - 1);
+  showRows(std::move(all), pageSize_ - 1, {dropped ? std::optional<bool>(true) : std::nullopt, after});
 }
 
 void ListBrowser::pageUp() {
   if (rows_.empty()) return;
-  auto more = reader_->pageBefore(rows_.front().row, pageSize_);
+  bool before = false;
+  auto more = readBefore(&rows_.front().row, pageSize_, before);
   if (more.empty()) return selectRow(0);
-  if (int(more.size()) == pageSize_) return showRows(std::move(more), current_);
+  if (int(more.size()) == pageSize_) return showRows(std::move(more), current_, {before, true});
   for (const BrowseRow& r : rows_) more.push_back(r.row);
-  if (int(more.size()) > pageSize_) more.erase(more.begin() + pageSize_, more.end());
-  showRows(std::move(more), 0);
+  const bool dropped = int(more.size()) > pageSize_;
+  if (dropped) more.erase(more.begin() + pageSize_, more.end());
+  showRows(std::move(more), 0, {before, dropped ? std::optional<bool>(true) : std::nullopt});
 }
 
 // The page that holds `anchor` in the slot it had (fewer rows before it near the

@@ -199,7 +199,17 @@ class ListBrowser : public QWidget {
   class RowResolver;
 
   void resolveColumn(BrowseColumn& c);
-  void showRows(std::vector<ViewRow> rows, int current);
+  // Whether rows lie before the page's first row and after its last, where the
+  // read that gave the page already tells (an extra row asked for); unknown ones
+  // are asked of the view when the thumb is placed.
+  struct Edges {
+    std::optional<bool> before, after;
+  };
+  void showRows(std::vector<ViewRow> rows, int current, Edges edges = {});
+  // Reads up to `n` rows after/before `row` (or from the start/end), plus one to
+  // learn whether the view goes on that way; `more` says so.
+  std::vector<ViewRow> readAfter(const ViewRow* row, int n, bool& more);
+  std::vector<ViewRow> readBefore(const ViewRow* row, int n, bool& more);
   void around(const ViewRow& anchor, int slot, bool anchorWanted);
   void setLocatorText(const QString& text);
   void scrollAction(int action);

@@ -201,7 +201,8 @@ TEST_F(ExpressionSql, PagesOfANarrowedFilterJoinUp) {
 
 // A filter index (a filtered field, then a key) serves pages in the key's order,
 // forwards and backwards, on a key with a descending component too; a file made
-// before the index was declared gets it when opened.
+// before the index was declared reads the same rows without it while opened
+// read-only, and gets it when opened for writing.
 TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
   TableDecl decl = itemsDecl(QStringLiteral("ItemsIdx"));
   decl.label = QStringLiteral("ItemsIdx");  // its own label: the indexes declared here reach no other test
@@ -216,35 +217,87 @@ TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
   }
   store::declareViewIndex(QStringLiteral("ItemsIdx"), {QStringLiteral("Grupo")}, QStringLiteral("ITM02"));
   store::declareViewIndex(QStringLiteral("ItemsIdx"), {QStringLiteral("Grupo")}, QStringLiteral("ITM03"));
-  Station s(decl);
+  for (bool writable : {false, true}) {
+    SCOPED_TRACE(writable);
+    store::setWriteDeniedForTest([&](const QString&) { return !writable; });
+    Station s(decl);
+    ASSERT_EQ(s.manager.Open(), 0);
+    EXPECT_EQ(s.manager.readOnly(), !writable);
+    {
+      std::unique_ptr<store::Connection> c;
+      ASSERT_EQ(store::openConnection(s.manager.filePath(), true, false, c, nullptr), store::Err::Ok);
+      store::Stmt q = c->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'ItemsIdx_Grupo_%'"));
+      ASSERT_EQ(q.step(), 100);
+      EXPECT_EQ(q.colInt(0), writable ? 2 : 0);
+    }
+    ParseResult p = compileExpression(u"ITM:Grupo = 2 AND ITM:Nombre <> 'n010'");
+    ASSERT_TRUE(p.ok());
+    SqlFilter sql = translateFilter(*p.expr, sqlColumnsOf(s.decl));
+    EXPECT_EQ(sql.equalFields, QStringList{"Grupo"});
+    for (auto [key, reversed] : {std::pair{1, false}, std::pair{1, true}, std::pair{2, false}, std::pair{2, true}}) {
+      SCOPED_TRACE(key * 10 + reversed);
+      ViewReader v(s.manager);
+      v.setOrder(key, reversed);
+      v.setFilter("f", {}, sql, true);
+      QStringList expected;
+      for (int i = 0; i < 120; ++i)
+        if (i % 4 == 2 && i != 10) expected << QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'));
+      if (reversed != (key == 2)) std::reverse(expected.begin(), expected.end());  // ITM03: Nombre descending
+      QStringList forward, backward;
+      for (auto page = v.firstPage(7); !page.empty(); page = v.pageAfter(page.back(), 7))
+        for (const ViewRow& r : page) forward << r.primary.s(u"Nombre");
+      for (auto page = v.lastPage(7); !page.empty(); page = v.pageBefore(page.front(), 7))
+        for (auto it = page.rbegin(); it != page.rend(); ++it) backward.prepend(it->primary.s(u"Nombre"));
+      EXPECT_EQ(forward, expected);
+      EXPECT_EQ(backward, expected);
+      EXPECT_EQ(v.lastError(), 0);
+    }
+  }
+}
+
+// Windows set every filter again whenever one changes: a filter set again with the
+// same text keeps selecting by its variables' values now, and a new text replaces it.
+TEST_F(ExpressionSql, AFilterSetAgainFollowsItsTextAndVariables) {
+  Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), 0);
-  {
-    std::unique_ptr<store::Connection> c;
-    ASSERT_EQ(store::openConnection(s.manager.filePath(), true, false, c, nullptr), store::Err::Ok);
-    store::Stmt q = c->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'ItemsIdx_Grupo_%'"));
-    ASSERT_EQ(q.step(), 100);
-    EXPECT_EQ(q.colInt(0), 2);
+  for (const Row& r : kRows) {
+    ASSERT_EQ(s.manager.PrimeRecord(), 0);
+    s.buffer.set(u"Nombre", r.nombre);
+    s.buffer.set(u"Grupo", r.grupo);
+    ASSERT_EQ(s.manager.Insert(), 0);
   }
-  ParseResult p = compileExpression(u"ITM:Grupo = 2 AND ITM:Nombre <> 'n010'");
-  ASSERT_TRUE(p.ok());
-  SqlFilter sql = translateFilter(*p.expr, sqlColumnsOf(s.decl));
-  EXPECT_EQ(sql.equalFields, QStringList{"Grupo"});
-  for (auto [key, reversed] : {std::pair{1, false}, std::pair{1, true}, std::pair{2, false}, std::pair{2, true}}) {
-    SCOPED_TRACE(key * 10 + reversed);
-    ViewReader v(s.manager);
-    v.setOrder(key, reversed);
-    v.setFilter("f", {}, sql, true);
-    QStringList expected;
-    for (int i = 0; i < 120; ++i)
-      if (i % 4 == 2 && i != 10) expected << QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'));
-    if (reversed != (key == 2)) std::reverse(expected.begin(), expected.end());  // ITM03: Nombre descending
-    QStringList forward, backward;
-    for (auto page = v.firstPage(7); !page.empty(); page = v.pageAfter(page.back(), 7))
-      for (const ViewRow& r : page) forward << r.primary.s(u"Nombre");
-    for (auto page = v.lastPage(7); !page.empty(); page = v.pageBefore(page.front(), 7))
-      for (auto it = page.rbegin(); it != page.rend(); ++it) backward.prepend(it->primary.s(u"Nombre"));
-    EXPECT_EQ(forward, expected);
-    EXPECT_EQ(backward, expected);
-    EXPECT_EQ(v.lastError(), 0);
-  }
+  auto inGroup = [](int g) {
+    QList<long long> out;
+    for (size_t i = 0; i < std::size(kRows); ++i)
+      if (kRows[i].grupo == g) out << static_cast<long long>(i + 1);
+    return out;
+  };
+  ListBrowser browse(s.manager);
+  browse.addColumn("Cod", "ITM:Cod", "@n6");
+  browse.setPageSize(20);
+  int chosen = 1;
+  browse.bindVariable("Grupo_Elegido", [&] { return Value::integer(chosen); });
+  auto shown = [&] {
+    browse.ApplyFilter();
+    QList<long long> out;
+    for (const BrowseRow& r : browse.pageRows()) out << r.row.primary.i(u"Cod");
+    return out;
+  };
+  const QString byVariable = QStringLiteral("ITM:Grupo = Grupo_Elegido");
+  ASSERT_TRUE(browse.setFilter("f", byVariable));
+  EXPECT_EQ(shown(), inGroup(1));
+  chosen = 0;
+  ASSERT_TRUE(browse.setFilter("f", byVariable));
+  EXPECT_EQ(shown(), inGroup(0));
+  ASSERT_TRUE(browse.setFilter("F", "ITM:Grupo = 2"));
+  EXPECT_EQ(shown(), inGroup(2));
+  ASSERT_TRUE(browse.setFilter("f", "ITM:Grupo = 2"));
+  EXPECT_EQ(shown(), inGroup(2));
+  ASSERT_TRUE(browse.setFilter("f", byVariable));
+  EXPECT_EQ(shown(), inGroup(0));
+  EXPECT_FALSE(browse.setFilter("f", "ITM:Grupo = ("));
+  EXPECT_EQ(shown(), inGroup(0));
+  browse.removeFilter("f");
+  ASSERT_TRUE(browse.setFilter("f", "ITM:Grupo = 2"));
+  EXPECT_EQ(shown(), inGroup(2));
 }

@@ -1,3 +1,5 @@
+#include <QScrollBar>
+
 #include "BrowseFixtures.h"
 #include "support/TestFolder.h"
 
@@ -108,6 +110,50 @@ class ListBrowserTest : public QObject {
     t.ThreadRequest = RequestSelect;
     QVERIFY(Procedures::call("TestExaminarMarcas", t));
     QCOMPARE(t.ThreadResponse, int(ResponseCancelled));
+  }
+
+  // The thumb beside the list tells where the page lies: top at the start, bottom
+  // at the end, between them in the middle, whatever key brought the page.
+  void thumbFollowsThePlaceInTheList() {
+    TestFolder folder;
+    Thread t;
+    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    for (int i = 0; i < 25; ++i) addBrand(t, i + 1, QString("M%1").arg(i, 3, 10, QChar('0')));
+    onModal([&](QWidget* w) {
+      ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
+      QWidget* list = b->list();
+      auto* thumb = b->findChild<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly);
+      QVERIFY(thumb);
+      const int top = thumb->minimum(), bottom = thumb->maximum();
+      auto place = [&] { return thumb->value() == top ? "arriba" : thumb->value() == bottom ? "abajo" : "medio"; };
+      QCOMPARE(b->rowCount(), 10);
+      QCOMPARE(place(), "arriba");
+      const struct {
+        Qt::Key key;
+        const char* first;
+        const char* where;
+      } steps[] = {
+          {Qt::Key_PageDown, "M010", "medio"}, {Qt::Key_PageDown, "M015", "abajo"}, {Qt::Key_PageUp, "M005", "medio"},
+          {Qt::Key_PageUp, "M000", "arriba"},  {Qt::Key_End, "M015", "abajo"},      {Qt::Key_Home, "M000", "arriba"},
+      };
+      for (const auto& s : steps) {
+        QTest::keyClick(list, s.key);
+        QCOMPARE(descriptions(b).first(), QString(s.first));
+        QCOMPARE(place(), s.where);
+      }
+      for (int i = 0; i < 10; ++i) QTest::keyClick(list, Qt::Key_Down);  // one row past the page
+      QCOMPARE(descriptions(b).first(), QString("M001"));
+      QCOMPARE(place(), "medio");
+      QTest::keyClick(list, Qt::Key_End);
+      for (int i = 0; i < 10; ++i) QTest::keyClick(list, Qt::Key_Up);
+      QCOMPARE(descriptions(b).first(), QString("M014"));
+      QCOMPARE(place(), "medio");
+      for (int i = 0; i < 14; ++i) QTest::keyClick(list, Qt::Key_Up);
+      QCOMPARE(descriptions(b).first(), QString("M000"));
+      QCOMPARE(place(), "arriba");
+      QTest::mouseClick(find<QPushButton>(w, "CLOSE"), Qt::LeftButton);
+    });
+    QVERIFY(Procedures::call("TestExaminarMarcas", t));
   }
 
   void pagingAndLocatorOnSeveralHundredRows() {
