@@ -4,7 +4,8 @@
 // none has, and paging. Each is set against the same work at the other size (aim: a
 // page costs the same, ratio <= 1.2) and against the plain SQL that pages the same
 // filtered rows (aim <= 1.5). Every ratio is printed for each repetition, from the
-// same figures as the rows above it.
+// same figures as the rows above it. Paging is also done by plain SQL (keyset,
+// the same index) to show how much of its growth the data itself brings.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -131,6 +132,34 @@ struct PlainSql {
     }
     return n;
   }
+  // The page after (description, position), as keyset paging reads it; empty
+  // `after` reads the first page. Returns the rows read and moves `after`/`pos` to
+  // the last of the page.
+  int pageAfter(QString& after, long long& pos) {
+    store::Stmt s = c->prepare(QStringLiteral("SELECT * FROM Articulos INDEXED BY Articulos_Inactivo_ART02 WHERE "
+                                              "_res=0 AND Inactivo=0%1 ORDER BY Descripcion, _pos LIMIT %2")
+                                   .arg(after.isNull() ? QString() : QStringLiteral(" AND (Descripcion, _pos) > (?1, ?2)"))
+                                   .arg(kPage + 1));
+    if (!after.isNull()) {
+      s.bind(1, after);
+      s.bind(2, pos);
+    }
+    int n = 0;
+    const int cols = sqlite3_column_count(s.raw());
+    while (s.step() == 100) {
+      for (int i = 0; i < cols; ++i) benchmark::DoNotOptimize(s.colText(i));
+      if (++n == kPage) {
+        after = s.colText(descripcion(s));
+        pos = s.colInt(0);
+      }
+    }
+    return n;
+  }
+  static int descripcion(const store::Stmt& s) {
+    for (int i = 0; i < sqlite3_column_count(s.raw()); ++i)
+      if (std::strcmp(sqlite3_column_name(s.raw(), i), "Descripcion") == 0) return i;
+    return 0;
+  }
   std::unique_ptr<store::Connection> c;
 };
 
@@ -229,6 +258,15 @@ void BM_PageDown(benchmark::State& state) {
   }
 }
 
+void BM_PageDown_SQL(benchmark::State& state) {
+  Folder& f = folder(int(state.range(0)));
+  PlainSql p(f.thread->access(u"Articulos").filePath());
+  QString after;
+  long long pos = 0;
+  for (auto _ : state)
+    if (p.pageAfter(after, pos) <= kPage) after = QString();  // the end: from the start again
+}
+
 }  // namespace
 
 #define BROWSE_BENCH(fn) \
@@ -243,6 +281,7 @@ BROWSE_BENCH(BM_Abrir_UnoPorCiento_SQL);
 BROWSE_BENCH(BM_Abrir_Nada);
 BROWSE_BENCH(BM_Abrir_Nada_SQL);
 BROWSE_BENCH(BM_PageDown);
+BROWSE_BENCH(BM_PageDown_SQL);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -273,9 +312,10 @@ int main(int argc, char** argv) {
       contraSql(n, n + "_SQL", 0);
       continue;
     }
-    // 1 % of 1,000 rows is less than a page, of 100,000 a full one: plain SQL itself
-    // does more at 100,000, so the program's growth is set against SQL's own.
-    if (n == "BM_Abrir_UnoPorCiento")
+    // 1 % of 1,000 rows is less than a page, of 100,000 a full one; pages of 100,000
+    // rows lie spread over a file a hundred times larger. Plain SQL itself costs
+    // more there, so the program's growth is also set against SQL's own.
+    if (n == "BM_Abrir_UnoPorCiento" || n == "BM_PageDown")
       r.growth(n + "/100000", n + "/1000", n + "_SQL/100000", n + "_SQL/1000",
                (n + ": 100.000 / 1.000 sobre el del SQL plano").c_str(), 1.2);
     contraSql(n, n + "_SQL", 1.5);

@@ -166,6 +166,10 @@ int errorCode(int rc) {
   }
 }
 
+namespace {
+constexpr int kPageCacheKiB = 32 * 1024;  // per connection, at most
+}
+
 int openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
                    QString* errorText) {
   const bool memory = isMemoryFile(path);
@@ -198,6 +202,10 @@ int openConnection(const QString& path, bool readOnly, bool create, std::unique_
   // Rollback journal (never WAL): multi-file commits stay atomic. Reading the
   // schema here also rolls back a hot journal left by a stopped station.
   rc = conn->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+  // Pages stay cached between reads while no other connection writes the file: a
+  // large file paged through would otherwise be read again from the system at
+  // every page. SQLite takes the memory only as pages are read.
+  if (rc == SQLITE_OK) rc = conn->exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB));
   if (rc == SQLITE_OK) rc = conn->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
   if (rc != SQLITE_OK) {
     if (errorText) *errorText = conn->errorMessage();
