@@ -12,6 +12,7 @@ using namespace store;
 
 namespace {
 constexpr int kBatch = 64, kMaxBatch = 1024;  // a walk's reads grow while it goes on
+constexpr int kMaxRangeBatch = 256;           // a range learned from the last one walked
 constexpr int kLockRecover = 10;  // LOCKRECOVER: SQLite rolls back a stale hot journal itself
 }  // namespace
 
@@ -373,6 +374,8 @@ void TableManager::SetOrder(int key, bool fromBuffer, bool reversed, int rangeCo
   }
   walkCursorPos_ = 0;
   walkInclusive_ = fromBuffer;
+  walkFromStart_ = !fromBuffer && rangeComponents > 0;
+  walkRows_ = 0;
   cursorInBatch_ = false;
   batch_.clear();
 }
@@ -398,13 +401,22 @@ int TableManager::walk(bool backward) {
     w.cursorPosition = walkCursorPos_;
     w.inclusive = walkInclusive_;
     w.backward = backward;
-    batchSize_ = continuing ? std::min(batchSize_ * 2, kMaxBatch) : kBatch;
+    batchSize_ = continuing ? std::min(batchSize_ * 2, kMaxBatch) : firstBatch();
     w.limit = batchSize_;
     int rc = table_->walk(w, batch_);
     if (rc != Err::Ok) return reportError(0, rc, table_->lastErrorText());
     batchIndex_ = 0;
+    if (batchBackward_ != backward && walkRows_ > 0) walkFromStart_ = false;  // turned: no longer one range's count
     batchBackward_ = backward;
     batchShort_ = batch_.size() < size_t(batchSize_);
+    walkRows_ += int(batch_.size());
+    if (walkFromStart_ && batchShort_) {
+      // The whole range is read: the next one on this key starts with a batch it
+      // would fit in (one row more, so a batch that comes back short ends it).
+      if (rangeBatch_.size() <= size_t(walkKey_)) rangeBatch_.resize(walkKey_ + 1, kBatch);
+      rangeBatch_[walkKey_] = std::clamp(walkRows_ + 1, kBatch, kMaxRangeBatch);
+      walkFromStart_ = false;
+    }
     if (batch_.empty()) return ErrorReporter::Notify;
   }
   const Record& row = batch_[batchIndex_++];
@@ -413,6 +425,11 @@ int TableManager::walk(bool backward) {
   walkInclusive_ = false;
   cursorInBatch_ = true;  // copied out only when the batch goes
   return ErrorReporter::Benign;
+}
+
+int TableManager::firstBatch() const {
+  if (walkFixed_ <= 0 || size_t(walkKey_) >= rangeBatch_.size()) return kBatch;
+  return rangeBatch_[walkKey_];
 }
 
 void TableManager::dropBatch() {

@@ -134,7 +134,14 @@ class TableManager {
   bool batchBackward_ = false;
   bool batchShort_ = false;
   int batchSize_ = 0;
-  bool cursorInBatch_ = false;  // the walk's place is batch_[batchIndex_ - 1]  // the batch held the last rows of the walk
+  bool cursorInBatch_ = false;  // the walk's place is batch_[batchIndex_ - 1]
+  // Ranged walks of a key read their whole range as one batch when the last range
+  // walked on it from its start fitted one (a few hundred rows at most): the file's
+  // lock is then taken once per range rather than once per batch.
+  bool walkFromStart_ = false;
+  int walkRows_ = 0;
+  std::vector<int> rangeBatch_;  // by key: the first batch of a ranged walk
+  int firstBatch() const;
 };
 
 }  // namespace talomir

@@ -181,3 +181,48 @@ TEST_F(StoreGaps, WalksKeepTheirPlaceAcrossBatchesTurnsAndWrites) {
   }
   EXPECT_EQ(s.manager.Next(), ErrorReporter::Notify);  // still at the end
 }
+
+// A ranged walk starts with a batch the size of the last whole range walked on its
+// key: ranges of every size around the batch ends, one after another, each give
+// all their rows once, a walk stopped early gives its first rows, and a turn back
+// at the range's end finds the row before.
+TEST_F(StoreGaps, RangedWalksOfAnySizeFollowOneAnother) {
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  const int sizes[] = {300, 1, 65, 64, 63, 130, 257};  // the groups 1..7
+  Transaction tx(s.session);
+  ASSERT_EQ(tx.begin({s.manager.filePath()}), 0);
+  for (int g = 0; g < int(std::size(sizes)); ++g)
+    for (int i = 0; i < sizes[g]; ++i)
+      ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), g + 1), 0);
+  ASSERT_EQ(tx.commit(), 0);
+  auto walk = [&](int group, int stopAfter) {
+    s.buffer.clear();
+    s.buffer.set(u"Grupo", group);
+    s.manager.SetOrder(2, false, false, 1);  // group, then name descending
+    QStringList names;
+    while (int(names.size()) != stopAfter && s.manager.Next() == 0) {
+      EXPECT_EQ(s.buffer.i(u"Grupo"), group);
+      names << s.buffer.s(u"Nombre");
+    }
+    return names;
+  };
+  auto expected = [&](int group, int n) {
+    QStringList names;
+    for (int i = sizes[group - 1] - 1; i >= 0 && int(names.size()) != n; --i)
+      names << QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'));
+    return names;
+  };
+  for (int round = 0; round < 2; ++round)
+    for (int g : {1, 2, 3, 1, 4, 5, 6, 6, 7, 2, 3}) {
+      SCOPED_TRACE(QStringLiteral("%1/%2").arg(round).arg(g).toStdString());
+      EXPECT_EQ(walk(g, -1), expected(g, -1));
+      EXPECT_EQ(s.manager.Next(), ErrorReporter::Notify);  // still at the end
+      if (sizes[g - 1] > 1) {
+        ASSERT_EQ(s.manager.Previous(), 0);
+        EXPECT_EQ(s.buffer.s(u"Nombre"), expected(g, -1).at(sizes[g - 1] - 2));
+      }
+      EXPECT_EQ(walk(g, 1), expected(g, 1));
+      EXPECT_EQ(walk(g, 70), expected(g, 70));
+    }
+}
