@@ -231,7 +231,8 @@ TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
   EXPECT_EQ(insertItem(s.manager, "tres", 1, "Z"), 0);  // new unique key works
 }
 
-TEST_F(StoreFiles, ACorruptFileIsRecordedAsBadFileAndEndsTheProgram) {
+// Message 26 fails the open only: the program, and what its other windows hold, go on.
+TEST_F(StoreFiles, ACorruptFileIsRecordedAsBadFileAndOnlyItsOpenFails) {
   QFile f(folder.file("Items.tps"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(QByteArray(4096, 'x'));
@@ -241,7 +242,10 @@ TEST_F(StoreFiles, ACorruptFileIsRecordedAsBadFileAndEndsTheProgram) {
   ASSERT_EQ(fatal, std::vector<int>{26});
   EXPECT_EQ(errors().lastMessageId(), 26);
   EXPECT_EQ(profile::readString(fileupg::ds_AppName(), "badfile"), folder.file("Items.tps"));
-  EXPECT_TRUE(errors().lastText().endsWith("  Press OK to end this application"));
+  EXPECT_TRUE(errors().lastText().startsWith("Archivo (Items) no pudo ser abierto.  Error: "))
+      << errors().lastText().toStdString();
+  EXPECT_FALSE(errors().lastText().contains("end this application"));
+  EXPECT_FALSE(s.manager.isOpen());
 }
 
 // The structure row comes from the file: a scale or width no field can have marks
