@@ -1,5 +1,6 @@
 #include "platform/tables/Expression.h"
 
+#include <QHash>
 #include <array>
 #include <limits>
 #include <vector>
@@ -150,33 +151,96 @@ QString upperEsText(QStringView s) { return upperEs(s); }
 
 namespace {
 
-// `pattern` is already folded when ignoreCase is set.
+// One run of a wildcard pattern between stars ('?' any character), found in a
+// text by bit-parallel matching: bit j of the state says the run's first j+1
+// characters end at the current character. Each step costs about length/64
+// words whatever the text and pattern hold, so no hostile pair can make the
+// search quadratic in characters. Characters frequent in the run keep a full
+// mask (at most 64 of them); the others list their few positions.
+class WildcardRun {
+ public:
+  explicit WildcardRun(QStringView run) : run_(run), words_((run.size() + 63) / 64), any_(words_, 0) {
+    QHash<char16_t, qsizetype> count;
+    for (qsizetype j = 0; j < run.size(); ++j) {
+      if (run[j] == u'?') any_[j / 64] |= quint64(1) << (j % 64);
+      else ++count[run[j].unicode()];
+    }
+    for (auto it = count.cbegin(); it != count.cend(); ++it) {
+      if (it.value() < words_) continue;
+      dense_.insert(it.key(), masks_.size() / words_);
+      masks_.insert(masks_.end(), any_.begin(), any_.end());
+    }
+    for (qsizetype j = 0; j < run.size(); ++j) {
+      if (run[j] == u'?') continue;
+      auto d = dense_.constFind(run[j].unicode());
+      if (d != dense_.cend()) masks_[*d * words_ + j / 64] |= quint64(1) << (j % 64);
+      else sparse_[run[j].unicode()].push_back(j);
+    }
+  }
+
+  // Where the run first occurs within text[from, to) (characters given by `at`), or -1.
+  template <class At>
+  qsizetype find(const At& at, qsizetype from, qsizetype to) const {
+    const qsizetype k = run_.size();
+    std::vector<quint64> state(words_, 0), shifted(words_);
+    const quint64 lastBit = quint64(1) << ((k - 1) % 64);
+    for (qsizetype i = from; i < to; ++i) {
+      quint64 carry = 1;  // a new start at every character
+      for (qsizetype w = 0; w < words_; ++w) {
+        shifted[w] = (state[w] << 1) | carry;
+        carry = state[w] >> 63;
+      }
+      const char16_t c = at(i).unicode();
+      if (auto d = dense_.constFind(c); d != dense_.cend()) {
+        const quint64* mask = &masks_[*d * words_];
+        for (qsizetype w = 0; w < words_; ++w) state[w] = shifted[w] & mask[w];
+      } else {
+        for (qsizetype w = 0; w < words_; ++w) state[w] = shifted[w] & any_[w];
+        if (auto sp = sparse_.constFind(c); sp != sparse_.cend())
+          for (qsizetype j : *sp) state[j / 64] |= shifted[j / 64] & (quint64(1) << (j % 64));
+      }
+      if (state[words_ - 1] & lastBit) return i - k + 1;
+    }
+    return -1;
+  }
+
+ private:
+  QStringView run_;
+  qsizetype words_;
+  std::vector<quint64> any_;    // the '?' positions
+  std::vector<quint64> masks_;  // per frequent character: its positions and the '?' ones
+  QHash<char16_t, qsizetype> dense_;
+  QHash<char16_t, std::vector<qsizetype>> sparse_;
+};
+
+// `pattern` is already folded when ignoreCase is set. The runs between stars
+// are placed greedily: the first at the start, the last at the end, each one
+// between at its first place after the one before (the earliest place never
+// hurts the runs after it).
 bool wildcardMatchFolded(QStringView text, QStringView pattern, bool ignoreCase) {
   text = clipped(text);
   pattern = clipped(pattern);
-  qsizetype t = 0, p = 0, starP = -1, starT = 0;
-  auto same = [&](qsizetype ti, qsizetype pi) {
-    QChar pc = pattern[pi];
-    if (pc == u'?') return true;
-    QChar tc = ignoreCase ? foldSpanishUpperChar(text[ti]) : text[ti];
-    return tc == pc;
+  auto at = [&](qsizetype i) { return ignoreCase ? foldSpanishUpperChar(text[i]) : text[i]; };
+  auto fitsAt = [&](QStringView run, qsizetype pos) {
+    for (qsizetype j = 0; j < run.size(); ++j)
+      if (run[j] != u'?' && run[j] != at(pos + j)) return false;
+    return true;
   };
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == u'*') {
-      starP = p++;
-      starT = t;
-    } else if (p < pattern.size() && same(t, p)) {
-      ++t;
-      ++p;
-    } else if (starP >= 0) {
-      p = starP + 1;
-      t = ++starT;
-    } else {
-      return false;
-    }
+  const qsizetype firstStar = pattern.indexOf(u'*');
+  if (firstStar < 0) return text.size() == pattern.size() && fitsAt(pattern, 0);
+  const qsizetype lastStar = pattern.lastIndexOf(u'*');
+  const QStringView head = pattern.left(firstStar), tail = pattern.mid(lastStar + 1);
+  if (head.size() + tail.size() > text.size()) return false;
+  if (!fitsAt(head, 0) || !fitsAt(tail, text.size() - tail.size())) return false;
+  qsizetype from = head.size();
+  const qsizetype to = text.size() - tail.size();
+  for (QStringView run : pattern.mid(firstStar + 1, lastStar - firstStar).split(u'*', Qt::SkipEmptyParts)) {
+    if (run.size() > to - from) return false;
+    const qsizetype found = WildcardRun(run).find(at, from, to);
+    if (found < 0) return false;
+    from = found + run.size();
   }
-  while (p < pattern.size() && pattern[p] == u'*') ++p;
-  return p == pattern.size();
+  return true;
 }
 
 }  // namespace
