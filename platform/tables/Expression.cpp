@@ -151,15 +151,32 @@ QString upperEsText(QStringView s) { return upperEs(s); }
 
 namespace {
 
+// Knuth-Morris-Pratt: for each prefix of `what`, the length of its longest
+// proper prefix that is also its suffix.
+std::vector<qsizetype> borders(QStringView what) {
+  std::vector<qsizetype> border(size_t(what.size()), 0);
+  for (qsizetype i = 1, k = 0; i < what.size(); ++i) {
+    while (k > 0 && what[i] != what[k]) k = border[size_t(k - 1)];
+    if (what[i] == what[k]) ++k;
+    border[size_t(i)] = k;
+  }
+  return border;
+}
+
 // One run of a wildcard pattern between stars ('?' any character), found in a
-// text by bit-parallel matching: bit j of the state says the run's first j+1
-// characters end at the current character. Each step costs about length/64
-// words whatever the text and pattern hold, so no hostile pair can make the
-// search quadratic in characters. Characters frequent in the run keep a full
-// mask (at most 64 of them); the others list their few positions.
+// text in one pass. A run without marks is found by Knuth-Morris-Pratt, in
+// linear time. One with marks by bit-parallel matching: bit j of the state says
+// the run's first j+1 characters end at the current character, and each step
+// costs about length/64 words whatever the text and pattern hold. Characters
+// frequent in the run keep a full mask (at most 64 of them); the others list
+// their few positions.
 class WildcardRun {
  public:
   explicit WildcardRun(QStringView run) : run_(run), words_((run.size() + 63) / 64), any_(words_, 0) {
+    if (!run.contains(u'?')) {
+      border_ = borders(run);
+      return;
+    }
     QHash<char16_t, qsizetype> count;
     for (qsizetype j = 0; j < run.size(); ++j) {
       if (run[j] == u'?') any_[j / 64] |= quint64(1) << (j % 64);
@@ -182,6 +199,14 @@ class WildcardRun {
   template <class At>
   qsizetype find(const At& at, qsizetype from, qsizetype to) const {
     const qsizetype k = run_.size();
+    if (!border_.empty()) {
+      for (qsizetype i = from, matched = 0; i < to; ++i) {
+        const QChar c = at(i);
+        while (matched > 0 && c != run_[matched]) matched = border_[size_t(matched - 1)];
+        if (c == run_[matched] && ++matched == k) return i - k + 1;
+      }
+      return -1;
+    }
     std::vector<quint64> state(words_, 0), shifted(words_);
     const quint64 lastBit = quint64(1) << ((k - 1) % 64);
     for (qsizetype i = from; i < to; ++i) {
@@ -211,6 +236,7 @@ class WildcardRun {
   std::vector<quint64> masks_;  // per frequent character: its positions and the '?' ones
   QHash<char16_t, qsizetype> dense_;
   QHash<char16_t, std::vector<qsizetype>> sparse_;
+  std::vector<qsizetype> border_;  // a run without marks
 };
 
 // `pattern` is already folded when ignoreCase is set. The runs between stars
@@ -273,12 +299,7 @@ qint64 whole(const Value& v) {
 qint64 inString(QStringView what, QStringView s, qint64 step, qint64 start) {
   const qsizetype m = what.size();
   if (m == 0 || start > s.size()) return 0;
-  std::vector<qsizetype> border(size_t(m), 0);
-  for (qsizetype i = 1, k = 0; i < m; ++i) {
-    while (k > 0 && what[i] != what[k]) k = border[size_t(k - 1)];
-    if (what[i] == what[k]) ++k;
-    border[size_t(i)] = k;
-  }
+  const std::vector<qsizetype> border = borders(what);
   for (qsizetype i = start - 1, k = 0; i < s.size(); ++i) {
     while (k > 0 && s[i] != what[k]) k = border[size_t(k - 1)];
     if (s[i] == what[k]) ++k;

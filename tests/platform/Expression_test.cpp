@@ -261,6 +261,7 @@ TEST(Expression, WildcardsMatchAsDefinedAndStayLinear) {
   const QString word = QString("ab").repeated(50) + "c" + QString("a").repeated(80);
   EXPECT_TRUE(wildcardMatch("x" + word + "y", "x*" + QString(word).replace(7, 1, u'?') + "*y", false));
   EXPECT_FALSE(wildcardMatch("x" + word + "y", "x*" + QString(word).replace(100, 1, u'd') + "*y", false));
+  EXPECT_FALSE(wildcardMatch("x" + word + "y", "x*" + QString(word).replace(7, 1, u'?').replace(100, 1, u'a') + "*y", false));
 
   const QString many(300000, u'a');
   EXPECT_FALSE(wildcardMatch(many, "*" + QString(30000, u'a') + "b*", false));
