@@ -99,7 +99,6 @@ class ArchivoDanadoTest : public QObject {
     // The frame still starts windows.
     frame.findChild<QAction*>("Temas")->trigger();
     QTRY_COMPARE(childWindows(frame).size(), 2);
-    writeProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString());
   }
 };
 
