@@ -70,11 +70,7 @@ FormularioUsuario::FormularioUsuario(Thread& thread, QWidget* parent)
   notas_->setParent(group);
   groupLay->addWidget(notas_);
   lay->addWidget(group, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton());
-  buttons->addWidget(cancelButton());
-  lay->addLayout(buttons);
+  lay->addLayout(buttonRow());
   setHistory(true);
 }
 

@@ -1,11 +1,13 @@
 #include "app/UpdateForm.h"
 
 #include <QAbstractSpinBox>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
@@ -25,6 +27,21 @@ QHash<const Thread*, QString>& primed() {
 }  // namespace
 
 void UpdateForm::markPrimed(Thread& thread, const QString& table) { primed().insert(&thread, table.toUpper()); }
+
+QHBoxLayout* UpdateForm::buttonRow(QWidget* left) {
+  auto* row = new QHBoxLayout;
+  if (left) row->addWidget(left);
+  row->addStretch();
+  row->addWidget(ok_);
+  row->addWidget(cancel_);
+  return row;
+}
+
+void UpdateForm::layOut(QWidget* body, QWidget* left) {
+  auto* lay = new QVBoxLayout(this);
+  lay->addWidget(body, 1);
+  lay->addLayout(buttonRow(left));
+}
 
 UpdateForm::UpdateForm(Thread& thread, const QString& procedureName, const QString& table, QWidget* parent)
     : WindowController(parent), thread_(&thread), procedure_(procedureName), table_(table),

@@ -12,6 +12,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+class QHBoxLayout;
+
 namespace talomir {
 
 class CodeLookup;
@@ -41,6 +43,10 @@ class UpdateForm : public WindowController {
   RecordBinding& bindings() { return bindings_; }
   QPushButton* okButton() const { return ok_; }
   QPushButton* cancelButton() const { return cancel_; }
+  // The row of okButton() and cancelButton() at the right (`left`, when given,
+  // at the left), and the usual form: `body` above that row.
+  QHBoxLayout* buttonRow(QWidget* left = nullptr);
+  void layOut(QWidget* body, QWidget* left = nullptr);
   QString procedureName() const { return procedure_; }
 
   // Set-up choices (before Execute).

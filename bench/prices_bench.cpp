@@ -138,12 +138,21 @@ double plainSql(Folder& f) {
   return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Batches cut by the window's time slice (25 ms), each its own transaction, as
+// the process window runs them (without the idle time between its ticks).
 double recalculation(Folder& f) {
   flip(f);
   QElapsedTimer timer;
   timer.start();
-  ResultadoRecalculo r = RecalculaPreciosListas(*f.thread, 1, 2000);
+  RecalculoListas run(*f.thread, 1);
+  if (run.abre())
+    for (;;) {
+      QElapsedTimer slice;
+      slice.start();
+      if (!run.lote([&](int) { return slice.elapsed() >= 25; })) break;
+    }
   const double ms = double(timer.nsecsElapsed()) / 1e6;
+  const ResultadoRecalculo& r = run.resultado();
   if (!r.ok || r.actualizados == 0) fail("recalculation wrote nothing");
   return ms;
 }

@@ -54,13 +54,7 @@ ClasificacionForm::ClasificacionForm(Thread& thread, const QString& procedureNam
   general->setObjectName(QStringLiteral("Tab:1"));
   form_ = new QFormLayout(general);
   tabs_->addTab(general, QStringLiteral("General"));
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(tabs_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton());
-  buttons->addWidget(cancelButton());
-  lay->addLayout(buttons);
+  layOut(tabs_);
   setHistory(true);
 }
 

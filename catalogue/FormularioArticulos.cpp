@@ -237,13 +237,7 @@ FormularioArticulos::FormularioArticulos(Thread& thread, QWidget* parent)
   nv->addWidget(notes);
   sheet_->addTab(notesTab, QStringLiteral("Notas"));
 
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(sheet_, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton());
-  buttons->addWidget(cancelButton());
-  lay->addLayout(buttons);
+  layOut(sheet_);
 
   // Ticking or clearing "Costo Manual" unlocks or locks the cost at once.
   connect(manualCost_, &QCheckBox::toggled, this, [this] { updateCostLock(); });

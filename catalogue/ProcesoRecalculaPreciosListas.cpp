@@ -1,5 +1,7 @@
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 
+#include <sqlite3.h>
+
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/StdDate.h"
+#include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/TableManager.h"
 #include "platform/tables/Transaction.h"
@@ -95,24 +98,53 @@ struct Articulo {
   Decimal costo;
 };
 
-// The price rows of `lista` for the codes lo..hi, read by one ranged walk of the
-// list key instead of one read per article.
-std::vector<Record> preciosEnRango(TableManager& pre, int lista, long long lo, long long hi) {
-  std::vector<Record> out;
-  Record& p = pre.buffer();
-  const int fCod = p.field(u"Cod_Articulo");
-  p.clear();
-  p.set(u"COD_LISTA", lista);
-  p.setInt(fCod, lo);
-  pre.SetOrder(pre.decl().keyIndex(u"PRE04"), true, false, 1);
-  while (pre.Next() == 0 && p.getInt(fCod) <= hi) {
-    out.emplace_back(p.decl());
-    out.back().assignFrom(p);
-    out.back().position = p.position;
-    out.back().version = p.version;
-  }
-  return out;
+// A price row as the run needs it.
+struct Precio {
+  long long posicion, version, articulo;
+  Decimal venta;
+};
+
+QString tabla(const store::StoreSession::Handle& h, const QString& label) {
+  return store::quoteId(h.schema) + u'.' + store::quoteId(label);
 }
+
+// Up to `cuantos` articles after code `ultimo`, in code order (the key's order).
+// Reads columns, not whole records: the run reads every article of the file.
+int articulosDesde(const store::StoreSession::Handle& h, const TableDecl& d, long long ultimo, int cuantos,
+                   std::vector<Articulo>& out) {
+  store::Stmt s = h.conn->prepare(QStringLiteral("SELECT \"Cod_Articulo\", \"Inactivo\", \"PrecioCosto\" FROM %1 "
+                                                 "WHERE \"Cod_Articulo\">?1 AND \"_res\"=0 "
+                                                 "ORDER BY \"Cod_Articulo\", \"_pos\" LIMIT ?2")
+                                      .arg(tabla(h, d.label)));
+  if (!s.ok()) return store::Err::Driver;
+  s.bind(1, ultimo);
+  s.bind(2, (long long)cuantos);
+  const int escala = d.fields[d.fieldIndex(u"PrecioCosto")].scale;
+  int rc;
+  while ((rc = s.step()) == SQLITE_ROW)
+    out.push_back({s.colInt(0), s.colInt(1) == 0, Decimal::fromScaled(s.colInt(2), escala)});
+  return rc == SQLITE_DONE ? store::Err::Ok : store::errorCode(rc);
+}
+
+// The price rows of `lista` for the codes lo..hi, by the list key's index.
+int preciosEnRango(const store::StoreSession::Handle& h, const TableDecl& d, int lista, long long lo,
+                   long long hi, std::vector<Precio>& out) {
+  store::Stmt s = h.conn->prepare(QStringLiteral("SELECT \"_pos\", \"_ver\", \"Cod_Articulo\", \"PrecioVenta\" "
+                                                 "FROM %1 WHERE \"COD_LISTA\"=?1 AND \"Cod_Articulo\" BETWEEN ?2 "
+                                                 "AND ?3 AND \"_res\"=0 ORDER BY \"Cod_Articulo\", \"_pos\"")
+                                      .arg(tabla(h, d.label)));
+  if (!s.ok()) return store::Err::Driver;
+  s.bind(1, (long long)lista);
+  s.bind(2, lo);
+  s.bind(3, hi);
+  const int escala = d.fields[d.fieldIndex(u"PrecioVenta")].scale;
+  int rc;
+  while ((rc = s.step()) == SQLITE_ROW)
+    out.push_back({s.colInt(0), s.colInt(1), s.colInt(2), Decimal::fromScaled(s.colInt(3), escala)});
+  return rc == SQLITE_DONE ? store::Err::Ok : store::errorCode(rc);
+}
+
+long long escalado(const Decimal& v, int escala) { return (long long)*v.scaledChecked(escala); }
 
 }  // namespace
 
@@ -123,10 +155,12 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
   TableManager& pre = thread_->access(u"Precios");
   Record& a = art.buffer();
   Record& p = pre.buffer();
-  const int fArt = a.field(u"Cod_Articulo"), fIna = a.field(u"Inactivo"), fCos = a.field(u"PrecioCosto");
+  const TableDecl& dp = p.decl();
+  const int fArt = a.field(u"Cod_Articulo");
   const int fLis = p.field(u"COD_LISTA"), fPCod = p.field(u"Cod_Articulo"), fPv = p.field(u"PrecioVenta"),
             fAnt = p.field(u"PRECIOVENTAANTERIOR"), fFec = p.field(u"Fecha_Ultima_Actualizacion"),
             fMar = p.field(u"MARGEN"), fDto = p.field(u"DctoMaximo");
+  const int ePv = dp.fields[fPv].scale, eMar = dp.fields[fMar].scale;
   const int hoy = todayStd();
 
   ErrorReporter::Deferral later;  // notices once the transaction has ended
@@ -136,6 +170,8 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
     resultado_.error = tx.errorText().isEmpty() ? QStringLiteral("El archivo de Precios está en uso.") : tx.errorText();
     return false;
   }
+  const store::StoreSession::Handle hp = thread_->session().handle(pre.filePath());
+  const store::StoreSession::Handle ha = thread_->session().handle(art.filePath());
   ResultadoRecalculo hecho;
   auto falla = [&](const QString& texto) {
     tx.rollback();
@@ -143,43 +179,55 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
     resultado_.error = texto;
     return false;
   };
+  auto fallaLectura = [&](const store::StoreSession::Handle& h) {
+    return falla(QStringLiteral("No se pudieron leer los precios: %1")
+                     .arg(h.conn ? h.conn->errorMessage() : QStringLiteral("el archivo no está abierto")));
+  };
+  if (!hp.conn) return fallaLectura(hp);
+  if (!ha.conn) return fallaLectura(ha);
+  // The rows were read inside this transaction: nobody else can have changed
+  // them, but the version still moves so an open form sees the change.
+  store::Stmt escribe = hp.conn->prepare(
+      QStringLiteral("UPDATE %1 SET \"PRECIOVENTAANTERIOR\"=?1, \"PrecioVenta\"=?2, "
+                     "\"Fecha_Ultima_Actualizacion\"=?3, \"MARGEN\"=?4, \"_ver\"=\"_ver\"+1 "
+                     "WHERE \"_pos\"=?5 AND \"_ver\"=?6")
+          .arg(tabla(hp, dp.label)));
+  if (!escribe.ok()) return fallaLectura(hp);
 
   long long ultimo = ultimo_;
   int leidos = 0;
   bool quedan = true;
   bool basta = false;
   // From past the last article handled: no read stays open between batches. The
-  // batch goes in chunks; the time slice is looked at after each.
+  // batch goes in chunks; the time slice is looked at after each article.
   while (quedan && !basta) {
     std::vector<Articulo> chunk;
-    a.clear();
-    a.setInt(fArt, ultimo + 1);
-    art.SetOrder(art.decl().keyIndex(u"ART01"), true);
-    while (chunk.size() < 64) {
-      if (art.Next() != 0) {
-        quedan = false;
-        break;
-      }
-      chunk.push_back({a.getInt(fArt), a.getInt(fIna) == 0, a.getDecimal(fCos)});
-      if (bastante(leidos + int(chunk.size()))) {
+    constexpr int kChunk = 256;
+    if (articulosDesde(ha, a.decl(), ultimo, kChunk, chunk) != store::Err::Ok) return fallaLectura(ha);
+    if (int(chunk.size()) < kChunk) quedan = false;
+    for (size_t i = 0; i < chunk.size(); ++i)
+      if (bastante(leidos + int(i) + 1)) {
+        // The rest of the chunk waits for the next batch.
+        if (i + 1 < chunk.size()) quedan = true;
+        chunk.resize(i + 1);
         basta = true;
         break;
       }
-    }
     if (chunk.empty()) break;
     const long long lo = chunk.front().codigo, hi = chunk.back().codigo;
-    const std::vector<Record> bases = preciosEnRango(pre, lista_, lo, hi);
+    std::vector<Precio> bases;
+    if (preciosEnRango(hp, dp, lista_, lo, hi, bases) != store::Err::Ok) return fallaLectura(hp);
     for (const Derivada& d : derivadas_) {
-      const std::vector<Record> actuales = preciosEnRango(pre, d.codigo, lo, hi);
+      std::vector<Precio> actuales;
+      if (preciosEnRango(hp, dp, d.codigo, lo, hi, actuales) != store::Err::Ok) return fallaLectura(hp);
       size_t ib = 0, ia = 0;
       for (const Articulo& art1 : chunk) {
-        while (ib < bases.size() && bases[ib].getInt(fPCod) < art1.codigo) ++ib;
-        while (ia < actuales.size() && actuales[ia].getInt(fPCod) < art1.codigo) ++ia;
+        while (ib < bases.size() && bases[ib].articulo < art1.codigo) ++ib;
+        while (ia < actuales.size() && actuales[ia].articulo < art1.codigo) ++ia;
         if (!art1.activo) continue;
-        const Decimal base =
-            ib < bases.size() && bases[ib].getInt(fPCod) == art1.codigo ? bases[ib].getDecimal(fPv) : Decimal(0);
+        const Decimal base = ib < bases.size() && bases[ib].articulo == art1.codigo ? bases[ib].venta : Decimal(0);
         if (base.isZero()) continue;
-        const Decimal nuevo = PrecioDerivado(base, d.porcentaje).rounded(3);
+        const Decimal nuevo = PrecioDerivado(base, d.porcentaje).rounded(ePv);
         auto nombre = [&] {
           a.clear();
           a.setInt(fArt, art1.codigo);
@@ -192,28 +240,30 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
                            .arg(nombre())
                            .arg(d.codigo)
                            .arg(nuevo.toString(3)));
-        const Decimal margen = MargenSobreCosto(nuevo, art1.costo).rounded(3);
+        const Decimal margen = MargenSobreCosto(nuevo, art1.costo).rounded(eMar);
         if (!margen.fits(7, 3))
           return falla(QStringLiteral("El margen del artículo %1 en la lista %2 (%3 %) no cabe en su campo: revise "
                                       "el costo del artículo.")
                            .arg(nombre())
                            .arg(d.codigo)
                            .arg(margen.toString(3)));
-        if (ia < actuales.size() && actuales[ia].getInt(fPCod) == art1.codigo) {
-          const Record& r = actuales[ia];
-          if (r.getDecimal(fPv) == nuevo) continue;
-          p.assignFrom(r);
-          p.position = r.position;
-          p.version = r.version;
-          p.setDecimal(fAnt, r.getDecimal(fPv));
-          p.setDecimal(fPv, nuevo);
-          p.setInt(fFec, hoy);
-          p.setDecimal(fMar, margen);
-          if (pre.TryUpdate() != 0)
+        if (ia < actuales.size() && actuales[ia].articulo == art1.codigo) {
+          const Precio& r = actuales[ia];
+          if (r.venta == nuevo) continue;
+          escribe.bind(1, escalado(r.venta, ePv));
+          escribe.bind(2, escalado(nuevo, ePv));
+          escribe.bind(3, (long long)hoy);
+          escribe.bind(4, escalado(margen, eMar));
+          escribe.bind(5, r.posicion);
+          escribe.bind(6, r.version);
+          const int rc = escribe.step();
+          sqlite3_reset(escribe.raw());
+          if (rc != SQLITE_DONE || sqlite3_changes(hp.conn->db()) != 1)
             return falla(QStringLiteral("No se pudo grabar el precio del artículo %1 en la lista %2: %3")
                              .arg(nombre())
                              .arg(d.codigo)
-                             .arg(pre.lastErrorText()));
+                             .arg(rc != SQLITE_DONE ? hp.conn->errorMessage()
+                                                    : QStringLiteral("el registro fue cambiado por otra estación")));
           ++hecho.actualizados;
         } else {
           p.clear();
@@ -237,7 +287,6 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
     }
     leidos += int(chunk.size());
     ultimo = hi;
-    if (bastante(leidos)) basta = true;
   }
   if (tx.commit() != 0)
     return falla(QStringLiteral("No se pudieron grabar los precios: %1").arg(tx.errorText()));

@@ -67,13 +67,7 @@ FormularioConceptosMovStock::FormularioConceptosMovStock(Thread& thread, QWidget
   form->addRow(label(QStringLiteral("Nivel de Acceso:"), nivel_), nivel_);
   form->addRow(notasBox);
 
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(tabs);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton());
-  buttons->addWidget(cancelButton());
-  lay->addLayout(buttons);
+  layOut(tabs);
   setHistory(true);
 }
 

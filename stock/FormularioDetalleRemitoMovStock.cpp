@@ -96,13 +96,7 @@ FormularioDetalleRemitoMovStock::FormularioDetalleRemitoMovStock(Thread& thread,
   g->addWidget(notasBox, 6, 0, 1, 5);
   g->setColumnStretch(4, 1);
 
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(tabs, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton());
-  buttons->addWidget(cancelButton());
-  lay->addLayout(buttons);
+  layOut(tabs);
   setHistory(true);
 }
 

@@ -165,14 +165,7 @@ FormularioRemitoMovStock::FormularioRemitoMovStock(Thread& thread, QWidget* pare
   top->addLayout(side, 2);
   pl->addLayout(top);
   pl->addWidget(detalle_, 1);
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(tabs, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(imprimir_);
-  buttons->addStretch();
-  buttons->addWidget(okButton());
-  buttons->addWidget(cancelButton());
-  lay->addLayout(buttons);
+  layOut(tabs, imprimir_);
   setHistory(true);
 }
 

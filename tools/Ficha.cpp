@@ -57,13 +57,7 @@ FichaForm::FichaForm(Thread& thread, const QString& procedureName, const QString
   grid_ = new QGridLayout(general_);
   grid_->setColumnStretch(3, 1);
   tabs_->addTab(general_, QStringLiteral("General"));
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(tabs_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(okButton());
-  buttons->addWidget(cancelButton());
-  lay->addLayout(buttons);
+  layOut(tabs_);
   setHistory(true);
 }
 

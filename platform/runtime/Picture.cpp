@@ -46,6 +46,9 @@ Spec parseNumber(QStringView s) {
     qsizetype end = s.indexOf(u'~', i + 1);
     if (end < 0) return {};
     p.currency = s.mid(i + 1, end - i - 1).toString();
+    // '#' is the mark of a value too large to show; a sign holding it would pass
+    // every shown value off as one.
+    if (p.currency.contains(u'#')) return {};
     i = end + 1;
   }
   if (i < s.size() && (s[i] == u'-' || s[i] == u'(')) p.sign = s[i++] == u'-' ? Sign::Minus : Sign::Parens;

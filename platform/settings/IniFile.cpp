@@ -30,15 +30,19 @@ QString cp1252(QByteArrayView line) {
 
 // Each line on its own: UTF-8 where it is valid, else Windows-1252. A file that a
 // Windows editor touched may mix both, and the lines written here are UTF-8.
+// Byte-order marks are dropped at the start of the file only (all of them: the
+// file is written back without one); inside it they are characters like any
+// other, so a line reads the same after every rewrite.
 QString decode(const QByteArray& bytes) {
-  QByteArrayView data = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+  QByteArrayView data(bytes);
+  while (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
   QString text;
   text.reserve(data.size());
   while (!data.isEmpty()) {
     qsizetype nl = data.indexOf('\n');
     QByteArrayView line = nl < 0 ? data : data.first(nl + 1);
     data = data.sliced(line.size());
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString decoded = utf8.decode(line);
     text += utf8.hasError() ? cp1252(line) : decoded;
   }

@@ -110,6 +110,7 @@ QString Stmt::colText(int c) const {
   return p ? QString::fromUtf8(p, sqlite3_column_bytes(s_, c)) : QString();
 }
 bool Stmt::colIsNull(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
+int Stmt::colType(int c) const { return sqlite3_column_type(s_, c); }
 
 Connection::Connection(sqlite3* db, QString path, bool readOnly)
     : db_(db), path_(std::move(path)), readOnly_(readOnly) {
@@ -614,15 +615,7 @@ const TableStore::Sql& TableStore::sql(const QString& schema) {
   for (int i = 0; i < cols.size(); ++i) params << QStringLiteral("?%1").arg(i + 1);
   s.select = QStringLiteral("SELECT \"_pos\", \"_ver\", ") + cols.join(u',') + QStringLiteral(" FROM ") + s.table;
   s.insert = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(s.table, cols.join(u','), params.join(u','));
-  QStringList sets, wholeSets;
-  for (int i = 0; i < cols.size(); ++i) {
-    wholeSets << cols[i] + QStringLiteral("=?%1").arg(i + 1);
-    if (i >= int(decl_->fields.size()) || !decl_->fields[i].derived) sets << wholeSets.last();
-  }
-  int n = int(cols.size());
-  const QString update = QStringLiteral("UPDATE %1 SET %2, \"_ver\"=\"_ver\"+1, \"_res\"=0 WHERE \"_pos\"=?%3 AND \"_ver\"=?%4");
-  s.update = update.arg(s.table, sets.join(u',')).arg(n + 1).arg(n + 2);
-  s.updateWhole = update.arg(s.table, wholeSets.join(u',')).arg(n + 1).arg(n + 2);
+  s.selectAt = s.select + QStringLiteral(" WHERE \"_pos\"=?1");
   return *sql_.insert(schema, s);
 }
 
@@ -813,13 +806,65 @@ long long TableStore::version(long long position) {
   return s.step() == SQLITE_ROW ? s.colInt(0) : -1;
 }
 
+const QString& TableStore::updateSql(Sql& q, const QByteArray& written) const {
+  auto it = q.updates.find(written);
+  if (it != q.updates.end()) return *it;
+  QString sets;
+  int n = 0;
+  for (int c = 0; c < written.size(); ++c) {
+    if (written[c] != '1') continue;
+    const QString name = c < int(decl_->fields.size()) ? decl_->fields[c].name : decl_->memoName;
+    sets += quoteId(name) + QStringLiteral("=?%1,").arg(++n);
+  }
+  return *q.updates.insert(written, QStringLiteral("UPDATE %1 SET %2\"_ver\"=\"_ver\"+1, \"_res\"=0 "
+                                                   "WHERE \"_pos\"=?%3 AND \"_ver\"=?%4")
+                                        .arg(q.table, sets)
+                                        .arg(n + 1)
+                                        .arg(n + 2));
+}
+
 int TableStore::update(Record& r, int* dupKey, bool whole) {
-  TS_HANDLE;
+  StoreSession::Handle h = session_->handle(path_);
+  if (!h.conn) return fail(nullptr, SQLITE_MISUSE);
+  sql(h.schema);
+  Sql& q = sql_[h.schema];
+  // Only the columns that differ from the stored row are written, so SQLite
+  // leaves alone every index whose columns did not change (a price rewrite
+  // touches no key). A value stored with another type is rewritten.
+  const int nFields = int(decl_->fields.size());
+  QByteArray written(nFields + (decl_->hasMemo() ? 1 : 0), '0');
+  {
+    Stmt s = h.conn->prepare(q.selectAt);
+    if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
+    s.bind(1, r.position);
+    const int rc = s.step();
+    if (rc == SQLITE_DONE || (rc == SQLITE_ROW && s.colInt(1) != r.version)) {
+      lastError_ = QStringLiteral("El registro fue cambiado por otra estación");
+      return rc == SQLITE_DONE ? Err::NoRecord : Err::Changed;
+    }
+    if (rc != SQLITE_ROW) return fail(h.conn, rc);
+    for (int f = 0; f < nFields; ++f) {
+      if (!whole && decl_->fields[f].derived) continue;
+      const int c = f + 2;
+      bool same = false;
+      switch (decl_->fields[f].type) {
+        case FieldType::String: same = s.colType(c) == SQLITE_TEXT && s.colText(c) == r.getString(f); break;
+        case FieldType::Real: same = s.colType(c) == SQLITE_FLOAT && s.colReal(c) == r.getReal(f); break;
+        default: same = s.colType(c) == SQLITE_INTEGER && s.colInt(c) == r.rawInt(f); break;
+      }
+      if (!same) written[f] = '1';
+    }
+    if (decl_->hasMemo() && !(s.colType(nFields + 2) == SQLITE_TEXT && s.colText(nFields + 2) == r.memo()))
+      written[nFields] = '1';
+  }
   int rc;
   {
-    Stmt s = h.conn->prepare(whole ? q.updateWhole : q.update);
+    Stmt s = h.conn->prepare(updateSql(q, written));
     if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
-    int i = bindAll(s, r, 1);
+    int i = 1;
+    for (int f = 0; f < nFields; ++f)
+      if (written[f] == '1') s.bindField(i++, r, f);
+    if (decl_->hasMemo() && written[nFields] == '1') s.bind(i++, r.memo());
     s.bind(i, r.position);
     s.bind(i + 1, r.version);
     rc = s.step();

@@ -67,6 +67,7 @@ class Stmt {
   double colReal(int c) const;
   QString colText(int c) const;
   bool colIsNull(int c) const;
+  int colType(int c) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, ...
   sqlite3_stmt* raw() const { return s_; }
 
  private:
@@ -234,11 +235,13 @@ class TableStore {
 
  private:
   struct Sql {
-    QString table, select, insert, reserve, update, updateWhole;
+    QString table, select, insert, reserve, selectAt;
+    QHash<QByteArray, QString> updates;  // columns written ('1' per column) -> UPDATE
     QHash<int, QString> numberAt;  // field -> its value at a position
   };
   const Sql& sql(const QString& schema);
   void readRow(Stmt& s, Record& out) const;
+  const QString& updateSql(Sql& q, const QByteArray& written) const;
   int bindAll(Stmt& s, const Record& r, int first) const;  // binds fields and memo, returns next index
   int fail(Connection* c, int rc);
   int findDuplicate(StoreSession::Handle& h, const Record& r);

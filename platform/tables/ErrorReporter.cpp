@@ -1,6 +1,5 @@
 #include "platform/tables/ErrorReporter.h"
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -127,11 +126,12 @@ int ErrorReporter::throwMessage(int id) {
     }
     case 2:
     case Fatal: {
-      text += QStringLiteral("  Press OK to end this application");
+      // The program goes on: only the file named fails to open, and the window
+      // that asked for it closes as on any failed open. Ending here would throw
+      // away what the other windows hold.
       lastText_ = text;
       Message(text, e->title, Icon::Hand, Button::Ok);
       if (fatal_) fatal_(id, text);
-      else std::exit(3);
       return Fatal;
     }
     default:

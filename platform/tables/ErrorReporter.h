@@ -10,9 +10,9 @@ namespace talomir {
 // placeholders %File %Message %Field %ErrorText, shows the text through
 // talomir::Message with the entry's title as caption and answers by level:
 //   1 question: Yes gives 0, anything else 4;  5 notice: 5;
-//   2/3 fatal: the text + "  Press OK to end this application", then the fatal
-//   handler runs (by default the program ends; tests replace it) and 3 is returned
-//   if the handler returns.
+//   2/3 fatal (a file that cannot be opened, created or repaired): the text with a
+//   stop icon, then the fatal handler if one is set, and 3 is returned. The
+//   program does not end: the caller fails as on any failed open.
 class ErrorReporter {
  public:
   enum Level { Benign = 0, Question = 1, Fatal = 3, Cancel = 4, Notify = 5 };
@@ -75,7 +75,7 @@ class ErrorReporter {
   QString lastText() const { return lastText_; }
   void clearLast() { lastId_ = 0; lastText_.clear(); }
 
-  // Runs after a fatal message; the default ends the program.
+  // Runs after a fatal message (none by default; tests count them).
   using FatalHandler = std::function<void(int id, const QString& text)>;
   void setFatalHandler(FatalHandler handler);
 

@@ -1,5 +1,6 @@
 #include "platform/tables/Expression.h"
 
+#include <QHash>
 #include <array>
 #include <limits>
 #include <vector>
@@ -150,33 +151,122 @@ QString upperEsText(QStringView s) { return upperEs(s); }
 
 namespace {
 
-// `pattern` is already folded when ignoreCase is set.
+// Knuth-Morris-Pratt: for each prefix of `what`, the length of its longest
+// proper prefix that is also its suffix.
+std::vector<qsizetype> borders(QStringView what) {
+  std::vector<qsizetype> border(size_t(what.size()), 0);
+  for (qsizetype i = 1, k = 0; i < what.size(); ++i) {
+    while (k > 0 && what[i] != what[k]) k = border[size_t(k - 1)];
+    if (what[i] == what[k]) ++k;
+    border[size_t(i)] = k;
+  }
+  return border;
+}
+
+// One run of a wildcard pattern between stars ('?' any character), found in a
+// text in one pass. A run without marks is found by Knuth-Morris-Pratt, in
+// linear time. One with marks by bit-parallel matching: bit j of the state says
+// the run's first j+1 characters end at the current character, and each step
+// costs about length/64 words whatever the text and pattern hold. Characters
+// frequent in the run keep a full mask (at most 64 of them); the others list
+// their few positions.
+class WildcardRun {
+ public:
+  explicit WildcardRun(QStringView run) : run_(run), words_((run.size() + 63) / 64), any_(words_, 0) {
+    if (!run.contains(u'?')) {
+      border_ = borders(run);
+      return;
+    }
+    QHash<char16_t, qsizetype> count;
+    for (qsizetype j = 0; j < run.size(); ++j) {
+      if (run[j] == u'?') any_[j / 64] |= quint64(1) << (j % 64);
+      else ++count[run[j].unicode()];
+    }
+    for (auto it = count.cbegin(); it != count.cend(); ++it) {
+      if (it.value() < words_) continue;
+      dense_.insert(it.key(), masks_.size() / words_);
+      masks_.insert(masks_.end(), any_.begin(), any_.end());
+    }
+    for (qsizetype j = 0; j < run.size(); ++j) {
+      if (run[j] == u'?') continue;
+      auto d = dense_.constFind(run[j].unicode());
+      if (d != dense_.cend()) masks_[*d * words_ + j / 64] |= quint64(1) << (j % 64);
+      else sparse_[run[j].unicode()].push_back(j);
+    }
+  }
+
+  // Where the run first occurs within text[from, to) (characters given by `at`), or -1.
+  template <class At>
+  qsizetype find(const At& at, qsizetype from, qsizetype to) const {
+    const qsizetype k = run_.size();
+    if (!border_.empty()) {
+      for (qsizetype i = from, matched = 0; i < to; ++i) {
+        const QChar c = at(i);
+        while (matched > 0 && c != run_[matched]) matched = border_[size_t(matched - 1)];
+        if (c == run_[matched] && ++matched == k) return i - k + 1;
+      }
+      return -1;
+    }
+    std::vector<quint64> state(words_, 0), shifted(words_);
+    const quint64 lastBit = quint64(1) << ((k - 1) % 64);
+    for (qsizetype i = from; i < to; ++i) {
+      quint64 carry = 1;  // a new start at every character
+      for (qsizetype w = 0; w < words_; ++w) {
+        shifted[w] = (state[w] << 1) | carry;
+        carry = state[w] >> 63;
+      }
+      const char16_t c = at(i).unicode();
+      if (auto d = dense_.constFind(c); d != dense_.cend()) {
+        const quint64* mask = &masks_[*d * words_];
+        for (qsizetype w = 0; w < words_; ++w) state[w] = shifted[w] & mask[w];
+      } else {
+        for (qsizetype w = 0; w < words_; ++w) state[w] = shifted[w] & any_[w];
+        if (auto sp = sparse_.constFind(c); sp != sparse_.cend())
+          for (qsizetype j : *sp) state[j / 64] |= shifted[j / 64] & (quint64(1) << (j % 64));
+      }
+      if (state[words_ - 1] & lastBit) return i - k + 1;
+    }
+    return -1;
+  }
+
+ private:
+  QStringView run_;
+  qsizetype words_;
+  std::vector<quint64> any_;    // the '?' positions
+  std::vector<quint64> masks_;  // per frequent character: its positions and the '?' ones
+  QHash<char16_t, qsizetype> dense_;
+  QHash<char16_t, std::vector<qsizetype>> sparse_;
+  std::vector<qsizetype> border_;  // a run without marks
+};
+
+// `pattern` is already folded when ignoreCase is set. The runs between stars
+// are placed greedily: the first at the start, the last at the end, each one
+// between at its first place after the one before (the earliest place never
+// hurts the runs after it).
 bool wildcardMatchFolded(QStringView text, QStringView pattern, bool ignoreCase) {
   text = clipped(text);
   pattern = clipped(pattern);
-  qsizetype t = 0, p = 0, starP = -1, starT = 0;
-  auto same = [&](qsizetype ti, qsizetype pi) {
-    QChar pc = pattern[pi];
-    if (pc == u'?') return true;
-    QChar tc = ignoreCase ? foldSpanishUpperChar(text[ti]) : text[ti];
-    return tc == pc;
+  auto at = [&](qsizetype i) { return ignoreCase ? foldSpanishUpperChar(text[i]) : text[i]; };
+  auto fitsAt = [&](QStringView run, qsizetype pos) {
+    for (qsizetype j = 0; j < run.size(); ++j)
+      if (run[j] != u'?' && run[j] != at(pos + j)) return false;
+    return true;
   };
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == u'*') {
-      starP = p++;
-      starT = t;
-    } else if (p < pattern.size() && same(t, p)) {
-      ++t;
-      ++p;
-    } else if (starP >= 0) {
-      p = starP + 1;
-      t = ++starT;
-    } else {
-      return false;
-    }
+  const qsizetype firstStar = pattern.indexOf(u'*');
+  if (firstStar < 0) return text.size() == pattern.size() && fitsAt(pattern, 0);
+  const qsizetype lastStar = pattern.lastIndexOf(u'*');
+  const QStringView head = pattern.left(firstStar), tail = pattern.mid(lastStar + 1);
+  if (head.size() + tail.size() > text.size()) return false;
+  if (!fitsAt(head, 0) || !fitsAt(tail, text.size() - tail.size())) return false;
+  qsizetype from = head.size();
+  const qsizetype to = text.size() - tail.size();
+  for (QStringView run : pattern.mid(firstStar + 1, lastStar - firstStar).split(u'*', Qt::SkipEmptyParts)) {
+    if (run.size() > to - from) return false;
+    const qsizetype found = WildcardRun(run).find(at, from, to);
+    if (found < 0) return false;
+    from = found + run.size();
   }
-  while (p < pattern.size() && pattern[p] == u'*') ++p;
-  return p == pattern.size();
+  return true;
 }
 
 }  // namespace
@@ -209,12 +299,7 @@ qint64 whole(const Value& v) {
 qint64 inString(QStringView what, QStringView s, qint64 step, qint64 start) {
   const qsizetype m = what.size();
   if (m == 0 || start > s.size()) return 0;
-  std::vector<qsizetype> border(size_t(m), 0);
-  for (qsizetype i = 1, k = 0; i < m; ++i) {
-    while (k > 0 && what[i] != what[k]) k = border[size_t(k - 1)];
-    if (what[i] == what[k]) ++k;
-    border[size_t(i)] = k;
-  }
+  const std::vector<qsizetype> border = borders(what);
   for (qsizetype i = start - 1, k = 0; i < s.size(); ++i) {
     while (k > 0 && s[i] != what[k]) k = border[size_t(k - 1)];
     if (s[i] == what[k]) ++k;

@@ -14,6 +14,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/tables/TableManager.h"
 #include "platform/windows/ListBrowser.h"
+#include "platform/windows/Look.h"
 
 namespace talomir {
 
@@ -82,6 +83,7 @@ bool QueryByExample::Ask(QWidget* parent) {
   QDialog dlg(parent);
   dlg.setObjectName(QStringLiteral("QBE"));
   dlg.setWindowTitle(QStringLiteral("Consulta"));
+  dlg.setWindowIcon(programIcon(QStringLiteral("edit-find")));
   auto* grid = new QGridLayout;
   QList<QComboBox*> ops;
   QList<QLineEdit*> values;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QHash>
 
 using namespace talomir;
@@ -228,6 +230,43 @@ TEST(Expression, SpanishFolding) {
   EXPECT_FALSE(wildcardMatch(u"", u"?", true));
   EXPECT_TRUE(wildcardMatch(u"aXbXc", u"a*b*c", false));
   EXPECT_FALSE(wildcardMatch(u"aXbXd", u"a*b*c", false));
+}
+
+namespace {
+// The plain definition, exponential at worst: for short texts only.
+bool matchesByDefinition(QStringView t, QStringView p) {
+  if (p.isEmpty()) return t.isEmpty();
+  if (p[0] == u'*') return matchesByDefinition(t, p.mid(1)) || (!t.isEmpty() && matchesByDefinition(t.mid(1), p));
+  return !t.isEmpty() && (p[0] == u'?' || p[0] == t[0]) && matchesByDefinition(t.mid(1), p.mid(1));
+}
+}  // namespace
+
+// Every pattern of stars and marks matches as the definition says, and a long
+// hostile text and pattern are answered at once rather than after n·m steps.
+TEST(Expression, WildcardsMatchAsDefinedAndStayLinear) {
+  std::mt19937 random(16);
+  const QString letters = QStringLiteral("ab?*");
+  auto draw = [&](int n, int kinds) {
+    QString s;
+    for (int i = std::uniform_int_distribution<int>(0, n)(random); i > 0; --i)
+      s += letters[std::uniform_int_distribution<int>(0, kinds - 1)(random)];
+    return s;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const QString text = draw(9, 2), pattern = draw(7, 4);
+    ASSERT_EQ(wildcardMatch(text, pattern, false), matchesByDefinition(text, pattern))
+        << text.toStdString() << " ~ " << pattern.toStdString();
+  }
+  // Runs longer than a machine word, with marks, where a frequent letter keeps a mask.
+  const QString word = QString("ab").repeated(50) + "c" + QString("a").repeated(80);
+  EXPECT_TRUE(wildcardMatch("x" + word + "y", "x*" + QString(word).replace(7, 1, u'?') + "*y", false));
+  EXPECT_FALSE(wildcardMatch("x" + word + "y", "x*" + QString(word).replace(100, 1, u'd') + "*y", false));
+  EXPECT_FALSE(wildcardMatch("x" + word + "y", "x*" + QString(word).replace(7, 1, u'?').replace(100, 1, u'a') + "*y", false));
+
+  const QString many(300000, u'a');
+  EXPECT_FALSE(wildcardMatch(many, "*" + QString(30000, u'a') + "b*", false));
+  EXPECT_FALSE(wildcardMatch(many, QString("*a").repeated(30000) + "*b", false));
+  EXPECT_TRUE(wildcardMatch(many, "*" + QString("a?").repeated(20000) + "*", true));
 }
 
 // Nesting and chains long enough to exhaust the stack when parsed, evaluated or

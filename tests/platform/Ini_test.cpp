@@ -60,6 +60,22 @@ TEST(IniFile, ReadsWindows1252AndWritesUtf8) {
   EXPECT_EQ(getIni("empresa", "nombre", "", path), QStringLiteral("Cañada € S.A."));
 }
 
+// Byte-order marks: any number at the start of the file are no content; one at
+// the start of a later line is kept, so that line reads the same after a rewrite.
+TEST(IniFile, ByteOrderMarksReadTheSameAfterARewrite) {
+  TestFolder folder;
+  const QString path = folder.file("marcas.ini");
+  const QByteArray bom = "\xEF\xBB\xBF";
+  writeAll(path, bom + bom + "[A]\r\nX=1\r\n" + bom + bom + "[A]\r\n\xEF\xBB[AB=\"c\"\r\n");
+  for (int write = 0; write < 3; ++write) {
+    IniFile ini(path);
+    EXPECT_EQ(ini.sections(), write == 0 ? QStringList({"A"}) : QStringList({"A", "Control"})) << write;
+    EXPECT_EQ(ini.value("A", "X", ""), "1") << write;
+    EXPECT_EQ(ini.value("A", QString::fromUtf8("\xC3\xAF\xC2\xBB[AB"), ""), "c") << write;  // a cut mark: Windows-1252
+    ASSERT_TRUE(ini.setValue("Control", "Contador", QString::number(write)));
+  }
+}
+
 TEST(IniFile, WritesLeaveNoTemporaryFileAndMissingFilesGiveDefaults) {
   TestFolder folder;
   const QString path = folder.file("respaldo.ini");

@@ -192,4 +192,8 @@ TEST(Picture, HugeNumbersAndDecimalsAreRefused) {
   EXPECT_EQ(pictureKind(u"@n60.19"), PictureKind::Invalid);
   EXPECT_EQ(pictureKind(u"@n200.130"), PictureKind::Invalid);
   EXPECT_EQ(formatPicture(u"@n30.18", D("1.5")), QString(10, u' ') + "1.500000000000000000");
+  // '#' in a shown number only ever means "too large": a sign holding it is no picture.
+  EXPECT_EQ(pictureKind(QStringLiteral("@n~7#\u00009n~3170")), PictureKind::Invalid);
+  EXPECT_EQ(pictureKind(u"@N~#~9.2"), PictureKind::Invalid);
+  EXPECT_EQ(formatPicture(u"@N~%~9.3", D("12.5")), "  %12.500");
 }

@@ -156,7 +156,9 @@ TEST_F(StoreFaults, StartUpKeepsSuperJournalsWhileAFileCouldNotBeRolledBack) {
     }
     store::enterFolder(dir);
     EXPECT_EQ(QFile::exists(superJournal), c.superJournalKept);
-    if (c.emptyJournal) EXPECT_EQ(QDir(dir).entryList({"*-journal"}, QDir::Files), QStringList());
+    if (c.emptyJournal) {
+      EXPECT_EQ(QDir(dir).entryList({"*-journal"}, QDir::Files), QStringList());
+    }
   }
 }
 
@@ -231,17 +233,134 @@ TEST_F(StoreFaults, AFolderThatMayNotBeWrittenIsAccessDenied) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(StoreFaults, AFullDiskIsNamed) {
-  // SQLite refuses a journal that is a link to /dev/full as a missing file, so
-  // this does not yet reach the full-disk path; kept to be finished.
-  GTEST_SKIP() << "a journal linked to /dev/full does not simulate a full disk";
+// A disk that fills up: the default file system of SQLite, but once `room` bytes
+// have been written every further write finds no space. Installed as the default
+// while it lives, so the connections the store opens then use it.
+class FillingDisk {
+ public:
+  // dataOnly: the journal still finds room, the data file not (another program
+  // filled the disk between the two).
+  FillingDisk(long long room, bool dataOnly) : dataOnly_(dataOnly) {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "disco-lleno";
+    vfs_.szOsFile = int(sizeof(File)) + real_->szOsFile;
+    vfs_.pAppData = this;
+    vfs_.xOpen = &open;
+    room_ = room;
+    EXPECT_EQ(sqlite3_vfs_register(&vfs_, 1), SQLITE_OK);
+  }
+  ~FillingDisk() { sqlite3_vfs_unregister(&vfs_); }
+  FillingDisk(const FillingDisk&) = delete;
+  FillingDisk& operator=(const FillingDisk&) = delete;
+  // From now on there is room again (the user freed some).
+  void makeRoom() { room_ = -1; }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    FillingDisk* disk;
+    bool main;  // the data file itself, not its journal
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+  };
+  static File* of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+
+  static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* disk = static_cast<FillingDisk*>(vfs->pAppData);
+    File* f = of(file);
+    f->disk = disk;
+    f->main = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    f->base.pMethods = nullptr;
+    int rc = disk->real_->xOpen(disk->real_, name, f->real(), flags, outFlags);
+    if (f->real()->pMethods) {
+      disk->methods_ = *f->real()->pMethods;
+      disk->methods_.xClose = [](sqlite3_file* x) { return of(x)->real()->pMethods->xClose(of(x)->real()); };
+      disk->methods_.xRead = [](sqlite3_file* x, void* b, int n, sqlite3_int64 at) {
+        return of(x)->real()->pMethods->xRead(of(x)->real(), b, n, at);
+      };
+      disk->methods_.xWrite = [](sqlite3_file* x, const void* b, int n, sqlite3_int64 at) {
+        FillingDisk* d = of(x)->disk;
+        if (d->room_ >= 0 && (of(x)->main || !d->dataOnly_)) {
+          if (d->room_ < n) return SQLITE_FULL;
+          d->room_ -= n;
+        }
+        return of(x)->real()->pMethods->xWrite(of(x)->real(), b, n, at);
+      };
+      disk->methods_.xTruncate = [](sqlite3_file* x, sqlite3_int64 n) {
+        return of(x)->real()->pMethods->xTruncate(of(x)->real(), n);
+      };
+      disk->methods_.xSync = [](sqlite3_file* x, int flags) { return of(x)->real()->pMethods->xSync(of(x)->real(), flags); };
+      disk->methods_.xFileSize = [](sqlite3_file* x, sqlite3_int64* n) {
+        return of(x)->real()->pMethods->xFileSize(of(x)->real(), n);
+      };
+      disk->methods_.xLock = [](sqlite3_file* x, int l) { return of(x)->real()->pMethods->xLock(of(x)->real(), l); };
+      disk->methods_.xUnlock = [](sqlite3_file* x, int l) { return of(x)->real()->pMethods->xUnlock(of(x)->real(), l); };
+      disk->methods_.xCheckReservedLock = [](sqlite3_file* x, int* r) {
+        return of(x)->real()->pMethods->xCheckReservedLock(of(x)->real(), r);
+      };
+      disk->methods_.xFileControl = [](sqlite3_file* x, int op, void* arg) {
+        return of(x)->real()->pMethods->xFileControl(of(x)->real(), op, arg);
+      };
+      disk->methods_.xSectorSize = [](sqlite3_file* x) { return of(x)->real()->pMethods->xSectorSize(of(x)->real()); };
+      disk->methods_.xDeviceCharacteristics = [](sqlite3_file* x) {
+        return of(x)->real()->pMethods->xDeviceCharacteristics(of(x)->real());
+      };
+      disk->methods_.iVersion = 1;  // rollback journals only: no shared memory, no mapping
+      f->base.pMethods = &disk->methods_;
+    }
+    return rc;
+  }
+
+  sqlite3_vfs* real_;
+  sqlite3_vfs vfs_;
+  sqlite3_io_methods methods_{};
+  long long room_;
+  bool dataOnly_;
+};
+
+// However much room is left when the disk fills up (the journal cut short, or the
+// file itself), the add fails naming the full disk, and the file keeps exactly
+// what it held before: once there is room again it reads back whole.
+TEST_F(StoreFaults, AFullDiskIsNamedAndNothingIsHalfWritten) {
+  {
+    Station s(itemsDecl());
+    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(insertItem(s.manager, "antes", 1), 0);
+  }
+  struct Case {
+    long long room;
+    bool dataOnly;
+  };
+  const Case cases[] = {{0, false}, {600, false}, {4200, false}, {0, true}, {4096, true}, {8192, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.room << (c.dataOnly ? " in the data file" : ""));
+    shown.clear();
+    {
+      FillingDisk disk(c.room, c.dataOnly);
+      Station s(itemsDecl());
+      ASSERT_EQ(s.manager.Open(), 0);
+      answers = {Button::No, Button::No, Button::No};  // "¿ Intentar nuevamente?": the disk stays full
+      EXPECT_NE(insertItem(s.manager, "nuevo", 2), 0);
+      EXPECT_EQ(s.manager.lastError(), store::Err::DiskFull);
+      EXPECT_EQ(s.manager.lastErrorText(), QStringLiteral("No hay espacio en el disco"));
+      ASSERT_FALSE(shown.empty());
+      EXPECT_TRUE(shown.back().second.contains("No hay espacio en el disco")) << shown.back().second.toStdString();
+      disk.makeRoom();
+    }
+    Station s(itemsDecl());
+    ASSERT_EQ(s.manager.Open(), 0);
+    QStringList names;
+    s.manager.SetOrder(0);
+    while (s.manager.Next() == 0) names << s.buffer.s(u"Nombre").trimmed();
+    EXPECT_EQ(names, QStringList({"antes"}));
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(s.manager.filePath(), true, false, c, nullptr), 0);
+    store::Stmt check = c->prepare("PRAGMA integrity_check");
+    ASSERT_EQ(check.step(), SQLITE_ROW);
+    EXPECT_EQ(check.colText(0), "ok");
+  }
+  // With room again the same add goes through.
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), 0);
-  ASSERT_EQ(insertItem(s.manager, "antes", 1), 0);
-  // Every write goes through the journal first: one that finds no room.
-  ASSERT_TRUE(QFile::link("/dev/full", folder.file("Items.tps-journal")));
-  answers = {Button::No};  // "¿ Intentar nuevamente?": the disk stays full
-  EXPECT_NE(insertItem(s.manager, "a", 1), 0);
-  EXPECT_EQ(s.manager.lastError(), store::Err::DiskFull);
-  EXPECT_EQ(s.manager.lastErrorText(), QStringLiteral("No hay espacio en el disco"));
+  EXPECT_EQ(insertItem(s.manager, "nuevo", 2), 0);
 }

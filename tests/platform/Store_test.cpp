@@ -198,6 +198,60 @@ TEST_F(StoreFiles, AWriteOverAChangeOfAnotherStationIsRefusedAndShowsTheirs) {
   EXPECT_EQ(a.buffer.s(u"Nombre"), "de A");
 }
 
+// An update writes only what differs from the stored row: what changed must
+// still reach the row and its keys, and a value stored with another type is
+// rewritten even when it compares equal.
+TEST_F(StoreFiles, AnUpdateWritesEveryChangeAndKeepsKeysRight) {
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(insertItem(s.manager, "beta", 1, "B1"), 0);
+  ASSERT_EQ(insertItem(s.manager, "alfa", 1, "A1"), 0);
+  Record& r = s.buffer;
+  r.clear();
+  r.set(u"Cod", 1);
+  ASSERT_EQ(s.manager.TryFetch(0), 0);
+  r.set(u"Nombre", "zeta");
+  r.set(u"Precio", Decimal::fromScaled(1250, 2));
+  r.setMemo(QStringLiteral("nota"));
+  ASSERT_EQ(s.manager.Update(), 0);
+  EXPECT_EQ(names(s.manager, 1), (std::vector<QString>{"alfa", "zeta"}));  // the name key follows
+  r.clear();
+  r.set(u"Codigo", "A1");  // a unique key moved onto another row's value is refused
+  r.set(u"Cod", 1);
+  ASSERT_EQ(s.manager.TryFetch(0), 0);
+  r.set(u"Codigo", "A1");
+  EXPECT_NE(s.manager.TryUpdate(), 0);
+  r.clear();
+  r.set(u"Cod", 1);
+  ASSERT_EQ(s.manager.TryFetch(0), 0);
+  EXPECT_EQ(r.s(u"Codigo"), "B1");
+  EXPECT_EQ(r.d(u"Precio"), Decimal::fromScaled(1250, 2));
+  EXPECT_EQ(r.memo(), "nota");
+
+  // A price stored as text by another program: same value, rewritten as a number.
+  store::Connection* c = s.session.connection(s.manager.filePath());
+  ASSERT_EQ(c->exec(QStringLiteral("UPDATE \"Items\" SET \"Precio\"='1250' WHERE \"Cod\"=1")), SQLITE_OK);
+  ASSERT_EQ(s.manager.TryFetch(0), 0);
+  ASSERT_EQ(s.manager.Update(), 0);
+  store::Stmt q = c->prepare(QStringLiteral("SELECT typeof(\"Precio\") FROM \"Items\" WHERE \"Cod\"=1"));
+  ASSERT_EQ(q.step(), SQLITE_ROW);
+  EXPECT_EQ(q.colText(0), "integer");
+}
+
+// Writing a record unchanged still moves its version: a station holding the
+// older read is refused.
+TEST_F(StoreFiles, AnUnchangedWriteStillRefusesAnOlderRead) {
+  Station a(itemsDecl()), b(itemsDecl());
+  ASSERT_EQ(a.manager.Open(), 0);
+  ASSERT_EQ(b.manager.Open(), 0);
+  ASSERT_EQ(insertItem(a.manager, "original", 1), 0);
+  b.buffer.set(u"Cod", 1);
+  ASSERT_EQ(b.manager.TryFetch(0), 0);
+  ASSERT_EQ(a.manager.Update(), 0);
+  b.buffer.set(u"Nombre", "de B");
+  EXPECT_NE(b.manager.TryUpdate(), 0);
+}
+
 TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
   TableDecl old = itemsDecl();
   old.version = 1;
@@ -231,7 +285,8 @@ TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
   EXPECT_EQ(insertItem(s.manager, "tres", 1, "Z"), 0);  // new unique key works
 }
 
-TEST_F(StoreFiles, ACorruptFileIsRecordedAsBadFileAndEndsTheProgram) {
+// Message 26 fails the open only: the program, and what its other windows hold, go on.
+TEST_F(StoreFiles, ACorruptFileIsRecordedAsBadFileAndOnlyItsOpenFails) {
   QFile f(folder.file("Items.tps"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(QByteArray(4096, 'x'));
@@ -241,7 +296,10 @@ TEST_F(StoreFiles, ACorruptFileIsRecordedAsBadFileAndEndsTheProgram) {
   ASSERT_EQ(fatal, std::vector<int>{26});
   EXPECT_EQ(errors().lastMessageId(), 26);
   EXPECT_EQ(profile::readString(fileupg::ds_AppName(), "badfile"), folder.file("Items.tps"));
-  EXPECT_TRUE(errors().lastText().endsWith("  Press OK to end this application"));
+  EXPECT_TRUE(errors().lastText().startsWith("Archivo (Items) no pudo ser abierto.  Error: "))
+      << errors().lastText().toStdString();
+  EXPECT_FALSE(errors().lastText().contains("end this application"));
+  EXPECT_FALSE(s.manager.isOpen());
 }
 
 // The structure row comes from the file: a scale or width no field can have marks

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <memory>
 #include <QtTest>
 #include <vector>
 
@@ -21,16 +22,17 @@ struct Previewed {
   QList<QStringList> pages;
   std::vector<ReportPage> models;
   QString pdf96;  // when set, the pages also go there at 96 dpi
+  std::unique_ptr<QTimer> poll;
   // Waits for the previewer (the progress window comes first), reads its pages,
   // sets the copies and clicks `button`.
   void expect(const char* button, int copies = 1) {
-    auto* poll = new QTimer;
+    // Owned here: a previewer that never comes leaves no timer polling after the test.
+    poll = std::make_unique<QTimer>();
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [this, poll, button, copies] {
+    QObject::connect(poll.get(), &QTimer::timeout, [this, button, copies] {
       auto* w = qobject_cast<PreviewWindow*>(QApplication::activeModalWidget());
       if (!w || !w->isVisible()) return;
       poll->stop();
-      poll->deleteLater();
       shown = true;
       for (int i = 0; i < w->report().pageCount(); ++i) {
         pages << w->report().page(i).texts();
