@@ -49,22 +49,40 @@ QList<long long> codes(const std::vector<ViewRow>& rows) {
   return out;
 }
 
+// The names of the whole view read page by page from the start, and from the end.
+std::pair<QStringList, QStringList> namesPagedBothWays(ViewReader& v, int n) {
+  QStringList forward, backward;
+  for (auto page = v.firstPage(n); !page.empty(); page = v.pageAfter(page.back(), n))
+    for (const ViewRow& r : page) forward << r.primary.s(u"Nombre");
+  for (auto page = v.lastPage(n); !page.empty(); page = v.pageBefore(page.front(), n))
+    for (auto it = page.rbegin(); it != page.rend(); ++it) backward.prepend(it->primary.s(u"Nombre"));
+  return {forward, backward};
+}
+
 }  // namespace
 
 using ExpressionSql = StoreTest;
 
+namespace {
+// The rows of kRows added to an open table, codes 1, 2, ...
+void insertRows(TableManager& m) {
+  Record& b = m.buffer();
+  for (const Row& r : kRows) {
+    ASSERT_EQ(m.PrimeRecord(), 0);
+    b.set(u"Nombre", r.nombre);
+    b.set(u"Grupo", r.grupo);
+    ASSERT_TRUE(b.set(u"Precio", *Decimal::parse(QString::fromLatin1(r.precio))));
+    b.set(u"Codigo", r.codigo);
+    b.setMemo(QString::fromUtf8(r.notas));
+    ASSERT_EQ(m.Insert(), 0);
+  }
+}
+}  // namespace
+
 TEST_F(ExpressionSql, SqlAndEvaluatorSelectTheSameRows) {
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), 0);
-  for (const Row& r : kRows) {
-    ASSERT_EQ(s.manager.PrimeRecord(), 0);
-    s.buffer.set(u"Nombre", r.nombre);
-    s.buffer.set(u"Grupo", r.grupo);
-    ASSERT_TRUE(s.buffer.set(u"Precio", *Decimal::parse(QString::fromLatin1(r.precio))));
-    s.buffer.set(u"Codigo", r.codigo);
-    s.buffer.setMemo(QString::fromUtf8(r.notas));
-    ASSERT_EQ(s.manager.Insert(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(insertRows(s.manager));
   ViewReader all(s.manager);
   std::vector<ViewRow> rows = all.firstPage(1000);
   ASSERT_EQ(rows.size(), std::size(kRows));
@@ -190,11 +208,7 @@ TEST_F(ExpressionSql, PagesOfANarrowedFilterJoinUp) {
   QStringList expected;
   for (int i = 0; i < 300; ++i)
     if (i % 7 == 0 && i % 3 != 2) expected << QStringLiteral("nb%1").arg(i, 3, 10, QLatin1Char('0'));
-  QStringList forward, backward;
-  for (auto page = v.firstPage(4); !page.empty(); page = v.pageAfter(page.back(), 4))
-    for (const ViewRow& r : page) forward << r.primary.s(u"Nombre");
-  for (auto page = v.lastPage(4); !page.empty(); page = v.pageBefore(page.front(), 4))
-    for (auto it = page.rbegin(); it != page.rend(); ++it) backward.prepend(it->primary.s(u"Nombre"));
+  auto [forward, backward] = namesPagedBothWays(v, 4);
   EXPECT_EQ(forward, expected);
   EXPECT_EQ(backward, expected);
 }
@@ -243,11 +257,7 @@ TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
       for (int i = 0; i < 120; ++i)
         if (i % 4 == 2 && i != 10) expected << QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'));
       if (reversed != (key == 2)) std::reverse(expected.begin(), expected.end());  // ITM03: Nombre descending
-      QStringList forward, backward;
-      for (auto page = v.firstPage(7); !page.empty(); page = v.pageAfter(page.back(), 7))
-        for (const ViewRow& r : page) forward << r.primary.s(u"Nombre");
-      for (auto page = v.lastPage(7); !page.empty(); page = v.pageBefore(page.front(), 7))
-        for (auto it = page.rbegin(); it != page.rend(); ++it) backward.prepend(it->primary.s(u"Nombre"));
+      auto [forward, backward] = namesPagedBothWays(v, 7);
       EXPECT_EQ(forward, expected);
       EXPECT_EQ(backward, expected);
       EXPECT_EQ(v.lastError(), 0);
@@ -260,12 +270,7 @@ TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
 TEST_F(ExpressionSql, AFilterSetAgainFollowsItsTextAndVariables) {
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), 0);
-  for (const Row& r : kRows) {
-    ASSERT_EQ(s.manager.PrimeRecord(), 0);
-    s.buffer.set(u"Nombre", r.nombre);
-    s.buffer.set(u"Grupo", r.grupo);
-    ASSERT_EQ(s.manager.Insert(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(insertRows(s.manager));
   auto inGroup = [](int g) {
     QList<long long> out;
     for (size_t i = 0; i < std::size(kRows); ++i)
