@@ -255,6 +255,7 @@ void StoreSession::close(const QString& path) {
   if (--it->second->uses > 0) return;
   if (depth_ > 0 && (txConn_ == it->second.get() || txSchemas_.contains(path))) return;  // kept until the end
   conns_.erase(it);
+  if (depth_ == 0) detachClosed();  // else at the transaction's end
 }
 
 Connection* StoreSession::connection(const QString& path) const {
@@ -290,9 +291,27 @@ int StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorT
     if (!connection(p)) return Err::NotOpen;
   txSchemas_.clear();
   txSchemas_.insert(files.first(), QStringLiteral("main"));
+  // SQLite allows ten attachments: make room by letting go of files this
+  // transaction does not use.
+  constexpr int kMaxAttached = 8;
+  int missing = 0;
+  for (int i = 1; i < files.size(); ++i) missing += main->attached.contains(files[i]) ? 0 : 1;
+  if (main->attached.size() + missing > kMaxAttached)
+    for (auto it = main->attached.begin(); it != main->attached.end();)
+      if (!files.contains(it.key()) && main->exec(QStringLiteral("DETACH DATABASE ") + *it) == SQLITE_OK)
+        it = main->attached.erase(it);
+      else
+        ++it;
   int rc = SQLITE_OK;
   for (int i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
-    QString schema = QStringLiteral("f%1").arg(i);
+    if (auto a = main->attached.constFind(files[i]); a != main->attached.cend()) {
+      txSchemas_.insert(files[i], *a);
+      continue;
+    }
+    const QStringList taken = main->attached.values();
+    int n = 1;
+    while (taken.contains(QStringLiteral("f%1").arg(n))) ++n;
+    const QString schema = QStringLiteral("f%1").arg(n);
     Stmt s = main->prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + schema);
     if (!s.ok()) {
       rc = SQLITE_ERROR;
@@ -303,6 +322,7 @@ int StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorT
     if (rc == SQLITE_DONE) {
       rc = SQLITE_OK;
       txSchemas_.insert(files[i], schema);
+      main->attached.insert(files[i], schema);
     }
   }
   if (rc == SQLITE_OK) {
@@ -352,16 +372,23 @@ void StoreSession::rollback() {
 }
 
 void StoreSession::endTransaction() {
-  if (txConn_) {
-    for (auto it = txSchemas_.begin(); it != txSchemas_.end(); ++it)
-      if (*it != QLatin1String("main")) txConn_->exec(QStringLiteral("DETACH DATABASE ") + *it);
-  }
   txSchemas_.clear();
   txConn_ = nullptr;
   depth_ = 0;
   failed_ = false;
   for (auto it = conns_.begin(); it != conns_.end();)
     it = it->second->uses <= 0 ? conns_.erase(it) : std::next(it);
+  detachClosed();
+}
+
+void StoreSession::detachClosed() {
+  // A closed file is let go everywhere, so nothing of this session holds it.
+  for (auto& [path, c] : conns_)
+    for (auto it = c->attached.begin(); it != c->attached.end();)
+      if (!conns_.count(it.key()) && c->exec(QStringLiteral("DETACH DATABASE ") + *it) == SQLITE_OK)
+        it = c->attached.erase(it);
+      else
+        ++it;
 }
 
 // ---- Schema ---------------------------------------------------------------------------

@@ -85,6 +85,10 @@ class Connection {
   int exec(const QString& sql);      // SQLite result code
   QString errorMessage() const;
   int uses = 0;
+  // Files attached to this connection by transactions it led (path -> schema).
+  // They stay attached while the session has them open: the next transaction
+  // over the same files reads neither their schema nor their pages again.
+  QHash<QString, QString> attached;
 
  private:
   sqlite3* db_;
@@ -134,6 +138,7 @@ class StoreSession {
 
  private:
   void endTransaction();
+  void detachClosed();  // attachments of files this session no longer has open
   std::map<QString, std::unique_ptr<Connection>> conns_;
   Connection* txConn_ = nullptr;
   QHash<QString, QString> txSchemas_;  // path -> schema

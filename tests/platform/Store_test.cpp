@@ -406,6 +406,43 @@ TEST_F(StoreFiles, ACommittedCrossFileTransactionWritesBothFiles) {
   EXPECT_EQ(names(a.manager, 0), std::vector<QString>{"a"});
 }
 
+// Files stay attached to the connection that led a transaction over them while
+// the session has them open; a closed file is let go at once, and a connection
+// that meets more files than SQLite can attach drops the ones it does not need.
+TEST_F(StoreFiles, TransactionsKeepTheirFilesAttachedOnlyWhileOpen) {
+  Station a(itemsDecl());
+  ASSERT_EQ(a.manager.Open(), 0);
+  store::StoreSession& s = a.session;
+  store::Connection* main = s.connection(a.manager.filePath());
+  auto attached = [&] {
+    QStringList out;
+    store::Stmt q = main->prepare(QStringLiteral("SELECT file FROM pragma_database_list WHERE name<>'main'"));
+    while (q.step() == SQLITE_ROW) out << QFileInfo(q.colText(0)).baseName();
+    return out;
+  };
+  std::vector<std::unique_ptr<TableDecl>> decls;
+  std::vector<std::unique_ptr<Record>> records;
+  std::vector<std::unique_ptr<TableManager>> others;
+  for (int i = 0; i < 12; ++i) {
+    decls.push_back(std::make_unique<TableDecl>(itemsDecl(QStringLiteral("Otro%1").arg(i))));
+    records.push_back(std::make_unique<Record>(*decls.back()));
+    others.push_back(std::make_unique<TableManager>(*decls.back(), s));
+    others.back()->Setup(records.back().get(), nullptr);
+    ASSERT_EQ(others.back()->Open(), 0);
+    for (int round = 0; round < 2; ++round) {
+      Transaction tx(s);
+      ASSERT_EQ(tx.begin({a.manager.filePath(), others.back()->filePath()}), 0) << i;
+      ASSERT_EQ(insertItem(*others.back(), "x", 1), 0);
+      ASSERT_EQ(tx.commit(), 0);
+    }
+    EXPECT_TRUE(attached().contains(QStringLiteral("Otro%1").arg(i)));
+    EXPECT_LE(attached().size(), 8);
+  }
+  for (auto& m : others) EXPECT_EQ(names(*m, 0), (std::vector<QString>{"x", "x"}));
+  others.back()->Close();
+  EXPECT_FALSE(attached().contains(QStringLiteral("Otro11")));
+}
+
 TEST_F(StoreFiles, ASecondViewWritesTheViewedFile) {
   TableDecl base = itemsDecl();
   TableDecl view = itemsDecl();
