@@ -196,6 +196,11 @@ TEST_F(StoreFiles, AWriteOverAChangeOfAnotherStationIsRefusedAndShowsTheirs) {
   EXPECT_EQ(b.manager.Update(), 0);          // now based on the current row
   // A's buffer is untouched by B.
   EXPECT_EQ(a.buffer.s(u"Nombre"), "de A");
+  // A write that changes nothing still moves the version: an older read is refused.
+  ASSERT_EQ(a.manager.TryFetch(0), 0);
+  ASSERT_EQ(b.manager.Update(), 0);
+  a.buffer.set(u"Nombre", "otra de A");
+  EXPECT_NE(a.manager.TryUpdate(), 0);
 }
 
 // An update writes only what differs from the stored row: what changed must
@@ -236,20 +241,6 @@ TEST_F(StoreFiles, AnUpdateWritesEveryChangeAndKeepsKeysRight) {
   store::Stmt q = c->prepare(QStringLiteral("SELECT typeof(\"Precio\") FROM \"Items\" WHERE \"Cod\"=1"));
   ASSERT_EQ(q.step(), SQLITE_ROW);
   EXPECT_EQ(q.colText(0), "integer");
-}
-
-// Writing a record unchanged still moves its version: a station holding the
-// older read is refused.
-TEST_F(StoreFiles, AnUnchangedWriteStillRefusesAnOlderRead) {
-  Station a(itemsDecl()), b(itemsDecl());
-  ASSERT_EQ(a.manager.Open(), 0);
-  ASSERT_EQ(b.manager.Open(), 0);
-  ASSERT_EQ(insertItem(a.manager, "original", 1), 0);
-  b.buffer.set(u"Cod", 1);
-  ASSERT_EQ(b.manager.TryFetch(0), 0);
-  ASSERT_EQ(a.manager.Update(), 0);
-  b.buffer.set(u"Nombre", "de B");
-  EXPECT_NE(b.manager.TryUpdate(), 0);
 }
 
 TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
