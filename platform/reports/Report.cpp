@@ -88,10 +88,10 @@ qreal ReportBand::shifted(qreal y) const {
   return y + extra;
 }
 
-ReportBand& ReportBand::text(qreal x, qreal y, qreal w, const QString& text, const QString& family, qreal size,
-                             int align, bool bold, const QString& name) {
+void ReportBand::addText(qreal x, qreal top, qreal w, const QString& text, const QString& family, qreal size,
+                         int align, bool bold, const QString& name) {
   ReportItem it;
-  it.rect = QRectF(x, shifted(y), w, size * 1.5);
+  it.rect = QRectF(x, top, w, size * 1.5);
   it.text = text;
   it.name = name;
   it.family = family;
@@ -99,6 +99,11 @@ ReportBand& ReportBand::text(qreal x, qreal y, qreal w, const QString& text, con
   it.align = align;
   it.bold = bold;
   items_.push_back(it);
+}
+
+ReportBand& ReportBand::text(qreal x, qreal y, qreal w, const QString& text, const QString& family, qreal size,
+                             int align, bool bold, const QString& name) {
+  addText(x, shifted(y), w, text, family, size, align, bold, name);
   return *this;
 }
 
@@ -107,17 +112,7 @@ ReportBand& ReportBand::wrap(qreal x, qreal y, qreal w, const QString& text, con
   const QStringList lines = reportWrapLines(text, family, size, bold, w);
   const qreal step = qMax(size * 1.5, reportLineHeight(family, size, bold));
   const qreal top = shifted(y);
-  for (int i = 0; i < lines.size(); ++i) {
-    ReportItem it;
-    it.rect = QRectF(x, top + i * step, w, size * 1.5);
-    it.text = lines[i];
-    it.name = name;
-    it.family = family;
-    it.size = size;
-    it.align = align;
-    it.bold = bold;
-    items_.push_back(it);
-  }
+  for (int i = 0; i < lines.size(); ++i) addText(x, top + i * step, w, lines[i], family, size, align, bold, name);
   if (lines.size() > 1) {
     const qreal extra = (lines.size() - 1) * step;
     growth_.emplace_back(y + 1, extra);  // in the band's own coordinates, as callers give them

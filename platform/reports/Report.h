@@ -61,6 +61,9 @@ class ReportBand {
 
  private:
   qreal shifted(qreal y) const;  // y moved down by the wraps above it
+  // A line of text at `top`, already moved down by the wraps above it.
+  void addText(qreal x, qreal top, qreal w, const QString& text, const QString& family, qreal size, int align,
+               bool bold, const QString& name);
   qreal height_;
   std::vector<ReportItem> items_;
   std::vector<std::pair<qreal, qreal>> growth_;  // (from y, extra height)

@@ -631,7 +631,7 @@ void enterFolder(const QString& folder, const QString& keepPath, std::unique_ptr
 TableStore::TableStore(StoreSession& session, const TableDecl& storage, QString path)
     : session_(&session), decl_(&storage), path_(std::move(path)) {}
 
-const TableStore::Sql& TableStore::sql(const QString& schema) {
+TableStore::Sql& TableStore::sql(const QString& schema) {
   auto it = sql_.find(schema);
   if (it != sql_.end()) return *it;
   Sql s;
@@ -853,8 +853,7 @@ const QString& TableStore::updateSql(Sql& q, const QByteArray& written) const {
 int TableStore::update(Record& r, int* dupKey, bool whole) {
   StoreSession::Handle h = session_->handle(path_);
   if (!h.conn) return fail(nullptr, SQLITE_MISUSE);
-  sql(h.schema);
-  Sql& q = sql_[h.schema];
+  Sql& q = sql(h.schema);
   // Only the columns that differ from the stored row are written, so SQLite
   // leaves alone every index whose columns did not change (a price rewrite
   // touches no key). A value stored with another type is rewritten.

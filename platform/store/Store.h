@@ -244,7 +244,7 @@ class TableStore {
     QHash<QByteArray, QString> updates;  // columns written ('1' per column) -> UPDATE
     QHash<int, QString> numberAt;  // field -> its value at a position
   };
-  const Sql& sql(const QString& schema);
+  Sql& sql(const QString& schema);
   void readRow(Stmt& s, Record& out) const;
   const QString& updateSql(Sql& q, const QByteArray& written) const;
   int bindAll(Stmt& s, const Record& r, int first) const;  // binds fields and memo, returns next index
