@@ -383,20 +383,6 @@ int FormularioRemitoMovStock::HandleAccepted(QWidget* control) {
   return ResultHandled;
 }
 
-bool FormularioRemitoMovStock::conceptoPermitido() {
-  const Record& cms = thread().buffer(u"ConceptosMovStock");
-  const int nivel = Globals::instance().NIVEL_ACCESO_USUARIO;
-  if (cms.i(u"NIVELACCESO") <= nivel) return true;
-  Message(QStringLiteral("El concepto %1 (%2) requiere nivel de acceso %3 y su nivel es %4.|No puede usarlo en un "
-                         "remito.")
-              .arg(cms.i(u"Cod_Concepto"))
-              .arg(cms.s(u"Descripcion"))
-              .arg(cms.i(u"NIVELACCESO"))
-              .arg(nivel),
-          QStringLiteral("Concepto no permitido"), Icon::Exclamation, Button::Ok);
-  return false;
-}
-
 void FormularioRemitoMovStock::elegirConcepto() {
   if (REQUEST == RequestView) return;
   thread().buffer(u"ConceptosMovStock").set(u"Cod_Concepto", record().i(u"COD_CONCEPTO"));
@@ -404,7 +390,7 @@ void FormularioRemitoMovStock::elegirConcepto() {
   thread().ThreadResponse = 0;
   const bool llamado = Procedures::call(QStringLiteral("ExaminarConceptosMovStock"), thread());
   thread().ThreadRequest = 0;
-  if (llamado && thread().ThreadResponse == ResponseCompleted && conceptoPermitido()) {
+  if (llamado && thread().ThreadResponse == ResponseCompleted) {
     record().set(u"COD_CONCEPTO", thread().buffer(u"ConceptosMovStock").i(u"Cod_Concepto"));
     bindings().toControl(concepto_);
   }
@@ -439,13 +425,6 @@ int FormularioRemitoMovStock::AcceptControl(QWidget* control) {
               QStringLiteral("Control de Fecha del Remito"), Icon::Asterisk, Button::Ok);
     }
     return ResultOk;  // only a warning
-  }
-  if (control == concepto_ && record().i(u"COD_CONCEPTO") != 0 && lookupConcepto_->namesRow() &&
-      !conceptoPermitido()) {
-    record().set(u"COD_CONCEPTO", 0LL);
-    bindings().toControl(concepto_);
-    RefreshWindow();
-    return ResultHandled;
   }
   return ResultOk;
 }

@@ -57,7 +57,6 @@ class FormularioRemitoMovStock : public UpdateForm {
   void elegirConcepto();
   void elegirFecha();
   void imprimirRemito();
-  bool conceptoPermitido();
   int aceptar(QWidget* control);
 
   QCheckBox* inactivo_;

@@ -99,8 +99,8 @@ ResultadoStock StockPosting::fallo(const QString& texto, const QString& titulo) 
 
 namespace {
 
-// Checks shared by writing and deleting a line: the note is stored and open, the
-// concept may be used by the logged user.
+// Checks shared by writing and deleting a line: the note is stored and open, and
+// (when writing) its concept exists. A concept's access level restricts nobody.
 QString controlarRemitoYConcepto(Apertura& a, long long remito, long long concepto, bool exigirConcepto,
                                  Record& rms) {
   store::TableStore& tRms = a.tabla("RemitosMovStock");
@@ -123,14 +123,6 @@ QString controlarRemitoYConcepto(Apertura& a, long long remito, long long concep
   if (rc == store::Err::NoRecord)
     return exigirConcepto ? QStringLiteral("El concepto de movimiento %1 no existe.").arg(concepto) : QString();
   if (rc != Ok) return textoStore(QStringLiteral("el concepto"), tCms, rc);
-  const int nivelUsuario = Globals::instance().NIVEL_ACCESO_USUARIO;
-  if (cms.i(u"NIVELACCESO") > nivelUsuario)
-    return QStringLiteral("El concepto de movimiento %1 (%2) requiere nivel de acceso %3 y su nivel es %4.|"
-                          "No puede usarlo.")
-        .arg(concepto)
-        .arg(cms.s(u"Descripcion"))
-        .arg(cms.i(u"NIVELACCESO"))
-        .arg(nivelUsuario);
   return {};
 }
 

@@ -37,13 +37,13 @@ class StockPosting {
   // cost becomes the article's current cost and its total quantity x cost. The
   // movement's number is stored in the line; a change keeps the movement's number.
   // Then the stock of the line's article (and of the article it named before)
-  // is recomputed. Refused: quantity 0 or less, a closed note, a concept above the
-  // logged user's access level, a missing note, concept or article.
+  // is recomputed. Refused: quantity 0 or less, a closed note, a missing note,
+  // concept or article.
   ResultadoStock GrabarLinea();
 
   // Deletes the stored line and its movement and recomputes the article's stock.
-  // Refused for a closed note or a concept above the user's level. A line never
-  // stored (a reserved number) only gives its number back.
+  // Refused for a closed note. A line never stored (a reserved number) only gives
+  // its number back.
   ResultadoStock BorrarLinea();
 
   // Closing of the line form in any mode: gives back a reserved line number that

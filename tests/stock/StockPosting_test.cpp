@@ -98,22 +98,18 @@ TEST_F(StockTest, RefusedLinesStoreNothing) {
     const char* cantidad;
     int concepto;
     int cerrado;
-    int nivelUsuario;
     const char* texto;
   };
   const Caso casos[] = {
-      {"cantidad cero", "0", 2, 0, 9, "mayor que cero"},
-      {"cantidad negativa", "-3", 3, 0, 9, "mayor que cero"},
-      {"remito cerrado", "1", 2, 1, 9, "está cerrado"},
-      {"concepto sobre el nivel", "1", 2, 0, 4, "requiere nivel de acceso 5"},
+      {"cantidad cero", "0", 2, 0, "mayor que cero"},
+      {"cantidad negativa", "-3", 3, 0, "mayor que cero"},
+      {"remito cerrado", "1", 2, 1, "está cerrado"},
   };
   unsigned long art = articulo("Perno", "1");
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     shown.clear();
-    Globals::instance().NIVEL_ACCESO_USUARIO = c.nivelUsuario;
     Linea l = nuevaLinea(remito(c.concepto, c.cerrado), art, c.cantidad);
-    Globals::instance().NIVEL_ACCESO_USUARIO = 9;
     EXPECT_FALSE(l.r.ok);
     EXPECT_TRUE(l.r.mensaje.contains(QString::fromUtf8(c.texto))) << l.r.mensaje.toStdString();
     ASSERT_EQ(shown.size(), 1u);
@@ -124,16 +120,11 @@ TEST_F(StockTest, RefusedLinesStoreNothing) {
   }
 }
 
-TEST_F(StockTest, ClosedNoteOrHighConceptRefusesChangeAndDelete) {
+TEST_F(StockTest, ClosedNoteRefusesChangeAndDelete) {
   unsigned long art = articulo("Perno", "1");
   unsigned long rem = remito(2);
   Linea l = nuevaLinea(rem, art, "8");
   ASSERT_TRUE(l.r.ok);
-
-  Globals::instance().NIVEL_ACCESO_USUARIO = 2;
-  leerLinea(l.posicion);
-  EXPECT_FALSE(borrar().ok);
-  Globals::instance().NIVEL_ACCESO_USUARIO = 9;
 
   {  // the note is printed, so closed
     TableManager& m = thread->access(u"RemitosMovStock");
@@ -148,7 +139,7 @@ TEST_F(StockTest, ClosedNoteOrHighConceptRefusesChangeAndDelete) {
   EXPECT_FALSE(grabar().ok);
   leerLinea(l.posicion);
   EXPECT_FALSE(borrar().ok);
-  EXPECT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown.size(), 2u);
   EXPECT_EQ(contar("DetalleRemitoMovStock"), 1);
   EXPECT_EQ(fila("MovimientosStock", "COD_ARTICULO", (long long)art).d(u"CANTIDAD_UN"), dec("8"));
   EXPECT_EQ(stock(art), dec("8"));

@@ -320,26 +320,58 @@ class RemitoMovStockTest : public QObject {
     QCOMPARE(notas[0]->i(u"Fecha"), ayer);
   }
 
-  // A concept above the user's level cannot be used on a note; a typed code that
-  // names no concept opens the lookup, whose cancel keeps the entry.
-  void conceptoPorEncimaDelNivel() {
-    Folder f(5);
+  // A clerk of level 1 works a note from the frame under a concept of level 5 (as
+  // every seeded one is): the concept is taken, lines are added, changed and
+  // deleted, and the stock follows. The concept's level restricts nobody.
+  void nivelDelConceptoNoRestringe() {
+    Folder f(1);
+    Marco m;
     Shown shown;
-    {
-      Thread v;
-      TableManager& c = v.access(u"ConceptosMovStock");
-      QCOMPARE(c.Open(), 0);
-      c.buffer().set(u"Cod_Concepto", 7);
-      QCOMPARE(c.TryFetch(0), 0);
-      c.buffer().set(u"NIVELACCESO", 9);
-      QCOMPARE(c.Update(), 0);
-      c.Close();
-    }
+    m.entrar();
+    QCOMPARE(Globals::instance().NIVEL_ACCESO_USUARIO, 1);
+    for (auto& c : rows("ConceptosMovStock")) QCOMPARE(c->i(u"NIVELACCESO"), 5);
+    QWidget* browse = m.abrir("RemitosdeMovimientosdeStock", "ExaminarRemitosMovStock");
+    QVERIFY(browse);
     onModal([&](QWidget* nota) {
-      type(nota, "RMS:COD_CONCEPTO", "7");
-      QCOMPARE(shown.captions.value(0), QString("Concepto no permitido"));
-      QCOMPARE(find<QLineEdit>(nota, "RMS:COD_CONCEPTO")->text().trimmed(), QString());  // no concept: blank
-      QVERIFY(!find<QGroupBox>(nota, "Detalle")->isEnabled());
+      type(nota, "RMS:COD_CONCEPTO", "2");
+      QCOMPARE(find<QLineEdit>(nota, "RMS:COD_CONCEPTO")->text().trimmed(), QString("2"));
+      QCOMPARE(find<QLabel>(nota, "CMS:Descripcion")->text(), QString("Ingreso por Compras"));
+      QVERIFY(find<QGroupBox>(nota, "Detalle")->isEnabled());
+      agregarLinea(nota, 1, "10");
+      agregarLinea(nota, 2, "3");
+      QCOMPARE(lineas(nota)->rowCount(), 2);
+      elegirLinea(nota, 1);
+      onModal([&](QWidget* linea) {
+        type(linea, "DRM:CANTIDAD_UN", "4");
+        click(linea, "OK");
+      });
+      click(nota, "CHANGE");
+      elegirLinea(nota, 2);
+      onModal([&](QWidget* linea) { click(linea, "OK"); });
+      click(nota, "DELETE");
+      QCOMPARE(lineas(nota)->rowCount(), 1);
+      click(nota, "OK");
+    });
+    click(browse, "INSERT");
+    QVERIFY2(shown.texts.isEmpty(), qPrintable(shown.texts.join(" / ")));
+    auto notas = rows("RemitosMovStock");
+    QCOMPARE(notas.size(), size_t(1));
+    QCOMPARE(notas[0]->i(u"COD_CONCEPTO"), 2);
+    QCOMPARE(notas[0]->i(u"COD_USUARIO"), 7);
+    auto movs = rows("MovimientosStock");
+    QCOMPARE(movs.size(), size_t(1));
+    QCOMPARE(movs[0]->i(u"COD_CONCEPTO"), 2);
+    QCOMPARE(movs[0]->d(u"CANTIDAD_UN"), dec("4"));
+    QCOMPARE(stock(1), dec("4.00"));
+    QCOMPARE(stock(2), dec("0.00"));
+  }
+
+  // A typed code that names no concept opens the lookup; its cancel keeps the
+  // focus in the entry and no line can be entered.
+  void conceptoInexistenteAbreLaBusqueda() {
+    Folder f;
+    Shown shown;
+    onModal([&](QWidget* nota) {
       onModal([&](QWidget* conceptos) { click(conceptos, "CLOSE"); });
       type(nota, "RMS:COD_CONCEPTO", "55");
       QCOMPARE(nota->focusWidget(), find<QLineEdit>(nota, "RMS:COD_CONCEPTO"));

@@ -1,9 +1,14 @@
 // A data folder for the stock windows: the first-run concepts, a logged user, two
 // articles, a stand-in article lookup while the catalogue's browse is not there,
-// and helpers to drive the forms.
+// the program's frame, and helpers to drive the forms.
 #pragma once
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -12,11 +17,14 @@
 
 #include "app/BrowseWindow.h"
 #include "app/InicializaVariablesGlobales.h"
+#include "app/Principal.h"
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/runtime/Message.h"
+#include "platform/settings/IniFile.h"
+#include "platform/windows/ListBrowser.h"
 #include "support/TestFolder.h"
 #include "UiSupport.h"
 
@@ -48,7 +56,7 @@ struct Shown : ui::Messages {
   QStringList& texts = shown;
 };
 
-// One data folder per test, with the logged user 7 at `level`.
+// One data folder per test, with the logged user 7 ("ana", password "Clave-1") at `level`.
 struct Folder {
   TestFolder folder;
   std::unique_ptr<Thread> t;
@@ -65,6 +73,8 @@ struct Folder {
     u.clear();
     u.set(u"COD_USUARIO", 7);
     u.set(u"Nombre_Usuario", "Ana Perez");
+    u.set(u"Login_Usuario", "ana");
+    u.set(u"PASSWORD_USUARIO", "Clave-1");
     u.set(u"NIVELACCESO", level);
     if (mu.Insert() != 0) qFatal("user not stored");
     mu.Close();
@@ -123,5 +133,52 @@ inline void type(QWidget* w, const char* name, const QString& text) {
   QTest::keyClicks(e, text);
   QTest::keyClick(e, Qt::Key_Tab);
 }
+
+// Clicks row `fila` of a browse's list, as a person picks a row.
+inline void elegirFila(QWidget* browse, int fila) {
+  QTableView* v = static_cast<BrowseWindow*>(browse)->browser()->list();
+  int col = 0;
+  while (col < v->model()->columnCount() && v->isColumnHidden(col)) ++col;
+  QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(fila, col)).center());
+}
+
+// The program over the folder as a person starts it: the frame asks for the login
+// at open (build Shown after the frame, so it answers in place of the message window).
+struct Marco {
+  Principal frame;
+  Marco() {
+    putIni("Login", "Login", "1", QDir::current().absoluteFilePath("morvek.ini"));
+    if (frame.Setup() != 0) qFatal("the frame's set-up failed");
+    frame.setShutDownHook([] {});
+  }
+  ~Marco() {
+    frame.mdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    Globals::instance().VENTANA_PRINCIPAL = nullptr;
+  }
+  // Shows the frame; user 7 logs in through the login window.
+  void entrar() {
+    frame.show();
+    onModal([](QWidget* login) {
+      type(login, "LOC:LOGIN", "ana");
+      type(login, "LOC:PASSWORD", "Clave-1");
+      click(login, "OK");
+    });
+    QTRY_COMPARE(Globals::instance().COD_USUARIO_LOGUEADO, 7);
+  }
+  // The child window `ventana` that the menu item `item` opens, once it is up.
+  QWidget* abrir(const char* item, const char* ventana) {
+    auto* a = frame.findChild<QAction*>(QString::fromLatin1(item));
+    if (!a) return nullptr;
+    a->trigger();
+    QWidget* w = nullptr;
+    (void)QTest::qWaitFor([&] {
+      for (QMdiSubWindow* s : frame.mdiArea()->subWindowList())
+        if (s->widget() && s->widget()->objectName() == QLatin1String(ventana)) w = s->widget();
+      return w != nullptr;
+    });
+    return w;
+  }
+};
 
 }  // namespace sfx
