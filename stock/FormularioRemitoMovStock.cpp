@@ -285,7 +285,8 @@ void FormularioRemitoMovStock::aplicarReglas() {
   const bool lleno = LineasRemito >= MaximoLineasRemito;
   agregar_->setVisible(!lleno);
   agregar_->setEnabled(editable && !lleno);
-  imprimir_->setEnabled(editable);
+  // A closed note prints again (a lost or spoiled copy); its lines stay closed.
+  imprimir_->setEnabled(REQUEST != RequestView && REQUEST != RequestDelete);
 }
 
 bool FormularioRemitoMovStock::encabezadoGrabado() {
@@ -474,9 +475,10 @@ int FormularioRemitoMovStock::TakeCompleted() {
 }
 
 // Stores the note as the user sees it, prints it, closes it for good and
-// completes the form's request with the stored, closed header.
+// completes the form's request with the stored, closed header. A note printed
+// before prints the same again: its closing flags are already set.
 void FormularioRemitoMovStock::imprimirRemito() {
-  if (REQUEST == RequestView || REQUEST == RequestDelete || record().i(u"REMITOCERRADO") == 1) return;
+  if (REQUEST == RequestView || REQUEST == RequestDelete) return;
   const bool nuevo = !encabezadoGrabado();
   if (nuevo ? access().Insert() != 0 : !grabarEncabezado()) {
     bindings().toControls();

@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QPrinter>
@@ -130,7 +131,7 @@ class ImprimirRemitoTest : public QObject {
   // Through the form's button: a new note with a line and long notes is stored,
   // printed (readable on paper: the PDF's words where the preview has them, at the
   // printer's resolution and at 96 dpi; the notes wrapped, none cut), closed and
-  // inactive; the form completes and closes. Opened again, its lines stay as they are.
+  // inactive; the form completes and closes.
   void imprimirDesdeElFormulario() {
     Folder f;
     Shown shown;
@@ -179,22 +180,75 @@ class ImprimirRemitoTest : public QObject {
     QCOMPARE(lineasNotas.join(u' '), notas);
     sameAsPreview(p.models[0], f.folder.file("impreso.pdf"));
     sameAsPreview(p.models[0], f.folder.file("pantalla.pdf"));
+  }
 
-    // Closed: viewable, no line can be added or changed, nothing to print again.
+  // From the frame: a note printed, opened again from the browse and printed
+  // again (a spoiled copy): the same page but for the time; the lines stay
+  // closed and the note closed and inactive.
+  void reimprimirDesdeElMarco() {
+    Folder f;
+    Marco m;
+    Shown shown;
+    m.entrar();
+    QWidget* browse = m.abrir("RemitosdeMovimientosdeStock", "ExaminarRemitosMovStock");
+    QVERIFY(browse);
+    reportPrinter().setOutputFormat(QPrinter::PdfFormat);
+    const QString primero = f.folder.file("primero.pdf"), segundo = f.folder.file("segundo.pdf");
+    reportPrinter().setOutputFileName(primero);
+    Previewed p1, p2;
+    onModal([&](QWidget* nota) {
+      type(nota, "RMS:COD_CONCEPTO", "2");
+      onModal([](QWidget* linea) {
+        type(linea, "DRM:COD_ARTICULO", "1");
+        type(linea, "DRM:CANTIDAD_UN", "3");
+        click(linea, "OK");
+      });
+      click(nota, "INSERT");
+      p1.expect("PreviewPrint");
+      click(nota, "ImprimirRemito");
+    });
+    click(browse, "INSERT");
+    QVERIFY(p1.shown);
     onModal([&](QWidget* nota) {
       QCOMPARE(find<QTableWidget>(nota, "BrowseDetalle")->rowCount(), 1);
-      QVERIFY(!find<QPushButton>(nota, "INSERT")->isEnabled());
-      QVERIFY(!find<QPushButton>(nota, "ImprimirRemito")->isEnabled());
-      click(nota, "CANCEL");
+      for (const char* b : {"INSERT", "CHANGE", "DELETE"}) QVERIFY2(!find<QPushButton>(nota, b)->isEnabled(), b);
+      QVERIFY(find<QPushButton>(nota, "ImprimirRemito")->isEnabled());
+      reportPrinter().setOutputFileName(segundo);
+      p2.expect("PreviewPrint");
+      click(nota, "ImprimirRemito");
+      QVERIFY(!nota->isVisible());
     });
-    TableManager& rms = f.t->access(u"RemitosMovStock");
-    rms.Open();
-    rms.buffer().clear();
-    rms.buffer().set(u"Cod_RemitoMovStk", 1);
-    QCOMPARE(rms.TryFetch(0), 0);
-    rms.Close();
-    f.t->ThreadRequest = RequestChange;
-    QVERIFY(Procedures::call("FormularioRemitoMovStock", *f.t));
+    // Printed, the note is inactive: shown once "Solo Remitos Activos" is cleared.
+    auto* activos = find<QCheckBox>(browse, "SOLOACTIVOS");
+    QTest::mouseClick(activos, Qt::LeftButton, {}, QPoint(5, activos->height() / 2));
+    elegirFila(browse, 0);
+    click(browse, "CHANGE");
+    QVERIFY(p2.shown);
+    QVERIFY2(shown.texts.isEmpty(), qPrintable(shown.texts.join(" / ")));
+
+    const auto a = testpdf::readWords(primero), b = testpdf::readWords(segundo);
+    QVERIFY2(a.size() == 1, "pdftotext (poppler-utils) is needed");
+    QCOMPARE(b.size(), a.size());
+    QCOMPARE(b[0].size(), a[0].size());
+    static const QRegularExpression hora(QStringLiteral("^\\d{1,2}:\\d{2}$"));
+    int horas = 0;
+    for (size_t i = 0; i < a[0].size(); ++i) {
+      if (hora.match(a[0][i].text).hasMatch()) {
+        ++horas;
+        QVERIFY(hora.match(b[0][i].text).hasMatch());
+        continue;
+      }
+      QCOMPARE(b[0][i].text, a[0][i].text);
+      QCOMPARE(b[0][i].box, a[0][i].box);
+    }
+    QCOMPARE(horas, 1);
+    QVERIFY(a[0].size() > 20);
+    const Nota r;
+    QVERIFY(r);
+    QCOMPARE(r->i(u"REMITOCERRADO"), 1LL);
+    QCOMPARE(r->i(u"Inactivo"), 1LL);
+    QCOMPARE(rows("DetalleRemitoMovStock").size(), size_t(1));
+    QCOMPARE(rows("MovimientosStock").size(), size_t(1));
   }
 
   void nombresDeCopias() {
