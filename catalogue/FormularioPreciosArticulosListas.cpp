@@ -64,9 +64,7 @@ int FormularioPreciosArticulosListas::Setup() {
   RefreshWindow();
   if (REQUEST == RequestChange) guardado_ = record().d(u"PrecioVenta");
   // The margin of the stored price over the article's cost as the form opens.
-  const Decimal m =
-      MargenSobreCosto(record().d(u"PrecioVenta"), thread().buffer(u"Articulos").d(u"PrecioCosto")).rounded(3);
-  if (m.fits(7, 3)) record().set(u"MARGEN", m);  // else the stored margin stays: never cut
+  record().set(u"MARGEN", MargenDePrecio(record().d(u"PrecioVenta"), thread().buffer(u"Articulos").d(u"PrecioCosto")));
   const Decimal shown = record().d(u"MARGEN");
   margen_->setText(formatPicture(u"@N~%~_7.2", shown));
   const char* colour = shown.sign() < 0 ? "#ff0000" : shown.sign() > 0 ? "#0000ff" : "#000000";

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "app/Procedures.h"
@@ -31,6 +32,50 @@ namespace talomir {
 Decimal MargenSobreCosto(const Decimal& precio, const Decimal& costo) {
   if (costo.isZero()) return Decimal(0);
   return (precio / costo - Decimal(1)) * Decimal(100);
+}
+
+Decimal MargenDePrecio(const Decimal& precio, const Decimal& costo, bool* fuera) {
+  static const Decimal limite = Decimal::fromScaled(9999999, 3);
+  const Decimal m = MargenSobreCosto(precio, costo);
+  const bool cabe = m.fits(7, 3);
+  if (fuera) *fuera = !cabe;
+  if (cabe) return m.rounded(3);
+  // An overflow keeps no sign of its own: the quotient's is the operands'.
+  const int signo = m.isOverflow() ? precio.sign() * costo.sign() : m.sign();
+  return signo < 0 ? -limite : limite;
+}
+
+namespace {
+QString articulosNombrados(const QList<ArticuloFueraDeRango>& articulos) {
+  constexpr int kMostrados = 20;  // a long list would not fit the message window
+  QString out;
+  for (int i = 0; i < articulos.size() && i < kMostrados; ++i) {
+    const ArticuloFueraDeRango& a = articulos[i];
+    QStringList listas;
+    for (int l : a.listas) listas << QString::number(l);
+    out += QStringLiteral("|   %1 (%2 %3)")
+               .arg(a.nombre, a.listas.size() == 1 ? QStringLiteral("lista") : QStringLiteral("listas"),
+                    listas.join(QStringLiteral(", ")));
+  }
+  if (articulos.size() > kMostrados)
+    out += QStringLiteral("|   ... y %1 artículos más.").arg(articulos.size() - kMostrados);
+  return out;
+}
+}  // namespace
+
+QString ResultadoRecalculo::avisoFueraDeRango() const {
+  QString texto;
+  if (!margenFuera.isEmpty())
+    texto = QStringLiteral("El margen sobre el costo de estos artículos queda fuera de rango:|se grabó su precio con "
+                           "el margen en el límite (±9999,999 %). Revise su costo:") +
+            articulosNombrados(margenFuera);
+  if (!precioFuera.isEmpty()) {
+    if (!texto.isEmpty()) texto += QStringLiteral("||");
+    texto += QStringLiteral("El precio calculado de estos artículos queda fuera de rango:|no se grabó y conservan el "
+                            "precio anterior. Revise su precio en la lista base:") +
+             articulosNombrados(precioFuera);
+  }
+  return texto;
 }
 
 Decimal PrecioDerivado(const Decimal& base, const Decimal& porcentaje) {
@@ -173,6 +218,19 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
   const store::StoreSession::Handle hp = thread_->session().handle(pre.filePath());
   const store::StoreSession::Handle ha = thread_->session().handle(art.filePath());
   ResultadoRecalculo hecho;
+  auto nombre = [&](long long codigo) {
+    a.clear();
+    a.setInt(fArt, codigo);
+    art.TryFetch(art.decl().keyIndex(u"ART01"));
+    return articulo(codigo);
+  };
+  // Out of range in this batch, by article code.
+  std::map<long long, ArticuloFueraDeRango> margenFuera, precioFuera;
+  auto anota = [&](std::map<long long, ArticuloFueraDeRango>& fuera, long long codigo, int lista) {
+    auto [it, nuevo] = fuera.try_emplace(codigo);
+    if (nuevo) it->second = {codigo, nombre(codigo), {}};
+    it->second.listas << lista;
+  };
   auto falla = [&](const QString& texto) {
     tx.rollback();
     resultado_.ok = false;
@@ -228,25 +286,13 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
         const Decimal base = ib < bases.size() && bases[ib].articulo == art1.codigo ? bases[ib].venta : Decimal(0);
         if (base.isZero()) continue;
         const Decimal nuevo = PrecioDerivado(base, d.porcentaje).rounded(ePv);
-        auto nombre = [&] {
-          a.clear();
-          a.setInt(fArt, art1.codigo);
-          art.TryFetch(art.decl().keyIndex(u"ART01"));
-          return articulo(art1.codigo);
-        };
-        if (!nuevo.fits(13, 3) || nuevo.isNegative())
-          return falla(QStringLiteral("El precio calculado del artículo %1 en la lista %2 (%3) está fuera del "
-                                      "rango permitido.")
-                           .arg(nombre())
-                           .arg(d.codigo)
-                           .arg(nuevo.toString(3)));
-        const Decimal margen = MargenSobreCosto(nuevo, art1.costo).rounded(eMar);
-        if (!margen.fits(7, 3))
-          return falla(QStringLiteral("El margen del artículo %1 en la lista %2 (%3 %) no cabe en su campo: revise "
-                                      "el costo del artículo.")
-                           .arg(nombre())
-                           .arg(d.codigo)
-                           .arg(margen.toString(3)));
+        // A price that does not fit leaves this row alone; the run goes on.
+        if (!nuevo.fits(13, 3) || nuevo.isNegative()) {
+          anota(precioFuera, art1.codigo, d.codigo);
+          continue;
+        }
+        bool margenFueraDeRango = false;
+        const Decimal margen = MargenDePrecio(nuevo, art1.costo, &margenFueraDeRango);
         if (ia < actuales.size() && actuales[ia].articulo == art1.codigo) {
           const Precio& r = actuales[ia];
           if (r.venta == nuevo) continue;
@@ -260,7 +306,7 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
           sqlite3_reset(escribe.raw());
           if (rc != SQLITE_DONE || sqlite3_changes(hp.conn->db()) != 1)
             return falla(QStringLiteral("No se pudo grabar el precio del artículo %1 en la lista %2: %3")
-                             .arg(nombre())
+                             .arg(nombre(art1.codigo))
                              .arg(d.codigo)
                              .arg(rc != SQLITE_DONE ? hp.conn->errorMessage()
                                                     : QStringLiteral("el registro fue cambiado por otra estación")));
@@ -278,11 +324,12 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
           p.setDecimal(fDto, Decimal(0));
           if (pre.TryInsert() != 0)
             return falla(QStringLiteral("No se pudo agregar el precio del artículo %1 en la lista %2: %3")
-                             .arg(nombre())
+                             .arg(nombre(art1.codigo))
                              .arg(d.codigo)
                              .arg(pre.lastErrorText()));
           ++hecho.agregados;
         }
+        if (margenFueraDeRango) anota(margenFuera, art1.codigo, d.codigo);
       }
     }
     leidos += int(chunk.size());
@@ -293,6 +340,8 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
   ultimo_ = ultimo;
   resultado_.actualizados += hecho.actualizados;
   resultado_.agregados += hecho.agregados;
+  for (auto& [codigo, f] : margenFuera) resultado_.margenFuera << std::move(f);
+  for (auto& [codigo, f] : precioFuera) resultado_.precioFuera << std::move(f);
   return quedan;
 }
 
@@ -473,16 +522,19 @@ void ProcesoRecalculaPreciosListas::tick() {
 void ProcesoRecalculaPreciosListas::finish() {
   timer_->stop();
   const ResultadoRecalculo& r = resultado();
+  const QString aviso = r.avisoFueraDeRango();
   if (!r.ok) {
     Message(QStringLiteral("No se terminó el recálculo de las listas derivadas.|%1|Los precios grabados hasta "
                            "ese artículo se conservan.")
-                .arg(r.error),
+                    .arg(r.error) +
+                (aviso.isEmpty() ? QString() : QStringLiteral("||") + aviso),
             QStringLiteral("Recalculo de Precios"), Icon::Hand, Button::Ok);
     closeWith(ResponseCancelled);
     return;
   }
   progress_->setValue(100);
   percent_->setText(QStringLiteral("100% Completo"));
+  if (!aviso.isEmpty()) Message(aviso, QStringLiteral("Recalculo de Precios"), Icon::Exclamation, Button::Ok);
   closeWith(ResponseCompleted);
 }
 

@@ -18,12 +18,24 @@ namespace talomir {
 class Thread;
 
 // Margin over cost, (price / cost - 1) x 100, exact. A cost of 0 has no margin: 0.
-// The caller stores it (DECIMAL(7,3) for a price row) and refuses what does not fit.
 Decimal MargenSobreCosto(const Decimal& precio, const Decimal& costo);
+
+// The margin a price row stores (PRE:MARGEN, DECIMAL(7,3)), the one rule of the
+// price writers: MargenSobreCosto rounded to 3 decimals and, when it does not fit,
+// held at the nearest value the field holds (+-9999.999); `fuera` says so. A
+// price far above a tiny cost so still stores, with its margin at the limit.
+Decimal MargenDePrecio(const Decimal& precio, const Decimal& costo, bool* fuera = nullptr);
 
 // The price of a derived list: base x (1 + percentage / 100), exact (not rounded:
 // the store rounds it to the field's decimals).
 Decimal PrecioDerivado(const Decimal& base, const Decimal& porcentaje);
+
+// An article whose derived price or margin was out of its field's range.
+struct ArticuloFueraDeRango {
+  long long codigo = 0;
+  QString nombre;     // code and description, as messages name it
+  QList<int> listas;  // the derived lists concerned, in code order
+};
 
 // What a run (or one batch of it) did.
 struct ResultadoRecalculo {
@@ -31,12 +43,20 @@ struct ResultadoRecalculo {
   int actualizados = 0;  // existing price rows changed
   int agregados = 0;     // price rows created
   QString error;         // why the failing batch was rolled back
+  // Prices written with the margin held at its field's limit, and prices not
+  // written because the derived price itself does not fit; in article order.
+  QList<ArticuloFueraDeRango> margenFuera, precioFuera;
+
+  // The run's closing notice naming those articles; empty when there are none.
+  QString avisoFueraDeRango() const;
 };
 
 // The recalculation of the lists derived from one base list (LIS:Cod_ListaBase =
 // the list, the list itself excluded; one level only), article by article in code
 // order. Each batch is one transaction: all of it is written or none, and batches
-// already written stay whatever happens later.
+// already written stay whatever happens later. A value out of range stops
+// nothing: the margin is held at its limit, a derived price that does not fit
+// leaves that article's row in that list as it was; both are listed.
 class RecalculoListas {
  public:
   RecalculoListas(Thread& thread, int lista);
@@ -79,7 +99,8 @@ ResultadoRecalculo RecalculaPreciosListas(Thread& thread, int lista, int porLote
 
 // The process window: walks the articles on a timer with a progress bar, each tick
 // writing the articles it had time for as one batch; can be paused and continued
-// and is cancelled with "Cancelar" or Esc (what was written stays).
+// and is cancelled with "Cancelar" or Esc (what was written stays). A run that
+// ends names, in one notice, the articles whose values were out of range.
 // Parameter "L": the list is GLO:Cod_Lista_Recalcular and the walk starts at once.
 class ProcesoRecalculaPreciosListas : public WindowController {
   Q_OBJECT

@@ -84,6 +84,27 @@ TEST(MargenSobreCosto, ExactAndZeroWithoutCost) {
   EXPECT_EQ(MargenSobreCosto(D("10"), D("3")).rounded(3), D("233.333"));
 }
 
+// What a price row stores: rounded to 3 decimals, or held at the nearest value
+// of DECIMAL(7,3) when beyond it.
+TEST(MargenDePrecio, RoundedOrHeldAtTheFieldsLimit) {
+  struct Case { const char *precio, *costo, *margen; bool fuera; };
+  const Case cases[] = {
+      {"10", "3", "233.333", false},
+      {"110", "0", "0", false},
+      {"100.999", "1", "9999.9", false},
+      {"101", "1", "9999.999", true},          // 10000 %
+      {"100.999996", "1", "9999.999", true},   // 9999.9996 rounds past the field
+      {"1000", "1", "9999.999", true},
+      {"9999999999.999", "0.001", "9999.999", true},
+      {"1", "-0.001", "-9999.999", true},
+  };
+  for (const Case& c : cases) {
+    bool fuera = !c.fuera;
+    EXPECT_EQ(MargenDePrecio(D(c.precio), D(c.costo), &fuera), D(c.margen)) << c.precio << " / " << c.costo;
+    EXPECT_EQ(fuera, c.fuera) << c.precio << " / " << c.costo;
+  }
+}
+
 TEST_F(Recalculo, DerivedRowsUpdatedCreatedAndLeftAlone) {
   articulo(1, "80");
   articulo(2, "0");
@@ -138,58 +159,91 @@ TEST_F(Recalculo, AListNamingItselfAsBaseIsNotItsOwnDerived) {
   EXPECT_EQ(leer(1, 1)->precio, D("100"));
 }
 
-// A failing batch is rolled back whole; the batches before it stay, the articles
-// after it are not touched, and the message names the article.
-TEST(RecalculoPorLotes, AFailingBatchIsRolledBackAndEarlierBatchesStay) {
-  struct Case {
-    const char* what;
-    const char* precio2;
-    const char* costo2;
-  };
-  for (const Case& c : {Case{"price", "9999999999.999", "1"}, Case{"margin", "100", "0.001"}}) {
-    SCOPED_TRACE(c.what);
+// One article of cost 1 and price 1000 among others, one whose derived price does
+// not fit: every other derived price is written, in one batch or article by
+// article; the first is written with its margin at the field's limit, the other
+// keeps its row; the run completes and names both; a second run changes nothing.
+TEST(RecalculoFueraDeRango, TheRunGoesOnAndNamesTheArticles) {
+  for (int porLote : {500, 1}) {
+    SCOPED_TRACE(porLote);
     DataFolder f;
     ASSERT_EQ(f.openGroup(u"Precios"), 0);
     ASSERT_EQ(f.openGroup(u"ListasPrecios"), 0);
     auto add = [&](const char16_t* t, std::function<void(Record&)> fill) { ASSERT_EQ(f.add(t, fill), 0); };
-    for (long long a = 1; a <= 4; ++a)
+    auto base = [](long long a) { return a == 2 ? "1000" : a == 4 ? "9999999999.999" : "2"; };
+    for (long long a = 1; a <= 5; ++a)
       add(u"Articulos", [&](Record& r) {
         r.set(u"Cod_Articulo", a);
         r.set(u"Descripcion", QStringLiteral("Tornillo %1").arg(a));
-        r.set(u"PrecioCosto", D(a == 2 ? c.costo2 : "1"));
+        r.set(u"PrecioCosto", D("1"));
       });
     add(u"ListasPrecios", [](Record& r) { r.set(u"Cod_Lista", 1); });
-    add(u"ListasPrecios", [](Record& r) {
-      r.set(u"Cod_Lista", 2);
-      r.set(u"Cod_ListaBase", 1);
-      r.set(u"Porcentaje_ListaBase", D("50"));
-    });
-    for (long long a = 1; a <= 4; ++a)
+    for (int l : {2, 3})
+      add(u"ListasPrecios", [&](Record& r) {
+        r.set(u"Cod_Lista", l);
+        r.set(u"Cod_ListaBase", 1);
+        r.set(u"Porcentaje_ListaBase", D(l == 2 ? "50" : "0"));
+      });
+    for (long long a = 1; a <= 5; ++a)
       add(u"Precios", [&](Record& r) {
         r.set(u"COD_LISTA", 1);
         r.set(u"Cod_Articulo", a);
-        r.set(u"PrecioVenta", D(a == 2 ? c.precio2 : "2"));
+        r.set(u"PrecioVenta", D(base(a)));
       });
-    // Batches of two articles: 1-2 fails, nothing of it stays.
-    ResultadoRecalculo r = RecalculaPreciosListas(f.thread, 1, 2);
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.contains("Tornillo 2")) << r.error.toStdString();
-    auto count = [&] {
-      int n = 0;
-      for (long long a = 1; a <= 4; ++a)
-        n += f.fetch(u"Precios", "PRE04", [&](Record& p) {
-          p.set(u"COD_LISTA", 2);
-          p.set(u"Cod_Articulo", a);
-        }) == 0;
-      return n;
+    add(u"Precios", [](Record& r) {  // article 4's row in list 3, already at its price
+      r.set(u"COD_LISTA", 3);
+      r.set(u"Cod_Articulo", 4);
+      r.set(u"PrecioVenta", D("9999999999.999"));
+    });
+    auto derivado = [&](int lista, long long a) -> std::optional<std::pair<Decimal, Decimal>> {
+      if (f.fetch(u"Precios", "PRE04", [&](Record& p) {
+            p.set(u"COD_LISTA", lista);
+            p.set(u"Cod_Articulo", a);
+          }) != 0)
+        return std::nullopt;
+      const Record& p = f.thread.buffer(u"Precios");
+      return std::pair{p.d(u"PrecioVenta"), p.d(u"MARGEN")};
     };
-    EXPECT_EQ(count(), 0);
-    // Batches of one: article 1 is written before 2 fails; 3 and 4 are not reached.
-    r = RecalculaPreciosListas(f.thread, 1, 1);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.agregados, 1);
-    EXPECT_EQ(count(), 1);
+
+    ResultadoRecalculo r = RecalculaPreciosListas(f.thread, 1, porLote);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.agregados, 8);  // list 2: all but 4; list 3: all but 4, which it has
+    for (long long a : {1, 3, 5}) {
+      EXPECT_EQ(derivado(2, a), std::pair(D("3"), D("200")));
+      EXPECT_EQ(derivado(3, a), std::pair(D("2"), D("100")));
+    }
+    EXPECT_EQ(derivado(2, 2), std::pair(D("1500"), D("9999.999")));
+    EXPECT_EQ(derivado(3, 2), std::pair(D("1000"), D("9999.999")));
+    EXPECT_FALSE(derivado(2, 4));
+    ASSERT_EQ(r.margenFuera.size(), 1);
+    EXPECT_EQ(r.margenFuera[0].codigo, 2);
+    EXPECT_EQ(r.margenFuera[0].listas, QList<int>({2, 3}));
+    ASSERT_EQ(r.precioFuera.size(), 1);
+    EXPECT_EQ(r.precioFuera[0].codigo, 4);
+    EXPECT_EQ(r.precioFuera[0].listas, QList<int>({2}));
+    const QString aviso = r.avisoFueraDeRango();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("2 \"Tornillo 2\" (listas 2, 3)"))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral("4 \"Tornillo 4\" (lista 2)"))) << aviso.toStdString();
+
+    // Nothing left to change: the margin is not named again, the price that does
+    // not fit still is.
+    r = RecalculaPreciosListas(f.thread, 1, porLote);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.actualizados + r.agregados, 0);
+    EXPECT_TRUE(r.margenFuera.isEmpty());
+    ASSERT_EQ(r.precioFuera.size(), 1);
+    EXPECT_EQ(derivado(2, 2), std::pair(D("1500"), D("9999.999")));
   }
+}
+
+TEST(RecalculoFueraDeRango, ALongListIsCutInTheNotice) {
+  ResultadoRecalculo r;
+  for (int a = 1; a <= 25; ++a) r.margenFuera << ArticuloFueraDeRango{a, QString::number(a), {2}};
+  const QString aviso = r.avisoFueraDeRango();
+  EXPECT_TRUE(aviso.contains(QStringLiteral("|   20 (lista 2)")));
+  EXPECT_FALSE(aviso.contains(QStringLiteral("|   21 (lista 2)")));
+  EXPECT_TRUE(aviso.endsWith(QStringLiteral("... y 5 artículos más.")));
+  EXPECT_TRUE(ResultadoRecalculo{}.avisoFueraDeRango().isEmpty());
 }
 
 }  // namespace

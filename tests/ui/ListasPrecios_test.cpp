@@ -240,6 +240,51 @@ class ListasPreciosTest : public QObject {
     QCOMPARE(p.i(u"Fecha_Ultima_Actualizacion"), (long long)todayStd());
     QCOMPARE(leer(t, "Articulos", [](Record& r) { r.set(u"Cod_Articulo", 1); }, "ART01").d(u"PrecioVenta"), D("11"));
   }
+  // One article of cost 1 and price 1000 among others: closing the base list's
+  // form writes every derived price, that one's margin held at its field's limit,
+  // and the run's closing notice names it. Its price row opens with the same
+  // margin, by the same rule, and keeps it.
+  void aMarginOutOfRangeStopsNothing() {
+    TestFolder folder;
+    Thread t;
+    Messages msgs;
+    setServer("1");
+    lista(t, 1, "Alfa", 0, "0", 1, 0, /*base*/ 1);
+    lista(t, 2, "Beta", 1, "10");
+    for (auto [a, costo, venta] : {std::tuple{1, "100", "200"}, {2, "1", "1000"}, {3, "100", "200"}}) {
+      articulo(t, a, costo);
+      precio(t, 1, a, venta);
+    }
+    onModal([&](QWidget* form) { click(form, "CANCEL"); });
+    runForm(t, 1, RequestChange);
+    QCOMPARE(msgs.captions, QStringList{"Recalculo de Precios"});
+    QVERIFY2(msgs.shown[0].contains("2 \"Art 2\" (lista 2)"), qPrintable(msgs.shown[0]));
+    QVERIFY(!msgs.shown[0].contains("No se terminó"));
+    QCOMPARE(precioDe(t, 2, 1).d(u"PrecioVenta"), D("220"));
+    QCOMPARE(precioDe(t, 2, 2).d(u"PrecioVenta"), D("1100"));
+    QCOMPARE(precioDe(t, 2, 2).d(u"MARGEN"), D("9999.999"));
+    QCOMPARE(precioDe(t, 2, 3).d(u"PrecioVenta"), D("220"));
+
+    msgs.shown.clear();
+    msgs.captions.clear();
+    onModal([&](QWidget* form) {
+      auto* list = static_cast<FormularioListasPrecios*>(form)->prices();
+      list->selectRow(1);
+      onModal([&](QWidget* row) {
+        QCOMPARE(find<QLabel>(row, "ART:Descripcion")->text(), QString("Art 2"));
+        QCOMPARE(find<QLabel>(row, "PRE:MARGEN")->property("bgr").toInt(), 0xFF0000);  // above cost: blue
+        QVERIFY(find<QLabel>(row, "PRE:MARGEN")->text().contains('#'));  // beyond what "@N~%~_7.2" shows
+        click(row, "OK");
+      });
+      click(form, "CHANGE");
+      click(form, "CANCEL");
+    });
+    runForm(t, 1, RequestChange);
+    QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.shown.join(" / ")));  // the second run: nothing to say
+    QCOMPARE(precioDe(t, 1, 2).d(u"MARGEN"), D("9999.999"));
+    QCOMPARE(precioDe(t, 1, 2).d(u"PrecioVenta"), D("1000"));
+  }
+
   // "% Ut." in its own DECIMAL(9,3), not held at a margin field's limit;
   // "&Consulta" narrows the price rows.
   void priceRowsMarginAndQuery() {
