@@ -113,15 +113,14 @@ QString controlarRemitoYConcepto(Apertura& a, long long remito, long long concep
     return QStringLiteral("El remito %1 está cerrado (ya fue impreso).|"
                           "No se pueden agregar, modificar ni borrar sus líneas.")
         .arg(remito);
+  if (!exigirConcepto) return {};
   if (concepto == 0)
-    return exigirConcepto ? QStringLiteral("El remito no tiene concepto de movimiento.|"
-                                           "Elija el concepto en el encabezado del remito.")
-                          : QString();
+    return QStringLiteral("El remito no tiene concepto de movimiento.|"
+                          "Elija el concepto en el encabezado del remito.");
   store::TableStore& tCms = a.tabla("ConceptosMovStock");
   Record cms(tCms.decl());
   rc = leerPorClave(tCms, "CMS01", "Cod_Concepto", concepto, cms);
-  if (rc == store::Err::NoRecord)
-    return exigirConcepto ? QStringLiteral("El concepto de movimiento %1 no existe.").arg(concepto) : QString();
+  if (rc == store::Err::NoRecord) return QStringLiteral("El concepto de movimiento %1 no existe.").arg(concepto);
   if (rc != Ok) return textoStore(QStringLiteral("el concepto"), tCms, rc);
   return {};
 }
