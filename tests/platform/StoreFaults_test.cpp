@@ -434,3 +434,25 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
   }
   damaged("transaction");
 }
+
+// A data file that lost its contents (0 bytes) is damaged, not a new empty table;
+// only a missing file is created.
+TEST_F(StoreFaults, AnEmptyDataFileIsDamagedAndOnlyAMissingOneIsCreated) {
+  QString path;
+  {
+    Station s(itemsDecl());
+    ASSERT_EQ(s.manager.Open(), 0);  // missing: created
+    ASSERT_EQ(insertItem(s.manager, "a", 1), 0);
+    path = s.manager.filePath();
+  }
+  ASSERT_TRUE(QFile::resize(path, 0));
+  shown.clear();
+  Station s(itemsDecl());
+  EXPECT_EQ(s.manager.Open(), ErrorReporter::Fatal);
+  EXPECT_FALSE(s.manager.isOpen());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, QStringLiteral("Error de Acceso"));
+  EXPECT_EQ(QFileInfo(path).size(), 0);  // left as found, for the repair
+  EXPECT_EQ(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
+  EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*.nuevo-*")}), QStringList());
+}
