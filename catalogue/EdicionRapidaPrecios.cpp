@@ -801,8 +801,10 @@ EdicionRapidaPrecios::Grabacion EdicionRapidaPrecios::grabaFilas(bool precios, c
     a.set(u"Cod_Articulo", codigo);
     const bool articulo = art.TryFetch(keyArt) == 0;
     // A row that cannot be read is not a missing one.
-    if (nuevoPrecio && !existe && pre.lastError() != store::Err::NoRecord) falla(QStringLiteral("No se pudo leer el precio"), pre);
-    else if (!articulo && art.lastError() != store::Err::NoRecord) falla(QStringLiteral("No se pudo leer el artículo"), art);
+    if (nuevoPrecio && !existe && pre.lastError() != store::Err::NoRecord)
+      falla(QStringLiteral("No se pudo leer el precio"), pre);
+    else if (!articulo && art.lastError() != store::Err::NoRecord)
+      falla(QStringLiteral("No se pudo leer el artículo"), art);
     if (!g.error.isEmpty()) break;
     const bool otroPrecio = nuevoPrecio && (existe != cargado.existe ||
                                             (existe && (p.d(u"PrecioVenta") != cargado.precio ||

@@ -380,7 +380,8 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
     Transaction tx(s.session);
     ASSERT_EQ(tx.begin({s.manager.filePath()}), 0);
     for (int i = 0; i < 600; ++i)
-      ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("nombre %1").arg(i, 4, 10, QLatin1Char('0'))), i % 7), 0);
+      ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("nombre %1").arg(i, 4, 10, QLatin1Char('0'))), i % 7),
+                0);
     ASSERT_EQ(tx.commit(), 0);
     path = s.manager.filePath();
   }
@@ -392,7 +393,8 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
     SCOPED_TRACE(who);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, QStringLiteral("Error de Acceso"));
-    EXPECT_TRUE(shown[0].second.startsWith(QStringLiteral("Archivo (Items) no pudo ser abierto."))) << shown[0].second.toStdString();
+    EXPECT_TRUE(shown[0].second.startsWith(QStringLiteral("Archivo (Items) no pudo ser abierto.")))
+        << shown[0].second.toStdString();
     EXPECT_EQ(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
     writeProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString());
     shown.clear();

@@ -14,7 +14,8 @@ inline std::vector<long long> rowPages(const QString& path, const QString& table
   std::vector<long long> pages;
   std::unique_ptr<store::Connection> c;
   if (store::openConnection(path, true, false, c, nullptr) != store::Err::Ok) return pages;
-  store::Stmt s = c->prepare(QStringLiteral("SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY path"));
+  store::Stmt s =
+      c->prepare(QStringLiteral("SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY path"));
   s.bind(1, table);
   while (s.step() == 100 /* SQLITE_ROW */) pages.push_back(s.colInt(0));
   return pages;
