@@ -430,22 +430,23 @@ void EdicionRapidaPrecios::editarArticulos() {
     return;
   vaciar();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  cargaArticulos();
+  const bool cargados = cargaArticulos();
   QApplication::restoreOverrideCursor();
+  if (!cargados) {  // no editing over part of the articles
+    vaciar();
+    refill();
+    return;
+  }
   editing(true);
   refill();
   list_->home();
   list_->list()->setFocus();
 }
 
-void EdicionRapidaPrecios::cargaArticulos() {
+bool EdicionRapidaPrecios::cargaArticulos() {
   TableManager& art = thread_->access(u"Articulos");
-  TableManager& iva = thread_->access(u"CategIVA");
-  TableManager& pre = thread_->access(u"Precios");
   TableManager& tmp = thread_->access(kTmp);
   Record& a = art.buffer();
-  Record& i = iva.buffer();
-  Record& p = pre.buffer();
   Record& t = tmp.buffer();
   Decimal desde, hasta;
   const bool porCodigo = porCodigo_->isChecked();
@@ -459,13 +460,13 @@ void EdicionRapidaPrecios::cargaArticulos() {
   };
   const Filtro filtros[] = {{&marca_, u"Cod_Marca"}, {&familia_, u"Cod_Familia"}, {&rubro_, u"Cod_Rubro"},
                             {&subrubro_, u"Cod_SubRubro"}};
-  const int keyIva = iva.decl().keyIndex(u"IVA01");
-  const int keyPre = pre.decl().keyIndex(u"PRE04");
+  cargados_.clear();
   ErrorReporter::Deferral later;
   Transaction tx(thread_->session());
   tx.begin({tmp.filePath()});  // private and in memory: only for speed
   art.SetOrder(art.decl().keyIndex(u"ART01"));
-  while (art.Next() == 0) {
+  int leido;
+  while ((leido = art.Next()) == 0) {
     if (a.i(u"Inactivo") != 0) continue;
     bool toma = true;
     for (const Filtro& f : filtros)
@@ -474,22 +475,60 @@ void EdicionRapidaPrecios::cargaArticulos() {
     if (porCodigo && (codigo < desde || codigo > hasta)) toma = false;
     if (!toma) continue;
     t.clear();
-    t.set(u"COD_ARTICULO", a.i(u"Cod_Articulo"));
-    t.set(u"DESCRIPCION", a.s(u"Descripcion"));
-    t.set(u"PRECIOCOSTO", a.d(u"PrecioCosto"));
-    i.clear();
-    i.set(u"Cod_Iva", a.i(u"Cod_Iva"));
-    t.set(u"ALICUOTA1", iva.TryFetch(keyIva) == 0 ? i.d(u"Alicuota1") : Decimal(0));
-    p.clear();
-    p.set(u"COD_LISTA", lista_.valor);
-    p.set(u"Cod_Articulo", a.i(u"Cod_Articulo"));
-    if (pre.TryFetch(keyPre) == 0) {
-      t.set(u"PRECIOVENTA", p.d(u"PrecioVenta"));
-      t.set(u"MARGEN", p.d(u"MARGEN"));
-      t.set(u"FECHA_ULTIMA_ACTUALIZACION", p.i(u"Fecha_Ultima_Actualizacion"));
-      t.set(u"PRECIOVENTAANTERIOR", p.d(u"PRECIOVENTAANTERIOR"));
+    copiaArticulo(t);
+    if (tmp.Insert() != 0) cargados_.remove(a.i(u"Cod_Articulo"));  // reported by the data layer and left out
+  }
+  tx.commit();
+  return leido == ErrorReporter::Notify;  // else the articles could not all be read (reported)
+}
+
+void EdicionRapidaPrecios::copiaArticulo(Record& t) {
+  TableManager& art = thread_->access(u"Articulos");
+  TableManager& iva = thread_->access(u"CategIVA");
+  TableManager& pre = thread_->access(u"Precios");
+  const Record& a = art.buffer();
+  Record& i = iva.buffer();
+  Record& p = pre.buffer();
+  const long long codigo = a.i(u"Cod_Articulo");
+  t.set(u"COD_ARTICULO", codigo);
+  t.set(u"DESCRIPCION", a.s(u"Descripcion"));
+  t.set(u"PRECIOCOSTO", a.d(u"PrecioCosto"));
+  i.clear();
+  i.set(u"Cod_Iva", a.i(u"Cod_Iva"));
+  t.set(u"ALICUOTA1", iva.TryFetch(iva.decl().keyIndex(u"IVA01")) == 0 ? i.d(u"Alicuota1") : Decimal(0));
+  p.clear();
+  p.set(u"COD_LISTA", lista_.valor);
+  p.set(u"Cod_Articulo", codigo);
+  const bool existe = pre.TryFetch(pre.decl().keyIndex(u"PRE04")) == 0;
+  if (!existe) p.clear();  // no row in the list: price, margin, date and previous price 0
+  t.set(u"PRECIOVENTA", p.d(u"PrecioVenta"));
+  t.set(u"MARGEN", p.d(u"MARGEN"));
+  t.set(u"FECHA_ULTIMA_ACTUALIZACION", p.i(u"Fecha_Ultima_Actualizacion"));
+  t.set(u"PRECIOVENTAANTERIOR", p.d(u"PRECIOVENTAANTERIOR"));
+  cargados_.insert(codigo, Cargado{t.d(u"PRECIOCOSTO"), t.d(u"PRECIOVENTA"), t.d(u"MARGEN"), existe});
+}
+
+// The rows of these articles take what the articles and their prices hold now.
+void EdicionRapidaPrecios::recargar(const QList<long long>& codigos) {
+  TableManager& tmp = thread_->access(kTmp);
+  TableManager& art = thread_->access(u"Articulos");
+  Record& t = tmp.buffer();
+  ErrorReporter::Deferral later;
+  Transaction tx(thread_->session());
+  tx.begin({tmp.filePath()});
+  for (long long codigo : codigos) {
+    t.clear();
+    t.set(u"COD_ARTICULO", codigo);
+    if (tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")) != 0) continue;
+    art.buffer().clear();
+    art.buffer().set(u"Cod_Articulo", codigo);
+    if (art.TryFetch(art.decl().keyIndex(u"ART01")) != 0) {  // gone meanwhile
+      tmp.TryDelete();
+      cargados_.remove(codigo);
+      continue;
     }
-    tmp.Insert();  // a refused row is reported by the data layer and left out
+    copiaArticulo(t);
+    tmp.Update();
   }
   tx.commit();
 }
@@ -681,11 +720,47 @@ void EdicionRapidaPrecios::grabar() {
   if (Message(pregunta, QStringLiteral("Grabar los cambios"), Icon::Question, Button::Yes | Button::No, Button::No) !=
       Button::Yes)
     return;
-  if (costos) grabaCostos();
-  else grabaPrecios();
+  QSet<long long> dejar;  // left as another station changed them
+  for (;;) {
+    const Grabacion g = grabaFilas(!costos, dejar);
+    if (!g.error.isEmpty()) {
+      Message(QStringLiteral("No se grabaron los %1; no se guardó ningún cambio.|%2")
+                  .arg(costos ? QStringLiteral("costos") : QStringLiteral("precios"), g.error),
+              kCaption, Icon::Hand, Button::Ok);
+      return;
+    }
+    if (g.conflictos.isEmpty()) break;
+    constexpr int kNombrados = 10;
+    QStringList nombres = g.nombres.mid(0, kNombrados);
+    if (g.nombres.size() > kNombrados) nombres << QStringLiteral("y %1 más").arg(g.nombres.size() - kNombrados);
+    const long respuesta =
+        Message(QStringLiteral("Otra estación cambió %1 desde que usted cargó las filas:|%2||"
+                               "Recargar: esas filas toman los valores actuales (lo que usted cambió en ellas se "
+                               "pierde) y no se graba nada todavía.|"
+                               "Dejar los de la otra estación: se graban los demás artículos; ésos quedan como "
+                               "los dejó la otra estación.")
+                    .arg(g.conflictos.size() == 1 ? QStringLiteral("un artículo")
+                                                   : QStringLiteral("%1 artículos").arg(g.conflictos.size()),
+                         nombres.join(u'|')),
+                kCaption, Icon::Exclamation, QStringLiteral("&Recargar|&Dejar los de la otra estación|&Cancelar"), 1);
+    if (respuesta == 1) {
+      recargar(g.conflictos);
+      refill();
+      list_->list()->setFocus();
+      return;
+    }
+    if (respuesta != 2) return;
+    for (long long c : g.conflictos) dejar.insert(c);
+  }
+  editing(false);
 }
 
-void EdicionRapidaPrecios::grabaPrecios() {
+// One pass of a save in one transaction. Rows the user left as loaded are not
+// written, and of the others only the columns this mode edits (the cost only in
+// the modes that edit it). An article another station changed in those columns
+// since it was loaded is not overwritten: it is named in `conflictos` and nothing
+// is committed, unless the user chose to leave it as it is (`dejar`).
+EdicionRapidaPrecios::Grabacion EdicionRapidaPrecios::grabaFilas(bool precios, const QSet<long long>& dejar) {
   TableManager& tmp = thread_->access(kTmp);
   TableManager& pre = thread_->access(u"Precios");
   TableManager& art = thread_->access(u"Articulos");
@@ -694,106 +769,90 @@ void EdicionRapidaPrecios::grabaPrecios() {
   Record& a = art.buffer();
   const int keyPre = pre.decl().keyIndex(u"PRE04");
   const int keyArt = art.decl().keyIndex(u"ART01");
+  const bool costos = modo() != u"V";
   const int lista = lista_.valor;
   const int hoy = todayStd();
-  QString error;
-  {
-    ErrorReporter::Deferral later;
-    Transaction tx(thread_->session());
-    if (tx.begin({pre.filePath(), art.filePath()}) != 0) {
-      error = tx.errorText();
-    } else {
-      tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
-      while (error.isEmpty() && tmp.Next() == 0) {
-        const long long codigo = t.i(u"COD_ARTICULO");
-        const Decimal precio = t.d(u"PRECIOVENTA");
-        auto falla = [&](const QString& que, const TableManager& m) {
-          error = QStringLiteral("%1 del artículo %2: %3").arg(que, nombreArticulo(t), m.lastErrorText());
-        };
+  Grabacion g;
+  ErrorReporter::Deferral later;
+  Transaction tx(thread_->session());
+  if (tx.begin(precios ? QStringList{pre.filePath(), art.filePath()} : QStringList{art.filePath()}) != 0) {
+    g.error = tx.errorText();
+    return g;
+  }
+  tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
+  while (g.error.isEmpty() && tmp.Next() == 0) {
+    const long long codigo = t.i(u"COD_ARTICULO");
+    if (dejar.contains(codigo)) continue;
+    const Cargado cargado = cargados_.value(codigo);
+    const Decimal costo = t.d(u"PRECIOCOSTO"), precio = t.d(u"PRECIOVENTA");
+    // A cost of 0 saved alone leaves the article's cost as it is.
+    const bool nuevoCosto = costos && costo != cargado.costo && (precios || !costo.isZero());
+    const bool nuevoPrecio = precios && precio != cargado.precio;
+    if (!nuevoCosto && !nuevoPrecio) continue;
+    auto falla = [&](const QString& que, const TableManager& m) {
+      g.error = QStringLiteral("%1 del artículo %2: %3").arg(que, nombreArticulo(t), m.lastErrorText());
+    };
+    // The rows as they are now, against what was loaded.
+    p.clear();
+    p.set(u"COD_LISTA", lista);
+    p.set(u"Cod_Articulo", codigo);
+    const bool existe = nuevoPrecio && pre.TryFetch(keyPre) == 0;
+    a.clear();
+    a.set(u"Cod_Articulo", codigo);
+    const bool articulo = art.TryFetch(keyArt) == 0;
+    // A row that cannot be read is not a missing one.
+    if (nuevoPrecio && !existe && pre.lastError() != store::Err::NoRecord)
+      falla(QStringLiteral("No se pudo leer el precio"), pre);
+    else if (!articulo && art.lastError() != store::Err::NoRecord)
+      falla(QStringLiteral("No se pudo leer el artículo"), art);
+    if (!g.error.isEmpty()) break;
+    const bool otroPrecio = nuevoPrecio && (existe != cargado.existe ||
+                                            (existe && (p.d(u"PrecioVenta") != cargado.precio ||
+                                                        p.d(u"MARGEN") != cargado.margen)));
+    const bool otroCosto = nuevoCosto && (!articulo || a.d(u"PrecioCosto") != cargado.costo);
+    if (otroPrecio || otroCosto) {
+      g.conflictos << codigo;
+      g.nombres << nombreArticulo(t);
+      continue;
+    }
+    if (!g.conflictos.isEmpty()) continue;  // nothing is written in this pass: only the conflicts are gathered
+    if (nuevoPrecio) {
+      if (precio.isZero()) {
+        // A price set to 0 takes the article out of the list; the article stays.
+        if (existe && pre.TryDelete() != 0) falla(QStringLiteral("No se pudo borrar el precio"), pre);
+        continue;
+      }
+      if (!existe) {
         p.clear();
+        if (pre.TryPrimeAutoNumber() != 0) {
+          falla(QStringLiteral("No se pudo numerar el precio"), pre);
+          break;
+        }
         p.set(u"COD_LISTA", lista);
         p.set(u"Cod_Articulo", codigo);
-        const bool existe = pre.TryFetch(keyPre) == 0;
-        if (precio.isZero()) {
-          // A price set to 0 takes the article out of the list; the article stays.
-          if (existe && pre.TryDelete() != 0) falla(QStringLiteral("No se pudo borrar el precio"), pre);
-          continue;
-        }
-        if (!existe) {
-          p.clear();
-          if (pre.TryPrimeAutoNumber() != 0) {
-            falla(QStringLiteral("No se pudo numerar el precio"), pre);
-            break;
-          }
-          p.set(u"COD_LISTA", lista);
-          p.set(u"Cod_Articulo", codigo);
-          p.set(u"MARGEN", t.d(u"MARGEN"));
-          p.set(u"PrecioVenta", precio);
-          p.set(u"Fecha_Ultima_Actualizacion", hoy);
-          p.set(u"DctoMaximo", Decimal(0));
-          p.set(u"PRECIOVENTAANTERIOR", Decimal(0));
-          if (pre.TryInsert() != 0) falla(QStringLiteral("No se pudo agregar el precio"), pre);
-        } else if (p.d(u"PrecioVenta") != precio) {
-          p.set(u"MARGEN", t.d(u"MARGEN"));
-          p.set(u"PRECIOVENTAANTERIOR", p.d(u"PrecioVenta"));
-          p.set(u"PrecioVenta", precio);
-          p.set(u"Fecha_Ultima_Actualizacion", hoy);
-          if (pre.TryUpdate() != 0) falla(QStringLiteral("No se pudo grabar el precio"), pre);
-        }
-        if (!error.isEmpty()) break;
-        a.clear();
-        a.set(u"Cod_Articulo", codigo);
-        if (art.TryFetch(keyArt) == 0) {
-          a.set(u"PrecioCosto", t.d(u"PRECIOCOSTO"));
-          if (lista == 1) a.set(u"PrecioVenta", precio);  // list 1 holds the articles' own prices
-          if (art.TryUpdate() != 0) falla(QStringLiteral("No se pudo grabar el artículo"), art);
-        }
+        p.set(u"MARGEN", t.d(u"MARGEN"));
+        p.set(u"PrecioVenta", precio);
+        p.set(u"Fecha_Ultima_Actualizacion", hoy);
+        p.set(u"DctoMaximo", Decimal(0));
+        p.set(u"PRECIOVENTAANTERIOR", Decimal(0));
+        if (pre.TryInsert() != 0) falla(QStringLiteral("No se pudo agregar el precio"), pre);
+      } else {
+        p.set(u"MARGEN", t.d(u"MARGEN"));
+        p.set(u"PRECIOVENTAANTERIOR", p.d(u"PrecioVenta"));
+        p.set(u"PrecioVenta", precio);
+        p.set(u"Fecha_Ultima_Actualizacion", hoy);
+        if (pre.TryUpdate() != 0) falla(QStringLiteral("No se pudo grabar el precio"), pre);
       }
-      if (error.isEmpty() && tx.commit() != 0) error = tx.errorText();
+      if (!g.error.isEmpty()) break;
     }
-  }  // a failure rolls the whole save back
-  if (!error.isEmpty()) {
-    Message(QStringLiteral("No se grabaron los precios; no se guardó ningún cambio.|%1").arg(error), kCaption,
-            Icon::Hand, Button::Ok);
-    return;
+    const bool precioArticulo = nuevoPrecio && lista == 1;  // list 1 holds the articles' own prices
+    if (!articulo || (!nuevoCosto && !precioArticulo)) continue;
+    if (nuevoCosto) a.set(u"PrecioCosto", costo);
+    if (precioArticulo) a.set(u"PrecioVenta", precio);
+    if (art.TryUpdate() != 0) falla(QStringLiteral("No se pudo grabar el artículo"), art);
   }
-  editing(false);
-}
-
-void EdicionRapidaPrecios::grabaCostos() {
-  TableManager& tmp = thread_->access(kTmp);
-  TableManager& art = thread_->access(u"Articulos");
-  Record& t = tmp.buffer();
-  Record& a = art.buffer();
-  const int keyArt = art.decl().keyIndex(u"ART01");
-  QString error;
-  {
-    ErrorReporter::Deferral later;
-    Transaction tx(thread_->session());
-    if (tx.begin({art.filePath()}) != 0) {
-      error = tx.errorText();
-    } else {
-      tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
-      while (error.isEmpty() && tmp.Next() == 0) {
-        const Decimal costo = t.d(u"PRECIOCOSTO");
-        if (costo.isZero()) continue;
-        a.clear();
-        a.set(u"Cod_Articulo", t.i(u"COD_ARTICULO"));
-        if (art.TryFetch(keyArt) != 0 || a.d(u"PrecioCosto") == costo) continue;
-        a.set(u"PrecioCosto", costo);
-        if (art.TryUpdate() != 0)
-          error = QStringLiteral("No se pudo grabar el costo del artículo %1: %2")
-                      .arg(nombreArticulo(t), art.lastErrorText());
-      }
-      if (error.isEmpty() && tx.commit() != 0) error = tx.errorText();
-    }
-  }
-  if (!error.isEmpty()) {
-    Message(QStringLiteral("No se grabaron los costos; no se guardó ningún cambio.|%1").arg(error), kCaption,
-            Icon::Hand, Button::Ok);
-    return;
-  }
-  editing(false);
+  if (g.error.isEmpty() && g.conflictos.isEmpty() && tx.commit() != 0) g.error = tx.errorText();
+  return g;  // anything else rolls the whole pass back
 }
 
 void EdicionRapidaPrecios::descartar() {

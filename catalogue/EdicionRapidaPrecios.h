@@ -1,4 +1,6 @@
 #pragma once
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -81,7 +83,9 @@ class EdicionRapidaPrecios : public WindowController {
   void apuntaTmp(bool propio);
   void vaciar();
   void editarArticulos();
-  void cargaArticulos();
+  bool cargaArticulos();  // false: the articles could not all be read (the user was told)
+  void copiaArticulo(Record& fila);  // the article in its buffer, with its VAT and price, into a scratch row
+  void recargar(const QList<long long>& codigos);
   void toggleTag(int row, bool moveDown);
   void tagAll(int how);  // 0 empty, 1 all, 2 invert
   void nextFilter();
@@ -89,8 +93,12 @@ class EdicionRapidaPrecios : public WindowController {
   void desarmar();
   void aplicar();
   void grabar();
-  void grabaPrecios();
-  void grabaCostos();
+  struct Grabacion {
+    QString error;
+    QList<long long> conflictos;  // articles another station changed since they were loaded
+    QStringList nombres;
+  };
+  Grabacion grabaFilas(bool precios, const QSet<long long>& dejar);
   void descartar();
   void modificar();
   void editing(bool on);
@@ -99,6 +107,13 @@ class EdicionRapidaPrecios : public WindowController {
   Thread* thread_;
   QString archivo_;  // the scratch table's private in-memory file
   QSet<long long> tags_;
+  // What each article held when its row was loaded: a save writes over no change
+  // another station made since then.
+  struct Cargado {
+    Decimal costo, precio, margen;
+    bool existe = false;  // it had a row in the list
+  };
+  QHash<long long, Cargado> cargados_;
   bool opened_ = false;
   bool apuntado_ = false;
   bool cleaned_ = false;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/BrowseWindow.h"
 #include "app/Procedures.h"
@@ -117,21 +118,35 @@ class Notas : public BrowseWindow {
   void cargarTexto() {
     guardarTexto();
     fila_ = browser()->loadCurrentIntoBuffers();
-    pendiente_ = false;
+    if (fila_ && cargada_) cargada_->assignFrom(registro());
+    else if (fila_) cargada_ = std::make_unique<Record>(registro());
+    pendiente_ = conflicto_ = false;
     texto_->setPlainText(fila_ ? registro().memo() : QString());
     texto_->setReadOnly(!fila_ || REQUEST == RequestView);
   }
 
   // Stores what the person typed over the highlighted text, unless another
-  // station changed it since it was read: then the typed text stays on screen,
-  // unsaved, and is written only once the person types again. Text the box only
-  // shows (after a form or a refusal) is never written back.
+  // station changed it since it was read: then nothing is written until the person
+  // chooses to replace the other station's text or to see it; left as it is, the
+  // typed text stays on screen, unsaved, and every later save asks again. Text the
+  // box only shows (after a form or a refusal) is never written back.
   void guardarTexto() {
     if (!fila_ || guardando_ || !texto_->document()->isModified()) return;
+    // The row shown, as last read or written here: the thread's buffer may hold
+    // another row by now.
     Record& r = registro();
+    r.assignFrom(*cargada_);
+    struct Keep {
+      Record& from;
+      Record& to;
+      ~Keep() { to.assignFrom(from); }
+    } keep{r, *cargada_};
     const QString typed = texto_->toPlainText();
     texto_->document()->setModified(false);
-    if (typed == r.memo()) return;
+    if (typed == r.memo()) {
+      pendiente_ = conflicto_ = false;
+      return;
+    }
     guardando_ = true;
     struct Clear {
       bool& b;
@@ -150,24 +165,43 @@ class Notas : public BrowseWindow {
       return;
     }
     TableManager& t = thread().access(u"Notas");
-    const QString antes = r.memo();
-    r.setMemo(typed);
-    if (t.TryUpdate() == 0) {
-      pendiente_ = false;
+    for (;;) {
+      // The buffer holds the other station's text and version once it was seen.
+      if (conflicto_) {
+        const long elegido = Message(
+            QStringLiteral("El texto de \"%1\" fue modificado en otra estación mientras usted lo editaba, y no se "
+                           "reemplazó.|Reemplazar: graba lo que usted escribió en lugar del texto de la otra "
+                           "estación.|Ver el otro: muestra el texto de la otra estación; lo que usted escribió se "
+                           "descarta.|Dejar sin grabar: lo que usted escribió queda en pantalla, sin grabar.")
+                .arg(descripcion),
+            QStringLiteral("Registro no Actualizado"), Icon::Exclamation,
+            QStringLiteral("&Reemplazar|&Ver el otro|&Dejar sin grabar"), 3);
+        if (elegido == 2) {
+          cargarTexto();  // the text as stored now
+          return;
+        }
+        if (elegido != 1) {
+          pendiente_ = true;
+          return;
+        }
+      }
+      const QString antes = r.memo();
+      r.setMemo(typed);
+      if (t.TryUpdate() == 0) {
+        pendiente_ = conflicto_ = false;
+        return;
+      }
+      pendiente_ = true;
+      if (t.lastError() == store::Err::Changed) {
+        conflicto_ = true;
+        continue;
+      }
+      r.setMemo(antes);
+      Message(QStringLiteral("No se pudo grabar el texto de \"%1\" (%2). Lo que usted escribió queda en pantalla.")
+                  .arg(descripcion, t.lastErrorText()),
+              QStringLiteral("Registro no Actualizado"), Icon::Hand);
       return;
     }
-    pendiente_ = true;
-    if (t.lastError() == store::Err::Changed) {
-      Message(QStringLiteral("El texto de \"%1\" fue modificado en otra estación mientras usted lo editaba, y no se "
-                             "reemplazó. Lo que usted escribió no se grabó y queda en pantalla.")
-                  .arg(descripcion),
-              QStringLiteral("Registro no Actualizado"), Icon::Exclamation);
-      return;
-    }
-    r.setMemo(antes);
-    Message(QStringLiteral("No se pudo grabar el texto de \"%1\" (%2). Lo que usted escribió queda en pantalla.")
-                .arg(descripcion, t.lastErrorText()),
-            QStringLiteral("Registro no Actualizado"), Icon::Hand);
   }
 
   QPlainTextEdit* texto_;
@@ -176,6 +210,8 @@ class Notas : public BrowseWindow {
   QPushButton* imprimirTodas_;
   bool fila_ = false;
   bool pendiente_ = false;  // typed text on screen that was not stored
+  bool conflicto_ = false;  // another station changed the text since it was loaded
+  std::unique_ptr<Record> cargada_;  // the highlighted row
   bool guardando_ = false;
 };
 

@@ -135,6 +135,10 @@ class StoreSession {
   int commit(QString* errorText = nullptr);  // at the outermost level
   void rollback();                           // rolls the whole transaction back
   bool inTransaction() const { return depth_ > 0; }
+  // The running transaction can no longer commit (a read it depends on failed).
+  void failTransaction() {
+    if (depth_ > 0) failed_ = true;
+  }
 
  private:
   void endTransaction();

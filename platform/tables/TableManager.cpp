@@ -63,6 +63,17 @@ int TableManager::reportError(int messageId, int code, const QString& text) {
   return errors_->throwMessage(messageId);
 }
 
+int TableManager::reportReadError(int code, const QString& text) {
+  session_->failTransaction();
+  if (code == Err::FileLocked) {
+    reportError(21, code, text);
+  } else {
+    fileupg::recordBadFile(path_);
+    reportError(26, code, text);
+  }
+  return ErrorReporter::Fatal;
+}
+
 int TableManager::Open() {
   UseFile(5);
   if (opens_ > 0) {
@@ -404,7 +415,10 @@ int TableManager::walk(bool backward) {
     batchSize_ = continuing ? std::min(batchSize_ * 2, kMaxBatch) : firstBatch();
     w.limit = batchSize_;
     int rc = table_->walk(w, batch_);
-    if (rc != Err::Ok) return reportError(0, rc, table_->lastErrorText());
+    if (rc != Err::Ok) {
+      batch_.clear();
+      return reportReadError(rc, table_->lastErrorText());
+    }
     batchIndex_ = 0;
     if (batchBackward_ != backward && walkRows_ > 0) walkFromStart_ = false;  // turned: no longer one range's count
     batchBackward_ = backward;

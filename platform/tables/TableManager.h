@@ -17,8 +17,9 @@ class ErrorReporter;
 // another station keeps busy past the lock time-out fails the open with notice
 // 21, nothing fatal), reads
 // and writes the thread's record buffer, numbers new records and walks keys.
-// Results: 0 (Level Benign) success, 5 (Notify) failure or not found, 4 (Cancel)
-// abandoned by the user; fatal open errors go through the ErrorReporter.
+// Results: 0 (Level Benign) success, 5 (Notify) failure or not found (the end of a
+// walk), 4 (Cancel) abandoned by the user, 3 (Fatal) a file that cannot be opened
+// or read (reported through the ErrorReporter).
 // Subclasses give a table its defaults (PrimeFields) and field checks (ValidateField).
 class TableManager {
  public:
@@ -94,6 +95,12 @@ class TableManager {
   int storageKey(int key) const;  // index of the storage declaration's key of the same label
   int lastError() const { return lastError_; }
   QString lastErrorText() const { return lastErrorText_; }
+  // A read of this file that failed part way is never the end of its data: a file
+  // held past the lock time-out is notice 21, anything else a damaged file (message
+  // 26, marked for the maintenance window of the next start). A transaction of this
+  // session then cannot commit, so nothing is written from part of a table.
+  // Returns Fatal.
+  int reportReadError(int code, const QString& text);
 
  protected:
   int reportError(int messageId, int code, const QString& text);

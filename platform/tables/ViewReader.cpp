@@ -103,9 +103,18 @@ bool ViewReader::build(const Record& r, ViewRow& out) {
       else probe.setInt(of, r.getInt(pf));
     }
     Record found(od);
-    if (j.table->table()->fetch(j.key, probe, found) == store::Err::Ok) jr.assignFrom(found);
+    const int rc = j.table->table()->fetch(j.key, probe, found);
+    if (rc == store::Err::Ok) jr.assignFrom(found);
+    else if (rc != store::Err::NoRecord) failed(*j.table, rc);
   }
   return passes(out, false);
+}
+
+void ViewReader::failed(TableManager& table, int code) {
+  error_ = code;
+  if (reported_) return;
+  reported_ = true;
+  table.reportReadError(code, table.table() ? table.table()->lastErrorText() : QString());
 }
 
 std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool inclusive, bool backward, int n) {
@@ -147,7 +156,10 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     w.condition = cond.sql;
     w.index = cond.index;
     if (!cond.sql.isEmpty()) w.bindCondition = bindCondition;
-    if ((error_ = t->walk(w, rows)) != store::Err::Ok) return out;
+    if (int rc = t->walk(w, rows); rc != store::Err::Ok) {
+      failed(*primary_, rc);
+      return out;
+    }
     for (const Record& r : rows) {
       ViewRow vr(primary_->decl());
       if (build(r, vr)) out.push_back(std::move(vr));
@@ -178,7 +190,10 @@ std::optional<ViewRow> ViewReader::row(long long position) {
   store::TableStore* t = primary_->table();
   if (!t) return std::nullopt;
   Record r(primary_->storageDecl());
-  if (t->read(position, r) != store::Err::Ok) return std::nullopt;
+  if (int rc = t->read(position, r); rc != store::Err::Ok) {
+    if (rc != store::Err::NoRecord) failed(*primary_, rc);
+    return std::nullopt;
+  }
   ViewRow vr(primary_->decl());
   auto keep = std::move(filters_);
   filters_.clear();

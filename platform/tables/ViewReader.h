@@ -60,6 +60,9 @@ class ViewReader {
   std::vector<ViewRow> locate(const Record& values, int n);
   std::optional<ViewRow> row(long long position);  // re-read one row (filters not applied)
 
+  // The error of the last read (0 none). A read that fails part way is reported
+  // by the primary table's manager as a damaged file (once per view), never
+  // taken as the end of the rows.
   int lastError() const { return error_; }
 
  private:
@@ -93,6 +96,8 @@ class ViewReader {
   std::optional<Condition> condition_;
   std::vector<Join> joins_;
   int error_ = 0;
+  bool reported_ = false;
+  void failed(TableManager& table, int code);
 };
 
 }  // namespace talomir

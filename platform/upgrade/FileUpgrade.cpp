@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QUuid>
 #include <map>
 #include <optional>
 
@@ -210,12 +212,28 @@ int currentVersion(const TableDecl& d) {
 void recordBadFile(const QString& path) { profile::writeString(ds_AppName(), QStringLiteral("BadFile"), path); }
 
 int createFile(const TableDecl& d, const QString& path, QString* errorText) {
-  std::unique_ptr<store::Connection> c;
-  int rc = store::openConnection(path, false, true, c, errorText);
-  if (rc != store::Err::Ok) return rc;
-  store::StoredStructure st = store::readStructure(*c);
-  if (st.present) return store::Err::Ok;  // another thread or station created it first
-  return store::createStructure(*c, d, currentVersion(d), errorText);
+  if (store::isMemoryFile(path)) {
+    std::unique_ptr<store::Connection> c;
+    int rc = store::openConnection(path, false, true, c, errorText);
+    if (rc != store::Err::Ok) return rc;
+    return store::createStructure(*c, d, currentVersion(d), errorText);
+  }
+  if (QFileInfo::exists(path)) return store::Err::Ok;  // another thread or station created it first
+  // Made whole under a name of its own beside it, then put in place only while the
+  // name is free: a data file is never seen empty, so an empty one is a damaged one.
+  const QString made = QStringLiteral("%1.nuevo-%2").arg(path).arg(QUuid::createUuid().toString(QUuid::Id128));
+  int rc;
+  {
+    std::unique_ptr<store::Connection> c;
+    rc = store::openConnection(made, false, true, c, errorText);
+    if (rc == store::Err::Ok) rc = store::createStructure(*c, d, currentVersion(d), errorText);
+  }
+  if (rc == store::Err::Ok && !QFile::rename(made, path) && !QFileInfo::exists(path)) {
+    if (errorText) *errorText = QStringLiteral("No se pudo crear el archivo");
+    rc = store::Err::AccessDenied;
+  }
+  QFile::remove(made);
+  return rc;
 }
 
 int ds_FileOpen(store::StoreSession& session, const TableDecl& d, const QString& path, bool readOnly,
@@ -242,8 +260,12 @@ int ds_FileOpen(store::StoreSession& session, const TableDecl& d, const QString&
       if (errorText) *errorText = QStringLiteral("Archivo de datos no válido");
       return failWith(store::Err::BadFile);
     }
+    if (!store::isMemoryFile(path)) {  // it lost what it held: never refilled as a new, empty table
+      if (errorText) *errorText = QStringLiteral("El archivo está vacío: no contiene ninguna tabla");
+      return failWith(store::Err::BadFile);
+    }
     if (readOnly) return failWith(store::Err::AccessDenied);
-    rc = store::createStructure(c, d, currentVersion(d), errorText);  // an empty file: give it its structure
+    rc = store::createStructure(c, d, currentVersion(d), errorText);  // a scratch file in memory
     return rc == store::Err::Ok ? rc : failWith(rc);
   }
   int version = currentVersion(d);

@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "StoreFixture.h"
 #include "platform/runtime/Collation.h"
+#include "platform/settings/Profile.h"
+#include "platform/tables/Transaction.h"
 #include "platform/tables/ViewReader.h"
+#include "support/DamagedPage.h"
 
 using namespace talomir;
 using namespace talomir::testing;
@@ -363,4 +367,94 @@ TEST_F(StoreFaults, AFullDiskIsNamedAndNothingIsHalfWritten) {
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), 0);
   EXPECT_EQ(insertItem(s.manager, "nuevo", 2), 0);
+}
+
+// A page of rows zeroed in the middle of a file: every reader of the table (a loop
+// over it, a view, a loop inside a transaction) reports the damaged file and marks
+// it for the maintenance window; none takes the damage for the end of the rows.
+TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
+  QString path;
+  {
+    Station s(itemsDecl());
+    ASSERT_EQ(s.manager.Open(), 0);
+    Transaction tx(s.session);
+    ASSERT_EQ(tx.begin({s.manager.filePath()}), 0);
+    for (int i = 0; i < 600; ++i)
+      ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("nombre %1").arg(i, 4, 10, QLatin1Char('0'))), i % 7),
+                0);
+    ASSERT_EQ(tx.commit(), 0);
+    path = s.manager.filePath();
+  }
+  const std::vector<long long> pages = rowPages(path, QStringLiteral("Items"));
+  ASSERT_GT(pages.size(), 4u);
+  ASSERT_TRUE(zeroPage(path, pages[pages.size() / 2]));
+
+  auto damaged = [&](const char* who) {
+    SCOPED_TRACE(who);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, QStringLiteral("Error de Acceso"));
+    EXPECT_TRUE(shown[0].second.startsWith(QStringLiteral("Archivo (Items) no pudo ser abierto.")))
+        << shown[0].second.toStdString();
+    EXPECT_EQ(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
+    writeProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString());
+    shown.clear();
+  };
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  shown.clear();
+  // A loop over the table.
+  s.manager.SetOrder(0);
+  int rows = 0, rc;
+  while ((rc = s.manager.Next()) == 0) ++rows;
+  EXPECT_EQ(rc, ErrorReporter::Fatal);
+  EXPECT_LT(rows, 600);
+  damaged("loop");
+
+  // A view read page by page: told once, the error kept by the view.
+  ViewReader v(s.manager);
+  v.setOrder(1);
+  std::vector<ViewRow> page = v.firstPage(50);
+  rows = 0;
+  while (!page.empty() && v.lastError() == 0) {
+    rows += int(page.size());
+    page = v.pageAfter(page.back(), 50);
+  }
+  EXPECT_EQ(v.lastError(), store::Err::BadFile);
+  EXPECT_LT(rows, 600);
+  v.firstPage(600);
+  EXPECT_NE(v.lastError(), 0);
+  damaged("view");
+
+  // A loop inside a transaction: what it would write from part of the table is not committed.
+  {
+    Transaction tx(s.session);
+    ASSERT_EQ(tx.begin({path}), 0);
+    s.manager.SetOrder(0);
+    while (s.manager.Next() == 0) {
+    }
+    EXPECT_EQ(tx.commit(), store::Err::CannotCommit);
+  }
+  damaged("transaction");
+}
+
+// A data file that lost its contents (0 bytes) is damaged, not a new empty table;
+// only a missing file is created.
+TEST_F(StoreFaults, AnEmptyDataFileIsDamagedAndOnlyAMissingOneIsCreated) {
+  QString path;
+  {
+    Station s(itemsDecl());
+    ASSERT_EQ(s.manager.Open(), 0);  // missing: created
+    ASSERT_EQ(insertItem(s.manager, "a", 1), 0);
+    path = s.manager.filePath();
+  }
+  ASSERT_TRUE(QFile::resize(path, 0));
+  shown.clear();
+  Station s(itemsDecl());
+  EXPECT_EQ(s.manager.Open(), ErrorReporter::Fatal);
+  EXPECT_FALSE(s.manager.isOpen());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, QStringLiteral("Error de Acceso"));
+  EXPECT_EQ(QFileInfo(path).size(), 0);  // left as found, for the repair
+  EXPECT_EQ(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
+  EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*.nuevo-*")}), QStringList());
 }

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -19,6 +20,8 @@
 #include "platform/settings/Profile.h"
 #include "platform/store/Store.h"
 #include "platform/upgrade/FileUpgrade.h"
+#include "platform/windows/ListBrowser.h"
+#include "support/DamagedPage.h"
 #include "support/TestFolder.h"
 #include "UiSupport.h"
 
@@ -99,6 +102,53 @@ class ArchivoDanadoTest : public QObject {
     // The frame still starts windows.
     frame.findChild<QAction*>("Temas")->trigger();
     QTRY_COMPARE(childWindows(frame).size(), 2);
+  }
+
+  // The last page of the articles' rows zeroed: reaching the end of the browse
+  // reports the damaged file and marks it; the rows before it are not passed off
+  // as the whole catalogue.
+  void aReadErrorInABrowseIsADamagedFile() {
+    TestFolder folder;
+    Globals::instance().reset();
+    putIni("Login", "Login", "0", folder.file("morvek.ini"));
+    QString path;
+    {
+      Thread t;
+      TableManager& m = t.access(QStringLiteral("Articulos"));
+      QCOMPARE(m.Open(), 0);
+      for (int i = 1; i <= 200; ++i) {
+        m.buffer().clear();
+        m.buffer().set(u"Cod_Articulo", i);
+        m.buffer().set(u"Descripcion", QStringLiteral("Artículo número %1").arg(i, 3, 10, QLatin1Char('0')));
+        m.buffer().set(u"TipoArticulo", "P");
+        QCOMPARE(m.Insert(), 0);
+      }
+      path = m.filePath();
+      m.Close();
+    }
+    const std::vector<long long> pages = testing::rowPages(path, QStringLiteral("Articulos"));
+    QVERIFY(pages.size() > 2);
+    QVERIFY(testing::zeroPage(path, pages.back()));
+
+    Principal frame;
+    QCOMPARE(frame.Setup(), 0);
+    ui::Messages msgs;  // in place of the frame's message window
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.findChild<QAction*>("Articulos")->trigger();
+    QTRY_COMPARE(childWindows(frame), QStringList({"ExaminarArticulos"}));
+    // A click on the list, then End.
+    auto* list = frame.mdiArea()->subWindowList().first()->widget()->findChild<ListBrowser*>()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+    QVERIFY(msgs.captions.isEmpty());
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(msgs.captions, QStringList({"Error de Acceso"}));
+    QVERIFY2(msgs.shown.value(0).contains("no pudo ser abierto"), qPrintable(msgs.shown.value(0)));
+    QCOMPARE(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
+    // Told once: paging on does not repeat it.
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(msgs.captions.size(), 1);
   }
 };
 

@@ -64,6 +64,20 @@ void valor(QWidget* w, const char* v) {
   QTest::keyClicks(e, v);
 }
 
+// Another station's change to one field of a stored row.
+void otraEstacion(const char* table, const char* key, std::function<void(Record&)> find, const char16_t* field,
+                  const char* value) {
+  Thread otra;
+  TableManager& m = otra.access(QString::fromLatin1(table));
+  QCOMPARE(m.Open(), 0);
+  m.buffer().clear();
+  find(m.buffer());
+  QCOMPARE(m.TryFetch(m.decl().keyIndex(QString::fromLatin1(key))), 0);
+  m.buffer().set(field, D(value));
+  QCOMPARE(m.Update(), 0);
+  m.Close();
+}
+
 // Runs the editor on `t` with `act` on its window.
 void editor(Thread& t, std::function<void(EdicionRapidaPrecios*)> act) {
   onModal([act](QWidget* w) { act(static_cast<EdicionRapidaPrecios*>(w)); });
@@ -324,6 +338,65 @@ class EdicionRapidaPreciosTest : public QObject {
     editor(t, [&](EdicionRapidaPrecios* w) { click(w, "CERRAR"); });
     QCOMPARE(precioDe(t, 2, 1).d(u"PrecioVenta"), D("220"));
     QCOMPARE(Globals::instance().Cod_Lista_Recalcular, 1);
+  }
+
+  // Another station changes a price and a cost after the rows were loaded: the
+  // save names those articles and overwrites neither. "Dejar los de la otra
+  // estación" saves the others; "Recargar" shows the stored values and saves
+  // nothing yet. Mode "V" edits no cost and writes none back.
+  void aSaveNeverOverwritesAnotherStationsChange() {
+    struct Case {
+      const char *modo, *boton;
+      long respuesta;           // 1 Recargar, 2 Dejar los de la otra estación
+      const char* nombrados;    // the articles the conflict names
+      const char* guardado;     // article 3 afterwards: "cost price"
+    };
+    const Case cases[] = {
+        {"C", "MODIFPORCENTAJE", 2, "12", "110 132"},
+        {"V", "MODIFPORCENTAJE", 1, "1", "100 132"},
+    };
+    for (const Case& c : cases) {
+      TestFolder folder;
+      Thread t;
+      Messages msgs;
+      parametros("C");
+      lista(t, 1, "Normal", 0, "0", 1, 0, 1);
+      for (int a = 1; a <= 3; ++a) {
+        articulo(t, a, "100");
+        precio(t, 1, a, "120", "20");
+      }
+      editor(t, [&](EdicionRapidaPrecios* w) {
+        elegirModo(w, c.modo);
+        click(w, "EDITAR");
+        click(w, c.boton);
+        valor(w, "10");
+        click(w, "APLICAR");
+        otraEstacion("Precios", "PRE04", [](Record& r) {
+          r.set(u"COD_LISTA", 1);
+          r.set(u"Cod_Articulo", 1);
+        }, u"PrecioVenta", "125");
+        otraEstacion("Articulos", "ART01", [](Record& r) { r.set(u"Cod_Articulo", 2); }, u"PrecioCosto", "105");
+        msgs.answers << Button::Yes << c.respuesta;
+        click(w, "GRABAR");
+        const QString conflicto = msgs.shown.value(msgs.shown.size() - 1);
+        for (char a : QByteArray("123"))
+          QCOMPARE(conflicto.contains(QStringLiteral("\"Art %1\"").arg(a)), QByteArray(c.nombrados).contains(a));
+        if (c.respuesta == 1) {
+          QCOMPARE(filas(w).value(0), QString("1 100.000 20.000 125.000"));  // the stored values, to review
+          QCOMPARE(precioDe(t, 1, 3).d(u"PrecioVenta"), D("120"));         // nothing saved yet
+          msgs.answers << Button::Yes;
+          click(w, "GRABAR");
+        }
+        QVERIFY(find<QTabWidget>(w, "Sheet1")->widget(0)->isEnabled());
+        click(w, "CERRAR");
+      });
+      const QStringList guardado = QString::fromLatin1(c.guardado).split(' ');
+      QCOMPARE(articuloDe(t, 3).d(u"PrecioCosto"), D(guardado[0].toLatin1()));
+      QCOMPARE(precioDe(t, 1, 3).d(u"PrecioVenta"), D(guardado[1].toLatin1()));
+      QCOMPARE(precioDe(t, 1, 1).d(u"PrecioVenta"), D("125"));
+      QCOMPARE(articuloDe(t, 2).d(u"PrecioCosto"), D("105"));
+      QCOMPARE(articuloDe(t, 1).d(u"PrecioCosto"), D("100"));
+    }
   }
 
   // Two editors at once, on two threads: each keeps its own rows and its own mode.

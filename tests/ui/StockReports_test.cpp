@@ -12,6 +12,9 @@
 #include "stock/ListadoMovimientoStock.h"
 #include "stock/ListadoStockAFecha.h"
 #include "stock/ProcesoStock.h"
+#include "platform/settings/Profile.h"
+#include "platform/upgrade/FileUpgrade.h"
+#include "support/DamagedPage.h"
 
 using namespace talomir;
 using namespace sfx;
@@ -447,6 +450,28 @@ class StockReportsTest : public QObject {
     QCOMPARE(ListadoMovimientoStock(*f.t, OpcionesMovStock{77, 0, 0, 5000, true}), 2);
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(shown.texts.isEmpty());
+  }
+  // A page of the movements zeroed: the listing reports the damaged file and marks
+  // it for the maintenance window; it never passes for a period without movements.
+  void movimientosArchivoDanado() {
+    Folder f;
+    numeroMov = 0;
+    QString path;
+    {
+      Abiertas abiertas(*f.t);
+      for (int i = 0; i < 610; ++i) mov(*f.t, 1, 2, 1000 + i, "1");
+      path = f.t->access(u"MovimientosStock").filePath();
+    }
+    const std::vector<long long> pages = testing::rowPages(path, QStringLiteral("MovimientosStock"));
+    QVERIFY(pages.size() > 2);
+    QVERIFY(testing::zeroPage(path, pages.front()));
+    Shown shown;
+    Previewed p;
+    p.expect("PreviewClose");
+    ListadoMovimientoStock(*f.t, OpcionesMovStock{1, 0, 0, 5000, true});
+    QVERIFY2(shown.captions.contains("Error de Acceso"), qPrintable(shown.captions.join(", ")));
+    QCOMPARE(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
+    QVERIFY(!QApplication::activeModalWidget());
   }
 };
 

@@ -293,6 +293,20 @@ class TemasNotasTest : public QObject {
       click(browse, "PORTAPAPELES");
       QCOMPARE(QApplication::clipboard()->text(), QString("Texto Saludo y hasta pronto"));
       QCOMPARE(notaDe(t, "Saludo"), QString("Cambiado en otra estación"));
+      // Typed once more: refused again, until the person chooses to replace it.
+      const int antes = msgs.shown.size();
+      box->setFocus();
+      QTest::keyClicks(box, "!");
+      browserOf(browse)->list()->setFocus();
+      QCOMPARE(msgs.shown.size(), antes + 1);
+      QVERIFY(msgs.shown.last().contains("otra estación"));
+      QCOMPARE(notaDe(t, "Saludo"), QString("Cambiado en otra estación"));
+      box->setFocus();
+      QTest::keyClicks(box, "!");
+      msgs.answers << 1;  // "Reemplazar"
+      browserOf(browse)->list()->setFocus();
+      QCOMPARE(notaDe(t, "Saludo"), QString("Texto Saludo y hasta pronto!!"));
+      QCOMPARE(notaDe(t, "Horarios"), QString("Texto Horarios de 9 a 18"));
       click(browse, "CLOSE");
     });
     QVERIFY(Procedures::call("Notas", t));
