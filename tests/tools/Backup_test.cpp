@@ -210,6 +210,13 @@ class RespaldoConStock : public talomir::testing::StockTest {};
 TEST_F(RespaldoConStock, ArchiveIsOneMomentWhileAnotherStationPosts) {
   const unsigned long arts[] = {articulo("Tornillo", "1"), articulo("Tuerca", "2"), articulo("Arandela", "3")};
   const unsigned long notas[] = {remito(2), remito(3)};  // "E" adds, "S" subtracts
+  // More files than SQLite attaches to one connection, as in a real folder.
+  for (const char16_t* label : {u"Familias", u"Rubros", u"SubRubros", u"Marcas", u"CategIVA", u"Presentaciones",
+                                u"ListasPrecios", u"Precios", u"Localidades", u"Provincias", u"Agenda", u"Temas"}) {
+    thread->access(label).Open();
+    thread->access(label).Close();
+  }
+  ASSERT_GT(QDir(folder.path()).entryList({"*.tps"}, QDir::Files).size(), 11);
   std::atomic<bool> stop{false};
   std::atomic<long long> posted{0};
   std::thread station([&] {
