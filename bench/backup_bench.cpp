@@ -25,15 +25,8 @@ using namespace talomir;
 
 namespace {
 
-double scale() {
-  static const double s = [] {
-    bool ok = false;
-    double v = qEnvironmentVariable("TALOMIR_BENCH_SCALE").toDouble(&ok);
-    return ok && v > 0 ? v : 1.0;
-  }();
-  return s;
-}
-long long scaled(long long n) { return std::max(1LL, (long long)(n * scale())); }
+using bench::scale;
+using bench::scaled;
 
 QTemporaryDir& workDir() {
   static QTemporaryDir d;

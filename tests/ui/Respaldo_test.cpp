@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,9 +42,23 @@ class RespaldoTest : public QObject {
       QCOMPARE(w->windowTitle(), QStringLiteral("Respaldo de los datos del Sistema"));
       QCOMPARE(ui::find<QLabel>(w, "FECHA")->text().trimmed(), QString());
       ui::find<QLineEdit>(w, "CAMINOPARARESPALDO")->setText(dest.path());
+      // The backup runs off the window's thread: timers keep firing meanwhile, and
+      // the bar shows the bytes done.
+      int ticks = 0;
+      QTimer tick;
+      QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+      tick.start(5);
+      QList<int> shownProgress;
+      int ticksWhenDone = -1;  // before the message: ticks while the work ran
+      QObject::connect(ui::find<QProgressBar>(w, "PROGRESO"), &QProgressBar::valueChanged, [&](int v) {
+        shownProgress << v;
+        if (v == 100 && ticksWhenDone < 0) ticksWhenDone = ticks;
+      });
       QPointer<QWidget> guard(w);
       ui::click(w, "OKBUTTON");
       QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 20000);
+      QVERIFY(ticksWhenDone > 0);
+      QCOMPARE(shownProgress.value(shownProgress.size() - 1), 100);
       closed = true;
     });
     QVERIFY(Procedures::call("Respaldo", thread));
