@@ -370,28 +370,6 @@ int recordCount(Connection& c, const TableDecl& decl, long long* count, QString*
   return Err::Ok;
 }
 
-int snapshot(const QString& path, const QString& copyPath, QString* errorText) {
-  RawDb from, to;
-  if (from.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) return fail(errorText, Err::NotFound, from.error());
-  sqlite3_busy_timeout(from.db, lockTimeoutMs());
-  QFile::remove(copyPath);
-  if (to.open(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK)
-    return fail(errorText, Err::AccessDenied, to.error());
-  sqlite3_backup* b = sqlite3_backup_init(to.db, "main", from.db, "main");
-  if (!b) return fail(errorText, Err::Driver, to.error());
-  // All pages in one step, under one read lock: a writer waits, the copy is of one moment.
-  QDeadlineTimer deadline(kSnapshotWaitMs);
-  int rc;
-  while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-    if (deadline.hasExpired()) break;
-    QThread::msleep(20);
-  }
-  const int fin = sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) return fail(errorText, errorCode(rc), QString::fromUtf8(sqlite3_errstr(rc)));
-  if (fin != SQLITE_OK) return fail(errorText, errorCode(fin), to.error());
-  return Err::Ok;
-}
-
 namespace {
 
 bool busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }

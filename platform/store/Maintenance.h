@@ -59,10 +59,6 @@ void removeStaleWork(const QString& folder);
 // Rows of the table (reservations not counted) on an open connection.
 int recordCount(Connection& c, const TableDecl& decl, long long* count, QString* errorText);
 
-// A consistent copy of a data file through SQLite's online backup, taken while
-// other connections may be writing to it.
-int snapshot(const QString& path, const QString& copyPath, QString* errorText);
-
 // A snapshot of every data file of a backup as of one moment.
 struct FileCopy {
   QString source;    // the data file

@@ -151,13 +151,18 @@ TEST(Mantenimiento, RepairThatRecoversTooLittleKeepsTheDamagedFile) {
         << error.toStdString();
     EXPECT_TRUE(r.kept);
     EXPECT_EQ(r.expected, c.expected);
-    if (c.rows >= 0) EXPECT_EQ(r.rows, c.rows);
-    else EXPECT_LT(r.rows * 2, kRows);
+    if (c.rows >= 0) {
+      EXPECT_EQ(r.rows, c.rows);
+    } else {
+      EXPECT_LT(r.rows * 2, kRows);
+    }
     EXPECT_EQ(fileBytes(path), damaged);
     // Only the rows found wait beside it, when there are any; no dated copy.
     QStringList beside = QDir(d.folder.path()).entryList({"MARCAS.tps.*"});
     EXPECT_EQ(beside.size(), r.rows > 0 ? 1 : 0) << beside.join(' ').toStdString();
-    if (r.rows > 0) EXPECT_EQ(QFileInfo(r.keptAs).fileName(), beside.value(0));
+    if (r.rows > 0) {
+      EXPECT_EQ(QFileInfo(r.keptAs).fileName(), beside.value(0));
+    }
   }
 }
 
