@@ -10,11 +10,14 @@
 #include "data/Globals.h"
 #include "data/TableRegistry.h"
 #include "data/Thread.h"
+#include "platform/settings/IniFile.h"
 #include "platform/settings/Profile.h"
+#include "platform/store/Maintenance.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/TextTranslator.h"
 #include "platform/upgrade/FileUpgrade.h"
+#include "tools/Respaldo.h"
 
 namespace talomir {
 
@@ -100,6 +103,9 @@ void InicioPrograma::StartUp() {
   // 7-8: the upgrade library and the tables.
   fileupg::ds_PassHandleForUpgrading();
   registerTables();
+  // Work files that a backup or repair stopped half-way left behind.
+  LimpiaRestosRespaldo(getIni(QStringLiteral("Respaldo"), QStringLiteral("Destino"), {}, archivoEstadoRespaldo()));
+  store::maintenance::removeStaleWork(store::dataFolder());
   // 9: a file the previous run could not open or convert.
   checkBadFile();
   // 10: font globals.

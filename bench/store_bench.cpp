@@ -28,15 +28,8 @@ using namespace talomir;
 
 namespace {
 
-double scale() {
-  static const double s = [] {
-    bool ok = false;
-    double v = qEnvironmentVariable("TALOMIR_BENCH_SCALE").toDouble(&ok);
-    return ok && v > 0 ? v : 1.0;
-  }();
-  return s;
-}
-long long scaled(long long n) { return std::max(1LL, (long long)(n * scale())); }
+using bench::scale;
+using bench::scaled;
 
 constexpr int kBatch = 500;  // movements per transaction, as a posting batch would commit
 

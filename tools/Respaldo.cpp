@@ -10,9 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProgressBar>
+#include <QCloseEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QStorageInfo>
+#include <algorithm>
 #include <QVBoxLayout>
 #include <atomic>
 
@@ -26,17 +30,31 @@
 #include "platform/store/Maintenance.h"
 #include "platform/store/Store.h"
 #include "platform/zip/ZipArchive.h"
+#include "tools/TrabajoDeFondo.h"
 
 namespace talomir {
 
 namespace {
 
 const QString kSeccion = QStringLiteral("Respaldo");
+const QString kPrefijoArchivo = QStringLiteral("Dorvane-");
+const QString kCarpetaCopias = QStringLiteral("talomir-respaldo");
+constexpr long long kMargen = 1 << 20;  // room left over besides the copies
 
 // One backup at a time in the whole program.
 std::atomic<bool>& zipOcupado() {
   static std::atomic<bool> busy{false};
   return busy;
+}
+
+std::function<long long(const QString&)>& lugarLibrePrueba() {
+  static std::function<long long(const QString&)> f;
+  return f;
+}
+
+long long lugarLibre(const QString& folder) {
+  if (lugarLibrePrueba()) return lugarLibrePrueba()(folder);
+  return QStorageInfo(folder).bytesAvailable();
 }
 
 bool destinoUtilizable(const QString& destino) {
@@ -45,49 +63,107 @@ bool destinoUtilizable(const QString& destino) {
   return probe.open();
 }
 
+QString megas(long long bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+
 }  // namespace
 
 QString archivoEstadoRespaldo() { return QDir(QDir::currentPath()).filePath(QStringLiteral("respaldo.ini")); }
 
-ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuario) {
+void setLugarLibreParaPruebas(std::function<long long(const QString& folder)> lugar) {
+  lugarLibrePrueba() = std::move(lugar);
+}
+
+int LimpiaRestosRespaldo(const QString& destino) {
+  int removed = 0;
+  const QDir temp(QDir::tempPath());
+  for (const QString& name : temp.entryList({kCarpetaCopias + QStringLiteral("~*")}, QDir::Dirs | QDir::Hidden))
+    if (zip::workOfStoppedProgram(name) && QDir(temp.filePath(name)).removeRecursively()) ++removed;
+  if (!destino.trimmed().isEmpty()) removed += zip::removeStalePartials(destino.trimmed(), kPrefijoArchivo);
+  return removed;
+}
+
+bool DestinoDentroDeDatos(const QString& destino) {
+  const QString d = QFileInfo(destino.trimmed()).canonicalFilePath();
+  const QString datos = QFileInfo(store::dataFolder().isEmpty() ? QDir::currentPath() : store::dataFolder()).canonicalFilePath();
+  if (d.isEmpty() || datos.isEmpty()) return false;
+  return d == datos || d.startsWith(datos + u'/');
+}
+
+ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuario, const ProgresoRespaldo& progreso) {
   ResultadoRespaldo r;
   const QString destino = destinoArg.trimmed();
   const QDateTime now = QDateTime::currentDateTime();
-  r.archive = QDir(destino).filePath(QStringLiteral("Dorvane-") + now.toString(QStringLiteral("yyyyMMdd-HHmm")) +
-                                     QStringLiteral(".zip"));
+  r.dia = todayStd();
+  r.hora = clockStd();
+  r.archive = QDir(destino).filePath(kPrefijoArchivo + now.toString(QStringLiteral("yyyyMMdd-HHmm")) + QStringLiteral(".zip"));
   if (!destinoUtilizable(destino)) {
     r.code = zip::Code::CannotWrite;
     r.detail = destino.isEmpty() ? QStringLiteral("No se indicó la carpeta de destino.")
                                  : QStringLiteral("La carpeta %1 no existe o no se puede escribir.").arg(destino);
     return r;
   }
-  QTemporaryDir copias;
-  if (!copias.isValid()) {
-    r.code = zip::Code::TempFile;
-    r.detail = copias.errorString();
-    return r;
-  }
+  LimpiaRestosRespaldo(destino);
   const QDir datos(store::dataFolder());
+  std::vector<store::maintenance::FileCopy> copias;
   std::vector<zip::Entry> entries;
+  QString estado;  // the folder's respaldo.ini, by its name on disk
+  long long bytes = 0;
   for (const QString& name : datos.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
     const QString suffix = QFileInfo(name).suffix().toLower();
-    if (suffix == QLatin1String("ini")) {
+    if (name.compare(QLatin1String("respaldo.ini"), Qt::CaseInsensitive) == 0) {
+      estado = name;
+    } else if (suffix == QLatin1String("ini")) {
       entries.push_back({datos.filePath(name), name});
     } else if (suffix == QLatin1String("tps")) {
-      const QString copy = copias.filePath(name);
-      QString error;
-      if (store::maintenance::snapshot(datos.filePath(name), copy, &error) != store::Err::Ok) {
-        r.code = zip::Code::CannotRead;
-        r.detail = name + QStringLiteral(": ") + error;
-        return r;
-      }
-      entries.push_back({copy, name});
+      copias.push_back({datos.filePath(name), name, false, {}});
+      bytes += QFileInfo(datos.filePath(name)).size();
     }
   }
+  // The copies go to the system's temporary folder: there must be room for all.
+  const long long libre = lugarLibre(QDir::tempPath());
+  if (libre >= 0 && libre < bytes + kMargen) {
+    r.code = zip::Code::TempFile;
+    r.detail = QStringLiteral("No hay lugar en %1 para copiar los datos: hacen falta %2 MB y quedan %3 MB libres. "
+                              "Libere lugar y vuelva a intentar.")
+                   .arg(QDir::toNativeSeparators(QDir::tempPath()), megas(bytes + kMargen), megas(libre));
+    return r;
+  }
+  QTemporaryDir carpeta(QDir(QDir::tempPath()).filePath(kCarpetaCopias + zip::workTag() + QStringLiteral("XXXXXX")));
+  if (!carpeta.isValid()) {
+    r.code = zip::Code::TempFile;
+    r.detail = carpeta.errorString();
+    return r;
+  }
+  for (auto& c : copias) c.copy = carpeta.filePath(c.copy);
+  // Copy, then compress: each half of the progress.
+  auto avance = [&](long long done) {
+    if (progreso) progreso(done, 2 * bytes);
+  };
+  QString error;
+  if (store::maintenance::snapshotTogether(copias, &error, [&](long long done, long long) { avance(done); }) !=
+      store::Err::Ok) {
+    r.code = zip::Code::CannotRead;
+    r.detail = error;
+    return r;
+  }
+  for (const auto& c : copias) {
+    entries.push_back({c.copy, QFileInfo(c.source).fileName()});
+    if (c.raw) r.crudos << QFileInfo(c.source).fileName() + QStringLiteral(" (") + c.why + u')';
+  }
+  // The archive's respaldo.ini tells this backup's own destination, day and time.
+  const QString ini = carpeta.filePath(estado.isEmpty() ? QStringLiteral("respaldo.ini") : estado);
+  if (!estado.isEmpty()) QFile::copy(datos.filePath(estado), ini);
+  putIni(kSeccion, QStringLiteral("Destino"), destinoArg, ini);
+  putIni(kSeccion, QStringLiteral("Dia"), QString::number(r.dia), ini);
+  putIni(kSeccion, QStringLiteral("Hora"), QString::number(r.hora), ini);
+  entries.push_back({ini, QFileInfo(ini).fileName()});
+  std::sort(entries.begin(), entries.end(), [](const zip::Entry& a, const zip::Entry& b) { return a.name < b.name; });
+
   QString comment = QStringLiteral("Copia de Seguridad hecha el: ") + now.toString(QStringLiteral("dd/MM/yy")) +
                     QStringLiteral(" a las ") + now.toString(QStringLiteral("HH:mm")) +
                     QStringLiteral(" por el Usuario: ") + usuario.trimmed();
-  r.code = zip::writeArchive(r.archive, entries, comment.left(199), &r.detail);
+  r.code = zip::writeArchive(r.archive, entries, comment.left(199), &r.detail,
+                             [&](double done) { avance(bytes + (long long)(done * double(bytes))); });
   return r;
 }
 
@@ -140,8 +216,13 @@ RespaldoWindow::RespaldoWindow(Thread&, QWidget* parent) : ToolWindow(parent) {
   buttons->addStretch();
   buttons->addWidget(ok_);
   buttons->addWidget(cancel_);
+  progreso_ = new QProgressBar(this);
+  progreso_->setObjectName(QStringLiteral("PROGRESO"));
+  progreso_->setRange(0, 100);
+  progreso_->hide();
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(tabs);
+  lay->addWidget(progreso_);
   lay->addLayout(buttons);
 }
 
@@ -177,6 +258,13 @@ void RespaldoWindow::ElegirCarpeta() {
 void RespaldoWindow::GeneraArchivoRespaldo() {
   const QString ini = archivoEstadoRespaldo();
   putIni(kSeccion, QStringLiteral("Destino"), destino_->text(), ini);
+  // A copy beside the data goes with them when the disk fails or the machine is lost.
+  if (DestinoDentroDeDatos(destino_->text()) &&
+      Message(QStringLiteral("La carpeta de destino está dentro de la carpeta de los datos.|Una copia guardada junto a "
+                             "los datos se pierde con ellos (un disco que se rompe, un robo, un virus).|"
+                             "¿Desea hacer el respaldo en esa carpeta de todos modos?"),
+              QStringLiteral("Respaldo de Datos"), Icon::Question, Button::Yes | Button::No, Button::No) != Button::Yes)
+    return;
   if (zipOcupado().exchange(true)) {
     // Another backup is running: the window stays for a later try.
     Message(QStringLiteral("ZIP esta ocupado. Testeo Cancelado!."), QStringLiteral("ZIP Error"), {}, Button::Ok);
@@ -184,22 +272,48 @@ void RespaldoWindow::GeneraArchivoRespaldo() {
   }
   ResultadoRespaldo r;
   {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    r = GeneraRespaldo(destino_->text(), Globals::instance().NOMBRE_USUARIO_LOGUEADO);
-    QApplication::restoreOverrideCursor();
+    // The copy and the compression run off the window's thread; the window shows
+    // how far they came and keeps answering.
+    ocupado_ = true;
+    for (QWidget* w : std::initializer_list<QWidget*>{destino_, lookup_, ok_, cancel_}) w->setEnabled(false);
+    progreso_->setValue(0);
+    progreso_->show();
+    const QString destino = destino_->text();
+    const QString usuario = Globals::instance().NOMBRE_USUARIO_LOGUEADO;
+    TrabajoDeFondo([&](const Avance& avance) { r = GeneraRespaldo(destino, usuario, avance); },
+                   [this](long long done, long long total) {
+                     if (total > 0) progreso_->setValue(int(done * 100 / total));
+                   });
+    ocupado_ = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{destino_, lookup_, ok_, cancel_}) w->setEnabled(true);
   }
   zipOcupado() = false;
   if (r.code == 0) {
-    putIni(kSeccion, QStringLiteral("Dia"), QString::number(todayStd()), ini);
-    putIni(kSeccion, QStringLiteral("Hora"), QString::number(clockStd()), ini);
-    Message(QStringLiteral("La Copia de Seguridad ha terminado bien."), QStringLiteral("Atencion!"), Icon::Exclamation,
-            Button::Ok);
+    putIni(kSeccion, QStringLiteral("Dia"), QString::number(r.dia), ini);
+    putIni(kSeccion, QStringLiteral("Hora"), QString::number(r.hora), ini);
+    if (!r.crudos.isEmpty())
+      Message(QStringLiteral("La Copia de Seguridad ha terminado, pero estos archivos no se pudieron leer como base de "
+                             "datos y se copiaron tal como están en el disco:|") +
+                  r.crudos.join(u'|') +
+                  QStringLiteral("|Están dañados: use el Administrador de Archivos (\"&Arreglar\") para repararlos."),
+              QStringLiteral("Atencion!"), Icon::Exclamation, Button::Ok);
+    else
+      Message(QStringLiteral("La Copia de Seguridad ha terminado bien."), QStringLiteral("Atencion!"), Icon::Exclamation,
+              Button::Ok);
   } else {
     QString text = MensajeErrorZip(r.code);
     if (!r.detail.isEmpty()) text += u'|' + r.detail;
     Message(text, QStringLiteral("ZIP Error"), {}, Button::Ok);
   }
   closeWith(ResponseCompleted);
+}
+
+void RespaldoWindow::closeEvent(QCloseEvent* event) {
+  if (ocupado_) {
+    event->ignore();  // the backup ends first
+    return;
+  }
+  ToolWindow::closeEvent(event);
 }
 
 namespace {

@@ -1,10 +1,13 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 #include "tools/ToolWindow.h"
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace talomir {
@@ -16,18 +19,34 @@ class Thread;
 // "respaldo.ini" of the data folder keeps the destination and the date and time of
 // the last good backup. Registered as "Respaldo".
 struct ResultadoRespaldo {
-  int code = 0;      // 0 written, else a zip message code (MensajeErrorZip)
-  QString archive;   // the archive's path
-  QString detail;    // what failed, for the message's second line
+  int code = 0;        // 0 written, else a zip message code (MensajeErrorZip)
+  QString archive;     // the archive's path
+  QString detail;      // what failed, for the message's second line
+  QStringList crudos;  // data files SQLite could not read, copied as they lie: "name (reason)"
+  long long dia = 0;   // day and time of this backup (the archive's respaldo.ini holds them)
+  long long hora = 0;
 };
-// Checks the destination, takes a consistent copy of each data file, zips the
-// copies and the settings files under a temporary name, verifies the archive and
-// renames it into place. Nothing is written when the destination is unusable.
-ResultadoRespaldo GeneraRespaldo(const QString& destino, const QString& usuario);
+// Bytes done and bytes in all (copy and compression), from the thread that works.
+using ProgresoRespaldo = std::function<void(long long done, long long total)>;
+// Checks the destination and the room for the copies, removes what a stopped
+// backup left, copies every data file as of one moment (a file SQLite cannot read
+// as its bytes), zips the copies and the settings files under a temporary name,
+// verifies the archive and renames it into place. The archive's respaldo.ini holds
+// this backup's "Destino", "Dia" and "Hora". Nothing is written when the
+// destination is unusable. May run on a worker thread.
+ResultadoRespaldo GeneraRespaldo(const QString& destino, const QString& usuario, const ProgresoRespaldo& progreso = {});
+// Removes the work files of backups of stopped programs: copy folders in the
+// system's temporary folder and hidden partial archives in `destino`. Returns how many.
+int LimpiaRestosRespaldo(const QString& destino = {});
+// True when the destination is the data folder or lies inside it (links followed).
+bool DestinoDentroDeDatos(const QString& destino);
+// Tests: the free room of a folder (bytes) as the backup sees it; empty restores it.
+void setLugarLibreParaPruebas(std::function<long long(const QString& folder)> lugar);
 // Path of "respaldo.ini" in the data folder.
 QString archivoEstadoRespaldo();
 
-// Window objectNames: CAMINOPARARESPALDO, LOOKUPFILE, FECHA, HORA, OKBUTTON, CANCELBUTTON.
+// Window objectNames: CAMINOPARARESPALDO, LOOKUPFILE, FECHA, HORA, OKBUTTON, CANCELBUTTON,
+// PROGRESO (the bar shown while a backup runs).
 class RespaldoWindow : public ToolWindow {
   Q_OBJECT
 
@@ -35,6 +54,9 @@ class RespaldoWindow : public ToolWindow {
   explicit RespaldoWindow(Thread& thread, QWidget* parent = nullptr);
   int Setup() override;
   int HandleAccepted(QWidget* control) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void GeneraArchivoRespaldo();
@@ -46,6 +68,8 @@ class RespaldoWindow : public ToolWindow {
   QPushButton* lookup_;
   QPushButton* ok_;
   QPushButton* cancel_;
+  QProgressBar* progreso_;
+  bool ocupado_ = false;
 };
 
 }  // namespace talomir

@@ -23,6 +23,7 @@
 #include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/upgrade/FileUpgrade.h"
+#include "tools/TrabajoDeFondo.h"
 
 namespace talomir {
 
@@ -236,7 +237,9 @@ void RuntimeFileManagerWindow::ProcesaArchivosMarcados(Accion accion) {
     progress.file->setText(filas_[row].label);
     progress.bar->setValue(0);
     progress.left->setText(QString::number(rows.size() - next + 1));
+    barra_ = progress.bar;
     EjecutaAccionArchivo(filas_[row], accion);
+    barra_ = nullptr;
     showRow(row);
     progress.bar->setValue(100);
     progress.left->setText(QString::number(rows.size() - next));
@@ -342,14 +345,46 @@ void RuntimeFileManagerWindow::CreaOInformaArchivo(Fila& f, bool crear) {
 void RuntimeFileManagerWindow::ArreglaArchivoDatos(Fila& f) {
   mnt::Recovery r;
   QString detail;
-  const int rc = mnt::repair(f.path, *f.decl, fileupg::currentVersion(*f.decl), &r, &detail);
+  int rc = store::Err::Ok;
+  // The rows are copied off the window's thread; the bar follows the rows read.
+  const QString path = f.path;
+  const TableDecl& decl = *f.decl;
+  const int version = fileupg::currentVersion(decl);
+  TrabajoDeFondo([&](const Avance& avance) { rc = mnt::repair(path, decl, version, &r, &detail, avance); },
+                 [this](long long done, long long total) {
+                   if (barra_ && total > 0) barra_->setValue(int(qMin(done, total) * 100 / total));
+                 });
   if (rc != store::Err::Ok) {
     arreglos_ << QStringLiteral("%1: no se pudo arreglar (%2 - %3)").arg(f.label, textoError(rc), detail);
     return;
   }
-  QString line = QStringLiteral("%1: %2 registros recuperados").arg(f.label).arg(r.rows);
-  if (r.unreadable > 0 || r.skipped > 0) line += QStringLiteral(", con partes ilegibles");
-  arreglos_ << line << QStringLiteral("    el archivo dañado quedó como %1").arg(QFileInfo(r.keptAs).fileName());
+  const QString total = r.expected >= 0 ? QString::number(r.expected) : QStringLiteral("?");
+  if (r.kept) {
+    arreglos_ << QStringLiteral("%1: se recuperaron %2 de %3 registros: demasiado pocos para reemplazar el archivo.")
+                     .arg(f.label)
+                     .arg(r.rows)
+                     .arg(total)
+              << QStringLiteral("    El archivo dañado quedó en su lugar, sin cambios; restaure el último respaldo "
+                                "o consulte al soporte técnico.");
+    if (!r.keptAs.isEmpty())
+      arreglos_ << QStringLiteral("    Los registros recuperados quedaron en %1").arg(QFileInfo(r.keptAs).fileName());
+  } else {
+    QString line = QStringLiteral("%1: %2 de %3 registros recuperados").arg(f.label).arg(r.rows).arg(total);
+    if (r.unreadable > 0 || r.skipped > 0) line += QStringLiteral(", con partes ilegibles");
+    arreglos_ << line << QStringLiteral("    el archivo dañado quedó como %1").arg(QFileInfo(r.keptAs).fileName());
+  }
+  if (!r.lost.isEmpty()) {
+    constexpr int kNombrados = 50;
+    QString codes = QStringList(r.lost.mid(0, kNombrados)).join(QStringLiteral(", "));
+    if (r.lost.size() > kNombrados) codes += QStringLiteral(" y %1 más").arg(r.lost.size() - kNombrados);
+    arreglos_ << QStringLiteral("    Códigos que no se pudieron recuperar: ") + codes;
+  }
+  // Stock is the sum of the movements: a repaired stock file breaks that until the
+  // reprocess runs.
+  static const QStringList deStock = {"Articulos", "RemitosMovStock", "DetalleRemitoMovStock", "MovimientosStock"};
+  if (!r.kept && deStock.contains(f.label))
+    arreglos_ << QStringLiteral("    El stock puede no coincidir con los movimientos: ejecute \"Reproceso de Stock\" "
+                                "(menú General) antes de seguir trabajando.");
   CreaOInformaArchivo(f, false);
 }
 

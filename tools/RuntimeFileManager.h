@@ -62,6 +62,7 @@ class RuntimeFileManagerWindow : public ToolWindow {
   QPushButton *marcar_, *desmarcar_, *listo_;
   QList<Fila> filas_;
   QStringList arreglos_;  // the outcome of each repair of one run
+  QProgressBar* barra_ = nullptr;  // the progress window's bar while an action runs
 };
 
 }  // namespace talomir

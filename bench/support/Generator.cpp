@@ -344,4 +344,15 @@ GeneratedFolder generateDataFolder(const QString& folder, const GeneratorOptions
   return g;
 }
 
+double scale() {
+  static const double s = [] {
+    bool ok = false;
+    const double v = qEnvironmentVariable("TALOMIR_BENCH_SCALE").toDouble(&ok);
+    return ok && v > 0 ? v : 1.0;
+  }();
+  return s;
+}
+
+long long scaled(long long n) { return std::max(1LL, (long long)(double(n) * scale())); }
+
 }  // namespace talomir::bench

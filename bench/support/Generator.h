@@ -45,4 +45,9 @@ GeneratedFolder generateDataFolder(const QString& folder, const GeneratorOptions
 // returns its full path (an existing file is removed first).
 QString createEmptyFile(const QString& folder, const QString& tableLabel);
 
+// TALOMIR_BENCH_SCALE (default 1): the factor a bench applies to its row counts for
+// quick runs; scaled(n) is n times it, at least 1.
+double scale();
+long long scaled(long long n);
+
 }  // namespace talomir::bench

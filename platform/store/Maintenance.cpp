@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
+#include <QUrl>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -20,6 +23,9 @@ namespace {
 constexpr int kProbeMs = 500;             // wait for another program's lock
 constexpr int kSnapshotWaitMs = 30000;    // wait for writers while copying
 constexpr int kPointProbes = 256;         // single reads tried after a failed scan
+constexpr int kLockTryMs = 100;           // one try at the read locks of a backup
+constexpr int kCopyStepPages = 1024;      // pages per step of a copy (progress between)
+constexpr int kProgressRows = 4096;       // rows between reports of a repair
 
 // A raw handle for files that may be damaged: no schema is read at opening.
 struct RawDb {
@@ -61,7 +67,8 @@ QStringList tableColumns(sqlite3* db, const QString& table) {
 // `salvage`, a place that cannot be read is skipped (single reads first, then ever
 // wider jumps) and counted; without, it fails the copy.
 int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage, Recovery* out,
-             QString* errorText) {
+             QString* errorText, const Progress& progress) {
+  long long seen = 0;
   QStringList wanted;
   wanted << QStringLiteral("_pos") << QStringLiteral("_ver");
   for (const FieldDecl& f : decl.fields) wanted << f.name;
@@ -104,6 +111,7 @@ int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage,
       const long long pos = sqlite3_column_int64(s, 0);
       *last = pos;
       ++*read;
+      if (progress && ++seen % kProgressRows == 0) progress(seen, out->expected);
       if (hasRes && sqlite3_column_int64(s, int(cols.size())) != 0) continue;  // a reservation, not a record
       for (int i = 0; i < cols.size(); ++i) {
         sqlite3_value* v = sqlite3_column_value(s, i);
@@ -151,7 +159,7 @@ int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage,
 
 // Builds a new file of the declaration beside `path` and fills it from `from`.
 int buildCopy(sqlite3* from, const QString& path, const TableDecl& decl, int version, bool salvage,
-              QString* newPath, Recovery* out, QString* errorText) {
+              QString* newPath, Recovery* out, QString* errorText, const Progress& progress = {}) {
   *newPath = path + QStringLiteral(".nuevo");
   QFile::remove(*newPath);
   QFile::remove(*newPath + QStringLiteral("-journal"));
@@ -161,7 +169,7 @@ int buildCopy(sqlite3* from, const QString& path, const TableDecl& decl, int ver
     if ((rc = openConnection(*newPath, false, true, c, errorText)) != Err::Ok) return rc;
     if ((rc = createStructure(*c, decl, version, errorText)) != Err::Ok) return rc;
     c->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    rc = copyRows(from, *c, decl, salvage, out, errorText);
+    rc = copyRows(from, *c, decl, salvage, out, errorText, progress);
     if (rc != Err::Ok) {
       c->exec(QStringLiteral("ROLLBACK"));
     } else if (int s = c->exec(QStringLiteral("COMMIT")); s != SQLITE_OK) {
@@ -174,6 +182,61 @@ int buildCopy(sqlite3* from, const QString& path, const TableDecl& decl, int ver
   }
   if (rc != Err::Ok) QFile::remove(*newPath);
   return rc;
+}
+
+// Rows the (maybe damaged) file says it holds: its count, else the highest
+// position; -1 when neither can be read.
+long long countRows(sqlite3* db, const TableDecl& decl) {
+  for (const char* what : {"count(*)", "max(\"_pos\")"}) {
+    sqlite3_stmt* s = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(what), quoteId(decl.label)).toUtf8();
+    long long n = -1;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
+        sqlite3_column_type(s, 0) != SQLITE_NULL)
+      n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    if (n >= 0) return n;
+  }
+  return -1;
+}
+
+// The first key's values as text ("12", "3/7"), read with `sql` until it ends or fails.
+QSet<QString> keyValues(sqlite3* db, const QByteArray& sql, int parts) {
+  QSet<QString> out;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      QStringList v;
+      for (int i = 0; i < parts; ++i)
+        v << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i))).trimmed();
+      out.insert(v.join(u'/'));
+    }
+  }
+  sqlite3_finalize(s);
+  return out;
+}
+
+// Codes of the first key that the damaged file's index still names but that did
+// not come back: the index is read alone, so rows whose own page is lost still
+// show their code there.
+QStringList lostCodes(sqlite3* damaged, const QString& newPath, const TableDecl& decl) {
+  if (decl.keys.empty()) return {};
+  const KeyDecl& k = decl.keys[0];
+  QStringList comps;
+  for (const KeyPart& p : k.parts) comps << quoteId(decl.fields[decl.fieldIndex(p.field)].name);
+  const QString select = QStringLiteral("SELECT %1 FROM %2 %3").arg(comps.join(u','), quoteId(decl.label));
+  const QSet<QString> before = keyValues(
+      damaged, select.arg(QStringLiteral("INDEXED BY ") + quoteId(decl.label + u'_' + k.label)).toUtf8(), int(comps.size()));
+  RawDb fresh;
+  if (fresh.open(newPath, SQLITE_OPEN_READONLY) != SQLITE_OK) return {};
+  const QSet<QString> after = keyValues(fresh.db, select.arg(QString()).toUtf8(), int(comps.size()));
+  QStringList lost;
+  for (const QString& code : before)
+    if (!after.contains(code) && !code.isEmpty() && code != QLatin1String("0")) lost << code;
+  std::sort(lost.begin(), lost.end(), [](const QString& a, const QString& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;  // numbers in their order
+  });
+  return lost;
 }
 
 bool replaceFile(const QString& from, const QString& to) {
@@ -227,13 +290,15 @@ QString keptName(const QString& path, const QDateTime& when) {
   return path + QStringLiteral(".danado-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
-int repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText) {
+int repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText,
+           const Progress& progress) {
   Recovery local;
   Recovery& r = out ? *out : local;
   r = Recovery{};
   if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
   // The damaged file and its journal are copied first; only then is it read.
-  r.keptAs = keptName(path, QDateTime::currentDateTime());
+  const QDateTime now = QDateTime::currentDateTime();
+  r.keptAs = keptName(path, now);
   if (!QFile::copy(path, r.keptAs))
     return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo guardar una copia del archivo dañado"));
   const QString journal = path + QStringLiteral("-journal");
@@ -244,9 +309,24 @@ int repair(const QString& path, const TableDecl& decl, int version, Recovery* ou
   {
     RawDb from;
     from.open(path, SQLITE_OPEN_READWRITE);  // a hot journal is rolled back as the lock recovery does
-    rc = buildCopy(from.db, path, decl, version, true, &newPath, &r, errorText);
+    r.expected = countRows(from.db, decl);
+    rc = buildCopy(from.db, path, decl, version, true, &newPath, &r, errorText, progress);
+    if (rc == Err::Ok) r.lost = lostCodes(from.db, newPath, decl);
   }
   if (rc != Err::Ok) return rc;
+  // Too little came back: an empty or thin file in place of the damaged one would
+  // pass for the real data. The damaged file stays; the rows found wait beside it.
+  if ((r.rows == 0 && r.expected != 0) || (r.expected > 0 && r.rows * 2 < r.expected)) {
+    QFile::remove(r.keptAs);
+    QFile::remove(r.keptAs + QStringLiteral("-journal"));
+    r.kept = true;
+    r.keptAs = path + QStringLiteral(".recuperado-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (r.rows == 0 || !replaceFile(newPath, r.keptAs)) {
+      QFile::remove(newPath);
+      r.keptAs.clear();
+    }
+    return Err::Ok;
+  }
   QFile::remove(journal);
   if (!replaceFile(newPath, path)) {
     QFile::remove(newPath);
@@ -274,6 +354,13 @@ int freshen(const QString& path, const TableDecl& decl, int version, long long* 
   return Err::Ok;
 }
 
+void removeStaleWork(const QString& folder) {
+  const QDir dir(folder.isEmpty() ? QDir::currentPath() : folder);
+  if (folderUsedByOthers(dir.absolutePath())) return;
+  for (const QString& name : dir.entryList({QStringLiteral("*.nuevo"), QStringLiteral("*.nuevo-journal")}, QDir::Files))
+    QFile::remove(dir.filePath(name));
+}
+
 int recordCount(Connection& c, const TableDecl& decl, long long* count, QString* errorText) {
   Stmt s = c.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE \"_res\" = 0").arg(quoteId(decl.label)));
   if (!s.ok()) return fail(errorText, Err::BadFile, c.errorMessage());
@@ -283,25 +370,144 @@ int recordCount(Connection& c, const TableDecl& decl, long long* count, QString*
   return Err::Ok;
 }
 
-int snapshot(const QString& path, const QString& copyPath, QString* errorText) {
-  RawDb from, to;
-  if (from.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) return fail(errorText, Err::NotFound, from.error());
-  sqlite3_busy_timeout(from.db, lockTimeoutMs());
-  QFile::remove(copyPath);
-  if (to.open(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK)
-    return fail(errorText, Err::AccessDenied, to.error());
-  sqlite3_backup* b = sqlite3_backup_init(to.db, "main", from.db, "main");
-  if (!b) return fail(errorText, Err::Driver, to.error());
-  // All pages in one step, under one read lock: a writer waits, the copy is of one moment.
-  QDeadlineTimer deadline(kSnapshotWaitMs);
-  int rc;
-  while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-    if (deadline.hasExpired()) break;
-    QThread::msleep(20);
+namespace {
+
+bool busy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// The read transactions of one backup: every readable file attached to one of a
+// few connections, all begun and all holding their locks together.
+class OneMoment {
+ public:
+  // Attaches and reads the schema of every file not yet known to be unreadable.
+  // Ok; FileLocked when a writer was committing (try again); BadFile with `bad`
+  // set to the file SQLite cannot read.
+  int lock(std::vector<FileCopy>& files, int* bad) {
+    release();
+    int perConnection = 0;
+    where_.assign(files.size(), {});
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (files[i].raw) continue;
+      if (conns_.empty() || perConnection == maxAttached_) {
+        conns_.push_back(std::make_unique<RawDb>());
+        RawDb& db = *conns_.back();
+        if (db.open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI) != SQLITE_OK) return Err::Driver;
+        maxAttached_ = sqlite3_limit(db.db, SQLITE_LIMIT_ATTACHED, -1);
+        sqlite3_busy_timeout(db.db, kLockTryMs);
+        perConnection = 0;
+      }
+      sqlite3* db = conns_.back()->db;
+      const QByteArray schema = "f" + QByteArray::number(perConnection++);
+      // mode=rw: a file that went away is not created empty.
+      const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(files[i].source).absoluteFilePath(), "/") +
+                             "?mode=rw";
+      sqlite3_stmt* s = nullptr;
+      int rc = sqlite3_prepare_v2(db, ("ATTACH ?1 AS " + schema).constData(), -1, &s, nullptr);
+      if (rc == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+      }
+      if (rc != SQLITE_OK) rc = failed(rc, db, files, i, bad);  // reads the message before the statement goes
+      sqlite3_finalize(s);
+      if (rc != SQLITE_OK) return rc;
+      where_[i] = {db, schema};
+    }
+    for (auto& c : conns_) sqlite3_exec(c->db, "BEGIN", nullptr, nullptr, nullptr);
+    // The first read of each file takes its lock; a commit over several files
+    // holds the lock of each until it is done, so once every lock is held no
+    // commit lies half inside.
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (files[i].raw) continue;
+      auto& [db, schema] = where_[i];
+      const QByteArray sql = "SELECT count(*) FROM " + schema + ".sqlite_master";
+      if (int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return failed(rc, db, files, i, bad);
+    }
+    return Err::Ok;
   }
-  const int fin = sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) return fail(errorText, errorCode(rc), QString::fromUtf8(sqlite3_errstr(rc)));
-  if (fin != SQLITE_OK) return fail(errorText, errorCode(fin), to.error());
+
+  // Copies one locked file's pages; progress in bytes after `before`.
+  int copy(FileCopy& f, size_t i, long long before, long long total, const Progress& progress, QString* errorText) {
+    auto& [db, schema] = where_[i];
+    RawDb to;
+    QFile::remove(f.copy);
+    if (to.open(f.copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK)
+      return fail(errorText, Err::AccessDenied, to.error());
+    sqlite3_exec(to.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_backup* b = sqlite3_backup_init(to.db, "main", db, schema.constData());
+    if (!b) return fail(errorText, Err::Driver, to.error());
+    int rc;
+    while ((rc = sqlite3_backup_step(b, kCopyStepPages)) == SQLITE_OK) {
+      if (progress) {
+        const long long pages = sqlite3_backup_pagecount(b);
+        const long long size = QFileInfo(f.source).size();
+        if (pages > 0) progress(before + size * (pages - sqlite3_backup_remaining(b)) / pages, total);
+      }
+    }
+    const int fin = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) return fail(errorText, errorCode(rc), QString::fromUtf8(sqlite3_errstr(rc)));
+    if (fin != SQLITE_OK) return fail(errorText, errorCode(fin), to.error());
+    return Err::Ok;
+  }
+
+  void release() {
+    for (auto& c : conns_) sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    conns_.clear();
+  }
+  ~OneMoment() { release(); }
+
+ private:
+  int failed(int rc, sqlite3* db, std::vector<FileCopy>& files, size_t i, int* bad) {
+    if (busy(rc)) return Err::FileLocked;
+    files[i].why = QString::fromUtf8(sqlite3_errmsg(db));
+    *bad = int(i);
+    return Err::BadFile;
+  }
+  std::vector<std::unique_ptr<RawDb>> conns_;
+  std::vector<std::pair<sqlite3*, QByteArray>> where_;
+  int maxAttached_ = 10;
+};
+
+}  // namespace
+
+int snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Progress& progress) {
+  long long total = 0;
+  for (const FileCopy& f : files) total += QFileInfo(f.source).size();
+  OneMoment moment;
+  QDeadlineTimer deadline(kSnapshotWaitMs);
+  for (;;) {
+    int bad = -1;
+    const int rc = moment.lock(files, &bad);
+    if (rc == Err::Ok) break;
+    moment.release();
+    if (rc == Err::BadFile) {
+      files[size_t(bad)].raw = true;  // its bytes go in as they lie, after the others
+      continue;
+    }
+    if (rc != Err::FileLocked) return fail(errorText, rc, QStringLiteral("No se pudo abrir la base de datos"));
+    if (deadline.hasExpired())
+      return fail(errorText, Err::FileLocked, QStringLiteral("Otra estación no dejó leer los archivos de datos"));
+    QThread::msleep(20);  // a writer is committing: let it end, then lock again
+  }
+  long long done = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].raw) continue;
+    if (int rc = moment.copy(files[i], i, done, total, progress, errorText); rc != Err::Ok) {
+      if (errorText) *errorText = QFileInfo(files[i].source).fileName() + QStringLiteral(": ") + *errorText;
+      return rc;
+    }
+    done += QFileInfo(files[i].source).size();
+  }
+  moment.release();  // writers go on from here
+  for (FileCopy& f : files) {
+    if (!f.raw) continue;
+    QFile::remove(f.copy);
+    if (!QFile::copy(f.source, f.copy))
+      return fail(errorText, Err::AccessDenied,
+                  QFileInfo(f.source).fileName() + QStringLiteral(": no se pudo copiar el archivo tal como está"));
+    done += QFileInfo(f.source).size();
+    if (progress) progress(done, total);
+  }
   return Err::Ok;
 }
 

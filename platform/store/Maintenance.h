@@ -1,7 +1,10 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QDateTime>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/store/Store.h"
 #include "platform/store/TableDecl.h"
@@ -24,27 +27,52 @@ int pack(const QString& path, QString* errorText);
 // Removes auto-number reservations left by programs that stopped; *released counts them.
 int release(const QString& path, const TableDecl& decl, long long* released, QString* errorText);
 
+// Work done and work in all (rows or bytes), called now and then from the thread
+// that does the work.
+using Progress = std::function<void(long long done, long long total)>;
+
 struct Recovery {
-  long long rows = 0;     // rows written into the new file
-  long long skipped = 0;  // rows read but refused by a unique key of the new file
-  int unreadable = 0;     // places where reading failed
-  QString keptAs;         // where the damaged file was kept
+  long long rows = 0;      // rows written into the new file
+  long long skipped = 0;   // rows read but refused by a unique key of the new file
+  int unreadable = 0;      // places where reading failed
+  long long expected = -1; // rows the damaged file says it holds (-1: not readable)
+  QStringList lost;        // codes of the first key, read from the damaged file's index, not recovered
+  bool kept = false;       // too little came back: the damaged file stays in place
+  QString keptAs;          // where the damaged file was kept (or the recovered rows, when kept)
 };
 // Repairs a damaged file: keeps a copy of it under a dated name beside it, copies
 // every readable row (position, version and the fields the declaration still has)
 // into a new file of the declaration's structure, checks that file and puts it in
-// place. The damaged file is never changed before its copy exists.
-int repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText);
+// place. The damaged file is never changed before its copy exists. When nothing
+// came back from a file that is not known to be empty, or less than half of the rows the file says it holds, the damaged
+// file stays in place (kept = true) and the recovered rows are left beside it.
+int repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText,
+           const Progress& progress = {});
 // Copies every row into a new file of the declaration's structure and puts it in
 // place; any row that cannot be read fails the whole copy and the file stays.
 int freshen(const QString& path, const TableDecl& decl, int version, long long* rows, QString* errorText);
 
+// Removes the half-built files of repairs that a stopped program left in the data
+// folder, when no other instance of the program uses it.
+void removeStaleWork(const QString& folder);
+
 // Rows of the table (reservations not counted) on an open connection.
 int recordCount(Connection& c, const TableDecl& decl, long long* count, QString* errorText);
 
-// A consistent copy of a data file through SQLite's online backup, taken while
-// other connections may be writing to it.
-int snapshot(const QString& path, const QString& copyPath, QString* errorText);
+// A snapshot of every data file of a backup as of one moment.
+struct FileCopy {
+  QString source;    // the data file
+  QString copy;      // where its snapshot goes
+  bool raw = false;  // SQLite cannot read it: its bytes were copied as they lie
+  QString why;       // SQLite's reason, for the user
+};
+// Every readable file is read inside one read transaction: the files are attached
+// to one connection (several when there are more files than SQLite attaches to
+// one, all their transactions begun before the first page is copied and held
+// until the last), so no commit of another connection falls between two copies.
+// Writers wait while the pages are copied. A file SQLite cannot read is copied
+// byte for byte after the others. Progress in bytes.
+int snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Progress& progress = {});
 
 // "ok" when the file passes SQLite's integrity check, else the first problem.
 QString integrityCheck(const QString& path);

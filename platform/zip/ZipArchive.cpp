@@ -2,9 +2,14 @@
 
 #include <zip.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
@@ -72,13 +77,42 @@ int verify(const QString& path, size_t expected, QString* detail) {
 
 }  // namespace
 
+QString workTag() {
+  static const QString tag = QStringLiteral("~%1~%2~")
+                                 .arg(QSysInfo::machineHostName().remove(u'~').remove(u'/'))
+                                 .arg(qint64(::getpid()));
+  return tag;
+}
+
+bool workOfStoppedProgram(const QString& name) {
+  static const QRegularExpression tagged(QStringLiteral("~([^~/]*)~(\\d+)~"));
+  const QRegularExpressionMatch m = tagged.match(name);
+  if (!m.hasMatch()) return true;
+  if (m.captured(1) != QSysInfo::machineHostName().remove(u'~').remove(u'/')) return false;  // another machine's
+  const qint64 pid = m.captured(2).toLongLong();
+  if (pid == qint64(::getpid())) return false;
+  return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+int removeStalePartials(const QString& folder, const QString& prefix) {
+  int removed = 0;
+  const QDir dir(folder);
+  if (prefix.isEmpty() || !dir.exists()) return 0;
+  const QStringList names = dir.entryList({QStringLiteral(".") + prefix + u'*'}, QDir::Files | QDir::Hidden);
+  for (const QString& name : names)
+    if (name.contains(QLatin1String(".zip.")) && workOfStoppedProgram(name) && QFile::remove(dir.filePath(name)))
+      ++removed;
+  return removed;
+}
+
 int writeArchive(const QString& path, const std::vector<Entry>& entries, const QString& comment,
-                 QString* detail) {
+                 QString* detail, const std::function<void(double)>& progress) {
   const QFileInfo target(path);
   // A name of our own beside the target: a rename then never crosses file systems.
   QString temp;
   {
-    QTemporaryFile t(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile t(target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.' + workTag() +
+                     QStringLiteral("XXXXXX"));
     t.setAutoRemove(false);
     if (!t.open()) {
       if (detail) *detail = t.errorString();
@@ -109,11 +143,20 @@ int writeArchive(const QString& path, const std::vector<Entry>& entries, const Q
     zip_source_t* s = zip_source_file(z, QFile::encodeName(e.source).constData(), 0, -1);
     if (!s) return abandon(Code::CannotRead);
     const QByteArray name = e.name.toUtf8();
-    if (zip_file_add(z, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+    const zip_int64_t at = zip_file_add(z, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (at < 0) {
       zip_source_free(s);
       return abandon(codeOf(zip_error_code_zip(zip_get_error(z))));
     }
+    // libzip deflates at zlib's highest level unless told: twice the time for a
+    // few bytes less.
+    if (zip_set_file_compression(z, zip_uint64_t(at), ZIP_CM_DEFLATE, 6) < 0) return abandon(Code::Internal);
   }
+  std::function<void(double)> report = progress;
+  if (report)
+    zip_register_progress_callback_with_state(
+        z, 0.01, [](zip_t*, double done, void* state) { (*static_cast<std::function<void(double)>*>(state))(done); },
+        nullptr, &report);
   const QByteArray c = comment.toUtf8();
   if (zip_set_archive_comment(z, c.constData(), zip_uint16_t(qMin<qsizetype>(c.size(), 65535))) < 0)
     return abandon(Code::Internal);

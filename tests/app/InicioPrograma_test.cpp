@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
 
 #include "app/InicioPrograma.h"
 #include "app/Procedures.h"
 #include "data/Globals.h"
 #include "platform/runtime/Message.h"
+#include "platform/settings/IniFile.h"
 #include "platform/settings/Profile.h"
 #include "platform/upgrade/FileUpgrade.h"
 #include "support/TestFolder.h"
+#include "tools/Respaldo.h"
 
 using namespace talomir;
 
@@ -86,6 +92,29 @@ TEST(InicioPrograma, BadFileEntryOpensTheMaintenanceWindowFirst) {
     run({});
     EXPECT_EQ(calls, bad ? 1 : 0);
   }
+}
+
+// The start removes what a backup or repair stopped half-way left: partial
+// archives in the backup's destination, half-built repaired files.
+TEST(InicioPrograma, StartRemovesWorkFilesOfStoppedTools) {
+  TestFolder folder;
+  QTemporaryDir dest;
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const QString partial = dest.filePath(QStringLiteral(".Dorvane-20260101-1200.zip.~%1~%2~Ab12Cd")
+                                            .arg(QSysInfo::machineHostName())
+                                            .arg(gone));
+  const QString repaired = folder.file("MARCAS.tps.nuevo");
+  for (const QString& f : {partial, repaired}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  putIni("Respaldo", "Destino", dest.path(), archivoEstadoRespaldo());
+  StartAndStop run;
+  run({});
+  EXPECT_FALSE(QFileInfo::exists(partial));
+  EXPECT_FALSE(QFileInfo::exists(repaired));
 }
 
 // A log-out (SIGTERM, SIGHUP) ends the program through its shut-down: the private

@@ -7,11 +7,19 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QSysInfo>
 
 #include "data/DataLayerFixture.h"
 #include "ToolsSupport.h"
+#include "data/TableRegistry.h"
+#include "platform/settings/IniFile.h"
 #include "platform/store/Maintenance.h"
 #include "platform/store/Store.h"
+#include "platform/zip/ZipArchive.h"
+#include "stock/StockFixture.h"
 #include "tools/Respaldo.h"
 
 using namespace talomir;
@@ -25,14 +33,18 @@ void writeFile(const QString& path, const QByteArray& data) {
   f.write(data);
 }
 
+// Every entry of the archive written out into `folder`, as a person restores it.
+void unzipInto(const QMap<QString, QByteArray>& entries, const QString& folder) {
+  for (auto it = entries.begin(); it != entries.end(); ++it) writeFile(QDir(folder).filePath(it.key()), it.value());
+}
+
 // Each data file of the archive, written out and checked by SQLite.
 void expectSoundDataFiles(const QMap<QString, QByteArray>& entries) {
   QTemporaryDir out;
+  unzipInto(entries, out.path());
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     if (!it.key().endsWith(QLatin1String(".tps"), Qt::CaseInsensitive)) continue;
-    const QString path = out.filePath(it.key());
-    writeFile(path, it.value());
-    EXPECT_EQ(store::maintenance::integrityCheck(path), QStringLiteral("ok")) << it.key().toStdString();
+    EXPECT_EQ(store::maintenance::integrityCheck(out.filePath(it.key())), QStringLiteral("ok")) << it.key().toStdString();
   }
 }
 
@@ -77,6 +89,7 @@ TEST(Respaldo, ArchiveHoldsEverySettingsAndDataFileAndNothingElse) {
   QStringList expected;
   for (const QString& f : QDir(d.folder.path()).entryList(QDir::Files))
     if (f.endsWith(".ini", Qt::CaseInsensitive) || f.endsWith(".tps", Qt::CaseInsensitive)) expected << f;
+  expected << "respaldo.ini";  // always: it tells the backup's own day and time
   expected.sort();
   EXPECT_TRUE(expected.contains("COPIA.TPS") && expected.contains("VIEJO.INI"));
   EXPECT_EQ(entries.keys(), expected);
@@ -157,4 +170,233 @@ TEST(Respaldo, SecondBackupInTheSameMinuteReplacesTheFirst) {
   ASSERT_EQ(first.archive, second.archive);
   EXPECT_TRUE(talomir::testing::readArchive(second.archive).contains("nuevo.ini"));
   EXPECT_EQ(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+namespace {
+
+// A person's SQL over a restored folder: articles whose stock is not the sum of
+// their movements (type "S" subtracts, anything else adds, returns stay out), and
+// lines without their movement.
+std::pair<long long, long long> stockAndLinesOff(const QString& folder) {
+  std::unique_ptr<store::Connection> c;
+  const QString art = QDir(folder).filePath(tableDecl(u"Articulos")->fileName);
+  if (store::openConnection(art, true, false, c, nullptr) != store::Err::Ok) return {-1, -1};
+  for (const auto& [schema, label] : {std::pair{"m", u"MovimientosStock"}, std::pair{"c", u"ConceptosMovStock"},
+                                      std::pair{"d", u"DetalleRemitoMovStock"}}) {
+    store::Stmt s = c->prepare(QStringLiteral("ATTACH ?1 AS ") + QLatin1String(schema));
+    s.bind(1, QDir(folder).filePath(tableDecl(label)->fileName));
+    if (s.step() != SQLITE_DONE) return {-1, -1};
+  }
+  auto count = [&](const char* sql) {
+    store::Stmt s = c->prepare(QString::fromLatin1(sql));
+    return s.step() == SQLITE_ROW ? s.colInt(0) : -1;
+  };
+  return {count("SELECT count(*) FROM Articulos a WHERE a._res = 0 AND a.Stock_Unidades <> ("
+                "  SELECT coalesce(sum(CASE WHEN upper(trim(k.TipoConcepto)) = 'S' THEN -x.CANTIDAD_UN"
+                "                      ELSE x.CANTIDAD_UN END), 0)"
+                "  FROM m.MovimientosStock x LEFT JOIN c.ConceptosMovStock k ON k.Cod_Concepto = x.COD_CONCEPTO"
+                "  WHERE x.COD_ARTICULO = a.Cod_Articulo AND x._res = 0 AND x.DEVOLUCION <> 1)"),
+          count("SELECT count(*) FROM d.DetalleRemitoMovStock l WHERE l._res = 0 AND NOT EXISTS ("
+                "  SELECT 1 FROM m.MovimientosStock x WHERE x.COD_MOVSTOCK = l.COD_MOVSTOCK AND x._res = 0)")};
+}
+
+class RespaldoConStock : public talomir::testing::StockTest {};
+
+}  // namespace
+
+// Another station posts delivery-note lines the whole time: every archive is one
+// moment of the folder, so a restore gives stock that matches its movements and
+// every line with its movement.
+TEST_F(RespaldoConStock, ArchiveIsOneMomentWhileAnotherStationPosts) {
+  const unsigned long arts[] = {articulo("Tornillo", "1"), articulo("Tuerca", "2"), articulo("Arandela", "3")};
+  const unsigned long notas[] = {remito(2), remito(3)};  // "E" adds, "S" subtracts
+  // More files than SQLite attaches to one connection, as in a real folder.
+  for (const char16_t* label : {u"Familias", u"Rubros", u"SubRubros", u"Marcas", u"CategIVA", u"Presentaciones",
+                                u"ListasPrecios", u"Precios", u"Localidades", u"Provincias", u"Agenda", u"Temas"}) {
+    thread->access(label).Open();
+    thread->access(label).Close();
+  }
+  ASSERT_GT(QDir(folder.path()).entryList({"*.tps"}, QDir::Files).size(), 11);
+  std::atomic<bool> stop{false};
+  std::atomic<long long> posted{0};
+  std::thread station([&] {
+    Thread t;
+    TableManager& lines = t.access(u"DetalleRemitoMovStock");
+    TableManager& header = t.access(u"RemitosMovStock");
+    for (long long i = 0; !stop; ++i) {
+      header.Open();
+      lines.Open();
+      header.buffer().set(u"Cod_RemitoMovStk", (long long)notas[i % 2]);
+      header.TryFetch(0);
+      lines.PrimeRecord();
+      lines.buffer().set(u"Cod_RemitoMovStk", (long long)notas[i % 2]);
+      lines.buffer().set(u"COD_CONCEPTO", header.buffer().i(u"COD_CONCEPTO"));
+      lines.buffer().set(u"COD_ARTICULO", (long long)arts[i % 3]);
+      lines.buffer().set(u"CANTIDAD_UN", talomir::testing::dec(i % 2 ? "1.5" : "4"));
+      lines.buffer().set(u"DEVOLUCION", i % 5 == 0 ? 1 : 0);
+      StockPosting p(t);
+      p.setMostrarMensajes(false);
+      if (p.GrabarLinea().ok) ++posted;
+      p.CerrarLinea();
+      lines.Close();
+      header.Close();
+    }
+  });
+  QTemporaryDir dest;
+  for (int i = 0; i < 12; ++i) {
+    while (posted < 3 * (i + 1)) std::this_thread::yield();
+    const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
+    ASSERT_EQ(r.code, 0) << r.detail.toStdString();
+    QTemporaryDir restored;
+    const auto entries = talomir::testing::readArchive(r.archive);
+    unzipInto(entries, restored.path());
+    expectSoundDataFiles(entries);
+    EXPECT_EQ(stockAndLinesOff(restored.path()), (std::pair<long long, long long>(0, 0))) << "backup " << i;
+    QFile::remove(r.archive);
+  }
+  stop = true;
+  station.join();
+  EXPECT_GT(posted, 36);
+}
+
+// A data file whose first page is destroyed still goes into the archive, as its
+// bytes; the others are sound copies and the result names the raw one and why.
+TEST(Respaldo, UnreadableFileGoesInAsItsBytes) {
+  DataFolder d;
+  talomir::testing::addBrands(d.thread, 3);
+  d.thread.access(u"Familias").Open();
+  d.thread.access(u"Familias").Close();
+  const QString name = QFileInfo(d.thread.access(u"Familias").filePath()).fileName();
+  const QString broken = d.folder.file(name);
+  ASSERT_TRUE(QFileInfo::exists(broken));
+  QByteArray bytes;
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(QByteArray(100, char(0x5A)));  // the header and the start of page 1
+    f.seek(0);
+    bytes = f.readAll();
+  }
+  QTemporaryDir dest;
+  const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
+  ASSERT_EQ(r.code, 0) << r.detail.toStdString();
+  ASSERT_EQ(r.crudos.size(), 1);
+  EXPECT_EQ(r.crudos[0], name + " (file is not a database)");
+  auto entries = talomir::testing::readArchive(r.archive);
+  EXPECT_EQ(entries.value(name), bytes);
+  EXPECT_EQ(brandRows(entries.value("MARCAS.tps")), 3);
+  entries.remove(name);
+  expectSoundDataFiles(entries);
+}
+
+// What a stopped backup left (its copy folder in the system's temporary folder,
+// hidden partial archives in the destination) goes at the next backup and at the
+// next start; the work of a program still running stays.
+TEST(Respaldo, LeftoversOfAStoppedBackupAreRemoved) {
+  DataFolder d;
+  talomir::testing::addBrands(d.thread, 1);
+  QTemporaryDir dest, temp;
+  qputenv("TMPDIR", temp.path().toUtf8());
+  // A process that has ended: its pid names the leftovers.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  int status = 0;
+  waitpid(gone, &status, 0);
+  const QString host = QSysInfo::machineHostName();
+  const QString stale = QStringLiteral("~%1~%2~").arg(host).arg(gone);
+  const QString live = QStringLiteral("~%1~%2~").arg(host).arg(getppid());
+  auto leave = [&](const QString& dir, const QString& name) {
+    if (name.endsWith('/')) ASSERT_TRUE(QDir(dir).mkpath(name + "sub"));
+    else writeFile(QDir(dir).filePath(name), QByteArray(4096, 'x'));
+  };
+  auto plant = [&] {
+    leave(temp.path(), "talomir-respaldo" + stale + "a1b2c3/");
+    leave(temp.path(), "talomir-respaldo" + live + "d4e5f6/");
+    leave(dest.path(), ".Dorvane-20260101-1200.zip." + stale + "Xy12Ab");
+    leave(dest.path(), ".Dorvane-20260101-1200.zip." + stale + "Xy12Ab.q9W8e7");
+    leave(dest.path(), ".Dorvane-20250101-1200.zip.Qw12Er");  // left by an older version
+    leave(dest.path(), ".Dorvane-20260101-1300.zip." + live + "Zz99Zz");
+  };
+  auto remaining = [&] {
+    QStringList out = QDir(temp.path()).entryList({"talomir-respaldo*"}, QDir::Dirs | QDir::Hidden) +
+                      QDir(dest.path()).entryList({".Dorvane-*"}, QDir::Files | QDir::Hidden);
+    out.sort();
+    return out;
+  };
+  const QStringList live2 = {".Dorvane-20260101-1300.zip." + live + "Zz99Zz", "talomir-respaldo" + live + "d4e5f6"};
+
+  plant();
+  const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
+  EXPECT_EQ(r.code, 0) << r.detail.toStdString();
+  EXPECT_EQ(remaining(), live2);
+
+  plant();
+  putIni("Respaldo", "Destino", dest.path(), archivoEstadoRespaldo());
+  EXPECT_EQ(LimpiaRestosRespaldo(getIni("Respaldo", "Destino", {}, archivoEstadoRespaldo())), 4);
+  EXPECT_EQ(remaining(), live2);
+  qunsetenv("TMPDIR");
+}
+
+// No room for the copies: a clear message before anything is copied, no archive.
+TEST(Respaldo, NoRoomForTheCopiesIsToldFirst) {
+  DataFolder d;
+  talomir::testing::addBrands(d.thread, 50);
+  QTemporaryDir dest;
+  setLugarLibreParaPruebas([](const QString&) { return 4096LL; });
+  const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
+  setLugarLibreParaPruebas({});
+  EXPECT_EQ(r.code, 10);
+  EXPECT_TRUE(r.detail.startsWith("No hay lugar en ")) << r.detail.toStdString();
+  EXPECT_TRUE(r.detail.contains("MB libres")) << r.detail.toStdString();
+  EXPECT_TRUE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A restore: the archive unzipped into an empty folder is a data folder the
+// program opens, every file sound, and its respaldo.ini tells this backup.
+TEST(Respaldo, ArchiveRestoresIntoAnEmptyFolder) {
+  QTemporaryDir dest, restored;
+  ResultadoRespaldo r;
+  {
+    DataFolder d;
+    talomir::testing::addBrands(d.thread, 7);
+    putIni("Respaldo", "Dia", "70000", archivoEstadoRespaldo());
+    putIni("Respaldo", "Otro", "queda", archivoEstadoRespaldo());
+    r = GeneraRespaldo(dest.path(), {});
+    ASSERT_EQ(r.code, 0) << r.detail.toStdString();
+    EXPECT_EQ(getIni("Respaldo", "Dia", {}, archivoEstadoRespaldo()), "70000");  // the window writes it
+  }
+  const auto entries = talomir::testing::readArchive(r.archive);
+  unzipInto(entries, restored.path());
+  expectSoundDataFiles(entries);
+  const QString ini = QDir(restored.path()).filePath("respaldo.ini");
+  EXPECT_EQ(getIni("Respaldo", "Dia", {}, ini).toLongLong(), r.dia);
+  EXPECT_EQ(getIni("Respaldo", "Hora", {}, ini).toLongLong(), r.hora);
+  EXPECT_EQ(getIni("Respaldo", "Destino", {}, ini), dest.path());
+  EXPECT_EQ(getIni("Respaldo", "Otro", {}, ini), "queda");
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(restored.path());
+  {
+    Thread t;
+    TableManager& m = t.access(u"Marcas");
+    ASSERT_EQ(m.Open(), 0);
+    long long n = 0;
+    m.SetOrder(0);
+    while (m.Next() == 0) ++n;
+    m.Close();
+    EXPECT_EQ(n, 7);
+  }
+  QDir::setCurrent(before);
+}
+
+// The destination is the data folder, a folder in it, or a link that leads there.
+TEST(Respaldo, DestinationInsideTheDataFolderIsRecognised) {
+  DataFolder d;
+  QTemporaryDir other;
+  QDir(d.folder.path()).mkdir("copias");
+  QFile::link(d.folder.file("copias"), other.filePath("enlace"));
+  EXPECT_TRUE(DestinoDentroDeDatos(d.folder.path()));
+  EXPECT_TRUE(DestinoDentroDeDatos(d.folder.file("copias")));
+  EXPECT_TRUE(DestinoDentroDeDatos(other.filePath("enlace")));
+  EXPECT_FALSE(DestinoDentroDeDatos(other.path()));
+  EXPECT_FALSE(DestinoDentroDeDatos(d.folder.path() + "-otra"));
 }

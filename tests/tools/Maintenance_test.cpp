@@ -92,6 +92,11 @@ TEST(Mantenimiento, RepairKeepsTheDamagedFileAndRecoversReadableRows) {
   EXPECT_GT(r.rows, kRows - 100);  // one page holds a few dozen of these rows
   EXPECT_EQ(fileBytes(r.keptAs), damaged);
   EXPECT_EQ(QFileInfo(r.keptAs).dir(), QFileInfo(path).dir());
+  EXPECT_FALSE(r.kept);
+  EXPECT_EQ(r.expected, kRows);
+  // The key's index still names the rows whose page is gone.
+  EXPECT_EQ(r.lost.size(), kRows - r.rows);
+  EXPECT_TRUE(r.lost.contains("1000"));
 
   // The table layer reads the new file as it is, first and last rows included.
   Thread fresh;
@@ -107,21 +112,58 @@ TEST(Mantenimiento, RepairKeepsTheDamagedFileAndRecoversReadableRows) {
   }
 }
 
-// A file with nothing readable still gives an empty sound file; the original is kept.
-TEST(Mantenimiento, RepairOfAnUnreadableFileGivesAnEmptyFile) {
-  DataFolder d;
-  const QString path = d.folder.file("MARCAS.tps");
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QByteArray(8192, char(0x5A)));
-  f.close();
-  mnt::Recovery r;
-  QString error;
-  ASSERT_EQ(mnt::repair(path, *tableDecl(u"Marcas"), tableDecl(u"Marcas")->version, &r, &error), store::Err::Ok) << error.toStdString();
-  EXPECT_EQ(r.rows, 0);
-  EXPECT_EQ(mnt::integrityCheck(path), QStringLiteral("ok"));
-  EXPECT_EQ(fileBytes(r.keptAs), QByteArray(8192, char(0x5A)));
-  EXPECT_EQ(count(d.thread), 0);
+// A repair that gets nothing back, or much less than the file says it holds,
+// leaves the damaged file in place: an empty or thin file would pass for the data.
+TEST(Mantenimiento, RepairThatRecoversTooLittleKeepsTheDamagedFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> damage;
+    long long rows;      // recovered
+    long long expected;  // the file's own count
+  };
+  const Case cases[] = {
+      {"nothing readable",
+       [](const QString& path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(QByteArray(8192, char(0x5A)));
+       },
+       0, -1},
+      {"most pages of rows lost",
+       [](const QString& path) {
+         for (int i = 1; i <= 1400; i += 10) {
+           const QByteArray note = QStringLiteral("NOTA-%1-").arg(i, 5, 10, QChar(u'0')).toUtf8();
+           if (fileBytes(path).contains(note)) damagePageOf(path, note);  // not on a page already gone
+         }
+       },
+       -1, kRows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder d;
+    fillBrands(d.thread);
+    const QString path = d.thread.access(u"Marcas").filePath();
+    c.damage(path);
+    const QByteArray damaged = fileBytes(path);
+    mnt::Recovery r;
+    QString error;
+    ASSERT_EQ(mnt::repair(path, *tableDecl(u"Marcas"), tableDecl(u"Marcas")->version, &r, &error), store::Err::Ok)
+        << error.toStdString();
+    EXPECT_TRUE(r.kept);
+    EXPECT_EQ(r.expected, c.expected);
+    if (c.rows >= 0) {
+      EXPECT_EQ(r.rows, c.rows);
+    } else {
+      EXPECT_LT(r.rows * 2, kRows);
+    }
+    EXPECT_EQ(fileBytes(path), damaged);
+    // Only the rows found wait beside it, when there are any; no dated copy.
+    QStringList beside = QDir(d.folder.path()).entryList({"MARCAS.tps.*"});
+    EXPECT_EQ(beside.size(), r.rows > 0 ? 1 : 0) << beside.join(' ').toStdString();
+    if (r.rows > 0) {
+      EXPECT_EQ(QFileInfo(r.keptAs).fileName(), beside.value(0));
+    }
+  }
 }
 
 // Whoever else holds the file, the operations that need it alone refuse and leave

@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -8,6 +10,7 @@
 #include "ToolsUiSupport.h"
 #include "app/Procedures.h"
 #include "app/Utilidades.h"
+#include "platform/runtime/Message.h"
 #include "data/Thread.h"
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
@@ -39,9 +42,23 @@ class RespaldoTest : public QObject {
       QCOMPARE(w->windowTitle(), QStringLiteral("Respaldo de los datos del Sistema"));
       QCOMPARE(ui::find<QLabel>(w, "FECHA")->text().trimmed(), QString());
       ui::find<QLineEdit>(w, "CAMINOPARARESPALDO")->setText(dest.path());
+      // The backup runs off the window's thread: timers keep firing meanwhile, and
+      // the bar shows the bytes done.
+      int ticks = 0;
+      QTimer tick;
+      QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+      tick.start(5);
+      QList<int> shownProgress;
+      int ticksWhenDone = -1;  // before the message: ticks while the work ran
+      QObject::connect(ui::find<QProgressBar>(w, "PROGRESO"), &QProgressBar::valueChanged, [&](int v) {
+        shownProgress << v;
+        if (v == 100 && ticksWhenDone < 0) ticksWhenDone = ticks;
+      });
       QPointer<QWidget> guard(w);
       ui::click(w, "OKBUTTON");
       QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 20000);
+      QVERIFY(ticksWhenDone > 0);
+      QCOMPARE(shownProgress.value(shownProgress.size() - 1), 100);
       closed = true;
     });
     QVERIFY(Procedures::call("Respaldo", thread));
@@ -87,6 +104,65 @@ class RespaldoTest : public QObject {
     QCOMPARE(estado("Hora"), QStringLiteral("4500001"));
     QCOMPARE(estado("Destino"), typed);
     QVERIFY(!QFileInfo::exists(folder.file("no")));
+  }
+
+  // A destination in the data folder (here through a link) is questioned first:
+  // "No" leaves the window open with nothing written, "Si" makes the backup.
+  void destinationInsideTheDataFolderAsksFirst() {
+    TestFolder folder;
+    Thread thread;
+    thread.access(u"Marcas").Open();
+    thread.access(u"Marcas").Close();
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir(folder.path()).mkdir("copias"));
+    const QString link = elsewhere.filePath("respaldos");
+    QVERIFY(QFile::link(folder.file("copias"), link));
+    ui::Messages messages;
+    messages.answers = {Button::No, Button::Yes};
+    ui::onModal([&](QWidget* w) {
+      ui::find<QLineEdit>(w, "CAMINOPARARESPALDO")->setText(link);
+      ui::click(w, "OKBUTTON");
+      QVERIFY(w->isVisible());
+      QCOMPARE(QDir(folder.file("copias")).entryList(QDir::Files | QDir::Hidden), QStringList());
+      QPointer<QWidget> guard(w);
+      ui::click(w, "OKBUTTON");
+      QVERIFY(!guard || !guard->isVisible());
+    });
+    QVERIFY(Procedures::call("Respaldo", thread));
+    QCOMPARE(messages.shown.size(), 3);
+    QVERIFY2(messages.shown[0].contains("Una copia guardada junto a los datos se pierde con ellos"), qPrintable(messages.shown[0]));
+    QCOMPARE(messages.shown[1], messages.shown[0]);
+    QCOMPARE(messages.shown[2], QStringLiteral("La Copia de Seguridad ha terminado bien."));
+    QCOMPARE(QDir(folder.file("copias")).entryList({"Dorvane-*.zip"}).size(), 1);
+  }
+
+  // A data file SQLite cannot read: the backup is written all the same and the
+  // real message names the file that went in as it lies, and why.
+  void unreadableFileIsNamed() {
+    TestFolder folder;
+    Thread thread;
+    thread.access(u"Marcas").Open();
+    thread.access(u"Marcas").Close();
+    {
+      QFile f(folder.file("MARCAS.tps"));
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      f.write(QByteArray(100, 'x'));
+    }
+    QTemporaryDir dest;
+    ui::RealMessages messages;
+    ui::onModal([&](QWidget* w) {
+      ui::find<QLineEdit>(w, "CAMINOPARARESPALDO")->setText(dest.path());
+      QPointer<QWidget> guard(w);
+      ui::click(w, "OKBUTTON");
+      QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 20000);
+    });
+    QVERIFY(Procedures::call("Respaldo", thread));
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown[0].startsWith("La Copia de Seguridad ha terminado, pero") &&
+                 messages.shown[0].contains("MARCAS.tps (file is not a database)"),
+             qPrintable(messages.shown[0]));
+    QCOMPARE(estado("Dia").toInt(), todayStd());
+    QCOMPARE(QDir(dest.path()).entryList({"Dorvane-*.zip"}).size(), 1);
   }
 };
 

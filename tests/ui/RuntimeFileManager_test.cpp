@@ -164,6 +164,40 @@ class RuntimeFileManagerTest : public QObject {
     QCOMPARE(store::maintenance::integrityCheck(path), QStringLiteral("ok"));
     QCOMPARE(QDir(folder.path()).entryList({"MARCAS.tps.danado-*"}).size(), 1);
   }
+
+  // A repair that gets nothing back leaves the damaged file and says so; a stock
+  // file that was repaired calls for the stock's reprocess.
+  void fixThatRecoversNothingKeepsTheFile() {
+    TestFolder folder;
+    Thread thread;
+    brands(thread, 5);
+    thread.access(u"Articulos").Open();
+    thread.access(u"Articulos").Close();
+    const QString path = folder.file("MARCAS.tps");
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(8192, char(0x5A)));
+    }
+    ui::RealMessages messages;
+    ui::onModal([&](QWidget* w) {
+      tag(w, {"Marcas", "Articulos"});
+      ui::click(w, "ARREGLAR");
+      ui::click(w, "LISTO");
+    });
+    QVERIFY(Procedures::call("RuntimeFileManager", thread));
+    QCOMPARE(messages.shown.size(), 1);
+    const QString text = messages.shown[0];
+    QVERIFY2(text.contains("Marcas: se recuperaron 0 de ? registros") &&
+                 text.contains("El archivo dañado quedó en su lugar, sin cambios"),
+             qPrintable(text));
+    QVERIFY2(text.contains("Articulos: 0 de 0 registros recuperados") && text.contains("\"Reproceso de Stock\""),
+             qPrintable(text));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray(8192, char(0x5A)));
+    QCOMPARE(QDir(folder.path()).entryList({"MARCAS.tps.*"}), QStringList());
+  }
 };
 
 QTEST_MAIN(RuntimeFileManagerTest)
