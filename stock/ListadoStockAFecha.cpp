@@ -47,9 +47,6 @@ int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long lo
     ~Cerrar() { stockdetail::cerrarArchivosProceso(t); }
   } cerrar{thread};
   store::StoreSession& session = thread.access(u"MovimientosStock").session();
-  long long total = 0;
-  TableManager& art = thread.access(u"Articulos");
-  if (art.table()) art.table()->countWhere({}, art.buffer(), {}, &total);
   QString salidas;
   if (int rc = stockdetail::conceptosDeSalida(session, f.conceptos, &salidas, error)) return rc;
   auto h = session.handle(f.movimientos);
@@ -57,45 +54,49 @@ int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long lo
     if (error) *error = QStringLiteral("El archivo de movimientos no está abierto.");
     return store::Err::NotOpen;
   }
+  const QString tabla = store::quoteId(h.schema) + QStringLiteral(".\"MovimientosStock\"");
+  // The progress is the place in the file: the rows come in the order they stand.
+  long long ultima = 0;
+  {
+    store::Stmt m = h.conn->prepare(QStringLiteral("SELECT max(\"_pos\") FROM %1").arg(tabla));
+    if (m.ok() && m.step() == SQLITE_ROW) ultima = m.colInt(0);
+  }
+  // Read straight through the table and summed here by article: movements are
+  // stored in time order, so walking them by article would cost one random row
+  // lookup each, and grouping in SQL would sort them all before the first row,
+  // with the window not drawn meanwhile. Here it is drawn every 30 ms or so.
   store::Stmt s = h.conn->prepare(
-      // Read straight through the table: movements are stored in time order, so
-      // walking them by article would cost one random row lookup per movement.
-      QStringLiteral("SELECT m.\"COD_ARTICULO\", SUM(%1) FROM %2.\"MovimientosStock\" AS m NOT INDEXED "
-                     "WHERE m.\"_res\"=0 AND m.\"FECHA\"<=?1 AND NOT (m.\"DEVOLUCION\"=1) GROUP BY m.\"COD_ARTICULO\"")
-          .arg(stockdetail::cantidadConSignoSql(salidas), store::quoteId(h.schema)));
+      QStringLiteral("SELECT m.\"_pos\", m.\"COD_ARTICULO\", %1 FROM %2 AS m NOT INDEXED "
+                     "WHERE m.\"_res\"=0 AND m.\"FECHA\"<=?1 AND NOT (m.\"DEVOLUCION\"=1)")
+          .arg(stockdetail::cantidadConSignoSql(salidas), tabla));
   if (!s.ok()) {
     if (error) *error = h.conn->errorMessage();
     return store::Err::Driver;
   }
   s.bind(1, fecha);
-  long long hechos = 0;
-  // The grouping sorts every movement inside the first step: the window is kept
-  // drawn meanwhile, every 30 ms or so.
-  struct Vivo {
-    const std::function<void(long long, long long)>& progreso;
-    const long long& hechos;
-    long long total;
-    QElapsedTimer reloj;
-    sqlite3* db;
-    ~Vivo() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
-  } vivo{progreso, hechos, total, {}, h.conn->db()};
-  if (progreso) {
-    vivo.reloj.start();
-    sqlite3_progress_handler(
-        vivo.db, 20000,
-        [](void* x) -> int {
-          auto* v = static_cast<Vivo*>(x);
-          if (v->reloj.elapsed() >= 30) {
-            v->progreso(qMin(v->hechos, v->total), v->total);
-            v->reloj.restart();
-          }
-          return 0;
-        },
-        &vivo);
-  }
+  QHash<long long, long long> sumas;
+  QElapsedTimer reloj;
+  reloj.start();
+  long long leidas = 0;
   int rc;
   while ((rc = s.step()) == SQLITE_ROW) {
-    const long long cod = s.colInt(0), u = s.colInt(1);
+    long long& u = sumas[s.colInt(1)];
+    if (__builtin_add_overflow(u, s.colInt(2), &u)) {
+      // Never a wrapped figure.
+      if (error) *error = QStringLiteral("El stock a la fecha del artículo %1 no cabe en el listado.").arg(s.colInt(1));
+      return store::Err::Driver;
+    }
+    if (progreso && (++leidas & 1023) == 0 && reloj.elapsed() >= 30) {
+      progreso(s.colInt(0), ultima);
+      reloj.restart();
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    if (error) *error = h.conn->errorMessage();
+    return store::errorCode(rc);
+  }
+  for (auto it = sumas.cbegin(); it != sumas.cend(); ++it) {
+    const long long cod = it.key(), u = it.value();
     if (u > kMaximoUnidades || u < -kMaximoUnidades) {
       if (error)
         *error = QStringLiteral("El stock a la fecha del artículo %1 (%2 unidades) no cabe en el listado.")
@@ -104,14 +105,8 @@ int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long lo
       return store::Err::Driver;
     }
     if (u != 0) unidades.insert(cod, u);
-    if (progreso && (++hechos & 255) == 0) progreso(qMin(hechos, total), total);
   }
-  if (rc != SQLITE_DONE) {
-    // SUM reports an integer overflow as an error: never a wrapped figure.
-    if (error) *error = h.conn->errorMessage();
-    return store::errorCode(rc);
-  }
-  if (progreso) progreso(total, total);
+  if (progreso) progreso(ultima, ultima);
   return store::Err::Ok;
 }
 
