@@ -1,9 +1,9 @@
 #include "platform/reports/ReportView.h"
 
-#include "platform/tables/ErrorReporter.h"
 #include <sqlite3.h>
 
 #include "platform/store/Store.h"
+#include "platform/tables/ErrorReporter.h"
 #include "platform/tables/ExpressionSql.h"
 
 namespace talomir {
@@ -146,7 +146,16 @@ std::vector<ViewRow> ReportView::sqlPage(int n, int* rc, QString* error) {
   const size_t end = std::min(positions_.size(), nextPosition_ + size_t(n));
   for (; nextPosition_ < end; ++nextPosition_) {
     std::optional<ViewRow> row = reader_.row(positions_[nextPosition_]);
-    if (!row) continue;  // gone since the positions were read
+    if (!row) {
+      // Gone since the positions were read, or a damaged file: that one ends the run.
+      Record probe(primary_->storageDecl());
+      const int read = primary_->table()->read(positions_[nextPosition_], probe);
+      if (read == store::Err::NoRecord || read == store::Err::Ok) continue;
+      if (!out.empty()) return out;  // the rows read before it first; the error on the next page
+      *rc = read;
+      if (error) *error = QStringLiteral("%1 (%2)").arg(primary_->table()->lastErrorText()).arg(read);
+      return out;
+    }
     Names names(*this, &*row);
     if (passes(*row, true) && passes(*row, false) && (!filter_ || filter_->test(names))) out.push_back(std::move(*row));
   }
