@@ -3,14 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <memory>
-#include <tuple>
+#include <unordered_map>
 
 #include "app/Procedures.h"
 #include "catalogue/ReportesCatalogo.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
+#include "platform/reports/ReportView.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/Environment.h"
 #include "platform/runtime/Message.h"
@@ -74,19 +74,54 @@ class ImpresionListaPrecios : public ReporteCatalogo {
   }
 
  protected:
-  long long RecordsToProcess() override { return registros(lis_); }
-  bool OpenView(QString& error) override { return abierta(lis_, error); }
-  // The one row of the list.
-  int ReadNext(QString&) override {
-    if (leida_ || !encontrada_) return 33;
-    leida_ = true;
-    return 0;
+  long long RecordsToProcess() override { return registros(art_); }  // the articles are the records read
+
+  // The list's articles in the price-list order of their rubros and sub-rubros
+  // (then the codes, which keep rubros of one order together), as SQL gives them;
+  // read a page at a time as the report goes. The orders are read through the
+  // classifications, never written into the articles.
+  bool OpenView(QString& error) override {
+    if (!abierta(lis_, error) || !encontrada_) return lis_.isOpen();
+    rubros_ = std::make_unique<FilasPorCodigo>(rub_, u"Cod_Rubro");
+    subRubros_ = std::make_unique<FilasPorCodigo>(srb_, u"Cod_Subrubro");
+    Record& p = pre_.buffer();
+    p.clear();
+    p.set(u"COD_LISTA", codLista_);
+    pre_.SetOrder(pre_.decl().keyIndex(u"PRE04"), false, false, 1);
+    while (pre_.Next() == 0) precios_[p.i(u"Cod_Articulo")] = p.d(u"PrecioVenta");
+    p.clear();
+    vista_ = std::make_unique<ReportView>(art_);
+    vista_->setSqlOrder(rubros_->campoSql(QStringLiteral("Cod_Rubro"), QStringLiteral("OrdenListaPrecios")) + u',' +
+                        subRubros_->campoSql(QStringLiteral("Cod_SubRubro"), QStringLiteral("OrdenListaPrecios")) +
+                        QStringLiteral(", \"Cod_Rubro\", \"Cod_SubRubro\", \"Cod_Articulo\""));
+    vista_->addCondition(
+        [this](const ViewRow& r) {
+          const Record& a = r.primary;
+          const QString tipo = a.s(u"TipoArticulo");
+          if (tipo != u"P" && tipo != u"R") return false;
+          if ((*rubros_)[a.i(u"Cod_Rubro")].i(u"OmiteListaPrecios") != 0 ||
+              (*subRubros_)[a.i(u"Cod_SubRubro")].i(u"OmiteListaPrecios") != 0)
+            return false;
+          const auto precio = precios_.find(a.i(u"Cod_Articulo"));
+          return precio != precios_.end() && !precio->second.isZero();
+        },
+        true);
+    return true;
+  }
+
+  int ReadNext(QString& error) override {
+    if (!vista_) return 33;
+    const int rc = vista_->next(&error);
+    completa_ = rc == 33;
+    return rc;
   }
   QString MainTable() const override { return QStringLiteral("ListasPrecios"); }
 
-  void PrintRecord() override {
-    ImprimeListaPrecios();
-    GuardaPdf();
+  void PrintRecord() override { ImprimeArticulo(); }
+
+  // A whole list is kept as printed; a cancelled one is not.
+  void PrintEnd() override {
+    if (completa_) GuardaPdf();
   }
 
   // The list records where it is kept, whichever way the run ended.
@@ -100,85 +135,48 @@ class ImpresionListaPrecios : public ReporteCatalogo {
   }
 
  private:
-  struct Articulo {
-    long long ordenRubro, ordenSubRubro, rubro, subRubro, codigo;
-    QString descripcion;
-    Decimal precio;
-    long long uxb;
-    auto clave() const { return std::tie(ordenRubro, ordenSubRubro, rubro, subRubro, codigo); }
-  };
-
-  void ImprimeListaPrecios() {
-    const FilasPorCodigo rubros(rub_, u"Cod_Rubro"), subRubros(srb_, u"Cod_Subrubro");
-    // The prices of the list, by article.
-    std::unordered_map<long long, Decimal> precios;
-    Record& p = pre_.buffer();
-    p.clear();
-    p.set(u"COD_LISTA", codLista_);
-    pre_.SetOrder(pre_.decl().keyIndex(u"PRE04"), false, false, 1);
-    while (pre_.Next() == 0) precios[p.i(u"Cod_Articulo")] = p.d(u"PrecioVenta");
-    p.clear();
-
-    // The orders are read through the classifications, never written into the articles.
-    std::vector<Articulo> lista;
+  void ImprimeArticulo() {
     const Record& a = art_.buffer();
-    art_.SetOrder(0);
-    while (art_.Next() == 0) {
-      const QString tipo = a.s(u"TipoArticulo");
-      if (tipo != u"P" && tipo != u"R") continue;
-      const Record& rub = rubros[a.i(u"Cod_Rubro")];
-      const Record& srb = subRubros[a.i(u"Cod_SubRubro")];
-      if (rub.i(u"OmiteListaPrecios") != 0 || srb.i(u"OmiteListaPrecios") != 0) continue;
-      const auto precio = precios.find(a.i(u"Cod_Articulo"));
-      if (precio == precios.end() || precio->second.isZero()) continue;
-      const QString descLista = a.s(u"DescripcionLista");
-      lista.push_back({rub.i(u"OrdenListaPrecios"), srb.i(u"OrdenListaPrecios"), a.i(u"Cod_Rubro"),
-                       a.i(u"Cod_SubRubro"), a.i(u"Cod_Articulo"),
-                       descLista.trimmed().isEmpty() ? a.s(u"Descripcion") : descLista, precio->second,
-                       a.i(u"UxB")});
+    const long long rubro = a.i(u"Cod_Rubro"), subRubro = a.i(u"Cod_SubRubro");
+    if (rubro != ultRubro_) {
+      if (ultRubro_ != 0) report().print(ReportBand(6));  // PieMarca
+      ReportBand b(18);
+      b.text(0, 4, 539, QStringLiteral("Rubro: ") + formatPicture(u"@s80", (*rubros_)[rubro].s(u"Descripcion")),
+             FuenteListado, 11, Qt::AlignLeft, true, QStringLiteral("RUB:Descripcion"));
+      report().print(b);
+      ultRubro_ = rubro;
     }
-    art_.buffer().clear();
-    // Rubros and sub-rubros of the same order keep together, by code.
-    std::sort(lista.begin(), lista.end(), [](const Articulo& x, const Articulo& y) { return x.clave() < y.clave(); });
-
-    long long ultRubro = 0, ultSubRubro = 0;
-    for (const Articulo& art : lista) {
-      if (art.rubro != ultRubro) {
-        if (ultRubro != 0) report().print(ReportBand(6));  // PieMarca
-        ReportBand b(18);
-        b.text(0, 4, 539, QStringLiteral("Rubro: ") + formatPicture(u"@s80", rubros[art.rubro].s(u"Descripcion")),
-               FuenteListado, 11, Qt::AlignLeft, true, QStringLiteral("RUB:Descripcion"));
-        report().print(b);
-        ultRubro = art.rubro;
-      }
-      if (art.subRubro != ultSubRubro) {
-        if (ultSubRubro != 0) report().print(ReportBand(4));  // PieRubro
-        const qreal y = 16;
-        ReportBand b(y + 16);
-        b.text(10, 0, 529,
-               QStringLiteral("Subrubro: ") + formatPicture(u"@s80", subRubros[art.subRubro].s(u"Descripcion")),
-               FuenteListado, 10, Qt::AlignLeft, true, QStringLiteral("SRB:Descripcion"))
-            .text(0, y, 34, QStringLiteral("Código"), FuenteListado, 8, Qt::AlignRight, true)
-            .text(40, y, 319, QStringLiteral("Descripción"), FuenteListado, 8, Qt::AlignLeft, true)
-            .text(362, y, 85, QStringLiteral("P.Unitario"), FuenteListado, 8, Qt::AlignRight, true)
-            .text(454, y, 85, QStringLiteral("P. x Bulto"), FuenteListado, 8, Qt::AlignRight, true)
-            .rule(0, y + 14, 539);
-        report().print(b);
-        ultSubRubro = art.subRubro;
-      }
-      const Decimal unitario = art.precio.rounded(2);
-      const Decimal porBulto = (art.precio * Decimal(art.uxb)).rounded(3);
-      ReportBand d(12);
-      d.text(0, 0, 34, formatPicture(u"@n05", art.codigo), FuenteListado, 8, Qt::AlignRight, false,
-             QStringLiteral("ART:Cod_Articulo"))
-          .text(40, 0, 319, formatPicture(u"@s120", art.descripcion), FuenteListado, 8, Qt::AlignLeft, false,
-                QStringLiteral("CadenaDescripcionArticulo"))
-          .text(362, 0, 85, formatPicture(u"@N$(15.`3)B", unitario), FuenteListado, 8, Qt::AlignRight, false,
+    if (subRubro != ultSubRubro_) {
+      if (ultSubRubro_ != 0) report().print(ReportBand(4));  // PieRubro
+      const qreal y = 16;
+      ReportBand b(y + 16);
+      b.text(10, 0, 529,
+             QStringLiteral("Subrubro: ") + formatPicture(u"@s80", (*subRubros_)[subRubro].s(u"Descripcion")),
+             FuenteListado, 10, Qt::AlignLeft, true, QStringLiteral("SRB:Descripcion"))
+          .text(0, y, 34, QStringLiteral("Código"), FuenteListado, 8, Qt::AlignRight, true)
+          .text(40, y, 319, QStringLiteral("Descripción"), FuenteListado, 8, Qt::AlignLeft, true)
+          .text(362, y, 85, QStringLiteral("P.Unitario"), FuenteListado, 8, Qt::AlignRight, true)
+          .text(454, y, 85, QStringLiteral("P. x Bulto"), FuenteListado, 8, Qt::AlignRight, true)
+          .rule(0, y + 14, 539);
+      report().print(b);
+      ultSubRubro_ = subRubro;
+    }
+    // Room for any price of the list times the units of a bulk, never "###".
+    constexpr QStringView kPrecioLista = u"@N$(26.`3)B";
+    const Decimal precio = precios_[a.i(u"Cod_Articulo")];
+    const Decimal unitario = precio.rounded(2);
+    const Decimal porBulto = (precio * Decimal(a.i(u"UxB"))).rounded(3);
+    const QString descLista = a.s(u"DescripcionLista");
+    ReportBand d(12);
+    d.text(0, 0, 34, formatPicture(u"@n05", a.i(u"Cod_Articulo")), FuenteListado, 8, Qt::AlignRight, false,
+           QStringLiteral("ART:Cod_Articulo"))
+        .wrap(40, 0, 319, formatPicture(u"@s120", descLista.trimmed().isEmpty() ? a.s(u"Descripcion") : descLista),
+              FuenteListado, 8, Qt::AlignLeft, false, QStringLiteral("CadenaDescripcionArticulo"))
+        .figure(362, 0, 85, formatPicture(kPrecioLista, unitario), FuenteListado, 8, Qt::AlignRight, false,
                 QStringLiteral("PrecioUnitario"))
-          .text(454, 0, 85, formatPicture(u"@N$(15.`3)B", porBulto), FuenteListado, 8, Qt::AlignRight, false,
+        .figure(454, 0, 85, formatPicture(kPrecioLista, porBulto), FuenteListado, 8, Qt::AlignRight, false,
                 QStringLiteral("PrecioVenta"));
-      report().print(d);
-    }
+    report().print(d);
   }
 
   // Keeps the printed list under its recorded path; written beside it and renamed,
@@ -213,8 +211,12 @@ class ImpresionListaPrecios : public ReporteCatalogo {
 
   TableManager &lis_, &art_, &rub_, &srb_, &pre_;
   int codLista_;
-  bool encontrada_ = false, leida_ = false;
+  bool encontrada_ = false, completa_ = false;
   QString archivo_;
+  std::unique_ptr<FilasPorCodigo> rubros_, subRubros_;
+  std::unordered_map<long long, Decimal> precios_;
+  std::unique_ptr<ReportView> vista_;
+  long long ultRubro_ = 0, ultSubRubro_ = 0;
 };
 
 }  // namespace

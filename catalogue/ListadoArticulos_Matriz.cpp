@@ -1,8 +1,6 @@
 #include "catalogue/ListadoArticulos_Matriz.h"
 
-#include <algorithm>
 #include <memory>
-#include <tuple>
 
 #include "app/Procedures.h"
 #include "catalogue/ReportesCatalogo.h"
@@ -30,8 +28,8 @@ class ListadoArticulos : public ReporteCatalogo {
  protected:
   long long RecordsToProcess() override { return registros(art_); }
 
-  // Picks the articles that pass the filter, in family, rubro, sub-rubro and code
-  // order; the records are read again one by one as the report goes.
+  // The articles that pass the filter, in family, rubro, sub-rubro and code order
+  // as SQL gives them, read a page at a time as the report goes.
   bool OpenView(QString& error) override {
     if (!abierta(art_, error)) return false;
     iva_ = std::make_unique<FilasPorCodigo>(*tablas_[1], u"Cod_Iva");
@@ -39,39 +37,18 @@ class ListadoArticulos : public ReporteCatalogo {
     rub_ = std::make_unique<FilasPorCodigo>(*tablas_[3], u"Cod_Rubro");
     fam_ = std::make_unique<FilasPorCodigo>(*tablas_[4], u"Cod_Familia");
     // The filter may name the article's classifications and brand, as the browse's may.
-    ReportView vista(art_);
-    vista.setOrder(u"ART01");
-    vista.addJoin(*tablas_[1], u"IVA01", {QStringLiteral("Cod_Iva")});
-    vista.addJoin(*tablas_[2], u"SRB01", {QStringLiteral("Cod_SubRubro")});
-    vista.addJoin(*tablas_[3], u"RUB01", {QStringLiteral("Cod_Rubro")});
-    vista.addJoin(*tablas_[4], u"FAM01", {QStringLiteral("Cod_Familia")});
-    vista.addJoin(*tablas_[5], u"MAR01", {QStringLiteral("Cod_Marca")});
+    vista_ = std::make_unique<ReportView>(art_);
+    vista_->setSqlOrder(QStringLiteral("\"Cod_Familia\", \"Cod_Rubro\", \"Cod_SubRubro\", \"Cod_Articulo\""));
+    vista_->addJoin(*tablas_[1], u"IVA01", {QStringLiteral("Cod_Iva")});
+    vista_->addJoin(*tablas_[2], u"SRB01", {QStringLiteral("Cod_SubRubro")});
+    vista_->addJoin(*tablas_[3], u"RUB01", {QStringLiteral("Cod_Rubro")});
+    vista_->addJoin(*tablas_[4], u"FAM01", {QStringLiteral("Cod_Familia")});
+    vista_->addJoin(*tablas_[5], u"MAR01", {QStringLiteral("Cod_Marca")});
     // The browse's filter as it was handed over, read once, whole.
-    const bool ok = vista.setFilter(Globals::instance().FiltroListadoArticulos, &error);
-    const Record& a = art_.buffer();
-    QString leyendo;
-    int rc;
-    while ((rc = vista.next(&leyendo)) == 0)
-      orden_.push_back({a.i(u"Cod_Familia"), a.i(u"Cod_Rubro"), a.i(u"Cod_SubRubro"), a.i(u"Cod_Articulo"),
-                        a.position});
-    std::sort(orden_.begin(), orden_.end());
-    if (rc != 33 && ok) error = leyendo;
-    return ok && rc == 33;
+    return vista_->setFilter(Globals::instance().FiltroListadoArticulos, &error);
   }
 
-  int ReadNext(QString& error) override {
-    while (siguiente_ < orden_.size()) {
-      const long long pos = std::get<4>(orden_[siguiente_++]);
-      const int rc = art_.TryReget(pos);
-      if (rc == 5) continue;  // removed meanwhile by another window
-      if (rc != 0) {
-        error = art_.lastErrorText();
-        return rc;
-      }
-      return 0;
-    }
-    return 33;
-  }
+  int ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : 33; }
 
   QString MainTable() const override { return QStringLiteral("Articulos"); }
 
@@ -106,14 +83,14 @@ class ListadoArticulos : public ReporteCatalogo {
     ReportBand d(11);
     d.text(0, 0, 40, formatPicture(u"@n8", a.i(u"Cod_Articulo")), FuenteListado, 7, Qt::AlignRight, false,
            QStringLiteral("ART:Cod_Articulo"))
-        .text(46, 0, 250, formatPicture(u"@s80", a.s(u"Descripcion")), FuenteListado, 7, Qt::AlignLeft, false,
+        .wrap(46, 0, 250, formatPicture(u"@s80", a.s(u"Descripcion")), FuenteListado, 7, Qt::AlignLeft, false,
               QStringLiteral("ART:Descripcion"))
-        .text(300, 0, 62, formatPicture(u"@n-13.2", a.d(u"Stock_Unidades")), FuenteListado, 7, Qt::AlignRight,
-              false, QStringLiteral("ART:Stock_Unidades"))
+        .figure(300, 0, 62, formatPicture(u"@n-18.2", a.d(u"Stock_Unidades")), FuenteListado, 7, Qt::AlignRight,
+                false, QStringLiteral("ART:Stock_Unidades"))
         .text(370, 0, 70, formatPicture(u"@s10", (*iva_)[a.i(u"Cod_Iva")].s(u"Descripcion")), FuenteListado, 7,
               Qt::AlignLeft, false, QStringLiteral("IVA:Descripcion"))
-        .text(444, 0, 95, formatPicture(u"@N$(15.3)", a.d(u"PrecioVenta")), FuenteListado, 7, Qt::AlignRight,
-              false, QStringLiteral("ART:PrecioVenta"));
+        .figure(444, 0, 95, formatPicture(kPicturePrecio, a.d(u"PrecioVenta")), FuenteListado, 7, Qt::AlignRight,
+                false, QStringLiteral("ART:PrecioVenta"));
     report().print(d);
   }
 
@@ -145,8 +122,7 @@ class ListadoArticulos : public ReporteCatalogo {
   TableManager& art_;
   std::vector<TableManager*> tablas_;
   std::unique_ptr<FilasPorCodigo> iva_, srb_, rub_, fam_;
-  std::vector<std::tuple<long long, long long, long long, long long, long long>> orden_;
-  size_t siguiente_ = 0;
+  std::unique_ptr<ReportView> vista_;
   bool iniciado_ = false;
   long long ultFamilia_ = 0, ultRubro_ = 0, ultSubRubro_ = 0;
   long long contador_ = 0;

@@ -8,6 +8,7 @@
 #include "app/Procedures.h"
 #include "catalogue/ReportesCatalogo.h"
 #include "data/Thread.h"
+#include "platform/reports/ReportView.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/Collation.h"
 #include "platform/runtime/Picture.h"
@@ -63,30 +64,15 @@ class ListadoMargenes : public ReporteCatalogo {
     pre_.SetOrder(pre_.decl().keyIndex(u"PRE04"), false, false, 1);
     while (pre_.Next() == 0) precios_[p.i(u"Cod_Articulo")] = {p.d(u"PrecioVenta"), p.d(u"MARGEN")};
     p.clear();
-    const Record& a = art_.buffer();
-    art_.SetOrder(0);
-    while (art_.Next() == 0)
-      orden_.push_back({(*fams_)[a.i(u"Cod_Familia")].s(u"Descripcion"),
-                        (*rubs_)[a.i(u"Cod_Rubro")].s(u"Descripcion"),
-                        (*srbs_)[a.i(u"Cod_SubRubro")].s(u"Descripcion"), a.s(u"Descripcion"),
-                        a.i(u"Cod_Articulo"), a.position});
-    std::sort(orden_.begin(), orden_.end(), [](const Fila& x, const Fila& y) {
-      for (int i = 0; i < 4; ++i)
-        if (int c = compareText(x.descripciones[i], y.descripciones[i]); c != 0) return c < 0;
-      return x.codigo < y.codigo;
-    });
+    vista_ = std::make_unique<ReportView>(art_);
+    vista_->setSqlOrder(fams_->rangoSql(QStringLiteral("Cod_Familia")) + u',' +
+                        rubs_->rangoSql(QStringLiteral("Cod_Rubro")) + u',' +
+                        srbs_->rangoSql(QStringLiteral("Cod_SubRubro")) +
+                        QStringLiteral(", \"Descripcion\", \"Cod_Articulo\""));
     return true;
   }
 
-  int ReadNext(QString& error) override {
-    while (siguiente_ < orden_.size()) {
-      const int rc = art_.TryReget(orden_[siguiente_++].posicion);
-      if (rc == 5) continue;  // removed meanwhile by another window
-      if (rc != 0) error = art_.lastErrorText();
-      return rc;
-    }
-    return 33;
-  }
+  int ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : 33; }
 
   QString MainTable() const override { return QStringLiteral("Articulos"); }
 
@@ -128,17 +114,17 @@ class ListadoMargenes : public ReporteCatalogo {
     ReportBand d(11);
     d.text(0, 0, 38, formatPicture(u"@n8", a.i(u"Cod_Articulo")), FuenteListado, 7, Qt::AlignRight, false,
            QStringLiteral("ART:Cod_Articulo"))
-        .text(42, 0, 185, formatPicture(u"@s80", a.s(u"Descripcion")), FuenteListado, 7, Qt::AlignLeft, false,
+        .wrap(42, 0, 185, formatPicture(u"@s80", a.s(u"Descripcion")), FuenteListado, 7, Qt::AlignLeft, false,
               QStringLiteral("ART:Descripcion"))
-        .text(229, 0, 66, formatPicture(u"@N$(15.3)", costo), FuenteListado, 7, Qt::AlignRight, false,
-              QStringLiteral("PrecioCosto"))
-        .text(297, 0, 66, formatPicture(u"@N$(15.3)", costoGravado), FuenteListado, 7, Qt::AlignRight, false,
-              QStringLiteral("PrecioCostoGravado"))
-        .text(365, 0, 66, formatPicture(u"@N$(15.3)", venta), FuenteListado, 7, Qt::AlignRight, false,
-              QStringLiteral("PrecioVenta"))
-        .text(433, 0, 50, margenReal, FuenteListado, 7, Qt::AlignRight, false, QStringLiteral("MargenReal"))
-        .text(487, 0, 52, formatPicture(u"@N~%~-8.`2", margenIndicado), FuenteListado, 7, Qt::AlignRight, false,
-              QStringLiteral("MargenIndicado"));
+        .figure(229, 0, 66, formatPicture(kPicturePrecio, costo), FuenteListado, 7, Qt::AlignRight, false,
+                QStringLiteral("PrecioCosto"))
+        .figure(297, 0, 66, formatPicture(kPicturePrecio, costoGravado), FuenteListado, 7, Qt::AlignRight, false,
+                QStringLiteral("PrecioCostoGravado"))
+        .figure(365, 0, 66, formatPicture(kPicturePrecio, venta), FuenteListado, 7, Qt::AlignRight, false,
+                QStringLiteral("PrecioVenta"))
+        .figure(433, 0, 50, margenReal, FuenteListado, 7, Qt::AlignRight, false, QStringLiteral("MargenReal"))
+        .figure(487, 0, 52, formatPicture(u"@N~%~-8.`2", margenIndicado), FuenteListado, 7, Qt::AlignRight, false,
+                QStringLiteral("MargenIndicado"));
     report().print(d);
   }
 
@@ -147,10 +133,6 @@ class ListadoMargenes : public ReporteCatalogo {
   }
 
  private:
-  struct Fila {
-    QString descripciones[4];  // family, rubro, sub-rubro, article
-    long long codigo = 0, posicion = 0;
-  };
   struct Precio {
     Decimal venta, margen;
   };
@@ -198,8 +180,7 @@ class ListadoMargenes : public ReporteCatalogo {
   QString nombreLista_;
   std::unique_ptr<FilasPorCodigo> ivas_, srbs_, rubs_, fams_;
   std::unordered_map<long long, Precio> precios_;
-  std::vector<Fila> orden_;
-  size_t siguiente_ = 0;
+  std::unique_ptr<ReportView> vista_;
   long long peso_ = 1;
   bool iniciado_ = false;
   long long ultFamilia_ = 0, ultRubro_ = 0, ultSubRubro_ = 0;

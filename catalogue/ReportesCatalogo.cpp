@@ -1,9 +1,13 @@
 #include "catalogue/ReportesCatalogo.h"
 
+#include <algorithm>
+
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
+#include "platform/runtime/Collation.h"
 #include "platform/runtime/Picture.h"
+#include "platform/store/Store.h"
 #include "platform/tables/TableManager.h"
 
 namespace talomir {
@@ -44,6 +48,30 @@ FilasPorCodigo::FilasPorCodigo(TableManager& m, QStringView codeField) : blank_(
 const Record& FilasPorCodigo::operator[](long long code) const {
   const auto it = rows_.find(code);
   return it == rows_.end() ? blank_ : it->second;
+}
+
+QString FilasPorCodigo::rangoSql(const QString& column) const {
+  if (rows_.empty()) return QStringLiteral("NULL");  // a bare integer would name a result column
+  QStringList descripciones{QString()};
+  for (const auto& [code, row] : rows_) descripciones << row.s(u"Descripcion");
+  std::sort(descripciones.begin(), descripciones.end(),
+            [](const QString& a, const QString& b) { return compareText(a, b) < 0; });
+  // Equal descriptions share their place.
+  auto rango = [&](const QString& d) {
+    return std::lower_bound(descripciones.begin(), descripciones.end(), d,
+                            [](const QString& a, const QString& b) { return compareText(a, b) < 0; }) -
+           descripciones.begin();
+  };
+  QString sql = QStringLiteral("CASE ") + store::quoteId(column);
+  for (const auto& [code, row] : rows_) sql += QStringLiteral(" WHEN %1 THEN %2").arg(code).arg(rango(row.s(u"Descripcion")));
+  return sql + QStringLiteral(" ELSE %1 END").arg(rango(QString()));
+}
+
+QString FilasPorCodigo::campoSql(const QString& column, const QString& field) const {
+  QString sql;
+  for (const auto& [code, row] : rows_)
+    if (const long long v = row.i(field)) sql += QStringLiteral(" WHEN %1 THEN %2").arg(code).arg(v);
+  return sql.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("CASE ") + store::quoteId(column) + sql + QStringLiteral(" ELSE 0 END");
 }
 
 ReportBand encabezadoListado(const ReporteConVistaPrevia& r, int page, const QString& titulo, qreal height) {

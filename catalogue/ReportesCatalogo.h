@@ -41,6 +41,11 @@ class FilasPorCodigo {
  public:
   FilasPorCodigo(TableManager& m, QStringView codeField);
   const Record& operator[](long long code) const;
+  // An SQL expression over `column` (a code of this table) giving the place of the
+  // code's description in Spanish order; a code without a row counts as blank.
+  QString rangoSql(const QString& column) const;
+  // An SQL expression over `column` giving the code's integer `field` (0 without a row).
+  QString campoSql(const QString& column, const QString& field) const;
 
  private:
   Record blank_;
@@ -51,6 +56,11 @@ class FilasPorCodigo {
 // (the page-of-pages text) and the run's time and date at the right, the title
 // centred under them. The caller adds its own items below `height` 46.
 ReportBand encabezadoListado(const ReporteConVistaPrevia& r, int page, const QString& titulo, qreal height);
+
+// Prices and costs are DECIMAL(13,3): ten digits (eleven once rounded to cents),
+// their separators, three decimals, the currency sign and the sign's parentheses
+// fit in 24 places.
+inline constexpr QStringView kPicturePrecio = u"@N$(24.3)";
 
 // Fonts of the catalogue's listings.
 inline const QString FuenteListado = QStringLiteral("Arial Monospaced 02");

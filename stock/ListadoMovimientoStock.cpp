@@ -47,6 +47,7 @@ class Listado : public ReporteConVistaPrevia {
     for (TableManager* m : {&art_, &mst_, &cms_, &usu_, &rms_})
       if (m->Open() == 0) abiertas_.push_back(m);
     report().setPageHeader([this](int page) { return cabecera(page); });
+    report().setTitle(QStringLiteral("Listado de Movimientos de Stock"));
   }
   ~Listado() override {
     for (TableManager* m : abiertas_) m->Close();
@@ -134,18 +135,19 @@ class Listado : public ReporteConVistaPrevia {
         comprobante = comprobanteRemito(mv.remito, (long long)rms_.buffer().getReal(rms_.decl().fieldIndex(u"NRO_REMITO")));
       buscar(usu_, u"USU01", u"COD_USUARIO", mv.usuario);
       ReportBand b(12);
-      b.text(0, 0, 8, mv.devolucion ? QStringLiteral("D") : QStringLiteral(" "), Cuerpo, 7, Qt::AlignLeft, false,
+      b.text(0, 0, 6, mv.devolucion ? QStringLiteral("D") : QStringLiteral(" "), Cuerpo, 7, Qt::AlignLeft, false,
              QStringLiteral("MODODEV"))
-          .text(10, 0, 40, formatPicture(u"@d5", mv.fecha), Cuerpo, 7, Qt::AlignLeft, false, QStringLiteral("MST:FECHA"))
-          .text(52, 0, 34, formatPicture(u"@T1", mv.hora), Cuerpo, 7, Qt::AlignLeft, false, QStringLiteral("MST:HORA"))
-          .text(88, 0, 90, formatPicture(u"@s60", cms_.buffer().s(u"Descripcion")), Cuerpo, 7, Qt::AlignLeft, false,
+          .text(10, 0, 36, formatPicture(u"@d5", mv.fecha), Cuerpo, 7, Qt::AlignLeft, false, QStringLiteral("MST:FECHA"))
+          .text(50, 0, 24, formatPicture(u"@T1", mv.hora), Cuerpo, 7, Qt::AlignLeft, false, QStringLiteral("MST:HORA"))
+          .figure(154, 0, 58, importe(entrada), Cuerpo, 7, Qt::AlignRight, false, QStringLiteral("ENTRADA"))
+          .figure(268, 0, 58, importe(salida), Cuerpo, 7, Qt::AlignRight, false, QStringLiteral("SALIDA"))
+          .figure(330, 0, 64, importe(stock), Cuerpo, 7, Qt::AlignRight, false, QStringLiteral("STOCK"))
+          // Texts longer than their column go on to further lines of the band.
+          .wrap(78, 0, 72, formatPicture(u"@s60", cms_.buffer().s(u"Descripcion")), Cuerpo, 7, Qt::AlignLeft, false,
                 QStringLiteral("CMS:Descripcion"))
-          .text(180, 0, 55, importe(entrada), Cuerpo, 7, Qt::AlignRight, false, QStringLiteral("ENTRADA"))
-          .text(240, 0, 48, formatPicture(u"@s20", usu_.buffer().s(u"LOGIN_USUARIO")), Cuerpo, 7, Qt::AlignLeft,
+          .wrap(220, 0, 44, formatPicture(u"@s20", usu_.buffer().s(u"LOGIN_USUARIO")), Cuerpo, 7, Qt::AlignLeft,
                 false, QStringLiteral("USU:LOGIN_USUARIO"))
-          .text(290, 0, 55, importe(salida), Cuerpo, 7, Qt::AlignRight, false, QStringLiteral("SALIDA"))
-          .text(347, 0, 60, importe(stock), Cuerpo, 7, Qt::AlignRight, false, QStringLiteral("STOCK"))
-          .text(412, 0, 127, formatPicture(u"@s60", comprobante), Cuerpo, 7, Qt::AlignLeft, false,
+          .wrap(404, 0, 135, formatPicture(u"@s60", comprobante), Cuerpo, 7, Qt::AlignLeft, false,
                 QStringLiteral("COMPROBANTE"));
       report().print(b);
     }
@@ -188,14 +190,14 @@ class Listado : public ReporteConVistaPrevia {
                   QStringLiteral(" ") + formatPicture(u"@s80", art.s(u"Descripcion")).trimmed(),
               Titulos, 9, Qt::AlignLeft, true, QStringLiteral("ART:Descripcion"));
     const qreal y = 78;
-    b.text(10, y, 40, QStringLiteral("Fecha"), Titulos, 7, Qt::AlignLeft, true)
-        .text(52, y, 34, QStringLiteral("Hora"), Titulos, 7, Qt::AlignLeft, true)
-        .text(88, y, 90, QStringLiteral("Concepto"), Titulos, 7, Qt::AlignLeft, true)
-        .text(180, y, 55, QStringLiteral("Entradas"), Titulos, 7, Qt::AlignRight, true)
-        .text(240, y, 48, QStringLiteral("Usuario"), Titulos, 7, Qt::AlignLeft, true)
-        .text(290, y, 55, QStringLiteral("Salidas"), Titulos, 7, Qt::AlignRight, true)
-        .text(347, y, 60, QStringLiteral("Stock"), Titulos, 7, Qt::AlignRight, true)
-        .text(412, y, 127, QStringLiteral("Operacion"), Titulos, 7, Qt::AlignLeft, true)
+    b.text(10, y, 36, QStringLiteral("Fecha"), Titulos, 7, Qt::AlignLeft, true)
+        .text(50, y, 24, QStringLiteral("Hora"), Titulos, 7, Qt::AlignLeft, true)
+        .text(78, y, 72, QStringLiteral("Concepto"), Titulos, 7, Qt::AlignLeft, true)
+        .text(154, y, 58, QStringLiteral("Entradas"), Titulos, 7, Qt::AlignRight, true)
+        .text(220, y, 44, QStringLiteral("Usuario"), Titulos, 7, Qt::AlignLeft, true)
+        .text(268, y, 58, QStringLiteral("Salidas"), Titulos, 7, Qt::AlignRight, true)
+        .text(330, y, 64, QStringLiteral("Stock"), Titulos, 7, Qt::AlignRight, true)
+        .text(404, y, 135, QStringLiteral("Operacion"), Titulos, 7, Qt::AlignLeft, true)
         .rule(0, y + 13, 539);
     return b;
   }

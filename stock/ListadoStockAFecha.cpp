@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <deque>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -43,9 +47,6 @@ int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long lo
     ~Cerrar() { stockdetail::cerrarArchivosProceso(t); }
   } cerrar{thread};
   store::StoreSession& session = thread.access(u"MovimientosStock").session();
-  long long total = 0;
-  TableManager& art = thread.access(u"Articulos");
-  if (art.table()) art.table()->countWhere({}, art.buffer(), {}, &total);
   QString salidas;
   if (int rc = stockdetail::conceptosDeSalida(session, f.conceptos, &salidas, error)) return rc;
   auto h = session.handle(f.movimientos);
@@ -53,19 +54,49 @@ int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long lo
     if (error) *error = QStringLiteral("El archivo de movimientos no está abierto.");
     return store::Err::NotOpen;
   }
+  const QString tabla = store::quoteId(h.schema) + QStringLiteral(".\"MovimientosStock\"");
+  // The progress is the place in the file: the rows come in the order they stand.
+  long long ultima = 0;
+  {
+    store::Stmt m = h.conn->prepare(QStringLiteral("SELECT max(\"_pos\") FROM %1").arg(tabla));
+    if (m.ok() && m.step() == SQLITE_ROW) ultima = m.colInt(0);
+  }
+  // Read straight through the table and summed here by article: movements are
+  // stored in time order, so walking them by article would cost one random row
+  // lookup each, and grouping in SQL would sort them all before the first row,
+  // with the window not drawn meanwhile. Here it is drawn every 30 ms or so.
   store::Stmt s = h.conn->prepare(
-      QStringLiteral("SELECT m.\"COD_ARTICULO\", SUM(%1) FROM %2.\"MovimientosStock\" m "
-                     "WHERE m.\"_res\"=0 AND m.\"FECHA\"<=?1 AND NOT (m.\"DEVOLUCION\"=1) GROUP BY m.\"COD_ARTICULO\"")
-          .arg(stockdetail::cantidadConSignoSql(salidas), store::quoteId(h.schema)));
+      QStringLiteral("SELECT m.\"_pos\", m.\"COD_ARTICULO\", %1 FROM %2 AS m NOT INDEXED "
+                     "WHERE m.\"_res\"=0 AND m.\"FECHA\"<=?1 AND NOT (m.\"DEVOLUCION\"=1)")
+          .arg(stockdetail::cantidadConSignoSql(salidas), tabla));
   if (!s.ok()) {
     if (error) *error = h.conn->errorMessage();
     return store::Err::Driver;
   }
   s.bind(1, fecha);
-  long long hechos = 0;
+  QHash<long long, long long> sumas;
+  QElapsedTimer reloj;
+  reloj.start();
+  long long leidas = 0;
   int rc;
   while ((rc = s.step()) == SQLITE_ROW) {
-    const long long cod = s.colInt(0), u = s.colInt(1);
+    long long& u = sumas[s.colInt(1)];
+    if (__builtin_add_overflow(u, s.colInt(2), &u)) {
+      // Never a wrapped figure.
+      if (error) *error = QStringLiteral("El stock a la fecha del artículo %1 no cabe en el listado.").arg(s.colInt(1));
+      return store::Err::Driver;
+    }
+    if (progreso && (++leidas & 1023) == 0 && reloj.elapsed() >= 30) {
+      progreso(s.colInt(0), ultima);
+      reloj.restart();
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    if (error) *error = h.conn->errorMessage();
+    return store::errorCode(rc);
+  }
+  for (auto it = sumas.cbegin(); it != sumas.cend(); ++it) {
+    const long long cod = it.key(), u = it.value();
     if (u > kMaximoUnidades || u < -kMaximoUnidades) {
       if (error)
         *error = QStringLiteral("El stock a la fecha del artículo %1 (%2 unidades) no cabe en el listado.")
@@ -74,14 +105,8 @@ int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long lo
       return store::Err::Driver;
     }
     if (u != 0) unidades.insert(cod, u);
-    if (progreso && (++hechos & 255) == 0) progreso(qMin(hechos, total), total);
   }
-  if (rc != SQLITE_DONE) {
-    // SUM reports an integer overflow as an error: never a wrapped figure.
-    if (error) *error = h.conn->errorMessage();
-    return store::errorCode(rc);
-  }
-  if (progreso) progreso(total, total);
+  if (progreso) progreso(ultima, ultima);
   return store::Err::Ok;
 }
 
@@ -92,13 +117,15 @@ enum class Tipo { Normal, Ranking, Inventario };
 const QString Fuente = QStringLiteral("Arial");
 
 struct Fila {
-  long long position, codigo, familia, rubro, subRubro;
+  long long codigo = 0, familia = 0, rubro = 0, subRubro = 0;
   QString descripcion, famDesc, rubDesc, srbDesc;
-  bool llevaStock;
+  bool llevaStock = false;
   Decimal precio, unidades, valor;
 };
 
-QString dinero(const Decimal& d) { return formatPicture(u"N$(15.2)", d).trimmed(); }
+// A value is units (9,2) times a price (13,3), and totals add values: 17 digits,
+// their separators, the sign's parentheses and the currency sign fit in 28 places.
+QString dinero(const Decimal& d) { return formatPicture(u"N$(28.2)", d).trimmed(); }
 
 class ListadoStock : public ReporteConVistaPrevia {
  public:
@@ -115,6 +142,7 @@ class ListadoStock : public ReporteConVistaPrevia {
       if (m->Open() == 0) abiertas_.push_back(m);
     costo_ = tipo != Tipo::Normal || o.TIPOVALORIZACION.startsWith(u'C');
     report().setPageHeader([this](int page) { return cabecera(page); });
+    report().setTitle(titulo());
   }
   ~ListadoStock() override {
     for (TableManager* m : abiertas_) m->Close();
@@ -155,33 +183,41 @@ class ListadoStock : public ReporteConVistaPrevia {
       return false;
     }
     view_ = std::make_unique<ReportView>(art_);
-    view_->setOrder(u"ART11");
-    view_->addJoin(srb_, u"SRB01", {QStringLiteral("Cod_SubRubro")});
-    view_->addJoin(fam_, u"FAM01", {QStringLiteral("Cod_Familia")});
-    view_->addJoin(rub_, u"RUB01", {QStringLiteral("Cod_Rubro")});
+    if (tipo_ == Tipo::Ranking) {
+      view_->setSqlOrder(QStringLiteral("\"_pos\""));  // the file's order; no groups, no headings to join for
+    } else {
+      view_->setOrder(u"ART11");
+      view_->addJoin(srb_, u"SRB01", {QStringLiteral("Cod_SubRubro")});
+      view_->addJoin(fam_, u"FAM01", {QStringLiteral("Cod_Familia")});
+      view_->addJoin(rub_, u"RUB01", {QStringLiteral("Cod_Rubro")});
+    }
     view_->bind(QStringLiteral("SoloLlevaStock"), [this] { return Value::integer(o_.SOLOLLEVASTOCK ? 1 : 0); });
     if (tipo_ != Tipo::Inventario)
-      view_->addCondition([this](const ViewRow& r) { return unidadesDe(r.primary) != 0; });
+      view_->addCondition([this](const ViewRow& r) { return unidadesDe(r.primary) != 0; }, true);
     return view_->setFilter(QStringLiteral("SoloLlevaStock = 0 OR ART:LlevaStock = 1"), &error);
   }
 
+  // Rows come from the view in the report's order, a page at a time, as the
+  // record loop asks for them; rows that tie on the order follow their codes.
   int ReadNext(QString& error) override {
     if (fallo_ || !view_) return 33;
-    if (!leidas_) {
-      leidas_ = true;
-      if (int rc = leerTodas(error)) return rc;
+    if (cola_.empty() && errorCola_ == 0) llenarCola();
+    if (cola_.empty()) {
+      error = textoErrorCola_;
+      return errorCola_ ? errorCola_ : 33;
     }
-    if (siguiente_ >= filas_.size()) return 33;
-    actual_ = &filas_[siguiente_++];
+    actual_ = std::move(cola_.front());
+    cola_.pop_front();
     return 0;
   }
 
   QString MainTable() const override { return QStringLiteral("Articulos"); }
 
   void PrintRecord() override {
-    const Fila& f = *actual_;
+    const Fila& f = actual_;
     if (tipo_ != Tipo::Ranking) corteDeGrupoStock(f);
-    previa_ = &f;
+    previa_ = f;
+    hayPrevia_ = true;
     if (!f.unidades.isZero()) {
       totalSubRubro_ += f.valor;
       totalRubro_ += f.valor;
@@ -192,34 +228,34 @@ class ListadoStock : public ReporteConVistaPrevia {
     b.text(0, 0, 45, formatPicture(u"@n8", f.codigo).trimmed(), Fuente, 8, Qt::AlignRight, false,
            QStringLiteral("ART:Cod_Articulo"));
     if (tipo_ == Tipo::Inventario) {
-      b.text(50, 0, 190, formatPicture(u"@s80", f.descripcion), Fuente, 8, Qt::AlignLeft, false,
+      b.wrap(50, 0, 190, formatPicture(u"@s80", f.descripcion), Fuente, 8, Qt::AlignLeft, false,
              QStringLiteral("ART:Descripcion"))
-          .text(245, 0, 55, formatPicture(u"@n-13.2", f.unidades).trimmed(), Fuente, 8, Qt::AlignRight, false,
-                QStringLiteral("ART:Temp_CantCajas"))
+          .figure(245, 0, 55, formatPicture(u"@n-13.2", f.unidades), Fuente, 8, Qt::AlignRight, false,
+                  QStringLiteral("ART:Temp_CantCajas"))
           .rule(310, 10, 65)
           .rule(385, 10, 65)
           .box(462, 1, QStringLiteral("OK"))
           .check(500, 1, f.llevaStock, QStringLiteral("ART:LlevaStock"));
     } else {
-      b.text(50, 0, 225, formatPicture(u"@s80", f.descripcion), Fuente, 8, Qt::AlignLeft, false,
+      b.wrap(50, 0, 230, formatPicture(u"@s80", f.descripcion), Fuente, 8, Qt::AlignLeft, false,
              QStringLiteral("ART:Descripcion"))
           .check(285, 1, f.llevaStock, QStringLiteral("ART:LlevaStock"))
-          .text(300, 0, 65, formatPicture(u"@n-13.2", f.unidades).trimmed(), Fuente, 8, Qt::AlignRight, false,
-                QStringLiteral("ART:Temp_CantCajas"))
-          .text(370, 0, 80, formatPicture(u"N$16.`6B", f.precio).trimmed(), Fuente, 8, Qt::AlignRight, false,
-                QStringLiteral("ART:PrecioCosto"))
-          .text(455, 0, 84, dinero(f.valor), Fuente, 8, Qt::AlignRight, false, QStringLiteral("ART:Temp_Monto"));
+          .figure(300, 0, 65, formatPicture(u"@n-13.2", f.unidades), Fuente, 8, Qt::AlignRight, false,
+                  QStringLiteral("ART:Temp_CantCajas"))
+          .figure(370, 0, 80, formatPicture(u"N$22.`6B", f.precio), Fuente, 8, Qt::AlignRight, false,
+                  QStringLiteral("ART:PrecioCosto"))
+          .figure(455, 0, 84, dinero(f.valor), Fuente, 8, Qt::AlignRight, false, QStringLiteral("ART:Temp_Monto"));
     }
     report().print(b);
   }
 
   void PrintEnd() override {
-    if (!previa_ || tipo_ == Tipo::Inventario) return;
-    if (tipo_ == Tipo::Normal) pies(*previa_, 3);
+    if (!hayPrevia_ || tipo_ == Tipo::Inventario) return;
+    if (tipo_ == Tipo::Normal) pies(previa_, 3);
     report().print(ReportBand(20)
                        .text(300, 2, 150, QStringLiteral("Total General:"), Fuente, 9, Qt::AlignLeft, true)
-                       .text(455, 2, 84, dinero(totalTotal_), Fuente, 9, Qt::AlignRight, true,
-                             QStringLiteral("LOC:TOTALTOTAL"))
+                       .figure(455, 2, 84, dinero(totalTotal_), Fuente, 9, Qt::AlignRight, true,
+                               QStringLiteral("LOC:TOTALTOTAL"))
                        .rule(300, 17, 239));
   }
 
@@ -229,44 +265,58 @@ class ListadoStock : public ReporteConVistaPrevia {
     return stock_.value(a.i(u"Cod_Articulo"));
   }
 
-  // The view's rows in the report's order; rows that tie on it follow their codes.
-  int leerTodas(QString& error) {
-    int rc;
-    QString e;
+  // The article in the view's buffers as a listing row.
+  Fila fila() const {
     const Record& a = art_.buffer();
-    while ((rc = view_->next(&e)) == 0) {
-      Fila f{a.position,
-             a.i(u"Cod_Articulo"),
-             a.i(u"Cod_Familia"),
-             a.i(u"Cod_Rubro"),
-             a.i(u"Cod_SubRubro"),
-             a.s(u"Descripcion"),
-             fam_.buffer().s(u"Descripcion"),
-             rub_.buffer().s(u"Descripcion"),
-             srb_.buffer().s(u"Descripcion"),
-             a.i(u"LlevaStock") == 1,
-             a.d(costo_ ? u"PrecioCosto" : u"PrecioVenta"),
-             Decimal::fromScaled(unidadesDe(a), 2),
-             {}};
-      f.valor = (f.unidades * f.precio).rounded(2);
-      filas_.push_back(std::move(f));
+    Fila f{a.i(u"Cod_Articulo"),
+           a.i(u"Cod_Familia"),
+           a.i(u"Cod_Rubro"),
+           a.i(u"Cod_SubRubro"),
+           a.s(u"Descripcion"),
+           fam_.buffer().s(u"Descripcion"),
+           rub_.buffer().s(u"Descripcion"),
+           srb_.buffer().s(u"Descripcion"),
+           a.i(u"LlevaStock") == 1,
+           a.d(costo_ ? u"PrecioCosto" : u"PrecioVenta"),
+           Decimal::fromScaled(unidadesDe(a), 2),
+           {}};
+    f.valor = (f.unidades * f.precio).rounded(2);
+    return f;
+  }
+
+  static bool empatan(const Fila& x, const Fila& y) {
+    return x.familia == y.familia && x.rubro == y.rubro && x.subRubro == y.subRubro &&
+           compareText(x.descripcion, y.descripcion) == 0;
+  }
+
+  // Queues the next row and those that tie with it on the order (sorted by code);
+  // one row more is read ahead to see where the tie ends. A read error is kept
+  // and answered once the rows read before it are printed.
+  void llenarCola() {
+    auto leer = [this]() -> bool {
+      QString e;
+      const int rc = view_->next(&e);
+      if (rc == 0) return true;
+      errorCola_ = rc;
+      textoErrorCola_ = e;
+      return false;
+    };
+    if (!adelantada_) {
+      if (!leer()) return;
+      adelantada_ = fila();
     }
-    if (rc != 33) {
-      error = e;
-      return rc;
+    cola_.push_back(std::move(*adelantada_));
+    adelantada_.reset();
+    if (tipo_ == Tipo::Ranking) return;
+    while (leer()) {
+      Fila f = fila();
+      if (!empatan(f, cola_.front())) {
+        adelantada_ = std::move(f);
+        break;
+      }
+      cola_.push_back(std::move(f));
     }
-    if (tipo_ == Tipo::Ranking) {
-      std::sort(filas_.begin(), filas_.end(), [](const Fila& x, const Fila& y) { return x.position < y.position; });
-    } else {
-      std::stable_sort(filas_.begin(), filas_.end(), [](const Fila& x, const Fila& y) {
-        if (x.familia != y.familia) return x.familia < y.familia;
-        if (x.rubro != y.rubro) return x.rubro < y.rubro;
-        if (x.subRubro != y.subRubro) return x.subRubro < y.subRubro;
-        if (const int c = compareText(x.descripcion, y.descripcion)) return c < 0;
-        return x.codigo < y.codigo;
-      });
-    }
-    return 0;
+    std::stable_sort(cola_.begin(), cola_.end(), [](const Fila& x, const Fila& y) { return x.codigo < y.codigo; });
   }
 
   // Heading bands of the family (nivel 1), rubro (2) and sub-rubro (3) groups of
@@ -292,8 +342,8 @@ class ListadoStock : public ReporteConVistaPrevia {
         .text(50, y, 150, QStringLiteral("Descripción"), Fuente, 7, Qt::AlignLeft, true);
     if (tipo_ == Tipo::Inventario) {
       b.text(245, y, 55, QStringLiteral("Unid."), Fuente, 7, Qt::AlignRight, true)
-          .text(310, y, 70, QStringLiteral("Inventario Stok Un."), Fuente, 7, Qt::AlignLeft, true)
-          .text(385, y, 70, QStringLiteral("Diferencia Stok Un."), Fuente, 7, Qt::AlignLeft, true)
+          .wrap(310, y, 68, QStringLiteral("Inventario Stok Un."), Fuente, 7, Qt::AlignLeft, true)
+          .wrap(385, y, 68, QStringLiteral("Diferencia Stok Un."), Fuente, 7, Qt::AlignLeft, true)
           .text(458, y, 20, QStringLiteral("OK"), Fuente, 7, Qt::AlignLeft, true)
           .text(482, y, 57, QStringLiteral("Lleva Stock"), Fuente, 7, Qt::AlignRight, true);
     } else {
@@ -313,7 +363,7 @@ class ListadoStock : public ReporteConVistaPrevia {
       if (codigo == 0 || tipo_ != Tipo::Normal) return;
       report().print(ReportBand(18)
                          .text(300, 1, 150, rotulo, Fuente, 8, Qt::AlignLeft, true)
-                         .text(455, 1, 84, dinero(total), Fuente, 8, Qt::AlignRight, true, nombre)
+                         .figure(455, 1, 84, dinero(total), Fuente, 8, Qt::AlignRight, true, nombre)
                          .rule(300, 15, 239));
     };
     pie(f.subRubro, QStringLiteral("Total SubRubro"), totalSubRubro_, QStringLiteral("LOC:TOTALSUBRUBRO"));
@@ -327,22 +377,28 @@ class ListadoStock : public ReporteConVistaPrevia {
   }
 
   void corteDeGrupoStock(const Fila& f) {
-    if (!previa_) {
+    if (!hayPrevia_) {
       encabezados(f, 1);
-    } else if (f.familia != previa_->familia) {
-      pies(*previa_, 3);
+    } else if (f.familia != previa_.familia) {
+      pies(previa_, 3);
       encabezados(f, 1);
-    } else if (f.rubro != previa_->rubro) {
-      pies(*previa_, 2);
+    } else if (f.rubro != previa_.rubro) {
+      pies(previa_, 2);
       encabezados(f, 2);
-    } else if (f.subRubro != previa_->subRubro) {
-      pies(*previa_, 1);
+    } else if (f.subRubro != previa_.subRubro) {
+      pies(previa_, 1);
       encabezados(f, 3);
     }
   }
 
+  // The page's title, also the preview's caption and the PDF's title.
+  QString titulo() const {
+    return (tipo_ == Tipo::Inventario ? QStringLiteral("Listado de Inventario Stock a la fecha: ")
+                                      : QStringLiteral("Listado de Stock Valorizado a la fecha: ")) +
+           formatPicture(u"@d17", o_.FECDESDE);
+  }
+
   ReportBand cabecera(int page) {
-    const bool inventario = tipo_ == Tipo::Inventario;
     ReportBand b(tipo_ == Tipo::Ranking ? 90 : 70);
     b.text(0, 0, 300, formatPicture(u"@s80", Globals::instance().USUARIOSISTEMA), Fuente, 9, Qt::AlignLeft, true,
            QStringLiteral("GLO:USUARIOSISTEMA"))
@@ -353,11 +409,7 @@ class ListadoStock : public ReporteConVistaPrevia {
               formatPicture(u"@T1", (long long)runTime()) + QStringLiteral("  ") +
                   formatPicture(u"@D17", (long long)runDate()),
               Fuente, 8, Qt::AlignRight, false, QStringLiteral("RunDateTime"))
-        .text(0, 28, 539,
-              (inventario ? QStringLiteral("Listado de Inventario Stock a la fecha: ")
-                          : QStringLiteral("Listado de Stock Valorizado a la fecha: ")) +
-                  formatPicture(u"@d17", o_.FECDESDE),
-              Fuente, 12, Qt::AlignHCenter, true, QStringLiteral("Titulo"));
+        .text(0, 28, 539, titulo(), Fuente, 12, Qt::AlignHCenter, true, QStringLiteral("Titulo"));
     if (tipo_ == Tipo::Normal)
       b.text(0, 46, 539, QStringLiteral("Valorizado a ") + (costo_ ? QStringLiteral("Costo") : QStringLiteral("Venta")),
              Fuente, 10, Qt::AlignHCenter, false, QStringLiteral("LOC:Titulo"));
@@ -374,11 +426,12 @@ class ListadoStock : public ReporteConVistaPrevia {
   bool fallo_ = false;
   QHash<long long, long long> stock_;
   std::unique_ptr<ReportView> view_;
-  std::vector<Fila> filas_;
-  size_t siguiente_ = 0;
-  bool leidas_ = false;
-  const Fila* actual_ = nullptr;
-  const Fila* previa_ = nullptr;
+  std::deque<Fila> cola_;
+  std::optional<Fila> adelantada_;
+  int errorCola_ = 0;
+  QString textoErrorCola_;
+  Fila actual_, previa_;
+  bool hayPrevia_ = false;
   Decimal totalSubRubro_, totalRubro_, totalFamilia_, totalTotal_;
 };
 

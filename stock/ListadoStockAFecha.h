@@ -29,7 +29,7 @@ struct OpcionesStockAFecha {
 // recomputation's sign rule and returns left out, so the figure at today is the
 // article's stock. A stock too large for the listing's field is refused, naming
 // the article. Returns 0, else an error with its Spanish text in *error.
-// `progreso` (done, total) is called now and then.
+// `progreso` (done, total: the place reached in the movements file) is called now and then.
 int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long long>& unidades, QString* error,
                        const std::function<void(long long, long long)>& progreso = {});
 

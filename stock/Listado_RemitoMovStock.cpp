@@ -40,6 +40,7 @@ class ListadoRemito : public ReporteConVistaPrevia {
     antes_.position = rms_.buffer().position;
     antes_.version = rms_.buffer().version;
     setGroupB(true);
+    report().setTitle(QStringLiteral("Remito de Movimiento de Stock Nº %1 (%2)").arg(nota).arg(copia_));
     report().setPageHeader([this](int page) { return cabecera(page); });
     for (TableManager* m : {&drm_, &rms_, &usu_, &cms_, &art_})
       if (m->Open() == 0) abiertas_.push_back(m);
@@ -90,7 +91,7 @@ class ListadoRemito : public ReporteConVistaPrevia {
     const QString notas = drm.memo().trimmed();
     ReportBand b(notas.isEmpty() ? 14 : 26);
     b.text(0, 0, 50, cod, Lineas, 8, Qt::AlignRight, false, QStringLiteral("ART:Cod_Articulo"))
-        .text(60, 0, 360, formatPicture(u"@s80", art.s(u"Descripcion")), Lineas, 8, Qt::AlignLeft, false,
+        .wrap(60, 0, 360, formatPicture(u"@s80", art.s(u"Descripcion")), Lineas, 8, Qt::AlignLeft, false,
               QStringLiteral("ART:Descripcion"))
         .text(430, 0, 100, formatPicture(u"@n-18`2", drm.d(u"CANTIDAD_UN")), Lineas, 8, Qt::AlignRight, false,
               QStringLiteral("DRM:CANTIDAD_UN"));

@@ -13,13 +13,37 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
 #include "platform/reports/Report.h"
 #include "platform/runtime/Message.h"
 #include "platform/settings/IniFile.h"
+#include "platform/windows/Look.h"
 
 namespace talomir {
 
+namespace {
+const QString kPreviewIni = QStringLiteral("PREVIEW.INI");
+const QString kPlaceSection = QStringLiteral("VENTANA VISTA PREVIA");
+}  // namespace
+
+void instalarTextosVistaPrevia() {
+  // The program ships its texts in Spanish; a site edits its copy in the profile folder.
+  const QString target = resolveIniPath(kPreviewIni);
+  if (QFile::exists(target)) return;
+  const QString temp = target + QStringLiteral(".tmp");
+  QFile::remove(temp);
+  if (QFile::copy(QStringLiteral(":/settings/PREVIEW.INI"), temp)) {
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!QFile::rename(temp, target)) QFile::remove(temp);
+  }
+}
+
 PreviewTexts CargarTextosVistaPrevia(const QString& file) {
+  if (file.compare(kPreviewIni, Qt::CaseInsensitive) == 0) instalarTextosVistaPrevia();
   const QString s = QStringLiteral("DISPLAY STRINGS 2.0");
   auto get = [&](const char* key, const QString& def) { return getIni(s, QString::fromLatin1(key), def, file); };
   PreviewTexts t;
@@ -118,14 +142,18 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent) : QDialog(parent),
   QPushButton* print = button("PreviewPrint", QStringLiteral("&Imprimir"));
   QPushButton* pdf = button("PreviewPdf", QStringLiteral("Guardar como PDF..."));
   QPushButton* close = button("PreviewClose", QStringLiteral("&Salir"));
+  // Two rows of controls: the window fits a narrow screen as well.
   auto* bar = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{first, prev, pageText_, next, last, zoom_, copies_}) bar->addWidget(w);
   bar->addStretch();
-  bar->addWidget(print);
-  bar->addWidget(pdf);
-  bar->addWidget(close);
+  auto* actions = new QHBoxLayout;
+  actions->addStretch();
+  actions->addWidget(print);
+  actions->addWidget(pdf);
+  actions->addWidget(close);
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(bar);
+  lay->addLayout(actions);
   lay->addWidget(scroll, 1);
   connect(first, &QPushButton::clicked, this, [this] { showPage(0); });
   connect(prev, &QPushButton::clicked, this, [this] { showPage(page_ - 1); });
@@ -148,8 +176,45 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent) : QDialog(parent),
     print_ = true;
     accept();
   });
-  resize(720, 820);
+  place();
   showPage(0);
+}
+
+void PreviewWindow::place() {
+  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  if (!area.isValid()) return;
+  // At its saved place after the first time, else a page wide and centred; always
+  // inside the screen's available area.
+  QRect r(QPoint(0, 0), QSize(720, 820));
+  r.moveCenter(area.center());
+  bool ok[4] = {};
+  const auto get = [](const char* key, bool* ok) {
+    return getIni(kPlaceSection, QString::fromLatin1(key), {}, kPreviewIni).trimmed().toInt(ok);
+  };
+  const QRect saved(get("X", &ok[0]), get("Y", &ok[1]), get("Ancho", &ok[2]), get("Alto", &ok[3]));
+  if (ok[0] && ok[1] && ok[2] && ok[3] && saved.width() > 0 && saved.height() > 0) r = saved;
+  setGeometry(placeInside(r, area));
+  // The title bar and borders are known once shown: the whole frame goes inside.
+  QPointer<PreviewWindow> guard(this);
+  QTimer::singleShot(0, this, [guard, area] {
+    if (!guard || guard->isMaximized()) return;
+    const QRect g = guard->geometry(), f = guard->frameGeometry();
+    const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    const QRect in = placeInside(g, area.marginsRemoved(frame));
+    if (in != g) guard->setGeometry(in);
+  });
+}
+
+void PreviewWindow::done(int result) {
+  if (!isMaximized()) {
+    const QRect g = geometry();
+    putIni(kPlaceSection, QStringLiteral("X"), QString::number(g.x()), kPreviewIni);
+    putIni(kPlaceSection, QStringLiteral("Y"), QString::number(g.y()), kPreviewIni);
+    putIni(kPlaceSection, QStringLiteral("Ancho"), QString::number(g.width()), kPreviewIni);
+    putIni(kPlaceSection, QStringLiteral("Alto"), QString::number(g.height()), kPreviewIni);
+  }
+  QDialog::done(result);
 }
 
 void PreviewWindow::savePdf() {

@@ -23,8 +23,11 @@ struct PreviewTexts {
   QString NothingToPrvwTitle, NothingToPrntTitle, NothingToPrvwText, NothingToPrntText;
   QString AsciiOutTitle, AsciiOutMasks, DynLblErrTitle, DynLblErrText1, DynLblErrText2;
 };
-// `file` as the INI service resolves it; empty is the system profile.
+// `file` as the INI service resolves it; empty is the system profile. The
+// previewer's own file ("PREVIEW.INI") is first put in the profile folder from the
+// copy shipped with the program (Spanish texts) when the folder has none.
 PreviewTexts CargarTextosVistaPrevia(const QString& file = QStringLiteral("PREVIEW.INI"));
+void instalarTextosVistaPrevia();
 
 // The printer every report prints on (the program has no printer selection of its
 // own). Tests point it at a PDF file; a native printer is offered through the print
@@ -52,8 +55,10 @@ class PreviewWindow : public QDialog {
   int currentPage() const { return page_; }
   void showPage(int index);
   bool printChosen() const { return print_; }
+  void done(int result) override;  // keeps the window's place for the next preview
 
  private:
+  void place();
   void render();
   void savePdf();
   Report* report_;

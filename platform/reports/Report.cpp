@@ -115,9 +115,35 @@ ReportBand& ReportBand::wrap(qreal x, qreal y, qreal w, const QString& text, con
   for (int i = 0; i < lines.size(); ++i) addText(x, top + i * step, w, lines[i], family, size, align, bold, name);
   if (lines.size() > 1) {
     const qreal extra = (lines.size() - 1) * step;
+    // Wraps side by side on one line grow the band by the tallest of them.
+    for (auto& [from, by] : growth_)
+      if (from == y + 1) {
+        if (extra > by) {
+          height_ += extra - by;
+          by = extra;
+        }
+        return *this;
+      }
     growth_.emplace_back(y + 1, extra);  // in the band's own coordinates, as callers give them
     height_ += extra;
   }
+  return *this;
+}
+
+ReportBand& ReportBand::figure(qreal x, qreal y, qreal w, const QString& text, const QString& family, qreal size,
+                               int align, bool bold, const QString& name) {
+  const QString shown = text.trimmed();
+  qreal fitted = size;
+  // A shrunk figure keeps two points clear of the column before it.
+  const qreal room = w - 2;
+  const qreal width = reportTextWidth(shown, family, size, bold);
+  if (width > w && width > 0) {
+    fitted = size * room / width;  // widths are nearly proportional to the size
+    while (fitted > 1 && reportTextWidth(shown, family, fitted, bold) > room) fitted -= 0.1;
+  }
+  addText(x, shifted(y), w, shown, family, fitted, align, bold, name);
+  // The line keeps the height and middle of the size asked for.
+  items_.back().rect.setHeight(size * 1.5);
   return *this;
 }
 

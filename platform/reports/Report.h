@@ -51,6 +51,10 @@ class ReportBand {
   // A text broken into lines no wider than `w`; the band grows by the extra lines.
   ReportBand& wrap(qreal x, qreal y, qreal w, const QString& text, const QString& family = QStringLiteral("Arial"),
                    qreal size = 9, int align = 0x0001, bool bold = false, const QString& name = {});
+  // A figure (amount, price, quantity) that is never cut nor hidden: when the text
+  // is wider than `w` its font shrinks until it fits, centred on the same line.
+  ReportBand& figure(qreal x, qreal y, qreal w, const QString& text, const QString& family = QStringLiteral("Arial"),
+                     qreal size = 9, int align = 0x0002, bool bold = false, const QString& name = {});
   ReportBand& rule(qreal x, qreal y, qreal w);
   // A check box of `side` points, ticked when `checked`.
   ReportBand& check(qreal x, qreal y, bool checked, const QString& name = {}, qreal side = 8);

@@ -1,5 +1,8 @@
 #include "platform/reports/ReportView.h"
 
+#include <sqlite3.h>
+
+#include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/ExpressionSql.h"
 
@@ -35,13 +38,20 @@ class ReportView::Names : public NameResolver {
 };
 
 ReportView::ReportView(TableManager& primary) : primary_(&primary), reader_(primary) {
-  reader_.setFilter(QStringLiteral("report"), [this](const ViewRow& r) { return passes(r); });
+  reader_.setFilter(QStringLiteral("report"), [this](const ViewRow& r) { return passes(r, false); });
+  reader_.setFilter(
+      QStringLiteral("reportPrimary"), [this](const ViewRow& r) { return passes(r, true); }, SqlFilter(), true);
 }
 
 ReportView::~ReportView() = default;
 
 void ReportView::setOrder(QStringView key, bool reversed) {
   reader_.setOrder(qMax(0, primary_->decl().keyIndex(key)), reversed);
+  rewind();
+}
+
+void ReportView::setSqlOrder(const QString& orderBy) {
+  sqlOrder_ = orderBy;
   rewind();
 }
 
@@ -85,21 +95,72 @@ bool ReportView::setFilter(const QString& expression, QString* error) {
   return true;
 }
 
-void ReportView::addCondition(std::function<bool(const ViewRow&)> condition) {
-  conditions_.push_back(std::move(condition));
+void ReportView::addCondition(std::function<bool(const ViewRow&)> condition, bool primaryOnly) {
+  conditions_.emplace_back(std::move(condition), primaryOnly);
   rewind();
 }
 
 void ReportView::rewind() {
   batch_.clear();
   at_ = 0;
+  positions_.clear();
+  nextPosition_ = 0;
   started_ = ended_ = false;
 }
 
-bool ReportView::passes(const ViewRow& row) const {
-  for (const auto& c : conditions_)
-    if (!c(row)) return false;
+bool ReportView::passes(const ViewRow& row, bool primaryStage) const {
+  for (const auto& [test, primaryOnly] : conditions_)
+    if (primaryOnly == primaryStage && !test(row)) return false;
   return true;
+}
+
+int ReportView::readPositions(QString* error) {
+  positions_.clear();
+  nextPosition_ = 0;
+  store::TableStore* t = primary_->table();
+  const store::StoreSession::Handle h = t ? primary_->session().handle(t->path()) : store::StoreSession::Handle{};
+  int rc = 0;
+  if (!h.conn) {
+    rc = store::Err::NotOpen;
+    if (error) *error = QStringLiteral("%1 (%2)").arg(ErrorReporter::errorText(rc)).arg(rc);
+    return rc;
+  }
+  // Positions only, all in one statement that ends here: none stays open between reads.
+  store::Stmt s = h.conn->prepare(QStringLiteral("SELECT \"_pos\" FROM %1.%2 WHERE \"_res\"=0 ORDER BY %3, \"_pos\"")
+                                      .arg(store::quoteId(h.schema), store::quoteId(primary_->storageDecl().label),
+                                           sqlOrder_));
+  int step = SQLITE_ERROR;
+  if (s.ok())
+    while ((step = s.step()) == SQLITE_ROW) positions_.push_back(s.colInt(0));
+  if (step != SQLITE_DONE) {
+    rc = s.ok() ? store::errorCode(step) : store::Err::Driver;
+    if (error) *error = QStringLiteral("%1 (%2)").arg(h.conn->errorMessage()).arg(rc);
+  }
+  return rc;
+}
+
+std::vector<ViewRow> ReportView::sqlPage(int n, int* rc, QString* error) {
+  std::vector<ViewRow> out;
+  *rc = started_ ? 0 : readPositions(error);
+  if (*rc) return out;
+  const size_t end = std::min(positions_.size(), nextPosition_ + size_t(n));
+  for (; nextPosition_ < end; ++nextPosition_) {
+    std::optional<ViewRow> row = reader_.row(positions_[nextPosition_]);
+    if (!row) {
+      // Gone since the positions were read, or a damaged file: that one ends the run.
+      Record probe(primary_->storageDecl());
+      const int read = primary_->table()->read(positions_[nextPosition_], probe);
+      if (read == store::Err::NoRecord || read == store::Err::Ok) continue;
+      if (!out.empty()) return out;  // the rows read before it first; the error on the next page
+      *rc = read;
+      if (error) *error = QStringLiteral("%1 (%2)").arg(primary_->table()->lastErrorText()).arg(read);
+      return out;
+    }
+    Names names(*this, &*row);
+    if (passes(*row, true) && passes(*row, false) && (!filter_ || filter_->test(names))) out.push_back(std::move(*row));
+  }
+  if (nextPosition_ >= positions_.size()) ended_ = true;
+  return out;
 }
 
 std::optional<Value> ReportView::nameValue(const ViewRow& row, QStringView name) const {
@@ -125,20 +186,27 @@ std::optional<Value> ReportView::nameValue(const ViewRow& row, QStringView name)
 }
 
 int ReportView::next(QString* error) {
-  if (at_ >= batch_.size()) {
+  while (at_ >= batch_.size()) {
     if (ended_) return kNoMoreRecords;
-    std::vector<ViewRow> more = started_ && !batch_.empty() ? reader_.pageAfter(batch_.back(), kBatch)
-                                                            : reader_.firstPage(kBatch);
+    int rc = 0;
+    std::vector<ViewRow> more;
+    if (!sqlOrder_.isEmpty()) {
+      more = sqlPage(kBatch, &rc, error);
+    } else {
+      more = started_ && !batch_.empty() ? reader_.pageAfter(batch_.back(), kBatch) : reader_.firstPage(kBatch);
+      if ((rc = reader_.lastError()) && error) *error = QStringLiteral("%1 (%2)").arg(ErrorReporter::errorText(rc)).arg(rc);
+      // The reader reads on until the page is full or the rows run out.
+      if (int(more.size()) < kBatch) ended_ = true;
+    }
     started_ = true;
-    if (int rc = reader_.lastError()) {
-      if (error) *error = QStringLiteral("%1 (%2)").arg(ErrorReporter::errorText(rc)).arg(rc);
+    if (rc) {
       ended_ = true;
       return rc;
     }
-    if (int(more.size()) < kBatch) ended_ = true;
-    batch_ = std::move(more);
-    at_ = 0;
-    if (batch_.empty()) return kNoMoreRecords;
+    if (!more.empty()) {
+      batch_ = std::move(more);
+      at_ = 0;
+    }
   }
   const ViewRow& row = batch_[at_++];
   primary_->buffer().assignFrom(row.primary);

@@ -35,6 +35,11 @@ class ReportView {
   ~ReportView();
 
   void setOrder(QStringView key, bool reversed = false);
+  // The rows in an order no key gives: `orderBy` is an SQL ORDER BY over the main
+  // table's columns ("\"_pos\"" is the order the rows stand in the file). The
+  // positions come in that order from one statement when reading starts; the
+  // rows are read a page at a time as they are asked for.
+  void setSqlOrder(const QString& orderBy);
   // Leading `components` of the order key fixed to the main buffer's values now.
   void setRange(int components);
   // Joins `other` (open) through its key: the key's components take these fields of
@@ -42,7 +47,8 @@ class ReportView {
   void addJoin(TableManager& other, QStringView key, const QStringList& primaryFields);
   void bind(const QString& name, std::function<Value()> value);
   bool setFilter(const QString& expression, QString* error);
-  void addCondition(std::function<bool(const ViewRow&)> condition);
+  // `primaryOnly`: the test reads only the main record, so rows it rejects cost no joins.
+  void addCondition(std::function<bool(const ViewRow&)> condition, bool primaryOnly = false);
 
   // Reads the next row: 0 read, 33 no more rows, else the store's error code with
   // its text in *error.
@@ -53,14 +59,20 @@ class ReportView {
  private:
   class Names;
   std::optional<Value> nameValue(const ViewRow& row, QStringView name) const;
-  bool passes(const ViewRow& row) const;
+  bool passes(const ViewRow& row, bool primaryStage) const;
+  // The next page of rows in the SQL order, filters applied (may be empty while more follow).
+  std::vector<ViewRow> sqlPage(int n, int* rc, QString* error);
+  int readPositions(QString* error);
 
   TableManager* primary_;
   std::vector<TableManager*> joins_;
   ViewReader reader_;
   std::vector<std::pair<QString, std::function<Value()>>> bound_;
   std::unique_ptr<Expr> filter_;
-  std::vector<std::function<bool(const ViewRow&)>> conditions_;
+  std::vector<std::pair<std::function<bool(const ViewRow&)>, bool>> conditions_;  // (test, primary only)
+  QString sqlOrder_;
+  std::vector<long long> positions_;
+  size_t nextPosition_ = 0;
   std::vector<ViewRow> batch_;
   size_t at_ = 0;
   bool started_ = false, ended_ = false;

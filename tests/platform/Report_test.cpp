@@ -95,20 +95,52 @@ TEST(Report, PagesGoToPdfAndPrinterAndImages) {
   EXPECT_TRUE(ink);
 }
 
-TEST(Report, ProgressTextsFromPreviewIniWithEnglishDefaults) {
+// The program ships its texts in Spanish: the settings file goes into the profile
+// folder the first time; a site's changes stay, and a key it removes falls back
+// to the engine's own default.
+TEST(Report, ProgressTextsShippedInSpanishAndChangeable) {
   TestFolder folder;
   PreviewTexts t = CargarTextosVistaPrevia();
-  EXPECT_EQ(t.ProgWinTitlePrvw, QStringLiteral("Generating Report"));
-  EXPECT_EQ(t.ProgWinPctText, QStringLiteral("% Completed"));
+  EXPECT_TRUE(QFile::exists(folder.file("PREVIEW.INI")));
+  EXPECT_EQ(t.ProgWinTitlePrvw, QStringLiteral("Generando el reporte"));
+  EXPECT_EQ(t.ProgWinPctText, QStringLiteral("% completado"));
   EXPECT_EQ(t.ProgWinUsrText, QString());
-  EXPECT_EQ(t.CancelAreYouSureText, QStringLiteral("Are you sure you want to CANCEL this Report?"));
-  EXPECT_EQ(t.CancelPrvwPartialText, QStringLiteral("Report Cancellation Requested!||Preview Report generated so far?"));
-  EXPECT_EQ(t.ButtonYesNoIgnore, QStringLiteral("&Yes|&No|&Ignore"));
-  ASSERT_TRUE(putIni(QStringLiteral("DISPLAY STRINGS 2.0"), QStringLiteral("ProgWinTitlePrvw"),
-                     QStringLiteral("Generando Reporte"), QStringLiteral("PREVIEW.INI")));
+  EXPECT_EQ(t.CancelAreYouSureText, QStringLiteral("¿Está seguro de que quiere CANCELAR este reporte?"));
+  EXPECT_EQ(t.CancelPrvwPartialText, QStringLiteral("Se pidió cancelar el reporte.||¿Quiere ver lo generado hasta ahora?"));
+  EXPECT_EQ(t.ButtonYesNo, QStringLiteral("&Sí|&No"));
+  EXPECT_EQ(t.ButtonYesNoIgnore, QStringLiteral("&Sí|&No|&Ignorar"));
+  const QString s = QStringLiteral("DISPLAY STRINGS 2.0"), ini = QStringLiteral("PREVIEW.INI");
+  ASSERT_TRUE(putIni(s, QStringLiteral("ProgWinTitlePrvw"), QStringLiteral("Armando el reporte"), ini));
+  IniFile archivo(folder.file("PREVIEW.INI"));
+  ASSERT_TRUE(archivo.removeKey(s, QStringLiteral("ProgWinPctText")));
   t = CargarTextosVistaPrevia();
-  EXPECT_EQ(t.ProgWinTitlePrvw, QStringLiteral("Generando Reporte"));
+  EXPECT_EQ(t.ProgWinTitlePrvw, QStringLiteral("Armando el reporte"));
   EXPECT_EQ(t.ProgWinPctText, QStringLiteral("% Completed"));
+  EXPECT_EQ(t.CancelAreYouSureTitle, QStringLiteral("Pregunta"));
+}
+
+// A figure wider than its column is drawn smaller, whole, on the same line; wraps
+// side by side grow their band by the tallest of them, not by their sum.
+TEST(Report, FiguresFitTheirColumnAndWrapsSideBySide) {
+  ReportBand b(12);
+  const QString total = QStringLiteral("($99,999,999,999.99)");
+  b.figure(100, 0, 50, total, QStringLiteral("Arial"), 9, Qt::AlignRight, true, QStringLiteral("T"))
+      .figure(200, 0, 200, QStringLiteral("$1.00"), QStringLiteral("Arial"), 9, Qt::AlignRight, true,
+              QStringLiteral("U"));
+  const ReportItem& big = b.items()[0];
+  EXPECT_EQ(big.text, total);
+  EXPECT_LT(big.size, 9);
+  EXPECT_LE(reportTextWidth(big.text, big.family, big.size, big.bold), 50.01);
+  EXPECT_DOUBLE_EQ(big.rect.center().y(), b.items()[1].rect.center().y());
+  EXPECT_EQ(b.items()[1].size, 9);  // a figure that fits keeps its size
+
+  const QString largo = QStringLiteral("uno dos tres cuatro cinco seis siete ocho nueve diez");
+  ReportBand w(12);
+  w.wrap(0, 0, 40, largo, QStringLiteral("Arial"), 8).wrap(100, 0, 80, largo, QStringLiteral("Arial"), 8);
+  ReportBand solo(12);
+  solo.wrap(0, 0, 40, largo, QStringLiteral("Arial"), 8);
+  EXPECT_DOUBLE_EQ(w.height(), solo.height());
+  EXPECT_GT(w.height(), 12);
 }
 
 namespace {

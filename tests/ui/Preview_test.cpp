@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QLabel>
 #include <QPrinter>
@@ -17,12 +18,17 @@
 #include "platform/tables/ErrorReporter.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/Message.h"
+#include "platform/settings/IniFile.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
 using rsx::Previewed;
 
 namespace {
+
+// The cancel questions as the program ships them.
+const QString kSeguro = QStringLiteral("¿Está seguro de que quiere CANCELAR este reporte?");
+const QString kParcial = QStringLiteral("Se pidió cancelar el reporte.||¿Quiere ver lo generado hasta ahora?");
 
 // A report over `rows` numbers: prints a detail per record from `firstPrinted` on,
 // a total band at the end, and can press "Cancelar" after reading record `cancelAt`
@@ -219,9 +225,9 @@ class PreviewTest : public QObject {
     if (previewed) p.expect("PreviewClose");
     QCOMPARE(r.Run(), 2);
     QCOMPARE(shown.texts.size(), questions);
-    QCOMPARE(shown.texts.value(0), QStringLiteral("Are you sure you want to CANCEL this Report?"));
+    QCOMPARE(shown.texts.value(0), kSeguro);
     if (questions == 2)
-      QCOMPARE(shown.texts.value(1), QStringLiteral("Report Cancellation Requested!||Preview Report generated so far?"));
+      QCOMPARE(shown.texts.value(1), kParcial);
     QCOMPARE(p.shown, previewed);
     QCOMPARE(r.read == 200, readToEnd);
     if (!readToEnd) QVERIFY(r.read < 200);
@@ -245,7 +251,7 @@ class PreviewTest : public QObject {
         QTimer::singleShot(0, [&] { QTest::keyClick(r.progressWindow(), Qt::Key_Escape); });
     };
     QCOMPARE(r.Run(), 2);
-    QCOMPARE(shown.texts, QStringList{QStringLiteral("Are you sure you want to CANCEL this Report?")});
+    QCOMPARE(shown.texts, QStringList{kSeguro});
     QVERIFY(r.read < 200);
   }
 
@@ -393,7 +399,7 @@ class PreviewTest : public QObject {
     QCOMPARE(r.readBefore, 0);
     QCOMPARE(r.stockText, QStringLiteral("Procesando Stock..."));
     QCOMPARE(r.stockPct, QStringLiteral("33,33 %"));
-    QCOMPARE(pct, QStringLiteral(" 25% Completed"));
+    QCOMPARE(pct, QStringLiteral(" 25% completado"));
   }
 
   // The progress window's texts, and the folder the report started in comes back.
@@ -413,9 +419,67 @@ class PreviewTest : public QObject {
     Previewed p;
     p.expect("PreviewClose");
     r.Run();
-    QCOMPARE(caption, QStringLiteral("Generating Report"));
-    QCOMPARE(pct, QStringLiteral(" 50% Completed"));
+    QCOMPARE(caption, QStringLiteral("Generando el reporte"));
+    QCOMPARE(pct, QStringLiteral(" 50% completado"));
     QCOMPARE(QDir::current().canonicalPath(), QDir(folder.path()).canonicalPath());
+  }
+
+  // The texts come from the settings file shipped with the program, put in the
+  // profile folder at the first run; a site's change to it is what the user sees.
+  void shippedTextsCanBeChanged() {
+    TestFolder folder;
+    Shown shown;
+    Numeros r;
+    QString caption;
+    r.onPrint = [&] { caption = r.progressWindow()->windowTitle(); };
+    Previewed p;
+    p.expect("PreviewClose");
+    r.Run();
+    QCOMPARE(caption, QStringLiteral("Generando el reporte"));
+    QVERIFY(QFile::exists(folder.file("PREVIEW.INI")));
+    QVERIFY(putIni(QStringLiteral("DISPLAY STRINGS 2.0"), QStringLiteral("ProgWinTitlePrvw"),
+                   QStringLiteral("Armando el listado"), QStringLiteral("PREVIEW.INI")));
+    Numeros otro;
+    otro.onPrint = [&] { caption = otro.progressWindow()->windowTitle(); };
+    Previewed q;
+    q.expect("PreviewClose");
+    otro.Run();
+    QCOMPARE(caption, QStringLiteral("Armando el listado"));
+    QCOMPARE(CargarTextosVistaPrevia().ButtonYesNo, QStringLiteral("&Sí|&No"));
+  }
+
+  // The previewer opens inside the screen's available area, and where the user
+  // left it the time before (brought inside when the screen got smaller).
+  void previewOpensInsideTheScreenAtItsPlace() {
+    TestFolder folder;
+    Shown shown;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect first, second;
+    auto run = [](QRect& seen, std::function<void(PreviewWindow*)> act) {
+      Numeros r;
+      Modals m;
+      m.then<PreviewWindow>([&seen, act](PreviewWindow* w) {
+        if (act) act(w);
+        seen = w->frameGeometry();
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
+      });
+      r.Run();
+      QCOMPARE(m.leftOver, QStringList());
+    };
+    QRect opened;
+    run(opened, {});
+    QVERIFY(area.contains(opened));
+    run(first, [&](PreviewWindow* w) { w->setGeometry(area.x() + 20, area.y() + 30, 400, 300); });
+    run(second, {});
+    QCOMPARE(second, first);
+    // A place off the screen comes back inside it.
+    putIni(QStringLiteral("VENTANA VISTA PREVIA"), QStringLiteral("X"), QString::number(area.right() + 500),
+           QStringLiteral("PREVIEW.INI"));
+    putIni(QStringLiteral("VENTANA VISTA PREVIA"), QStringLiteral("Alto"), QString::number(area.height() + 900),
+           QStringLiteral("PREVIEW.INI"));
+    QRect third;
+    run(third, {});
+    QVERIFY(area.contains(third));
   }
 };
 

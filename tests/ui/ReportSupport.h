@@ -22,6 +22,8 @@ struct Previewed {
   QList<QStringList> pages;
   std::vector<ReportPage> models;
   QString pdf96;  // when set, the pages also go there at 96 dpi
+  QString pdf;    // when set, the pages also go there as they print
+  QString title;  // the previewer's caption
   std::unique_ptr<QTimer> poll;
   // Waits for the previewer (the progress window comes first), reads its pages,
   // sets the copies and clicks `button`.
@@ -34,11 +36,13 @@ struct Previewed {
       if (!w || !w->isVisible()) return;
       poll->stop();
       shown = true;
+      title = w->windowTitle();
       for (int i = 0; i < w->report().pageCount(); ++i) {
         pages << w->report().page(i).texts();
         models.push_back(w->report().page(i));
       }
       if (!pdf96.isEmpty()) w->report().writePdf(pdf96, 96);
+      if (!pdf.isEmpty()) w->report().writePdf(pdf);
       w->findChild<QSpinBox*>(QStringLiteral("PreviewCopies"))->setValue(copies);
       QTest::mouseClick(w->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
     });
@@ -73,6 +77,41 @@ inline void sameAsPreview(const ReportPage& page, const QString& pdf, int index 
     QVERIFY2(qAbs(w->box.center().y() - want.center().y()) < 2, qPrintable(it.text));
     QVERIFY2(qAbs(w->box.height() - it.size * 1.15) < it.size * 0.3, qPrintable(it.text));
   }
+}
+
+// A page a reader can read: no text stands on another or touches it (the ink
+// boxes of the page model, at least 1.5 points apart side by side), every word
+// of the printed PDF lies inside the printable area and on no other word, and no
+// figure is shown as '#'.
+inline void readable(const std::vector<ReportPage>& models, const QString& pdf) {
+  const QRectF printable(Report::Margin - 0.5, Report::Margin - 0.5, Report::PageWidth - 2 * Report::Margin + 1,
+                         Report::PageHeight - 2 * Report::Margin + 1);
+  for (const ReportPage& page : models) {
+    std::vector<std::pair<QRectF, QString>> ink;
+    for (const ReportItem& it : page.items)
+      if (it.isText() && !it.text.trimmed().isEmpty()) ink.emplace_back(testpdf::expectedBox(it), it.text);
+    for (size_t i = 0; i < ink.size(); ++i)
+      for (size_t j = i + 1; j < ink.size(); ++j) {
+        const QRectF a = ink[i].first.adjusted(-0.75, 0, 0.75, 0), b = ink[j].first.adjusted(-0.75, 0, 0.75, 0);
+        const QRectF both = a.intersected(b);
+        QVERIFY2(both.isEmpty() || both.height() < 0.5,
+                 qPrintable(QStringLiteral("\"%1\" touches \"%2\"").arg(ink[i].second, ink[j].second)));
+      }
+  }
+  const auto pages = testpdf::readWords(pdf);
+  QVERIFY2(!pages.empty(), "pdftotext (poppler-utils) is needed");
+  QCOMPARE(pages.size(), models.size());
+  for (const testpdf::PageWords& words : pages)
+    for (size_t i = 0; i < words.size(); ++i) {
+      const testpdf::Word& w = words[i];
+      QVERIFY2(!w.text.contains(u'#'), qPrintable(QStringLiteral("hidden figure: ") + w.text));
+      QVERIFY2(printable.contains(w.box), qPrintable(QStringLiteral("outside the printable area: ") + w.text));
+      for (size_t j = i + 1; j < words.size(); ++j) {
+        const QRectF both = w.box.intersected(words[j].box);
+        QVERIFY2(both.isEmpty() || both.width() < 0.5 || both.height() < 0.5,
+                 qPrintable(QStringLiteral("\"%1\" on \"%2\"").arg(w.text, words[j].text)));
+      }
+    }
 }
 
 }  // namespace rsx

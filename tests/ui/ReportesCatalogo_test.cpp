@@ -138,6 +138,7 @@ QStringList lineas(const ReportPage& page) {
 struct Previewed {
   bool shown = false;
   std::vector<ReportPage> models;
+  QString pdf;  // when set, the pages also go there as they print
   QTimer poll;
   Previewed() {
     poll.setInterval(5);
@@ -147,6 +148,7 @@ struct Previewed {
       poll.stop();
       shown = true;
       for (int i = 0; i < w->report().pageCount(); ++i) models.push_back(w->report().page(i));
+      if (!pdf.isEmpty()) w->report().writePdf(pdf);
       QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
     });
     poll.start();
@@ -314,7 +316,7 @@ class ReportesCatalogoTest : public QObject {
     QCOMPARE(ListadoArticulos_Matriz(*f.t), 2);
     QVERIFY(!cancel.isActive());
     QVERIFY(!p.shown);
-    QCOMPARE(shown.shown.value(0), QStringLiteral("Are you sure you want to CANCEL this Report?"));
+    QCOMPARE(shown.shown.value(0), QStringLiteral("¿Está seguro de que quiere CANCELAR este reporte?"));
   }
 
   // The list in the order of its rubros and sub-rubros, read from the
@@ -504,6 +506,39 @@ class ReportesCatalogoTest : public QObject {
       ui::click(w, "CANCEL");
     });
     QVERIFY(Procedures::call("FormularioListasPrecios", t));
+  }
+
+  // Prices and costs as large as their fields hold, and descriptions as long,
+  // print whole: nothing runs into its neighbour, leaves the page or shows '#'.
+  void cifrasGrandesLegibles_data() {
+    QTest::addColumn<int>("reporte");
+    QTest::newRow("control de articulos") << 0;
+    QTest::newRow("lista de precios") << 1;
+    QTest::newRow("margenes") << 2;
+  }
+  void cifrasGrandesLegibles() {
+    QFETCH(int, reporte);
+    Folder f;
+    Thread& t = *f.t;
+    catalogoAgrupado(t);
+    const char* larga = "Turbina Francis de eje vertical para represa hidroeléctrica, con regulador y repuestos";
+    articulo(t, {.codigo = 30, .descripcion = larga, .familia = 1, .rubro = 2, .subRubro = 3, .iva = 1,
+                 .costo = "9999999999.999", .descripcionLista = larga, .uxb = 200});
+    articulo(t, {.codigo = 31, .descripcion = "Arandela", .familia = 1, .rubro = 2, .subRubro = 3, .iva = 1,
+                 .costo = "-9999999999.999", .uxb = 1});
+    lista(t, 5, "Mayorista");
+    precio(t, 5, 30, "9999999999.999", "-99.99");
+    precio(t, 5, 31, "-9999999999.999");
+    precio(t, 5, 11, "1.5");
+    ui::Messages shown;
+    Previewed p;
+    p.pdf = f.folder.file("grande.pdf");
+    if (reporte == 0) ListadoArticulos_Matriz(t);
+    else if (reporte == 1) ListaPrecios(t, 5);
+    else ListadoPreciosConMargen(t, 5);
+    QVERIFY(p.shown);
+    QVERIFY(shown.shown.isEmpty());
+    rsx::readable(p.models, p.pdf);
   }
 };
 

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QProcess>
 #include <QLabel>
 #include <QRadioButton>
 #include <QPrinter>
@@ -10,6 +11,7 @@
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
 #include "stock/ListadoMovimientoStock.h"
+#include "stock/Listado_RemitoMovStock.h"
 #include "stock/ListadoStockAFecha.h"
 #include "stock/ProcesoStock.h"
 #include "platform/settings/Profile.h"
@@ -196,6 +198,7 @@ class StockReportsTest : public QObject {
     QVERIFY(todo.indexOf(QStringLiteral("$38.50")) > todo.indexOf(QStringLiteral("$1.00")));
     sameAsPreview(p.models[0], c.folder.file("normal.pdf"));
     sameAsPreview(p.models[0], c.folder.file("normal96.pdf"));
+    readable(p.models, c.folder.file("normal.pdf"));
 
     // At sale prices: 3 x 15.000.
     OpcionesStockAFecha v = c.opciones(c.D);
@@ -223,6 +226,7 @@ class StockReportsTest : public QObject {
     Catalogo c;
     Shown shown;
     Previewed p;
+    p.pdf = c.folder.file("ranking.pdf");
     p.expect("PreviewClose");
     QCOMPARE(Listado_StockaFechaRanking2(*c.t, c.opciones(c.D)), 2);
     QCOMPARE(p.named("ART:Cod_Articulo"), (QStringList{"1", "2", "9", "8", "3", "6"}));
@@ -230,6 +234,7 @@ class StockReportsTest : public QObject {
     QVERIFY(p.named("LOC:TOTALSUBRUBRO").isEmpty());
     QCOMPARE(p.named("LOC:TOTALTOTAL"), QStringList{"$37.50"});
     QCOMPARE(p.all().last(), QStringLiteral("$37.50"));
+    readable(p.models, c.folder.file("ranking.pdf"));
   }
 
   // Every article that passes the only-stock test, those outside the choice with
@@ -258,6 +263,7 @@ class StockReportsTest : public QObject {
     o.FLIA = 1;
     o.SOLOLLEVASTOCK = soloStock;
     Previewed p;
+    p.pdf = c.folder.file("inventario.pdf");
     p.expect("PreviewClose");
     QCOMPARE(Listado_StockaFechaInventario2(*c.t, o), 2);
     QCOMPARE(p.named("ART:Cod_Articulo"), codigos);
@@ -272,6 +278,7 @@ class StockReportsTest : public QObject {
     QCOMPARE(cajas, int(codigos.size()));
     QCOMPARE(tildes, int(codigos.size()) - (codigos.contains("2") ? 1 : 0));
     QVERIFY(p.named("Titulo").value(0).startsWith(QStringLiteral("Listado de Inventario Stock a la fecha: ")));
+    readable(p.models, p.pdf);
   }
 
   // Two runs for different dates at once, on two Threads: the second runs whole
@@ -408,6 +415,7 @@ class StockReportsTest : public QObject {
     mov(*f.t, 2, 3, marzo + 4, "50");  // another article
     OpcionesMovStock o{1, 3, marzo + desde, marzo + hasta, todos};
     Previewed p;
+    p.pdf = f.folder.file("movimientos.pdf");
     if (!resumen.isEmpty()) p.expect("PreviewClose");
     QCOMPARE(ListadoMovimientoStock(*f.t, o), 2);
     QStringList vistos = p.named("STOCK");
@@ -418,6 +426,7 @@ class StockReportsTest : public QObject {
                           p.named("TOTALSALIDAS").value(0), p.named("STOCKFINAL").value(0)}),
              resumen);
     QVERIFY(shown.texts.isEmpty());
+    readable(p.models, p.pdf);
   }
 
   // Same moment: movement number order; a delivery note's movement names it; an
@@ -472,6 +481,95 @@ class StockReportsTest : public QObject {
     QVERIFY2(shown.captions.contains("Error de Acceso"), qPrintable(shown.captions.join(", ")));
     QCOMPARE(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
     QVERIFY(!QApplication::activeModalWidget());
+  }
+
+  // Figures of any size the fields hold print whole, in their column: a line of
+  // twelve digits, a negative one of the same size, a total of twelve digits;
+  // the previewer and the PDF carry the report's own title.
+  void cifrasGrandes() {
+    Catalogo c;
+    Shown shown;
+    {
+      Abiertas abiertas(*c.t);
+      ficha(*c.t, 20, "Contenedor", 1, 1, 1, true, "99999.999", "99999.999");
+      ficha(*c.t, 21, "Grúa", 1, 1, 1, true, "99999.999", "99999.999");
+      mov(*c.t, 20, 2, c.D, "9000000");
+      mov(*c.t, 21, 3, c.D, "5000000");
+    }
+    Previewed p;
+    p.pdf = c.folder.file("grandes.pdf");
+    p.expect("PreviewClose");
+    QCOMPARE(Listado_StockaFecha2(*c.t, c.opciones(c.D)), 2);
+    const QStringList montos = p.named("ART:Temp_Monto");
+    QVERIFY(montos.contains(QStringLiteral("$899,999,991,000.00")));
+    QVERIFY(montos.contains(QStringLiteral("($499,999,995,000.00)")));
+    QCOMPARE(p.named("LOC:TOTALTOTAL"), QStringList{"$399,999,996,037.50"});
+    QCOMPARE(p.named("LOC:TOTALFAMILIA").value(0), QStringLiteral("$399,999,996,038.50"));
+    readable(p.models, p.pdf);
+    const QString esperado = QStringLiteral("Listado de Stock Valorizado a la fecha: ") + formatPicture(u"@d17", c.D);
+    QCOMPARE(p.title, esperado);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {p.pdf});
+    QVERIFY(info.waitForFinished(30000));
+    const QString datos = QString::fromUtf8(info.readAllStandardOutput());
+    QCOMPARE(datos.section(QStringLiteral("Title:"), 1).section(u'\n', 0, 0).trimmed(), esperado);
+  }
+
+  // The printed delivery note: its lines, a long note under them and a large
+  // quantity stay inside their columns and the page.
+  void remitoLegible() {
+    Folder f;
+    Shown shown;
+    fila(*f.t, "RemitosMovStock", [](Record& r) {
+      r.set(u"Cod_RemitoMovStk", 4);
+      r.set(u"Fecha", 80000);
+      r.set(u"COD_CONCEPTO", 2);
+      r.setMemo(QStringLiteral("Entregar en el depósito de la calle Belgrano, puerta de atrás. ").repeated(4));
+    });
+    for (int i = 1; i <= 2; ++i)
+      fila(*f.t, "DetalleRemitoMovStock", [i](Record& r) {
+        r.set(u"COD_DETALLEREMMOVSTK", i);
+        r.set(u"Cod_RemitoMovStk", 4);
+        r.set(u"COD_ARTICULO", i);
+        r.set(u"CANTIDAD_UN", dec(i == 1 ? "99999999999.99" : "-3"));
+        r.setMemo(i == 1 ? QStringLiteral("Frágil: ") + QString(30, u'x') + QStringLiteral(" apilar de a dos") : QString());
+      });
+    Previewed p;
+    p.pdf = f.folder.file("remito.pdf");
+    p.expect("PreviewClose");
+    QCOMPARE(Listado_RemitoMovStock(*f.t, 4, 2), 2);
+    QCOMPARE(p.title, QStringLiteral("Remito de Movimiento de Stock Nº 4 (Duplicado)"));
+    readable(p.models, p.pdf);
+  }
+
+  // The movement listing with long texts in its columns: they go on to further
+  // lines of the detail, nothing runs into its neighbour.
+  void movimientosTextosLargos() {
+    Folder f;
+    Shown shown;
+    numeroMov = 0;
+    TableManager& cms = f.t->access(u"ConceptosMovStock");
+    cms.Open();
+    cms.buffer().clear();
+    cms.buffer().set(u"Cod_Concepto", 2);
+    QCOMPARE(cms.TryFetch(0), 0);
+    cms.buffer().set(u"Descripcion", "Ajuste por inventario anual del depósito central");
+    QCOMPARE(cms.Update(), 0);
+    cms.Close();
+    fila(*f.t, "RemitosMovStock", [](Record& r) {
+      r.set(u"Cod_RemitoMovStk", 12);
+      r.setReal(r.decl().fieldIndex(u"NRO_REMITO"), 123456789012.0);
+      r.set(u"Fecha", 1000);
+    });
+    mov(*f.t, 1, 2, 1000, "99999999999.99", true, 100, 12);
+    mov(*f.t, 1, 3, 1001, "12", false, 100, 12);
+    Previewed p;
+    p.pdf = f.folder.file("largos.pdf");
+    p.expect("PreviewClose");
+    ListadoMovimientoStock(*f.t, OpcionesMovStock{1, 0, 900, 1100, true});
+    QCOMPARE(p.named("MODODEV").value(0), QStringLiteral("D"));
+    QCOMPARE(p.named("ENTRADA").value(0), QStringLiteral("99,999,999,999.99"));
+    readable(p.models, p.pdf);
   }
 };
 
