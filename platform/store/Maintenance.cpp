@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/store/DriverText.h"
+
 #include "platform/runtime/Collation.h"
 
 namespace talomir::store::maintenance {
@@ -33,7 +35,7 @@ struct RawDb {
     }
     return rc;
   }
-  QString error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
+  QString error() const { return db ? driverCause(db, SQLITE_ERROR) : QString(); }
 };
 
 int fail(QString* errorText, int code, const QString& text) {
@@ -129,7 +131,7 @@ int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage,
     long long read = 0;
     const int rc = readFrom(scanSql, last, &last, &read);
     if (rc == SQLITE_DONE) break;
-    if (!salvage) return fail(errorText, errorCode(rc), QString::fromUtf8(sqlite3_errstr(rc)));
+    if (!salvage) return fail(errorText, errorCode(rc), driverCause(rc));
     ++out->unreadable;
     if (rc == -1 || failures > 100000) break;  // not even the query can be read
     // Single reads just past the broken place, then a jump that widens while
@@ -300,7 +302,7 @@ int snapshot(const QString& path, const QString& copyPath, QString* errorText) {
     QThread::msleep(20);
   }
   const int fin = sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) return fail(errorText, errorCode(rc), QString::fromUtf8(sqlite3_errstr(rc)));
+  if (rc != SQLITE_DONE) return fail(errorText, errorCode(rc), driverCause(rc));
   if (fin != SQLITE_OK) return fail(errorText, errorCode(fin), to.error());
   return Err::Ok;
 }
