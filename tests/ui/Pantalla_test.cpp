@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTabWidget>
+#include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
 #include <QStyleOptionTitleBar>
 #include <QtTest>
@@ -201,6 +202,15 @@ QStringList faultsOf(QWidget* window, const QRect& area, const QRect& placed) {
     if (!v->isVisible() || !v->model() || v->window() != window->window() || qobject_cast<QHeaderView*>(v)) continue;
     faults << listFaults(win, v, placed.width() < area.width() - 8);
   }
+  // An entry shows its whole value (a date, a code, a number).
+  for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+    if (!e->isVisible() || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal || isPartOfControl(e, window)) continue;
+    QStyleOptionFrame o;
+    o.initFrom(e);
+    const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e).width() - 4;
+    if (const int text = e->fontMetrics().horizontalAdvance(e->text()); text > room)
+      faults << QStringLiteral("%1: the entry %2 cuts \"%3\" (%4 px for %5)").arg(win, nameOf(e), e->text()).arg(room).arg(text);
+  }
   // A text to read shows lines of 80 characters.
   for (QAbstractScrollArea* a : window->findChildren<QAbstractScrollArea*>()) {
     auto* p = qobject_cast<QPlainTextEdit*>(a);
@@ -304,10 +314,15 @@ void seed() {
                        {"Domicilio", QStringLiteral("Av. Belgrano 1250")},
                        {"Telefono1", "0341 455-1234"},
                        {"NombreContacto", QStringLiteral("Juan Pérez")}});
-  // A delivery note with its concept chosen, as its form shows it.
+  // A delivery note with a concept of a long description chosen, as its form shows it.
+  insert(t, "ConceptosMovStock", {{"Cod_Concepto", "30"},
+                                  {"Descripcion", QStringLiteral("Devolución de mercadería en consignación al proveedor")},
+                                  {"TipoConcepto", "E"},
+                                  {"NIVELACCESO", "5"},
+                                  {"APLICACIONCONCEPTO", "A"}});
   insert(t, "RemitosMovStock", {{"Cod_RemitoMovStk", "1"},
                                 {"Fecha", QString::number(todayStd())},
-                                {"COD_CONCEPTO", "1"},
+                                {"COD_CONCEPTO", "30"},
                                 {"COD_USUARIO", "1"}});
 }
 
@@ -462,6 +477,16 @@ class PantallaTest : public QObject {
       QMdiSubWindow* sub = frame_->mdiArea()->subWindowList().last();
       QWidget* w = sub->widget();
       faults_ << faultsOf(w, viewport, sub->geometry());
+      // Maximised, a window gives its room to lists and texts: a number or a code
+      // keeps the width of its picture.
+      sub->showMaximized();
+      settle();
+      for (QLineEdit* e : w->findChildren<QLineEdit*>())
+        if (e->isVisible() && (e->alignment() & Qt::AlignRight) && !isPartOfControl(e, w) &&
+            e->width() > e->fontMetrics().horizontalAdvance(QString(24, u'0')))
+          faults_ << QStringLiteral("%1: maximised, the number entry %2 is %3 px wide").arg(procedure, nameOf(e)).arg(e->width());
+      sub->showNormal();
+      settle();
       if (procedure == QLatin1String("ExaminarArticulos") || procedure == QLatin1String("ExaminarRubros")) {
         sub->showMaximized();
         capture(frame_.get(), procedure);
