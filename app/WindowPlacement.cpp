@@ -69,18 +69,22 @@ void savePlace(const QString& section, const QRect& rect, bool maximized) {
 namespace {
 constexpr int kListRows = 10, kTextColumns = 80;
 
+const QHeaderView* columnsOf(const QAbstractItemView* v) {
+  const QHeaderView* h = nullptr;
+  if (auto* t = qobject_cast<const QTableView*>(v)) h = t->horizontalHeader();
+  else if (auto* t = qobject_cast<const QTreeView*>(v)) h = t->header();
+  return h && !h->isHidden() ? h : nullptr;
+}
+
+int headerHeight(const QAbstractItemView* v) {
+  const QHeaderView* h = columnsOf(v);
+  return h ? h->sizeHint().height() : 0;
+}
+
 int rowHeight(const QAbstractItemView* v) {
   if (auto* t = qobject_cast<const QTableView*>(v)) return t->verticalHeader()->defaultSectionSize();
   const int hint = v->model() && v->model()->rowCount() > 0 ? v->sizeHintForRow(0) : -1;
   return hint > 0 ? hint : v->fontMetrics().height() + 4;
-}
-
-int headerHeight(const QAbstractItemView* v) {
-  if (auto* t = qobject_cast<const QTableView*>(v); t && !t->horizontalHeader()->isHidden())
-    return t->horizontalHeader()->sizeHint().height();
-  if (auto* h = v->findChild<QHeaderView*>(); h && !h->isHidden() && h->orientation() == Qt::Horizontal)
-    return h->sizeHint().height();
-  return 0;
 }
 
 // A new minimum for `control`, which every layout of the window counts at once
@@ -92,13 +96,6 @@ void setMinimum(QWidget* control, QWidget* window, int width, int height) {
     if (w == window) break;
   }
   for (QLayout* l : window->findChildren<QLayout*>()) l->invalidate();
-}
-
-const QHeaderView* columnsOf(const QAbstractItemView* v) {
-  const QHeaderView* h = nullptr;
-  if (auto* t = qobject_cast<const QTableView*>(v)) h = t->horizontalHeader();
-  else if (auto* t = qobject_cast<const QTreeView*>(v)) h = t->header();
-  return h && !h->isHidden() ? h : nullptr;
 }
 
 bool isReadingText(const QWidget* w) {
