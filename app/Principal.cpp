@@ -497,8 +497,7 @@ void Principal::guardarPosicion() {
 // inside the work area and never larger than it; its place is kept when it closes.
 void Principal::ubicarHijo(QMdiSubWindow* sub, const QString& procedure) {
   const QSize area = mdi_->viewport()->size();
-  const QSize wanted = sub->sizeHint().expandedTo(sub->minimumSizeHint());
-  sub->setGeometry(openingRect(procedure, wanted, area));
+  sub->setGeometry(openingRect(procedure, contentSize(sub, sub->widget(), area), area));
 }
 
 namespace {

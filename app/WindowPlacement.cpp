@@ -1,6 +1,17 @@
 #include "app/WindowPlacement.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTreeView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -55,6 +66,133 @@ void savePlace(const QString& section, const QRect& rect, bool maximized) {
   s->Update(section, QStringLiteral("width"), (long long)rect.width());
 }
 
+namespace {
+constexpr int kListRows = 10, kTextColumns = 80;
+
+const QHeaderView* columnsOf(const QAbstractItemView* v) {
+  const QHeaderView* h = nullptr;
+  if (auto* t = qobject_cast<const QTableView*>(v)) h = t->horizontalHeader();
+  else if (auto* t = qobject_cast<const QTreeView*>(v)) h = t->header();
+  return h && !h->isHidden() ? h : nullptr;
+}
+
+int headerHeight(const QAbstractItemView* v) {
+  const QHeaderView* h = columnsOf(v);
+  return h ? h->sizeHint().height() : 0;
+}
+
+int rowHeight(const QAbstractItemView* v) {
+  if (auto* t = qobject_cast<const QTableView*>(v)) return t->verticalHeader()->defaultSectionSize();
+  const int hint = v->model() && v->model()->rowCount() > 0 ? v->sizeHintForRow(0) : -1;
+  return hint > 0 ? hint : v->fontMetrics().height() + 4;
+}
+
+// A new minimum for `control`, which every layout of the window counts at once
+// (not at the next layout pass): each caches its sizes.
+void setMinimum(QWidget* control, QWidget* window, int width, int height) {
+  control->setMinimumSize(width, height);
+  for (QWidget* w = control; w; w = w->parentWidget()) {
+    w->updateGeometry();
+    if (w == window) break;
+  }
+  for (QLayout* l : window->findChildren<QLayout*>()) l->invalidate();
+}
+
+bool isReadingText(const QWidget* w) {
+  if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return p->isReadOnly();
+  if (auto* t = qobject_cast<const QTextEdit*>(w)) return t->isReadOnly();
+  return false;
+}
+
+// Parts of a combo box (its popup list) are no lists of the window.
+bool insideCombo(const QWidget* w, const QWidget* content) {
+  for (const QWidget* p = w->parentWidget(); p && p != content; p = p->parentWidget())
+    if (qobject_cast<const QComboBox*>(p)) return true;
+  return false;
+}
+}  // namespace
+
+QSize contentSize(QWidget* window, QWidget* content, const QSize& area) {
+  struct Grown {
+    QWidget* control;
+    int from;
+  };
+  QList<Grown> taller, wider;
+  int growW = 0;
+  for (QAbstractScrollArea* a : content->findChildren<QAbstractScrollArea*>()) {
+    if (!a->isVisibleTo(content) || insideCombo(a, content)) continue;
+    if (auto* v = qobject_cast<QAbstractItemView*>(a)) {
+      if (qobject_cast<QHeaderView*>(v)) continue;
+      // Ten rows, whatever else shares the window's height.
+      const int rows = kListRows * rowHeight(v) + headerHeight(v) + 2 * v->frameWidth() +
+                       (v->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : v->horizontalScrollBar()->sizeHint().height());
+      if (v->minimumHeight() < rows) {
+        taller.append({v, v->minimumHeight()});
+        setMinimum(v, window, v->minimumWidth(), rows);
+      }
+      // Every column as the list sized it, beside the vertical scroll bar: the
+      // window opens that wide when the work area has room.
+      if (const QHeaderView* h = columnsOf(v)) {
+        const int wide = h->length() + 2 * v->frameWidth() + v->verticalScrollBar()->sizeHint().width() +
+                         (qobject_cast<QTableView*>(v) && !static_cast<QTableView*>(v)->verticalHeader()->isHidden()
+                              ? static_cast<QTableView*>(v)->verticalHeader()->width()
+                              : 0);
+        growW = std::max(growW, wide - std::max(v->width(), v->sizeHint().width()));
+      }
+    } else if (isReadingText(a)) {
+      // Lines of 80 characters, whatever else shares the window's width.
+      const int columns = kTextColumns * a->fontMetrics().horizontalAdvance(u'x') + 2 * a->frameWidth() +
+                          a->verticalScrollBar()->sizeHint().width() + 8;
+      if (a->minimumWidth() < columns) {
+        wider.append({a, a->minimumWidth()});
+        setMinimum(a, window, columns, a->minimumHeight());
+      }
+    }
+  }
+  // Never more than the work area holds: what does not fit comes off those minimums again.
+  // A sub-window not yet shown does not count its widget's minimum: its frame is added here.
+  auto minimum = [&] {
+    if (window == content) return window->minimumSizeHint();
+    const int frame = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return content->minimumSizeHint() + QSize(2 * frame, title + frame);
+  };
+  auto giveBack = [&](QList<Grown>& grown, auto extent, bool height) {
+    for (const Grown& g : grown) {
+      const int over = extent(minimum()) - extent(area);
+      if (over <= 0 || !area.isValid()) break;
+      const int now = extent(g.control->minimumSize());
+      const int to = std::max(g.from, now - over);
+      setMinimum(g.control, window, height ? g.control->minimumWidth() : to, height ? to : g.control->minimumHeight());
+    }
+  };
+  giveBack(taller, [](const QSize& z) { return z.height(); }, true);
+  giveBack(wider, [](const QSize& z) { return z.width(); }, false);
+  QSize s = window->sizeHint().expandedTo(minimum());
+  if (content->testAttribute(Qt::WA_Resized))
+    s = s.expandedTo(content->size() + (window->size() - window->contentsRect().size()).expandedTo(QSize()));
+  s.rwidth() += growW;
+  if (auto* sub = qobject_cast<const QMdiSubWindow*>(window)) s.setWidth(std::max(s.width(), titleWidth(sub)));
+  return s;
+}
+
+int titleWidth(const QMdiSubWindow* sub) {
+  // The label's share of a title bar, measured on a wide one: what is left after
+  // the icon and the buttons. Styles draw the title bold.
+  QStyleOptionTitleBar o;
+  o.initFrom(sub);
+  o.text = sub->windowTitle();
+  o.icon = sub->windowIcon();
+  o.titleBarFlags = sub->windowFlags();
+  o.subControls = QStyle::SC_All;
+  const int wide = 2000;
+  o.rect = QRect(0, 0, wide, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, sub));
+  const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarLabel, sub);
+  QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(sub->windowTitle()) + (wide - label.width()) + 8;
+}
+
 QRect openingRect(const QString& section, const QSize& wanted, const QSize& area) {
   const QRect bounds(QPoint(0, 0), area);
   SavedPlace saved;
@@ -73,7 +211,7 @@ namespace {
     if (!w.isWindow() || !frame || !frame->isVisible()) return;
     const QRect area = workArea();
     if (!area.isValid()) return;
-    const QSize wanted = w.size().expandedTo(w.sizeHint()).expandedTo(w.minimumSize());
+    const QSize wanted = contentSize(&w, &w, area.size()).expandedTo(w.size()).expandedTo(w.minimumSize());
     w.setGeometry(openingRect(w.objectName(), wanted, area.size()).translated(area.topLeft()));
     // Title bar and borders are known once the window shows: then the whole frame
     // is brought inside the work area.

@@ -2,6 +2,7 @@
 #include <QRect>
 #include <QString>
 
+class QMdiSubWindow;
 class QWidget;
 
 namespace talomir {
@@ -23,6 +24,15 @@ struct SavedPlace {
 // Nothing when the section holds no place (never saved, or cleared by the reset).
 bool loadPlace(const QString& section, SavedPlace& place);
 void savePlace(const QString& section, const QRect& rect, bool maximized);
+
+// The size at which `window` shows its content: what its layout asks for or it
+// was given, wide enough for its lists' columns and its title. Lists are given
+// room for ten rows and texts to read lines of 80 characters, as far as `area`
+// (the work area) holds them. `window` is a top-level window or a frame's
+// sub-window; `content` is the procedure's widget inside it (or the window itself).
+QSize contentSize(QWidget* window, QWidget* content, const QSize& area);
+// The width at which a frame's sub-window shows its whole title.
+int titleWidth(const QMdiSubWindow* sub);
 
 // The rectangle, relative to `area`, in which a window of `wanted` size opens.
 QRect openingRect(const QString& section, const QSize& wanted, const QSize& area);

@@ -7,7 +7,7 @@ pkgs=(
   libsqlite3-dev sqlite3 zip
   libzip-dev libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3-aiosmtpd openssl poppler-utils
+  python3-aiosmtpd python3-openpyxl openssl poppler-utils
   xvfb xauth
   qt6-translations-l10n
   clang libclang-rt-14-dev

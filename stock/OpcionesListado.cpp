@@ -13,6 +13,7 @@
 #include "data/Thread.h"
 #include "platform/runtime/Picture.h"
 #include "platform/tables/ErrorReporter.h"
+#include "platform/windows/Look.h"
 
 namespace talomir {
 
@@ -28,6 +29,7 @@ EntradaCodigo::EntradaCodigo(QWidget* parent, const char* nombre, const char* pi
   entry_ = new QLineEdit(parent);
   entry_->setObjectName(QString::fromLatin1(nombre));
   entry_->setAlignment(Qt::AlignRight);
+  fitEntryToPicture(entry_, picture_);
   button_ = botonOpciones(parent, nombreBoton, textoBoton);
   label_ = new QLabel(parent);
   setValue(0);
@@ -135,6 +137,7 @@ QPushButton* botonOpciones(QWidget* parent, const char* nombre, const QString& t
 QLineEdit* entradaFecha(QWidget* parent, const char* nombre) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(nombre));
+  fitEntryToPicture(e, QStringLiteral("@d17"));
   return e;
 }
 

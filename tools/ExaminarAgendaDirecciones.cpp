@@ -20,7 +20,8 @@ class ExaminarAgendaDirecciones : public BrowseWindow {
     // Entries without category or town are listed with those columns blank.
     b->addJoin(thread.access(u"RubrosAgenda"), QStringLiteral("RAG:RAG01"), {QStringLiteral("AGE:COD_RUBROAGENDA")});
     b->addJoin(thread.access(u"Localidades"), QStringLiteral("LOC:LOC01"), {QStringLiteral("AGE:COD_POSTAL")});
-    b->addColumn(QStringLiteral("Nombre"), QStringLiteral("AGE:Nombre"), QStringLiteral("@s40"));
+    // The name takes the width the list has to spare.
+    b->setStretchColumn(b->addColumn(QStringLiteral("Nombre"), QStringLiteral("AGE:Nombre"), QStringLiteral("@s40")));
     b->addColumn(QStringLiteral("Domicilio"), QStringLiteral("AGE:Domicilio"), QStringLiteral("@s40"));
     b->addColumn(QStringLiteral("Localidad"), QStringLiteral("LOC:NombreLocalidad"), QStringLiteral("@s50"));
     b->addColumn(QStringLiteral("Teléfono"), QStringLiteral("AGE:Telefono1"), QStringLiteral("@s20"), 0,

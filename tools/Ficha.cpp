@@ -62,10 +62,15 @@ FichaForm::FichaForm(Thread& thread, const QString& procedureName, const QString
 }
 
 void FichaForm::row(const QString& label, const QList<QWidget*>& controls) {
+  // A text or a group takes the height the form has to spare; the one-line rows
+  // keep theirs, their label on the entry's line.
+  const bool tall = controls.size() == 1 && (qobject_cast<QPlainTextEdit*>(controls.first()) ||
+                                             qobject_cast<QGroupBox*>(controls.first()));
+  if (tall) grid_->setRowStretch(rows_, 1);
   if (!label.isEmpty()) {
     auto* l = new QLabel(label, general_);
     if (!controls.isEmpty()) l->setBuddy(controls.first());
-    grid_->addWidget(l, rows_, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid_->addWidget(l, rows_, 0, Qt::AlignLeft | (tall ? Qt::AlignTop : Qt::AlignVCenter));
   }
   // One control spans the row; several take a column each (entry, button, name).
   if (controls.size() == 1) {
@@ -160,6 +165,10 @@ int FichaForm::Setup() {
   }
   chain(okButton());
   chain(cancelButton());
+  // Without a tall row the spare height goes below the last one.
+  bool stretches = false;
+  for (int r = 0; r < rows_; ++r) stretches = stretches || grid_->rowStretch(r) > 0;
+  if (!stretches) grid_->setRowStretch(rows_, 1);
   return UpdateForm::Setup();
 }
 

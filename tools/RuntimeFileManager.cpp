@@ -158,6 +158,7 @@ void RuntimeFileManagerWindow::CargaListaArchivos() {
     showRow(int(filas_.size()) - 1);
   }
   if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0));
+  for (int c = 2; c < list_->columnCount(); ++c) list_->resizeColumnToContents(c);
 }
 
 void RuntimeFileManagerWindow::showRow(int row) {

@@ -237,6 +237,7 @@ ExportTable ExportWindow::selectedTable() const {
       t.headers << columns_[i].title.trimmed();
       t.rightAligned << isRightAlignedPicture(columns_[i].picture);
       t.widths << columns_[i].width;
+      t.pictures << columns_[i].picture;
     }
   t.rows.reserve(rows_.size());
   for (const QStringList& r : rows_) {

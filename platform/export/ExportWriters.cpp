@@ -9,12 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTextDocument>
 #include <QXmlStreamWriter>
 #include <cstdio>
 #include <functional>
+
+#include "platform/runtime/Picture.h"
+#include "platform/runtime/StdDate.h"
 
 namespace talomir::ExportLib {
 
@@ -33,6 +37,8 @@ QString cell(const ExportTable& t, qsizetype row, qsizetype col) {
 }
 
 bool right(const ExportTable& t, qsizetype col) { return col < t.rightAligned.size() && t.rightAligned[col]; }
+
+QString picture(const ExportTable& t, qsizetype col) { return col < t.pictures.size() ? t.pictures[col] : QString(); }
 
 // Characters XML 1.0 cannot hold (most control characters) are dropped.
 QString xmlSafe(const QString& s) {
@@ -123,6 +129,73 @@ bool isRightAlignedPicture(const QString& picture) {
   return !(picture.size() >= 2 && picture[0] == u'@' && (picture[1] == u's' || picture[1] == u'S'));
 }
 
+TypedValue typedValue(const QString& picture, const QString& text) {
+  TypedValue v;
+  const PictureKind kind = pictureKind(picture);
+  if (kind == PictureKind::String || kind == PictureKind::Invalid || text.trimmed().isEmpty()) return v;
+  const std::optional<Decimal> d = deformat(picture, text);
+  if (!d || d->isOverflow()) return v;
+  switch (kind) {
+    case PictureKind::Number:
+    case PictureKind::Pattern:
+      v.kind = TypedValue::Number;
+      v.number = d->toDouble();
+      v.plain = d->toString();
+      break;
+    case PictureKind::Date: {
+      const QDate date = fromStdDate(int(d->scaledTo(0)));
+      if (!date.isValid()) return v;
+      v.kind = TypedValue::Date;
+      v.year = date.year(), v.month = date.month(), v.day = date.day();
+      v.plain = date.toString(Qt::ISODate);
+      break;
+    }
+    case PictureKind::Time: {
+      const QTime time = fromStdTime(int(d->scaledTo(0)));
+      if (!time.isValid()) return v;
+      v.kind = TypedValue::Time;
+      v.hour = time.hour(), v.minute = time.minute(), v.second = time.second();
+      v.plain = time.toString(QStringLiteral("HH:mm:ss"));
+      break;
+    }
+    default: break;
+  }
+  return v;
+}
+
+QString spreadsheetFormat(const QString& picture) {
+  const PictureKind kind = pictureKind(picture);
+  const int width = pictureWidth(picture);
+  switch (kind) {
+    case PictureKind::Date: return width == 8 ? QStringLiteral("dd/mm/yy") : QStringLiteral("dd/mm/yyyy");
+    case PictureKind::Time: return width == 5 ? QStringLiteral("hh:mm") : QStringLiteral("hh:mm:ss");
+    case PictureKind::Pattern: {
+      // Digits as digits (leading zeros kept), everything else literal.
+      QString f;
+      for (QChar c : formatPicture(picture, Decimal(0))) f += c.isDigit() ? QStringLiteral("0") : QStringLiteral("\\") + c;
+      return f;
+    }
+    case PictureKind::Number: break;
+    default: return {};
+  }
+  // Read from how the picture shows 1 and 1000: the currency before the digits,
+  // leading zeros, the decimals and whether thousands are grouped.
+  const QString one = formatPicture(picture, Decimal(1)).trimmed();
+  const QString thousand = formatPicture(picture, Decimal(1000)).trimmed();
+  const qsizetype first = one.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+  const qsizetype unit = one.lastIndexOf(u'1');
+  if (first < 0 || unit < 0) return QStringLiteral("General");
+  QString prefix = one.left(first);
+  int places = 0;
+  for (qsizetype i = unit + 2; i < one.size() && one[i].isDigit(); ++i) ++places;
+  const bool grouped = !thousand.contains(u'#') && thousand.contains(QRegularExpression(QStringLiteral("1[^0-9]000")));
+  QString digits = first < unit ? QString(unit - first + 1, u'0') : (grouped ? QStringLiteral("#,##0") : QStringLiteral("0"));
+  if (places) digits += u'.' + QString(places, u'0');
+  QString f = prefix.isEmpty() ? digits : u'"' + prefix.replace(u'"', QString()) + u'"' + digits;
+  if (formatPicture(picture, Decimal(-1)).contains(u'(')) f += u';' + QStringLiteral("(%1)").arg(f);
+  return f;
+}
+
 bool looksLikeFormula(const QString& text) {
   if (text.isEmpty()) return false;
   const QChar c = text[0];
@@ -179,6 +252,18 @@ WriteResult writeDelimited(const QString& path, const ExportTable& t, QChar deli
   return saveText(path, QByteArray("\xEF\xBB\xBF") + out.toUtf8());
 }
 
+namespace {
+QString typeName(const QString& picture) {
+  switch (pictureKind(picture)) {
+    case PictureKind::Number:
+    case PictureKind::Pattern: return QStringLiteral("numero");
+    case PictureKind::Date: return QStringLiteral("fecha");
+    case PictureKind::Time: return QStringLiteral("hora");
+    default: return QStringLiteral("texto");
+  }
+}
+}  // namespace
+
 WriteResult writeXml(const QString& path, const ExportTable& t) {
   QByteArray data;
   QXmlStreamWriter w(&data);
@@ -190,6 +275,7 @@ WriteResult writeXml(const QString& path, const ExportTable& t) {
   for (qsizetype c = 0; c < t.headers.size(); ++c) {
     w.writeStartElement(QStringLiteral("columna"));
     w.writeAttribute(QStringLiteral("numero"), QString::number(c + 1));
+    w.writeAttribute(QStringLiteral("tipo"), typeName(picture(t, c)));
     w.writeCharacters(xmlSafe(t.headers[c]));
     w.writeEndElement();
   }
@@ -200,6 +286,9 @@ WriteResult writeXml(const QString& path, const ExportTable& t) {
     for (qsizetype c = 0; c < t.headers.size(); ++c) {
       w.writeStartElement(QStringLiteral("celda"));
       w.writeAttribute(QStringLiteral("columna"), QString::number(c + 1));
+      // The value itself beside the shown text, for a program that reads the file.
+      if (const TypedValue v = typedValue(picture(t, c), cell(t, r, c)); v.kind != TypedValue::Text)
+        w.writeAttribute(QStringLiteral("valor"), v.plain);
       w.writeCharacters(xmlSafe(cell(t, r, c)));
       w.writeEndElement();
     }
@@ -235,14 +324,36 @@ WriteResult writeXlsx(const QString& path, const ExportTable& t) {
       worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), qBound(4, width, 80), nullptr);
       ok = worksheet_write_string(ws, 0, lxw_col_t(c), t.headers[c].toUtf8().constData(), head) == LXW_NO_ERROR;
     }
-    // Every cell is written as a string: a text such as "=1+1" stays text.
+    // Numbers, dates and times of the columns that have a picture for them are
+    // written as values in the picture's format, so a spreadsheet can sum them;
+    // everything else as a string: a text such as "=1+1" stays text.
+    QList<lxw_format*> valueFmt;
+    for (qsizetype c = 0; c < t.headers.size(); ++c) {
+      const QString f = spreadsheetFormat(picture(t, c));
+      lxw_format* fmt = nullptr;
+      if (!f.isEmpty()) {
+        fmt = workbook_add_format(wb);
+        format_set_num_format(fmt, f.toUtf8().constData());
+      }
+      valueFmt << fmt;
+    }
     for (qsizetype r = 0; ok && r < t.rows.size(); ++r)
       for (qsizetype c = 0; ok && c < t.headers.size(); ++c) {
         const QString s = cell(t, r, c);
-        if (s.isEmpty()) continue;
-        lxw_format* f = right(t, c) ? rightFmt : (s.contains(u'\n') ? wrapFmt : nullptr);
-        ok = worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), s.toUtf8().constData(), f) ==
-             LXW_NO_ERROR;
+        if (s.trimmed().isEmpty()) continue;
+        const lxw_row_t row = lxw_row_t(r + 1);
+        const TypedValue v = typedValue(picture(t, c), s);
+        lxw_error e = LXW_NO_ERROR;
+        if (v.kind == TypedValue::Number) {
+          e = worksheet_write_number(ws, row, lxw_col_t(c), v.number, valueFmt[c]);
+        } else if (v.kind == TypedValue::Date || v.kind == TypedValue::Time) {
+          lxw_datetime dt{v.year, v.month, v.day, v.hour, v.minute, double(v.second)};
+          e = worksheet_write_datetime(ws, row, lxw_col_t(c), &dt, valueFmt[c]);
+        } else {
+          lxw_format* f = right(t, c) ? rightFmt : (s.contains(u'\n') ? wrapFmt : nullptr);
+          e = worksheet_write_string(ws, row, lxw_col_t(c), s.toUtf8().constData(), f);
+        }
+        ok = e == LXW_NO_ERROR;
       }
     if (ok && !t.headers.isEmpty()) worksheet_freeze_panes(ws, 1, 0);
     const bool closed = workbook_close(wb) == LXW_NO_ERROR;

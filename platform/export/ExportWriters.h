@@ -19,6 +19,7 @@ struct ExportTable {
   QStringList headers;
   QList<bool> rightAligned;  // per column; numbers, dates and times right
   QList<int> widths;         // per column, in characters (0 = from the texts)
+  QStringList pictures;      // per column, the list's picture; none: the column is text
   QList<QStringList> rows;   // a row shorter than the headers is blank-filled
 };
 
@@ -29,6 +30,20 @@ struct WriteResult {
 
 // Text columns (@s pictures) align left, everything else right.
 bool isRightAlignedPicture(const QString& picture);
+
+// A cell's value as a spreadsheet takes it: numbers (number and pattern pictures)
+// as numbers, dates and times as such; text columns, blank cells and texts that
+// are no value of their picture ("####") stay text.
+struct TypedValue {
+  enum Kind { Text, Number, Date, Time } kind = Text;
+  double number = 0;  // Number
+  QString plain;      // the value in a neutral form: "-1560.5", "2026-12-17", "08:30:00"
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+TypedValue typedValue(const QString& picture, const QString& text);
+// The spreadsheet number format that shows values as the picture does
+// ("#,##0.00", "$#,##0.000", "dd/mm/yyyy", "hh:mm"); empty for text.
+QString spreadsheetFormat(const QString& picture);
 
 // A text that a spreadsheet would take for a formula: it starts with =, +, -,
 // @, a tab or a carriage return and is not a plain number ("-10" and "+3,5" are

@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/store/DriverText.h"
+
 #include "platform/runtime/Collation.h"
 
 namespace talomir::store::maintenance {
@@ -39,7 +41,7 @@ struct RawDb {
     }
     return rc;
   }
-  QString error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
+  QString error() const { return db ? driverCause(db, SQLITE_ERROR) : QString(); }
 };
 
 int fail(QString* errorText, int code, const QString& text) {
@@ -137,7 +139,7 @@ int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage,
     long long read = 0;
     const int rc = readFrom(scanSql, last, &last, &read);
     if (rc == SQLITE_DONE) break;
-    if (!salvage) return fail(errorText, errorCode(rc), QString::fromUtf8(sqlite3_errstr(rc)));
+    if (!salvage) return fail(errorText, errorCode(rc), driverCause(rc));
     ++out->unreadable;
     if (rc == -1 || failures > 100000) break;  // not even the query can be read
     // Single reads just past the broken place, then a jump that widens while
@@ -459,7 +461,7 @@ class OneMoment {
  private:
   int failed(int rc, sqlite3* db, std::vector<FileCopy>& files, size_t i, int* bad) {
     if (busy(rc)) return Err::FileLocked;
-    files[i].why = QString::fromUtf8(sqlite3_errmsg(db));
+    files[i].why = driverCause(db, rc);
     *bad = int(i);
     return Err::BadFile;
   }

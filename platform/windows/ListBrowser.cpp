@@ -152,6 +152,8 @@ ListBrowser::ListBrowser(TableManager& primary, QWidget* parent)
   view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  // Rows one line of text high: more of the list shows in the same height.
+  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
   view_->horizontalHeader()->setStretchLastSection(false);
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   view_->setTabKeyNavigation(false);
@@ -277,7 +279,9 @@ int ListBrowser::naturalWidth(int column) const {
   const BrowseColumn& c = columns_[column];
   QHeaderView* header = view_->horizontalHeader();
   const int margin = view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-  const int title = header->fontMetrics().horizontalAdvance(c.title) + 2 * margin + 4;
+  QFont titleFont = header->font();
+  titleFont.setBold(true);  // the current row's titles are drawn bold
+  const int title = QFontMetrics(titleFont).horizontalAdvance(c.title) + 2 * margin + 4;
   const int cell = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 6;
   int content;
   if (c.icon) {

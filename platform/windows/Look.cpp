@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextEdit>
 
 #include "platform/runtime/Picture.h"
@@ -75,6 +77,26 @@ int pictureTextWidth(const QFontMetrics& fm, const QString& picture, int chars) 
   const PictureKind kind = pictureKind(picture);
   if (kind == PictureKind::String || kind == PictureKind::Invalid) return fm.averageCharWidth() * chars;
   return fm.horizontalAdvance(QString(chars, u'0'));
+}
+
+void fitEntryToPicture(QLineEdit* entry, const QString& picture) {
+  const PictureKind kind = pictureKind(picture);
+  if (kind == PictureKind::Invalid) return;
+  constexpr int kTextEntryChars = 12;
+  auto widthFor = [&](int chars) {
+    QStyleOptionFrame o;
+    o.initFrom(entry);
+    const QSize text(pictureTextWidth(entry->fontMetrics(), picture, chars), entry->fontMetrics().height());
+    return entry->style()->sizeFromContents(QStyle::CT_LineEdit, &o, text, entry).width();
+  };
+  const int chars = pictureWidth(picture);
+  if (kind == PictureKind::String) {
+    entry->setMinimumWidth(widthFor(std::min(chars + 1, kTextEntryChars)));
+    return;
+  }
+  const int width = std::max(entry->minimumSizeHint().width(), widthFor(chars + 1));
+  entry->setMinimumWidth(width);
+  entry->setMaximumWidth(width);
 }
 
 QRect placeInside(QRect want, const QRect& area) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFontMetrics;
+class QLineEdit;
 class QWidget;
 
 namespace talomir {
@@ -22,6 +23,11 @@ QIcon programIcon(const QString& name);
 // Pixels that `chars` characters of a picture's kind take in `fm`: digits for
 // numbers, dates and times, average characters for text.
 int pictureTextWidth(const QFontMetrics& fm, const QString& picture, int chars);
+
+// An entry as wide as its picture needs: numbers, codes, dates and times exactly
+// that wide (never cut by a crowded row, never stretched by a wide window),
+// text entries at least as wide as a short text of their picture.
+void fitEntryToPicture(QLineEdit* entry, const QString& picture);
 
 // `want` moved and, when it does not fit, shrunk to lie inside `area`.
 QRect placeInside(QRect want, const QRect& area);

@@ -9,8 +9,6 @@
 
 #include "platform/runtime/Picture.h"
 #include "platform/windows/Look.h"
-#include <QStyle>
-#include <QStyleOptionFrame>
 
 namespace talomir {
 
@@ -30,17 +28,12 @@ void RecordBinding::bindEntry(QLineEdit* entry, const QString& field, const QStr
     entry->setMaxLength(record_->decl().fields[b.field].length);
   const PictureKind kind = pictureKind(b.picture);
   if (kind == PictureKind::Number || kind == PictureKind::Pattern) {
-    // A number entry takes no more characters than its picture shows, lines them
-    // up on the last digit, and is as wide as its picture.
+    // A number entry takes no more characters than its picture shows and lines
+    // them up on the last digit.
     entry->setMaxLength(pictureWidth(b.picture));
     entry->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QStyleOptionFrame o;
-    o.initFrom(entry);
-    const QSize text(pictureTextWidth(entry->fontMetrics(), b.picture, pictureWidth(b.picture) + 1),
-                     entry->fontMetrics().height());
-    entry->setMaximumWidth(std::max(entry->minimumSizeHint().width(),
-                                    entry->style()->sizeFromContents(QStyle::CT_LineEdit, &o, text, entry).width()));
   }
+  fitEntryToPicture(entry, b.picture);
   bindings_.append(b);
 }
 

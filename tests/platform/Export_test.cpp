@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -295,4 +296,62 @@ TEST(Export, PrintingLaysTheTableOnPages) {
   const QByteArray pdf = f.readAll();
   EXPECT_TRUE(pdf.startsWith("%PDF"));
   EXPECT_GT(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
+}
+
+// A spreadsheet gets numbers it can sum, dates and times it can sort, and text as
+// text: the .xlsx read back by openpyxl (as a user's spreadsheet program would).
+TEST(Export, SpreadsheetCellsCarryTheirValues) {
+  QTemporaryDir dir;
+  ExportTable t;
+  t.title = "Artículos";
+  t.headers = {"Cod.", "Descripción", "P. Venta", "Stock", "Fecha", "Hora", "Nº"};
+  t.pictures = {"@n8", "@s80", "@n$-14.3", "@n-10", "@D6", "@T1", "@P####-########P"};
+  t.rightAligned = {true, false, true, true, true, true, true};
+  t.rows = {{"1001", "=1+1", "$1,560.000", "120", "17/12/2026", "08:30", "0001-00000042"},
+            {"1002", "0042", "-$12.500", "-5", "01/01/2001", "23:59", "0002-00001000"},
+            {"1003", "Arandela", "", "####", "", "", ""}};
+  const QString path = dir.filePath("t.xlsx");
+  ASSERT_TRUE(writeXlsx(path, t).ok);
+
+  const char* script = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for row in ws.iter_rows(min_row=2):
+    print("|".join("%s:%s:%s" % (type(c.value).__name__, c.value, c.number_format) for c in row))
+print("sum", sum(c.value for c in ws["C"][1:] if isinstance(c.value, (int, float))),
+      sum(c.value for c in ws["D"][1:] if isinstance(c.value, (int, float))))
+)";
+  QProcess py;
+  py.start("/usr/bin/python3", {"-c", script, path});
+  ASSERT_TRUE(py.waitForFinished(30000));
+  ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+  const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines[0].toStdString(),
+            "int:1001:#,##0|str:=1+1:General|int:1560:\"$\"#,##0.000|int:120:#,##0|"
+            "datetime:2026-12-17 00:00:00:dd/mm/yyyy|time:08:30:00:hh:mm|int:100000042:0000\\-00000000");
+  EXPECT_EQ(lines[1].toStdString(),
+            "int:1002:#,##0|str:0042:General|float:-12.5:\"$\"#,##0.000|int:-5:#,##0|"
+            "datetime:2001-01-01 00:00:00:dd/mm/yyyy|time:23:59:00:hh:mm|int:200001000:0000\\-00000000");
+  // Blank cells stay empty; a value too large to show ("####") stays the text shown.
+  EXPECT_EQ(lines[2].toStdString(), "int:1003:#,##0|str:Arandela:General|NoneType:None:General|str:####:General|"
+                                    "NoneType:None:General|NoneType:None:General|NoneType:None:General");
+  EXPECT_EQ(lines[3].toStdString(), "sum 1547.5 115");
+}
+
+// XML says each column's type and carries each value beside the text shown.
+TEST(Export, XmlNamesTypesAndValues) {
+  QTemporaryDir dir;
+  ExportTable t;
+  t.headers = {"Descripción", "Stock", "Fecha"};
+  t.pictures = {"@s20", "@n-10", "@D6"};
+  t.rows = {{"Tuerca", "-1,234", "17/12/2026"}};
+  ASSERT_TRUE(writeXml(dir.filePath("t.xml"), t).ok);
+  QFile f(dir.filePath("t.xml"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray xml = f.readAll();
+  for (const char* want : {"tipo=\"texto\"", "tipo=\"numero\"", "tipo=\"fecha\"", "valor=\"-1234\">-1,234<",
+                           "valor=\"2026-12-17\">17/12/2026<"})
+    EXPECT_TRUE(xml.contains(want)) << want << "\n" << xml.toStdString();
+  EXPECT_FALSE(xml.contains("valor=\"Tuerca\""));
 }

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "StoreFixture.h"
 #include "platform/runtime/Collation.h"
 #include "platform/settings/Profile.h"
+#include "platform/store/Maintenance.h"
 #include "platform/tables/Transaction.h"
 #include "platform/tables/ViewReader.h"
 #include "support/DamagedPage.h"
@@ -457,4 +459,51 @@ TEST_F(StoreFaults, AnEmptyDataFileIsDamagedAndOnlyAMissingOneIsCreated) {
   EXPECT_EQ(QFileInfo(path).size(), 0);  // left as found, for the repair
   EXPECT_EQ(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
   EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*.nuevo-*")}), QStringList());
+}
+
+// What SQLite says of a file it cannot read reaches the user in Spanish, with
+// the driver's code in parentheses for support; its English text never.
+TEST_F(StoreFaults, DriverFailuresAreNamedInSpanishWithTheirCode) {
+  const QString notADb = folder.file("texto.tps");
+  touch(notADb, QByteArray(8192, 'x'));
+  // A real file whose pages past the first are overwritten.
+  const QString damaged = folder.file("danado.tps");
+  {
+    OtherStation s(damaged);
+    ASSERT_EQ(s.exec("CREATE TABLE t(a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000)"
+                     " INSERT INTO t SELECT printf('fila %d con algo de texto', i) FROM n"),
+              SQLITE_OK);
+  }
+  {
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(4096);
+    f.write(QByteArray(int(f.size()) - 4096, char(0xA5)));
+  }
+  namespace mnt = store::maintenance;
+  struct Case {
+    const char* what;
+    std::function<int(QString*)> run;
+    const char* cause;
+  } cases[] = {
+      {"copy of a text file",
+       [&](QString* e) {
+         std::vector<mnt::FileCopy> files{{notADb, folder.file("c1")}};
+         const int rc = mnt::snapshotTogether(files, e);
+         *e = files[0].why;
+         return files[0].raw ? store::Err::BadFile : rc;
+       },
+       "no es un archivo de datos del sistema (26)"},
+      {"pack of a text file", [&](QString* e) { return mnt::pack(notADb, e); },
+       "no es un archivo de datos del sistema (26)"},
+      {"pack of a damaged file", [&](QString* e) { return mnt::pack(damaged, e); },
+       "el archivo de datos está dañado (11)"},
+  };
+  for (const Case& c : cases) {
+    QString text;
+    EXPECT_NE(c.run(&text), store::Err::Ok) << c.what;
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.cause))) << c.what << ": " << text.toStdString();
+    for (const char* english : {"database", "malformed", "disk image", "file is"})
+      EXPECT_FALSE(text.contains(QLatin1String(english))) << c.what << ": " << text.toStdString();
+  }
 }

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -32,6 +33,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTabWidget>
+#include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
+#include <QStyleOptionTitleBar>
 #include <QtTest>
 
 #include "UiSupport.h"
@@ -42,7 +46,9 @@
 #include "app/VentanaPresentacionLogin.h"
 #include "app/WindowPlacement.h"
 #include "data/Globals.h"
+#include "data/Passwords.h"
 #include "data/Thread.h"
+#include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/windows/ListBrowser.h"
@@ -52,6 +58,10 @@
 using namespace talomir;
 
 namespace {
+
+// Procedures that work without a window of their own (the stock recomputation
+// tells its progress in the frame's status bar).
+const QStringList kWithoutWindow = {QStringLiteral("ReprocesoGeneralStock")};
 
 // A 1366x768 screen less a task bar and the frame's title bar.
 const QRect kFrame(0, 0, 1366, 768 - 40 - 30);
@@ -82,6 +92,83 @@ bool isControl(const QWidget* w) {
          qobject_cast<const QTabBar*>(w) || qobject_cast<const QGroupBox*>(w);
 }
 
+// The width a column's title takes as the header paints it: text, icon, sort mark.
+int headerNeed(QHeaderView* h, int i) {
+  QStyleOptionHeader o;
+  o.initFrom(h);
+  o.section = i;
+  o.orientation = Qt::Horizontal;
+  o.text = h->model()->headerData(i, Qt::Horizontal).toString();
+  o.icon = qvariant_cast<QIcon>(h->model()->headerData(i, Qt::Horizontal, Qt::DecorationRole));
+  if (h->isSortIndicatorShown() && h->sortIndicatorSection() == i) o.sortIndicator = QStyleOptionHeader::SortDown;
+  const QVariant font = h->model()->headerData(i, Qt::Horizontal, Qt::FontRole);
+  QFont f = font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : h->font();
+  f.setBold(f.bold() || h->highlightSections());  // the current row's titles are drawn bold
+  o.fontMetrics = QFontMetrics(f);
+  return h->style()->sizeFromContents(QStyle::CT_HeaderSection, &o, QSize(), h).width();
+}
+
+// A list shows its column titles whole, its columns and cells whole where the
+// window has room for them, and at least ten rows.
+QStringList listFaults(const QString& win, QAbstractItemView* v, bool couldBeWider) {
+  QStringList faults;
+  QHeaderView* h = nullptr;
+  if (auto* t = qobject_cast<QTableView*>(v)) h = t->horizontalHeader();
+  else if (auto* t = qobject_cast<QTreeView*>(v)) h = t->header();
+  const int row = qobject_cast<QTableView*>(v) ? static_cast<QTableView*>(v)->verticalHeader()->defaultSectionSize()
+                                               : std::max(v->sizeHintForRow(0), v->fontMetrics().height());
+  if (v->viewport()->height() < 10 * row - 2)
+    faults << QStringLiteral("%1: the list %2 shows %3 rows").arg(win, nameOf(v)).arg(v->viewport()->height() / std::max(row, 1));
+  if (qobject_cast<QListView*>(v)) {
+    // A list of lines: each line whole when the window has room to be wider.
+    for (int r = 0; couldBeWider && r < std::min(v->model()->rowCount(v->rootIndex()), 30); ++r) {
+      const QModelIndex ix = v->model()->index(r, 0, v->rootIndex());
+      QFont f = v->font();
+      if (const QVariant font = ix.data(Qt::FontRole); font.canConvert<QFont>()) f = qvariant_cast<QFont>(font);
+      const int need = QFontMetrics(f).horizontalAdvance(ix.data(Qt::DisplayRole).toString()) + 8;
+      if (need > v->viewport()->width()) {
+        faults << QStringLiteral("%1: the line \"%2\" of %3 needs %4 px, the list has %5")
+                      .arg(win, ix.data(Qt::DisplayRole).toString().left(40), nameOf(v))
+                      .arg(need)
+                      .arg(v->viewport()->width());
+        break;
+      }
+    }
+  }
+  if (!h || h->isHidden()) return faults;
+  if (couldBeWider && h->length() > v->viewport()->width() + 1)
+    faults << QStringLiteral("%1: the columns of %2 go %3 px past its edge while the window could be wider")
+                  .arg(win, nameOf(v))
+                  .arg(h->length() - v->viewport()->width());
+  const int cellMargin = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
+  for (int i = 0; i < h->count(); ++i) {
+    if (h->isSectionHidden(i) || h->sectionSize(i) == 0) continue;
+    const QString title = v->model()->headerData(i, Qt::Horizontal).toString();
+    const int need = headerNeed(h, i);
+    if (h->sectionSize(i) < need)
+      faults << QStringLiteral("%1: the title \"%2\" of %3 needs %4 px, its column has %5")
+                    .arg(win, title, nameOf(v))
+                    .arg(need)
+                    .arg(h->sectionSize(i));
+    for (int r = 0; r < std::min(v->model()->rowCount(v->rootIndex()), 30); ++r) {
+      const QModelIndex ix = v->model()->index(r, i, v->rootIndex());
+      const QString text = ix.data(Qt::DisplayRole).toString();
+      int cell = v->fontMetrics().horizontalAdvance(text) + cellMargin;
+      if (!ix.data(Qt::DecorationRole).isNull()) cell += v->iconSize().isValid() ? v->iconSize().width() : 16;
+      // A cell may be cut where the list has no room left; not while it has room
+      // on its right or its window could be wider.
+      if (h->sectionSize(i) < cell && (couldBeWider || h->length() < v->viewport()->width())) {
+        faults << QStringLiteral("%1: the cell \"%2\" under \"%3\" needs %4 px, its column has %5")
+                      .arg(win, text, title)
+                      .arg(cell)
+                      .arg(h->sectionSize(i));
+        break;
+      }
+    }
+  }
+  return faults;
+}
+
 // What is wrong with the look of `window`, one text per fault ("" when nothing).
 QStringList faultsOf(QWidget* window, const QRect& area, const QRect& placed) {
   QStringList faults;
@@ -97,7 +184,7 @@ QStringList faultsOf(QWidget* window, const QRect& area, const QRect& placed) {
                   .arg(area.height());
   QList<QPair<QWidget*, QRect>> controls;
   for (QWidget* c : window->findChildren<QWidget*>()) {
-    if (c->window() != window || !c->isVisible() || !isControl(c) || isPartOfControl(c, window)) continue;
+    if (c->window() != window->window() || !c->isVisible() || !isControl(c) || isPartOfControl(c, window)) continue;
     const QRect r(c->mapTo(window, QPoint(0, 0)), c->size());
     if (r.isEmpty()) continue;
     if (!window->rect().contains(r))
@@ -112,22 +199,68 @@ QStringList faultsOf(QWidget* window, const QRect& area, const QRect& placed) {
         faults << QStringLiteral("%1: %2 and %3 overlap").arg(win, nameOf(a), nameOf(b));
     }
   for (QAbstractItemView* v : window->findChildren<QAbstractItemView*>()) {
-    if (!v->isVisible() || !v->model()) continue;
-    QHeaderView* h = nullptr;
-    if (auto* t = qobject_cast<QTableView*>(v)) h = t->horizontalHeader();
-    else if (auto* t = qobject_cast<QTreeView*>(v)) h = t->header();
-    if (!h || h->isHidden()) continue;
-    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-    for (int i = 0; i < h->count(); ++i) {
-      if (h->isSectionHidden(i) || h->sectionSize(i) == 0) continue;
-      const QString title = v->model()->headerData(i, Qt::Horizontal).toString();
-      const int need = h->fontMetrics().horizontalAdvance(title) + 2 * margin;
-      if (h->sectionSize(i) < need)
-        faults << QStringLiteral("%1: the title \"%2\" of %3 needs %4 px, its column has %5")
-                      .arg(win, title, nameOf(v))
-                      .arg(need)
-                      .arg(h->sectionSize(i));
+    if (!v->isVisible() || !v->model() || v->window() != window->window() || qobject_cast<QHeaderView*>(v)) continue;
+    faults << listFaults(win, v, placed.width() < area.width() - 8);
+  }
+  // An entry shows its whole value (a date, a code, a number).
+  for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+    if (!e->isVisible() || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal || isPartOfControl(e, window)) continue;
+    QStyleOptionFrame o;
+    o.initFrom(e);
+    const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e).width() - 4;
+    if (const int text = e->fontMetrics().horizontalAdvance(e->text()); text > room)
+      faults << QStringLiteral("%1: the entry %2 cuts \"%3\" (%4 px for %5)").arg(win, nameOf(e), e->text()).arg(room).arg(text);
+  }
+  // A text to read shows lines of 80 characters.
+  for (QAbstractScrollArea* a : window->findChildren<QAbstractScrollArea*>()) {
+    auto* p = qobject_cast<QPlainTextEdit*>(a);
+    auto* t = qobject_cast<QTextEdit*>(a);
+    if (!a->isVisible() || !((p && p->isReadOnly()) || (t && t->isReadOnly()))) continue;
+    const int columns = a->viewport()->width() / std::max(1, a->fontMetrics().horizontalAdvance(u'x'));
+    if (columns < 80) faults << QStringLiteral("%1: the text %2 shows lines of %3 characters").arg(win, nameOf(a)).arg(columns);
+  }
+  for (QLabel* l : window->findChildren<QLabel*>()) {
+    if (l->window() != window->window() || !l->isVisible() || l->text().isEmpty() || isPartOfControl(l, window)) continue;
+    // The text shows whole: as wide as one line of it, or as tall as its wrapped lines.
+    const bool cut = l->wordWrap() ? l->height() < l->heightForWidth(l->width())
+                                   : l->width() < l->sizeHint().width() || l->height() < l->sizeHint().height();
+    if (cut)
+      faults << QStringLiteral("%1: the text \"%2\" is cut (%3x%4 px, it needs %5x%6)")
+                    .arg(win, l->text().left(40))
+                    .arg(l->width())
+                    .arg(l->height())
+                    .arg(l->sizeHint().width())
+                    .arg(l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height());
+    // A label names the control beside it: on the same line, not far above it.
+    if (QWidget* b = l->buddy(); b && b->isVisible()) {
+      const QRect lr(l->mapTo(window, QPoint(0, 0)), l->size()), br(b->mapTo(window, QPoint(0, 0)), b->size());
+      const int centre = lr.center().y();
+      // A tall control (a text) may have its label at its top left or just above it.
+      const bool beside = br.height() > 2 * lr.height()
+                              ? (lr.top() >= br.top() - 4 && lr.top() <= br.top() + lr.height()) ||
+                                    (lr.bottom() <= br.top() && br.top() - lr.bottom() <= 16)
+                              : centre >= br.top() && centre <= br.bottom();
+      if (!beside)
+        faults << QStringLiteral("%1: \"%2\" is not beside %3 (label at y %4, its entry from %5 to %6)")
+                      .arg(win, l->text(), nameOf(b))
+                      .arg(centre)
+                      .arg(br.top())
+                      .arg(br.bottom());
     }
+  }
+  // A child of the frame shows its whole title: the label part of its title bar
+  // holds the text as the style draws it (bold).
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+    QStyleOptionTitleBar o;
+    o.initFrom(sub);
+    o.titleBarFlags = sub->windowFlags();
+    o.subControls = QStyle::SC_All;
+    o.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, sub));
+    const int room = sub->style()->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarLabel, sub).width();
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    if (const int text = QFontMetrics(bold).horizontalAdvance(sub->windowTitle()); room < text)
+      faults << QStringLiteral("%1: the title \"%2\" is cut (%3 px for %4)").arg(win, sub->windowTitle()).arg(room).arg(text);
   }
   return faults;
 }
@@ -171,6 +304,26 @@ void seed() {
                             {"PrecioCosto", QString::number(12.5 * (i + 1))},
                             {"PrecioVenta", QString::number(18.75 * (i + 1))},
                             {"Stock_Unidades", QString::number(i == 2 ? -3 : 120 * i)}});
+  insert(t, "Usuarios", {{"COD_USUARIO", "1"},
+                         {"Nombre_Usuario", QStringLiteral("Ana Pérez")},
+                         {"Login_Usuario", "ana"},
+                         {"PASSWORD_USUARIO", hashPassword(QStringLiteral("clave"))},
+                         {"NIVELACCESO", "9"}});
+  insert(t, "Agenda", {{"COD_AGENDA", "1"},
+                       {"Nombre", QStringLiteral("Distribuidora Ferretera del Litoral SRL")},
+                       {"Domicilio", QStringLiteral("Av. Belgrano 1250")},
+                       {"Telefono1", "0341 455-1234"},
+                       {"NombreContacto", QStringLiteral("Juan Pérez")}});
+  // A delivery note with a concept of a long description chosen, as its form shows it.
+  insert(t, "ConceptosMovStock", {{"Cod_Concepto", "30"},
+                                  {"Descripcion", QStringLiteral("Devolución de mercadería en consignación al proveedor")},
+                                  {"TipoConcepto", "E"},
+                                  {"NIVELACCESO", "5"},
+                                  {"APLICACIONCONCEPTO", "A"}});
+  insert(t, "RemitosMovStock", {{"Cod_RemitoMovStk", "1"},
+                                {"Fecha", QString::number(todayStd())},
+                                {"COD_CONCEPTO", "30"},
+                                {"COD_USUARIO", "1"}});
 }
 
 }  // namespace
@@ -185,6 +338,7 @@ class PantallaTest : public QObject {
   QStringList faults_;
   QTimer watcher_;
   QString captures_;
+  int modalsChecked_ = 0;
 
   QRect area() const { return workArea(); }
 
@@ -212,6 +366,7 @@ class PantallaTest : public QObject {
     // Message windows stand over the screen's centre; every other window over the work area.
     const QRect where = qobject_cast<WindowController*>(w) ? area() : w->screen()->geometry();
     faults_ << faultsOf(w, where, w->frameGeometry());
+    ++modalsChecked_;
     if (w->objectName() == QLatin1String("FormularioArticulos") ||
         w->objectName() == QLatin1String("FormularioRemitoMovStock"))
       capture(w, w->objectName());
@@ -290,21 +445,48 @@ class PantallaTest : public QObject {
     const auto procedures = frame_->procedimientosHabilitados();
     QVERIFY2(procedures.size() >= 10, "the frame offers its windows");
     const QRect viewport = frame_->mdiArea()->viewport()->rect();
+    // Every procedure shows a window (its own or a modal one) that is checked;
+    // one that shows nothing within seconds fails the run rather than pass unseen.
+    int checked = 0, withoutWindow = 0, formsAsked = 0, formsChecked = 0;
     for (const auto& [procedure, start] : procedures) {
       qInfo("%s", qPrintable(procedure));
+      const int modals = modalsChecked_;
       if (!start) {
         frame_->Llamar(procedure);
         settle();
+        QTRY_VERIFY2_WITH_TIMEOUT(modalsChecked_ > modals, qPrintable(procedure + " showed no window"), 5000);
+        ++checked;
         continue;
       }
       const int before = int(frame_->mdiArea()->subWindowList().size());
       QVERIFY2(frame_->Iniciar(procedure), qPrintable(procedure));
-      QTest::qWait(100);  // a window-less procedure runs its own windows meanwhile
+      if (kWithoutWindow.contains(procedure)) {
+        QTest::qWait(200);
+        settle();
+        QVERIFY2(frame_->mdiArea()->subWindowList().size() == before && modalsChecked_ == modals,
+                 qPrintable(procedure + " shows a window now: take it off the list of those without one"));
+        ++withoutWindow;
+        continue;
+      }
+      QTRY_VERIFY2_WITH_TIMEOUT(frame_->mdiArea()->subWindowList().size() > before || modalsChecked_ > modals,
+                                qPrintable(procedure + " showed no window"), 5000);
       settle();
-      if (frame_->mdiArea()->subWindowList().size() == before) continue;
+      ++checked;
+      Globals::instance().NIVEL_ACCESO_USUARIO = 9;  // as if logged in again after the login window
+      if (frame_->mdiArea()->subWindowList().size() == before) continue;  // a window-less procedure's modal one
       QMdiSubWindow* sub = frame_->mdiArea()->subWindowList().last();
       QWidget* w = sub->widget();
       faults_ << faultsOf(w, viewport, sub->geometry());
+      // Maximised, a window gives its room to lists and texts: a number or a code
+      // keeps the width of its picture.
+      sub->showMaximized();
+      settle();
+      for (QLineEdit* e : w->findChildren<QLineEdit*>())
+        if (e->isVisible() && (e->alignment() & Qt::AlignRight) && !isPartOfControl(e, w) &&
+            e->width() > e->fontMetrics().horizontalAdvance(QString(24, u'0')))
+          faults_ << QStringLiteral("%1: maximised, the number entry %2 is %3 px wide").arg(procedure, nameOf(e)).arg(e->width());
+      sub->showNormal();
+      settle();
       if (procedure == QLatin1String("ExaminarArticulos") || procedure == QLatin1String("ExaminarRubros")) {
         sub->showMaximized();
         capture(frame_.get(), procedure);
@@ -312,13 +494,31 @@ class PantallaTest : public QObject {
       }
       // The form its "&Agregar" opens: checked by the watcher, then cancelled.
       if (auto* add = w->findChild<QPushButton*>(QStringLiteral("INSERT")); add && add->isVisible() && add->isEnabled()) {
+        const int shown = modalsChecked_;
+        ++formsAsked;
         add->click();
         settle();
+        QTRY_VERIFY2_WITH_TIMEOUT(modalsChecked_ > shown, qPrintable(procedure + ": no form for Agregar"), 5000);
+        ++formsChecked;
+      }
+      // And the form on the first row, with its values shown ("&Ver", or "&Modificar" then cancelled).
+      auto* view = w->findChild<QPushButton*>(QStringLiteral("VIEW"));
+      if (!view || !view->isVisible()) view = w->findChild<QPushButton*>(QStringLiteral("CHANGE"));
+      if (view && view->isVisible() && view->isEnabled()) {
+        const int shown = modalsChecked_;
+        view->click();
+        settle();
+        QTRY_VERIFY2_WITH_TIMEOUT(modalsChecked_ > shown, qPrintable(procedure + ": no form for Ver"), 5000);
       }
       if (auto* c = qobject_cast<WindowController*>(w)) c->closeWith(WindowController::ResponseCancelled);
       else sub->close();
       QTRY_VERIFY2_WITH_TIMEOUT(frame_->mdiArea()->subWindowList().size() == before, qPrintable(procedure), 5000);
     }
+    qInfo("%d procedures and %d forms checked, %d windows in all", checked, formsChecked, checked + modalsChecked_);
+    QCOMPARE(withoutWindow, int(kWithoutWindow.size()));
+    QCOMPARE(checked, int(procedures.size()) - withoutWindow);
+    QCOMPARE(formsChecked, formsAsked);
+    QVERIFY2(formsChecked >= 10, "the browses' forms are checked too");
     for (const QString& f : faults_) qWarning("%s", qPrintable(f));
     QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(u'\n')));
   }
