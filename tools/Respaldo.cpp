@@ -148,7 +148,7 @@ ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuar
   }
   for (const auto& c : copias) {
     entries.push_back({c.copy, QFileInfo(c.source).fileName()});
-    if (c.raw) r.crudos << QFileInfo(c.source).fileName() + QStringLiteral(" (") + c.why + u')';
+    if (c.raw) r.crudos << QFileInfo(c.source).fileName() + QStringLiteral(": ") + c.why;
   }
   // The archive's respaldo.ini tells this backup's own destination, day and time.
   const QString ini = carpeta.filePath(estado.isEmpty() ? QStringLiteral("respaldo.ini") : estado);

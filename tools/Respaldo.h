@@ -22,7 +22,7 @@ struct ResultadoRespaldo {
   int code = 0;        // 0 written, else a zip message code (MensajeErrorZip)
   QString archive;     // the archive's path
   QString detail;      // what failed, for the message's second line
-  QStringList crudos;  // data files SQLite could not read, copied as they lie: "name (reason)"
+  QStringList crudos;  // data files SQLite could not read, copied as they lie: "name: reason"
   long long dia = 0;   // day and time of this backup (the archive's respaldo.ini holds them)
   long long hora = 0;
 };

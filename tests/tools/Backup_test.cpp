@@ -281,7 +281,7 @@ TEST(Respaldo, UnreadableFileGoesInAsItsBytes) {
   const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
   ASSERT_EQ(r.code, 0) << r.detail.toStdString();
   ASSERT_EQ(r.crudos.size(), 1);
-  EXPECT_EQ(r.crudos[0], name + " (file is not a database)");
+  EXPECT_EQ(r.crudos[0], name + ": el archivo no es un archivo de datos del sistema (26)");
   auto entries = talomir::testing::readArchive(r.archive);
   EXPECT_EQ(entries.value(name), bytes);
   EXPECT_EQ(brandRows(entries.value("MARCAS.tps")), 3);

@@ -159,7 +159,7 @@ class RespaldoTest : public QObject {
     QVERIFY(Procedures::call("Respaldo", thread));
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY2(messages.shown[0].startsWith("La Copia de Seguridad ha terminado, pero") &&
-                 messages.shown[0].contains("MARCAS.tps (file is not a database)"),
+                 messages.shown[0].contains("MARCAS.tps: el archivo no es un archivo de datos del sistema (26)"),
              qPrintable(messages.shown[0]));
     QCOMPARE(estado("Dia").toInt(), todayStd());
     QCOMPARE(QDir(dest.path()).entryList({"Dorvane-*.zip"}).size(), 1);
