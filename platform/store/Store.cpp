@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QMutex>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -391,6 +392,24 @@ void StoreSession::detachClosed() {
         ++it;
 }
 
+// ---- Read scope -----------------------------------------------------------------------
+
+void ReadScope::hold(const StoreSession& session, const QString& path) {
+  Connection* c = session.handle(path).conn;
+  if (!c || std::find(held_.begin(), held_.end(), c) != held_.end()) return;
+  if (!sqlite3_get_autocommit(c->db())) return;  // inside a transaction already
+  // Deferred: the first read takes the shared lock, and keeps it to the end.
+  Stmt b = c->prepare(QStringLiteral("BEGIN"));
+  if (b.ok() && b.step() == SQLITE_DONE) held_.push_back(c);
+}
+
+ReadScope::~ReadScope() {
+  for (Connection* c : held_) {
+    Stmt e = c->prepare(QStringLiteral("COMMIT"));
+    if (!e.ok() || e.step() != SQLITE_DONE) c->exec(QStringLiteral("ROLLBACK"));
+  }
+}
+
 // ---- Schema ---------------------------------------------------------------------------
 
 QString quoteId(const QString& id) {
@@ -695,18 +714,23 @@ int TableStore::read(long long position, Record& out) {
 }
 
 int TableStore::fetch(int key, const Record& values, Record& out) {
-  TS_HANDLE;
+  StoreSession::Handle h = session_->handle(path_);
+  if (!h.conn) return fail(nullptr, SQLITE_MISUSE);
+  Sql& q = sql(h.schema);
   const KeyDecl& k = decl_->keys[key];
-  QString where;
-  std::vector<int> fields;
-  for (const KeyPart& p : k.parts) {
-    int f = decl_->fieldIndex(p.field);
-    fields.push_back(f);
-    where += quoteId(decl_->fields[f].name) + QStringLiteral("=?%1 AND ").arg(fields.size());
+  auto text = q.fetchBy.find(key);
+  if (text == q.fetchBy.end()) {
+    QString where;
+    int n = 0;
+    for (const KeyPart& p : k.parts)
+      where += quoteId(decl_->fields[decl_->fieldIndex(p.field)].name) + QStringLiteral("=?%1 AND ").arg(++n);
+    text = q.fetchBy.insert(
+        key, q.select + QStringLiteral(" WHERE ") + where + QStringLiteral("\"_res\"=0 ORDER BY \"_pos\" LIMIT 1"));
   }
-  Stmt s = h.conn->prepare(q.select + QStringLiteral(" WHERE ") + where + QStringLiteral("\"_res\"=0 ORDER BY \"_pos\" LIMIT 1"));
+  Stmt s = h.conn->prepare(*text);
   if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
-  for (size_t i = 0; i < fields.size(); ++i) s.bindField(int(i) + 1, values, fields[i]);
+  int i = 0;
+  for (const KeyPart& p : k.parts) s.bindField(++i, values, decl_->fieldIndex(p.field));
   int rc = s.step();
   if (rc == SQLITE_ROW) {
     readRow(s, out);

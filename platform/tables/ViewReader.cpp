@@ -83,27 +83,44 @@ int ViewReader::addJoin(TableManager& other, int otherKey, std::vector<int> prim
   return int(joins_.size()) - 1;
 }
 
+// The primary file and the joined ones, each read under one lock for the whole
+// read rather than one per statement.
+void ViewReader::holdFiles(store::ReadScope& scope) {
+  scope.hold(primary_->session(), primary_->filePath());
+  for (Join& j : joins_) {
+    j.found.clear();
+    if (j.table->table()) scope.hold(j.table->session(), j.table->filePath());
+  }
+}
+
 bool ViewReader::build(const Record& r, ViewRow& out) {
   out.primary.assignFrom(r);
   out.position = r.position;
   out.joined.clear();
   if (!passes(out, true)) return false;
-  for (const Join& j : joins_) {
+  for (Join& j : joins_) {
     out.joined.emplace_back(j.table->decl());
     Record& jr = out.joined.back();
     if (!j.table->table()) continue;
     const TableDecl& od = j.table->storageDecl();
     Record probe(od);
     const KeyDecl& k = od.keys[j.key];
+    QString values;
     for (size_t i = 0; i < j.fields.size() && i < k.parts.size(); ++i) {
       int of = od.fieldIndex(k.parts[i].field);
       int pf = j.fields[i];
       if (od.fields[of].type == FieldType::String) probe.setString(of, r.getString(pf));
       else if (od.fields[of].type == FieldType::Decimal) probe.setDecimal(of, r.getDecimal(pf));
       else probe.setInt(of, r.getInt(pf));
+      values += probe.getString(of) + u'\x1f';
     }
-    Record found(od);
-    if (j.table->table()->fetch(j.key, probe, found) == store::Err::Ok) jr.assignFrom(found);
+    auto seen = j.found.find(values);
+    if (seen == j.found.end()) {
+      Record found(od);
+      if (j.table->table()->fetch(j.key, probe, found) != store::Err::Ok) found.clear();
+      seen = j.found.emplace(values, std::move(found)).first;
+    }
+    if (seen->second.position != 0) jr.assignFrom(seen->second);
   }
   return passes(out, false);
 }
@@ -121,6 +138,8 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     cur = std::make_unique<Record>(primary_->decl());
     cur->assignFrom(*cursor);
   }
+  store::ReadScope scope;
+  holdFiles(scope);
   const Condition& cond = condition();
   auto bindCondition = [this](store::Stmt& s) {
     int p = kFirstFilterParam;
@@ -177,6 +196,8 @@ std::vector<ViewRow> ViewReader::locate(const Record& values, int n) { return re
 std::optional<ViewRow> ViewReader::row(long long position) {
   store::TableStore* t = primary_->table();
   if (!t) return std::nullopt;
+  store::ReadScope scope;
+  holdFiles(scope);
   Record r(primary_->storageDecl());
   if (t->read(position, r) != store::Err::Ok) return std::nullopt;
   ViewRow vr(primary_->decl());

@@ -3,9 +3,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/store/Record.h"
+#include "platform/store/Store.h"
 #include "platform/tables/ExpressionSql.h"
 #include "platform/tables/TableManager.h"
 
@@ -65,10 +67,14 @@ class ViewReader {
  private:
   std::vector<ViewRow> read(const Record* cursor, long long pos, bool inclusive, bool backward, int n);
   bool build(const Record& r, ViewRow& out);
+  void holdFiles(store::ReadScope& scope);
   struct Join {
     TableManager* table;
     int key;
     std::vector<int> fields;
+    // The joined rows found during one read, by their key values: rows of a page
+    // share few of them (a handful of groups, brands...).
+    std::unordered_map<QString, Record> found;
   };
   TableManager* primary_;
   int key_ = 0;
