@@ -89,7 +89,15 @@ void ViewReader::holdFiles(store::ReadScope& scope) {
   scope.hold(primary_->session(), primary_->filePath());
   for (Join& j : joins_) {
     j.found.clear();
-    if (j.table->table()) scope.hold(j.table->session(), j.table->filePath());
+    if (!j.table->table()) continue;
+    scope.hold(j.table->session(), j.table->filePath());
+    const TableDecl& od = j.table->storageDecl();
+    if (j.probe && &j.probe->decl() == &od) continue;
+    j.probe = std::make_unique<Record>(od);
+    j.keyFields.clear();
+    const KeyDecl& k = od.keys[j.key];
+    for (size_t i = 0; i < j.fields.size() && i < k.parts.size(); ++i)
+      j.keyFields.push_back(od.fieldIndex(k.parts[i].field));
   }
 }
 
@@ -101,14 +109,12 @@ bool ViewReader::build(const Record& r, ViewRow& out) {
   for (Join& j : joins_) {
     out.joined.emplace_back(j.table->decl());
     Record& jr = out.joined.back();
-    if (!j.table->table()) continue;
-    const TableDecl& od = j.table->storageDecl();
-    Record probe(od);
-    const KeyDecl& k = od.keys[j.key];
+    if (!j.table->table() || !j.probe) continue;
+    Record& probe = *j.probe;
+    const TableDecl& od = probe.decl();
     QString values;
-    for (size_t i = 0; i < j.fields.size() && i < k.parts.size(); ++i) {
-      int of = od.fieldIndex(k.parts[i].field);
-      int pf = j.fields[i];
+    for (size_t i = 0; i < j.keyFields.size(); ++i) {
+      const int of = j.keyFields[i], pf = j.fields[i];
       if (od.fields[of].type == FieldType::String) probe.setString(of, r.getString(pf));
       else if (od.fields[of].type == FieldType::Decimal) probe.setDecimal(of, r.getDecimal(pf));
       else probe.setInt(of, r.getInt(pf));

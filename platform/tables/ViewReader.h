@@ -72,8 +72,11 @@ class ViewReader {
     TableManager* table;
     int key;
     std::vector<int> fields;
-    // The joined rows found during one read, by their key values: rows of a page
-    // share few of them (a handful of groups, brands...).
+    // Set for each read: the look-up record and the fields of its key, and the
+    // joined rows found, by their key values (rows of a page share few of them:
+    // a handful of groups, brands...).
+    std::unique_ptr<Record> probe;
+    std::vector<int> keyFields;
     std::unordered_map<QString, Record> found;
   };
   TableManager* primary_;
