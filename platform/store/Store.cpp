@@ -394,21 +394,44 @@ void StoreSession::detachClosed() {
 
 // ---- Read scope -----------------------------------------------------------------------
 
-void ReadScope::hold(const StoreSession& session, const QString& path) {
-  Connection* c = session.handle(path).conn;
-  if (!c || std::find(held_.begin(), held_.end(), c) != held_.end()) return;
-  if (!sqlite3_get_autocommit(c->db())) return;  // inside a transaction already
-  // Deferred: the first read takes the shared lock, and keeps it to the end.
-  Stmt b = c->prepare(QStringLiteral("BEGIN"));
-  if (b.ok() && b.step() == SQLITE_DONE) held_.push_back(c);
-}
-
-ReadScope::~ReadScope() {
-  for (Connection* c : held_) {
+namespace {
+void letGo(std::vector<Connection*>& held) {
+  for (Connection* c : held) {
+    if (!c) continue;
     Stmt e = c->prepare(QStringLiteral("COMMIT"));
     if (!e.ok() || e.step() != SQLITE_DONE) c->exec(QStringLiteral("ROLLBACK"));
   }
+  held.clear();
 }
+}  // namespace
+
+// The locks are taken without waiting, all or none: a scope never waits for one
+// file while it holds another (a station committing over both would wait for it
+// in turn, until one of them gave up). When one is busy the scope lets go of all,
+// and each statement takes and waits for its own lock as it does without a scope.
+// A scope that gave up holds only a null entry.
+void ReadScope::hold(const StoreSession& session, const QString& path) {
+  if (!held_.empty() && !held_.back()) return;  // gave up
+  Connection* c = session.handle(path).conn;
+  if (!c || std::find(held_.begin(), held_.end(), c) != held_.end()) return;
+  if (!sqlite3_get_autocommit(c->db())) return;  // inside a transaction already
+  Stmt b = c->prepare(QStringLiteral("BEGIN"));
+  if (!b.ok() || b.step() != SQLITE_DONE) return;
+  held_.push_back(c);
+  // The shared lock now: reading the schema's first page takes it.
+  sqlite3_busy_timeout(c->db(), 0);
+  int rc;
+  {
+    Stmt s = c->prepare(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+    rc = s.ok() ? s.step() : SQLITE_ERROR;
+  }
+  sqlite3_busy_timeout(c->db(), lockTimeoutMs());
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  letGo(held_);
+  held_.push_back(nullptr);
+}
+
+ReadScope::~ReadScope() { letGo(held_); }
 
 // ---- Schema ---------------------------------------------------------------------------
 

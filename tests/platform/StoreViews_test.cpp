@@ -111,6 +111,29 @@ TEST_F(StoreViews, APageAndItsJoinsAreReadUnderOneLockThatEndsWithTheRead) {
   EXPECT_EQ(page[1].joined[j].s(u"Titulo"), "grupo 0");
   EXPECT_EQ(v.row(page[0].position)->joined[j].s(u"Titulo"), "cambiado");
   EXPECT_TRUE(otherCanWrite());
+
+  // The other station writing the joined file: the read holds no lock while it
+  // waits for that one (a commit over both files would wait for it in turn); the
+  // rows come, their join blank once the wait is over.
+  store::setLockTimeoutForTest(50);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(items.manager.filePath().toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  std::vector<bool> itemsFree;
+  v.setFilter("mira", [&](const ViewRow&) {
+    const bool free = sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (free) sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    itemsFree.push_back(free);
+    return true;
+  });
+  page = v.firstPage(2);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  store::setLockTimeoutForTest(0);
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(itemsFree, std::vector<bool>(2, true));
+  EXPECT_EQ(page[0].joined[j].s(u"Titulo"), "");
+  sqlite3_close(writer);
   sqlite3_close(other);
 }
 
