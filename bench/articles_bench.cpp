@@ -1,21 +1,22 @@
-// The article browse on 1,000 and 100,000 articles: opening it (set-up with its
+// The articles window on 1,000 and 100,000 articles: opening it (set-up with its
 // joins and filters, first page), moving by pages, and locating by description.
-// Each should cost about the same whatever the size of the catalogue.
+// Each should cost about the same whatever the size of the catalogue: the two
+// sizes run interleaved, five times, and every ratio (100,000 / 1,000) is printed
+// per repetition with its median.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTabBar>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 
 #include "catalogue/ExaminarArticulos.h"
 #include "data/Thread.h"
-#include "platform/store/Store.h"
+#include "support/Catalogo.h"
+#include "support/Ratios.h"
 
 using namespace talomir;
 
@@ -28,18 +29,6 @@ struct Folder {
 
 std::map<int, std::unique_ptr<Folder>> folders;
 
-void fillClassification(Thread& t, const char* table, const char* code, int rows) {
-  TableManager& m = t.access(QString::fromLatin1(table));
-  m.Open();
-  for (int i = 1; i <= rows; ++i) {
-    m.buffer().clear();
-    m.buffer().set(QString::fromLatin1(code), i);
-    m.buffer().set(QString::fromLatin1(code).section(':', 0, 0) + ":Descripcion", QString("%1 %2").arg(table).arg(i));
-    m.Insert();
-  }
-  m.Close();
-}
-
 Folder& folder(int rows) {
   auto& f = folders[rows];
   if (f) {
@@ -49,34 +38,7 @@ Folder& folder(int rows) {
   f = std::make_unique<Folder>();
   QDir::setCurrent(f->dir.path());
   f->thread = std::make_unique<Thread>();
-  Thread& t = *f->thread;
-  fillClassification(t, "Rubros", "RUB:Cod_Rubro", 40);
-  fillClassification(t, "SubRubros", "SRB:Cod_Subrubro", 200);
-  fillClassification(t, "Familias", "FAM:Cod_Familia", 30);
-  fillClassification(t, "Marcas", "MAR:Cod_Marca", 300);
-  t.relations(u"Articulos").Open();
-  TableManager& m = t.access(u"Articulos");
-  static const char* words[] = {"Tornillo", "Tuerca", "Arandela", "Clavo", "Perno", "Bisagra", "Ñandú", "Ácido"};
-  static const char* types[] = {"P", "P", "R", "I", "M", "B", "O", "P"};
-  t.session().begin({m.filePath()}, 10000);
-  for (int i = 1; i <= rows; ++i) {
-    Record& r = m.buffer();
-    r.clear();
-    r.set(u"Cod_Articulo", i);
-    r.set(u"Descripcion", QString("%1 %2").arg(words[(i * 7) % 8]).arg((i * 7919) % rows, 6, 10, QChar('0')));
-    r.set(u"TipoArticulo", types[(i * 3) % 8]);
-    r.set(u"Inactivo", i % 10 == 0 ? 1 : 0);
-    r.set(u"Cod_Rubro", 1 + i % 40);
-    r.set(u"Cod_SubRubro", 1 + i % 200);
-    r.set(u"Cod_Familia", 1 + i % 30);
-    r.set(u"Cod_Marca", 1 + i % 300);
-    r.set(u"Cod_Iva", i % 7 == 0 ? 0 : 5);
-    r.set(u"Stock_Unidades", Decimal((i % 21) - 5));
-    r.set(u"PrecioVenta", Decimal::fromScaled(1000 + i % 90000, 3));
-    m.Insert();
-  }
-  t.session().commit();
-  t.relations(u"Articulos").Close();
+  benchdata::llenarCatalogo(*f->thread, rows);
   return *f;
 }
 
@@ -97,13 +59,19 @@ void BM_OpenArticleBrowse(benchmark::State& state) {
   }
 }
 
+// Page after page from the top; at the end of the list (the last page shown, its
+// last row current) the top again, untimed, so every timed step reads a page.
 void BM_ArticlePageDown(benchmark::State& state) {
   Folder& f = folder(int(state.range(0)));
   auto w = openBrowse(*f.thread);
   ListBrowser* b = w->browser();
   for (auto _ : state) {
     b->pageDown();
-    if (b->currentIndex() == b->rowCount() - 1 && b->rowCount() < b->pageSize()) b->home();
+    if (b->currentIndex() == b->rowCount() - 1) {
+      state.PauseTiming();
+      b->home();
+      state.ResumeTiming();
+    }
   }
   w->Cleanup();
 }
@@ -119,55 +87,28 @@ void BM_ArticleLocateDescription(benchmark::State& state) {
   w->Cleanup();
 }
 
-BENCHMARK(BM_OpenArticleBrowse)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ArticlePageDown)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ArticleLocateDescription)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-
-enum class Step { Open, Page, Locate };
-
-double medianMicros(int rows, Step step) {
-  Folder& f = folder(rows);
-  std::vector<double> times;
-  auto w = openBrowse(*f.thread);
-  if (step == Step::Locate) w->findChild<QTabBar*>("CurrentTab")->setCurrentIndex(1);
-  ListBrowser* b = w->browser();
-  for (int i = 0; i < 31; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    if (step == Step::Open) {
-      auto o = openBrowse(*f.thread);
-      benchmark::DoNotOptimize(o->browser()->rowCount());
-      o->Cleanup();
-    } else if (step == Step::Page) {
-      b->pageDown();
-    } else {
-      b->locate(i % 2 ? QStringLiteral("Per") : QStringLiteral("Tue"));
-    }
-    times.push_back(double(timer.nsecsElapsed()) / 1000.0);
-  }
-  w->Cleanup();
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
+
+BENCHMARK(BM_OpenArticleBrowse)->Arg(1000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArticlePageDown)->Arg(1000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArticleLocateDescription)->Arg(1000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  bench::interleaveByDefault(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  const struct {
-    const char* name;
-    Step step;
-  } steps[] = {{"open", Step::Open}, {"page down", Step::Page}, {"locate", Step::Locate}};
-  for (const auto& s : steps) {
-    double small = medianMicros(1000, s.step), large = medianMicros(100000, s.step);
-    std::printf("%-10s 1,000 articles %.0f us, 100,000 articles %.0f us, ratio %.2f\n", s.name, small, large,
-                large / small);
+  bench::RatioReporter r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  std::printf("\nCocientes 100.000 / 1.000 articulos, uno por repeticion:\n");
+  for (const char* fn : {"BM_OpenArticleBrowse", "BM_ArticlePageDown", "BM_ArticleLocateDescription"}) {
+    const std::string n = fn;
+    r.ratio(n + "/100000", n + "/1000", (n + ": 100.000 / 1.000").c_str(), 1.2);
   }
   std::fflush(stdout);
   benchmark::Shutdown();
+  QDir::setCurrent(QDir::tempPath());
+  for (auto& [n, f] : folders) f->thread.reset();
   folders.clear();
   return 0;
 }

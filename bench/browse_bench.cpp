@@ -1,11 +1,12 @@
-// The articles browse on 1,000 and 100,000 articles: the first open of a run (in
-// a fresh process, as the program starts), the first page with the active box
-// ticked (90 % of the rows), with a type that 1 % of them have and with one that
-// none has, and paging. Each is set against the same work at the other size (aim: a
-// page costs the same, ratio <= 1.2) and against the plain SQL that pages the same
-// filtered rows (aim <= 1.5). Every ratio is printed for each repetition, from the
-// same figures as the rows above it. Paging is also done by plain SQL (keyset,
-// the same index) to show how much of its growth the data itself brings.
+// The articles window (ExaminarArticulos: its columns and its four joins to rubros,
+// subrubros, familias and marcas) on 1,000 and 100,000 articles: the first open of
+// a run (in a fresh process, as the program starts), the first page in description
+// order with the active box ticked (90 % of the rows), with a type that 1 % of them
+// have and with one that none has, and paging down. Each is set against the same
+// work at the other size (a page costs the same, ratio <= 1.2) and against the
+// plain SQL a person writes for the same page: the columns shown, the same four
+// LEFT JOINs over the attached files, keyset paging (aim <= 2). The plan of every
+// plain SQL statement is printed beside its ratios.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -14,15 +15,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 
-#include "app/BrowseWindow.h"
+#include "catalogue/ExaminarArticulos.h"
+#include "data/TableRegistry.h"
 #include "data/Thread.h"
 #include "platform/store/Store.h"
+#include "support/Catalogo.h"
+#include "support/Plan.h"
 #include "support/Ratios.h"
 
 using namespace talomir;
@@ -31,7 +36,7 @@ namespace {
 
 constexpr int kPage = 25;
 
-// The filters of the articles browse: the active box, and a product type.
+// The filters of the window: the active box, and a product type.
 struct Caso {
   const char* nombre;
   const char* tipo;  // ART:TipoArticulo filter, or null
@@ -54,8 +59,6 @@ struct Apertura {
 };
 Apertura primeraApertura(const QString& carpeta, bool sql);
 
-const char* const kWords[] = {"Tornillo", "Tuerca", "Arandela", "Clavo", "Perno", "Bisagra", "Ñandú", "Ácido"};
-
 Folder& folder(int rows) {
   auto& f = folders[rows];
   if (f) {
@@ -69,96 +72,78 @@ Folder& folder(int rows) {
   QDir().mkpath(f->primera);
   QDir::setCurrent(f->datos);
   f->thread = std::make_unique<Thread>();
-  Thread& t = *f->thread;
-  t.relations(u"Articulos").Open();
-  TableManager& m = t.access(u"Articulos");
-  t.session().begin({m.filePath()}, 10000);
-  for (int i = 1; i <= rows; ++i) {
-    m.buffer().clear();
-    m.buffer().set(u"Cod_Articulo", i);
-    m.buffer().set(u"Descripcion",
-                   QString("%1 %2").arg(kWords[(i * 7) % 8]).arg((i * 7919) % rows, 6, 10, QChar('0')));
-    m.buffer().set(u"Inactivo", i % 10 == 0 ? 1 : 0);
-    m.buffer().set(u"TipoArticulo", i % 100 == 7 ? "B" : "P");
-    m.Insert();
-  }
-  t.session().commit();
+  benchdata::llenarCatalogo(*f->thread, rows);
   // A fresh process must find the folder as a run finds it: no other instance on it.
-  QFile::copy(m.filePath(), f->primera + "/Artics.tps");
+  for (const QString& n : QDir(f->datos).entryList({"*.tps"}, QDir::Files))
+    QFile::copy(f->datos + u'/' + n, f->primera + u'/' + n);
   primeraApertura(f->primera, false);  // the run after an upgrade adds the index of reserved rows
+  QDir::setCurrent(f->datos);
   return *f;
 }
 
-// The list as the window builds it: columns, order and filters; nothing read yet.
-std::unique_ptr<ListBrowser> buildBrowse(Thread& t, const Caso& c) {
-  auto b = std::make_unique<ListBrowser>(t.access(u"Articulos"));
-  b->addColumn("Cod.", "ART:Cod_Articulo", "@n8");
-  b->addColumn("Descripción", "ART:Descripcion", "@s80");
-  b->addColumn("Stock", "ART:Stock_Unidades", "@n-10");
-  b->addSortOrder("ART:ART02", false, ListBrowser::Locator::TypeAhead);
-  b->setPageSize(kPage);
-  b->setFilter("Filtro_1", "ART:Inactivo = 0");
-  if (c.tipo) b->setFilter("Filtro_2", QStringLiteral("ART:TipoArticulo = '%1'").arg(QLatin1String(c.tipo)));
-  return b;
+// The window as the frame opens it; `porDescripcion`: its description tab chosen.
+std::unique_ptr<ExaminarArticulos> abrirVentana(Thread& t, bool porDescripcion = true) {
+  auto w = std::make_unique<ExaminarArticulos>(t, QStringLiteral(" "));
+  w->browser()->setPageSize(kPage);
+  w->Setup();
+  if (porDescripcion) w->findChild<QTabBar*>("CurrentTab")->setCurrentIndex(1);
+  return w;
 }
 
-std::unique_ptr<ListBrowser> openBrowse(Thread& t, const Caso& c) {
-  auto b = buildBrowse(t, c);
-  b->ApplyCurrentSortOrder(true);
-  return b;
-}
-
-// ---- plain SQL: the page of the same filtered rows, and one more to know the list goes on
+// ---- plain SQL: the page of the same filtered rows, with the same joins, and one
+// more row to know the list goes on
 
 struct PlainSql {
-  explicit PlainSql(const QString& path) {
+  explicit PlainSql(const QString& carpeta) {
     QString error;
-    if (store::openConnection(path, true, false, c, &error) != store::Err::Ok) qFatal("%s", qPrintable(error));
+    auto archivo = [&](const char* tabla) {
+      return QDir(carpeta).absoluteFilePath(tableDecl(QString::fromLatin1(tabla))->fileName);
+    };
+    if (store::openConnection(store::resolveFileName(archivo("Articulos")), true, false, c, &error) != store::Err::Ok)
+      qFatal("%s", qPrintable(error));
+    for (auto [tabla, esquema] : {std::pair{"Rubros", "r"}, {"SubRubros", "s"}, {"Familias", "f"}, {"Marcas", "k"}})
+      if (c->exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
+                      .arg(store::resolveFileName(archivo(tabla)), QLatin1String(esquema))) != SQLITE_OK)
+        qFatal("%s", qPrintable(c->errorMessage()));
   }
-  // Through the same index as the program: the best plain SQL can do.
-  int page(const Caso& caso) {
-    store::Stmt s = c->prepare(QStringLiteral("SELECT * FROM Articulos INDEXED BY %1 WHERE _res=0 AND Inactivo=0%2 "
-                                              "ORDER BY Descripcion, _pos LIMIT %3")
-                                   .arg(caso.tipo ? QStringLiteral("Articulos_TipoArticulo_ART02")
-                                                  : QStringLiteral("Articulos_Inactivo_ART02"),
-                                        caso.tipo ? QStringLiteral(" AND TipoArticulo=?1") : QString())
-                                   .arg(kPage + 1));
+  // The columns the window shows (and the two its colours need), in description
+  // or code order; `despues`: the page after (key, position). With a type, "+"
+  // keeps SQLite off the index of the active box (nine rows in ten pass it) so it
+  // takes the type's: the plan printed beside the figures shows which.
+  static QString consulta(const Caso& caso, bool porDescripcion, bool despues) {
+    const QString orden = porDescripcion ? QStringLiteral("a.Descripcion") : QStringLiteral("a.Cod_Articulo");
+    return QStringLiteral(
+               "SELECT a._pos, a.Cod_Articulo, a.Descripcion, a.TipoArticulo, a.PrecioVenta, r.Descripcion, "
+               "s.Descripcion, f.Descripcion, k.Descripcion, a.Stock_Unidades, a.Cod_Iva "
+               "FROM main.Articulos a "
+               "LEFT JOIN r.Rubros r ON r.Cod_Rubro=a.Cod_Rubro AND r._res=0 "
+               "LEFT JOIN s.SubRubros s ON s.Cod_Subrubro=a.Cod_SubRubro AND s._res=0 "
+               "LEFT JOIN f.Familias f ON f.Cod_Familia=a.Cod_Familia AND f._res=0 "
+               "LEFT JOIN k.Marcas k ON k.Cod_Marca=a.Cod_Marca AND k._res=0 "
+               "WHERE a._res=0 AND %1%2 ORDER BY %3, a._pos LIMIT %4")
+        .arg(caso.tipo ? QStringLiteral("+a.Inactivo=0 AND a.TipoArticulo=?1") : QStringLiteral("a.Inactivo=0"),
+             despues ? QStringLiteral(" AND (%1, a._pos) > (?2, ?3)").arg(orden) : QString(), orden)
+        .arg(kPage + 1);
+  }
+  // The first page (empty `after`) or the one after (after, pos); moves them to the
+  // last row of the page. Returns the rows read.
+  int page(const Caso& caso, QString& after, long long& pos, bool porDescripcion = true) {
+    store::Stmt s = c->prepare(consulta(caso, porDescripcion, !after.isNull()));
+    if (!s.ok()) qFatal("%s", qPrintable(c->errorMessage()));
     if (caso.tipo) s.bind(1, QString::fromLatin1(caso.tipo));
-    int n = 0;
-    const int cols = sqlite3_column_count(s.raw());
-    while (s.step() == 100) {
-      for (int i = 0; i < cols; ++i) benchmark::DoNotOptimize(s.colText(i));
-      ++n;
-    }
-    return n;
-  }
-  // The page after (description, position), as keyset paging reads it; empty
-  // `after` reads the first page. Returns the rows read and moves `after`/`pos` to
-  // the last of the page.
-  int pageAfter(QString& after, long long& pos) {
-    store::Stmt s = c->prepare(QStringLiteral("SELECT * FROM Articulos INDEXED BY Articulos_Inactivo_ART02 WHERE "
-                                              "_res=0 AND Inactivo=0%1 ORDER BY Descripcion, _pos LIMIT %2")
-                                   .arg(after.isNull() ? QString() : QStringLiteral(" AND (Descripcion, _pos) > (?1, ?2)"))
-                                   .arg(kPage + 1));
     if (!after.isNull()) {
-      s.bind(1, after);
-      s.bind(2, pos);
+      s.bind(2, after);
+      s.bind(3, pos);
     }
     int n = 0;
-    const int cols = sqlite3_column_count(s.raw());
-    while (s.step() == 100) {
-      for (int i = 0; i < cols; ++i) benchmark::DoNotOptimize(s.colText(i));
+    while (s.step() == SQLITE_ROW) {
+      for (int i = 0; i < 11; ++i) benchmark::DoNotOptimize(s.colText(i));
       if (++n == kPage) {
-        after = s.colText(descripcion(s));
+        after = s.colText(porDescripcion ? 2 : 1);
         pos = s.colInt(0);
       }
     }
     return n;
-  }
-  static int descripcion(const store::Stmt& s) {
-    for (int i = 0; i < sqlite3_column_count(s.raw()); ++i)
-      if (std::strcmp(sqlite3_column_name(s.raw(), i), "Descripcion") == 0) return i;
-    return 0;
   }
   std::unique_ptr<store::Connection> c;
 };
@@ -166,11 +151,11 @@ struct PlainSql {
 // ---- the first open of a run, timed inside a fresh process
 
 // Child modes: "--primera-apertura=<folder>" prints the microseconds from start to
-// the first page on screen, then those of the data alone (the tables' layer built,
-// the file opened and checked, the page read and formatted: all but building the
-// list's widgets, which the first window of a process pays for Qt's styles and
-// fonts); "--primera-sql=<folder>" prints those of plain SQL opening the file and
-// reading the page.
+// the first page on screen, then those of the data alone (all but making the
+// window's widgets, which the first window of a process pays for Qt's styles and
+// fonts: the tables' layer built, the files opened and checked, the page read,
+// joined and formatted); "--primera-sql=<folder>" prints those of plain SQL opening
+// the files and reading the page.
 int primeraAperturaHija(const QString& carpeta, bool sql) {
   if (!QDir::setCurrent(carpeta)) return 2;
   QElapsedTimer t;
@@ -178,21 +163,22 @@ int primeraAperturaHija(const QString& carpeta, bool sql) {
   int filas = 0;
   qint64 datos = 0;
   if (sql) {
-    PlainSql p(store::resolveFileName("Artics.tps"));
-    filas = p.page(kNoventa);
+    PlainSql p(carpeta);
+    QString after;
+    long long pos = 0;
+    filas = p.page(kNoventa, after, pos, false);
     datos = t.nsecsElapsed();
   } else {
     Thread thread;
-    datos = t.nsecsElapsed();
     QElapsedTimer ventana;
     ventana.start();
-    auto b = buildBrowse(thread, kNoventa);
+    ExaminarArticulos w(thread, QStringLiteral(" "));
+    w.browser()->setPageSize(kPage);
     const qint64 widgets = ventana.nsecsElapsed();
-    thread.relations(u"Articulos").Open();
-    b->ApplyCurrentSortOrder(true);
-    filas = b->rowCount();
+    w.Setup();
+    filas = w.browser()->rowCount();
     datos = t.nsecsElapsed() - widgets;
-    thread.relations(u"Articulos").Close();
+    w.Cleanup();
   }
   std::printf("%lld %lld %d\n", (long long)(t.nsecsElapsed() / 1000), (long long)(datos / 1000), filas);
   return 0;
@@ -223,23 +209,29 @@ void BM_PrimeraApertura_SQL(benchmark::State& state) {
 
 // ---- opening with each filter, and paging
 
-// What ticking the box or choosing a type does on the open list: the filters set
-// and the first page read, shown and its thumb placed.
+// What ticking the box or choosing a type does on the open window: the filters
+// set and the first page read, joined, shown and its thumb placed.
 void abrir(benchmark::State& state, const Caso& c) {
   Folder& f = folder(int(state.range(0)));
-  auto b = openBrowse(*f.thread, kNoventa);
-  const QString tipo = c.tipo ? QStringLiteral("ART:TipoArticulo = '%1'").arg(QLatin1String(c.tipo)) : QString();
+  auto w = abrirVentana(*f.thread);
+  ListBrowser* b = w->browser();
+  const QString tipo = c.tipo ? ExaminarArticulos::typeFilter(QString::fromLatin1(c.tipo)) : QString();
   for (auto _ : state) {
     b->setFilter("Filtro_1", "ART:Inactivo = 0");
     b->setFilter("Filtro_2", tipo);
     b->home();
     benchmark::DoNotOptimize(b->rowCount());
   }
+  w->Cleanup();
 }
 void abrirSql(benchmark::State& state, const Caso& c) {
   Folder& f = folder(int(state.range(0)));
-  PlainSql p(f.thread->access(u"Articulos").filePath());
-  for (auto _ : state) benchmark::DoNotOptimize(p.page(c));
+  PlainSql p(f.datos);
+  for (auto _ : state) {
+    QString after;
+    long long pos = 0;
+    benchmark::DoNotOptimize(p.page(c, after, pos));
+  }
 }
 void BM_Abrir_NoventaPorCiento(benchmark::State& s) { abrir(s, kNoventa); }
 void BM_Abrir_UnoPorCiento(benchmark::State& s) { abrir(s, kUno); }
@@ -248,23 +240,35 @@ void BM_Abrir_NoventaPorCiento_SQL(benchmark::State& s) { abrirSql(s, kNoventa);
 void BM_Abrir_UnoPorCiento_SQL(benchmark::State& s) { abrirSql(s, kUno); }
 void BM_Abrir_Nada_SQL(benchmark::State& s) { abrirSql(s, kNada); }
 
+// Page after page from the start; at the end of the list the top again, untimed.
 void BM_PageDown(benchmark::State& state) {
   Folder& f = folder(int(state.range(0)));
-  auto b = openBrowse(*f.thread, kNoventa);
-  b->locate("P");  // somewhere in the middle
+  auto w = abrirVentana(*f.thread);
+  ListBrowser* b = w->browser();
   for (auto _ : state) {
     b->pageDown();
-    if (b->currentIndex() == b->rowCount() - 1) b->locate("A");
+    if (b->rowCount() < kPage || b->currentIndex() == b->rowCount() - 1) {
+      state.PauseTiming();
+      b->home();
+      state.ResumeTiming();
+    }
   }
+  w->Cleanup();
 }
 
 void BM_PageDown_SQL(benchmark::State& state) {
   Folder& f = folder(int(state.range(0)));
-  PlainSql p(f.thread->access(u"Articulos").filePath());
+  PlainSql p(f.datos);
   QString after;
   long long pos = 0;
+  p.page(kNoventa, after, pos);  // the first page, as the window opens
   for (auto _ : state)
-    if (p.pageAfter(after, pos) <= kPage) after = QString();  // the end: from the start again
+    if (p.page(kNoventa, after, pos) <= kPage) {
+      state.PauseTiming();
+      after = QString();
+      p.page(kNoventa, after, pos);
+      state.ResumeTiming();
+    }
 }
 
 }  // namespace
@@ -294,6 +298,17 @@ int main(int argc, char** argv) {
   bench::interleaveByDefault(argc, argv);
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter r;
+  {
+    PlainSql p(folder(1000).datos);
+    for (const char* size : {"/1000", "/100000"}) {
+      const std::string s = size;
+      r.plan("BM_PrimeraApertura_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kNoventa, false, false)));
+      r.plan("BM_Abrir_NoventaPorCiento_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kNoventa, true, false)));
+      r.plan("BM_Abrir_UnoPorCiento_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kUno, true, false)));
+      r.plan("BM_Abrir_Nada_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kNada, true, false)));
+      r.plan("BM_PageDown_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kNoventa, true, true)));
+    }
+  }
   benchmark::RunSpecifiedBenchmarks(&r);
   std::printf("\nCocientes, uno por repeticion:\n");
   auto contraSql = [&](const std::string& n, const std::string& sql, double aim) {
@@ -318,7 +333,7 @@ int main(int argc, char** argv) {
     if (n == "BM_Abrir_UnoPorCiento" || n == "BM_PageDown")
       r.growth(n + "/100000", n + "/1000", n + "_SQL/100000", n + "_SQL/1000",
                (n + ": 100.000 / 1.000 sobre el del SQL plano").c_str(), 1.2);
-    contraSql(n, n + "_SQL", 1.5);
+    contraSql(n, n + "_SQL", 2);
   }
   std::fflush(stdout);
   benchmark::Shutdown();

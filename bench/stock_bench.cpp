@@ -1,13 +1,16 @@
-// The stock road against the plain SQL doing the same work on the same files:
-// ProcesoStock of one article, ReprocesoGeneralStock, and posting one line (on the
-// large folder and on an empty one). Ratios are printed after the runs.
-// Sizes: TALOMIR_BENCH_ARTICULOS, TALOMIR_BENCH_MOVIMIENTOS (default 50,000 and
+// The stock road against the plain SQL a person writes for the same result, on
+// the same files: ProcesoStock of one article, ReprocesoGeneralStock (on the large
+// folder and on one with a hundredth of its data, with the growth of each), and
+// posting one line (on the large folder and on an empty one). Ratios are printed
+// after the runs, each with the query plan of its baseline.
+// Sizes: TALOMIR_BENCH_ARTICULOS, TALOMIR_BENCH_MOVIMIENTOS (default 100,000 and
 // 2,000,000); the generated folders are kept under TALOMIR_BENCH_DIR.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -21,6 +24,7 @@
 #include "stock/ProcesoStock.h"
 #include "stock/ReprocesoGeneralStock.h"
 #include "stock/StockPosting.h"
+#include "support/Plan.h"
 #include "support/Ratios.h"
 #include "support/StockData.h"
 
@@ -28,7 +32,7 @@ using namespace talomir;
 
 namespace {
 
-benchdata::CarpetaStock grande, vacia;
+benchdata::CarpetaStock grande, chica, vacia;
 
 // One raw connection on the articles file with the other files attached for good,
 // as plain SQL would do the work.
@@ -54,17 +58,17 @@ struct Sql {
   std::unique_ptr<store::Connection> c;
 };
 
-// The signed quantity as the program sums it: the exit concepts ("S") read from
-// the concepts file, then a list of codes in place of a join per movement.
-QString cantidadConSigno(Sql& s) {
-  QStringList salidas;
-  store::Stmt q = s.c->prepare(QStringLiteral(
-      "SELECT Cod_Concepto, TipoConcepto, min(_pos) FROM c.ConceptosMovStock WHERE _res=0 GROUP BY Cod_Concepto"));
-  while (q.step() == SQLITE_ROW)
-    if (q.colText(1) == QLatin1String("S")) salidas << QString::number(q.colInt(0));
-  if (salidas.isEmpty()) return QStringLiteral("m.CANTIDAD_UN");
-  return QStringLiteral("CASE WHEN m.COD_CONCEPTO IN (%1) THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END")
-      .arg(salidas.join(u','));
+// The plain SQL a person writes for an article's stock: "S" concepts subtract,
+// any other (or a code with no concept) adds; returns go to their own column.
+const char* const kSigno =
+    "CASE WHEN m.COD_CONCEPTO IN (SELECT Cod_Concepto FROM c.ConceptosMovStock WHERE TipoConcepto='S' AND _res=0) "
+    "THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END";
+
+QString sumaArticuloSql() {
+  return QStringLiteral("SELECT coalesce(sum(CASE WHEN m.DEVOLUCION=1 THEN 0 ELSE %1 END),0), "
+                        "coalesce(sum(CASE WHEN m.DEVOLUCION=1 THEN %1 ELSE 0 END),0) "
+                        "FROM m.MovimientosStock m WHERE m.COD_ARTICULO=?1 AND m._res=0")
+      .arg(QLatin1String(kSigno));
 }
 
 const char* const kEscribeStock =
@@ -73,17 +77,40 @@ const char* const kEscribeStock =
 void recalcularSql(Sql& s, long long art) {
   long long u = 0, d = 0;
   {
-    store::Stmt q = s.c->prepare(QStringLiteral("SELECT m.DEVOLUCION=1, SUM(%1) FROM m.MovimientosStock m "
-                                                "WHERE m.COD_ARTICULO=?1 AND m._res=0 GROUP BY 1")
-                                     .arg(cantidadConSigno(s)));
+    store::Stmt q = s.c->prepare(sumaArticuloSql());
     q.bind(1, art);
-    while (q.step() == SQLITE_ROW) (q.colInt(0) ? d : u) = q.colInt(1);
+    if (q.step() == SQLITE_ROW) {
+      u = q.colInt(0);
+      d = q.colInt(1);
+    }
   }
   store::Stmt w = s.c->prepare(QString::fromLatin1(kEscribeStock));
   w.bind(1, u);
   w.bind(2, d);
   w.bind(3, art);
   w.step();
+}
+
+// The whole stock by plain SQL: every movement read once, straight through the
+// table (they are stored in time order: by the article index each would cost a
+// random page), and added into its article's row of a small keyed table (grouping
+// them instead sorts the millions of movements first: about twice the time), then
+// every article written.
+QString sumasSql() {
+  return QStringLiteral("INSERT INTO temp.sumas SELECT m.COD_ARTICULO, "
+                        "CASE WHEN m.DEVOLUCION=1 THEN 0 ELSE %1 END, CASE WHEN m.DEVOLUCION=1 THEN %1 ELSE 0 END "
+                        "FROM m.MovimientosStock m NOT INDEXED WHERE m._res=0 "
+                        "ON CONFLICT(k) DO UPDATE SET u=u+excluded.u, d=d+excluded.d")
+      .arg(QLatin1String(kSigno));
+}
+const char* const kEscribeTodo =
+    "UPDATE main.Articulos SET Stock_Unidades=coalesce((SELECT u FROM temp.sumas WHERE k=Cod_Articulo),0), "
+    "Stock_Devolucion=coalesce((SELECT d FROM temp.sumas WHERE k=Cod_Articulo),0) WHERE _res=0";
+
+void sumarTodoSql(Sql& s) {
+  s.ejecutar("CREATE TEMP TABLE IF NOT EXISTS sumas(k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)");
+  s.ejecutar("DELETE FROM temp.sumas");
+  s.ejecutar(sumasSql().toUtf8().constData());
 }
 
 // ---- ProcesoStock ---------------------------------------------------------------
@@ -136,9 +163,14 @@ void ensuciarTodo(benchmark::State& state, store::Connection& c) {
   state.ResumeTiming();
 }
 
+// On the large folder (argument 1) or on the small one (0): a hundredth of its
+// articles and movements, to show how the time grows with the data.
+const benchdata::CarpetaStock& carpetaDe(const benchmark::State& state) { return state.range(0) ? grande : chica; }
+
 void BM_ReprocesoGeneralStock(benchmark::State& state) {
-  Sql lado(grande.ruta);
-  QDir::setCurrent(grande.ruta);
+  const benchdata::CarpetaStock& carpeta = carpetaDe(state);
+  Sql lado(carpeta.ruta);
+  QDir::setCurrent(carpeta.ruta);
   Thread t;
   for (auto _ : state) {
     ensuciarTodo(state, *lado.c);
@@ -146,28 +178,34 @@ void BM_ReprocesoGeneralStock(benchmark::State& state) {
   }
 }
 
-// The same work as the program: the exit concepts read once, then one pass over
-// the movements and one write of every article.
 void BM_ReprocesoGeneralStock_SQL(benchmark::State& state) {
-  Sql s(grande.ruta);
+  const benchdata::CarpetaStock& carpeta = carpetaDe(state);
+  Sql s(carpeta.ruta);
   for (auto _ : state) {
     ensuciarTodo(state, *s.c);
     s.ejecutar("BEGIN IMMEDIATE");
-    const QString signo = cantidadConSigno(s);
-    s.ejecutar("CREATE TEMP TABLE IF NOT EXISTS sumas(k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)");
-    s.ejecutar("DELETE FROM temp.sumas");
-    s.ejecutar(QStringLiteral("INSERT INTO temp.sumas SELECT m.COD_ARTICULO, SUM(CASE WHEN m.DEVOLUCION=1 THEN 0 "
-                              "ELSE %1 END), SUM(CASE WHEN m.DEVOLUCION=1 THEN %1 ELSE 0 END) "
-                              "FROM m.MovimientosStock m WHERE m._res=0 GROUP BY m.COD_ARTICULO")
-                   .arg(signo)
-                   .toUtf8()
-                   .constData());
-    s.ejecutar(
-        "UPDATE main.Articulos SET "
-        "Stock_Unidades=coalesce((SELECT u FROM temp.sumas WHERE k=Cod_Articulo),0), "
-        "Stock_Devolucion=coalesce((SELECT d FROM temp.sumas WHERE k=Cod_Articulo),0) WHERE _res=0");
+    sumarTodoSql(s);
+    s.ejecutar(kEscribeTodo);
     s.ejecutar("COMMIT");
   }
+}
+
+// The program's reprocess must leave what the plain SQL computes, else the ratio
+// compares different work.
+void comprobarReproceso(const benchdata::CarpetaStock& carpeta) {
+  Sql s(carpeta.ruta);
+  s.ejecutar("UPDATE main.Articulos SET Stock_Unidades=-1, Stock_Devolucion=-1");
+  {
+    Thread t;
+    if (!ReprocesoGeneralStock(t, false).ok) qFatal("falló el reproceso en %s", qPrintable(carpeta.ruta));
+  }
+  sumarTodoSql(s);
+  store::Stmt q = s.c->prepare(QStringLiteral(
+      "SELECT count(*) FROM main.Articulos a LEFT JOIN temp.sumas ON k=a.Cod_Articulo WHERE a._res=0 AND "
+      "(a.Stock_Unidades IS NOT coalesce(u,0) OR a.Stock_Devolucion IS NOT coalesce(d,0))"));
+  if (q.step() != SQLITE_ROW || q.colInt(0) != 0)
+    qFatal("el reproceso de %s no deja el stock del SQL plano (%lld artículos distintos)", qPrintable(carpeta.ruta),
+           q.colInt(0));
 }
 
 // ---- Posting one line -------------------------------------------------------------------
@@ -234,8 +272,8 @@ void BM_PostingLinea_SQL(benchmark::State& state) {
 // Five repetitions of each, interleaved: every ratio is printed with its five values.
 BENCHMARK(BM_ProcesoStock)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_ProcesoStock_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_ReprocesoGeneralStock)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
-BENCHMARK(BM_ReprocesoGeneralStock_SQL)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+BENCHMARK(BM_ReprocesoGeneralStock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+BENCHMARK(BM_ReprocesoGeneralStock_SQL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
 BENCHMARK(BM_PostingLinea)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PostingLinea_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PostingLinea_Vacia)->Unit(benchmark::kMicrosecond)->Repetitions(5);
@@ -249,14 +287,33 @@ int main(int argc, char** argv) {
   Globals::instance().COD_USUARIO_LOGUEADO = 1;
   Globals::instance().NIVEL_ACCESO_USUARIO = 9;
   grande = benchdata::carpetaStock(benchdata::articulosPedidos(), benchdata::movimientosPedidos());
+  chica = benchdata::carpetaStock(std::max(1UL, grande.articulos / 100), grande.movimientos / 100);
   vacia = benchdata::carpetaStock(1, 0);
+  comprobarReproceso(chica);
+  comprobarReproceso(grande);
   bench::interleaveByDefault(argc, argv);
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporte;
+  {
+    Sql s(grande.ruta, true);
+    s.ejecutar("CREATE TEMP TABLE IF NOT EXISTS sumas(k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)");
+    reporte.plan("BM_ProcesoStock_SQL", bench::queryPlan(*s.c, sumaArticuloSql()));
+    reporte.plan("BM_PostingLinea_SQL", bench::queryPlan(*s.c, sumaArticuloSql()));
+    for (const char* n : {"BM_ReprocesoGeneralStock_SQL/0", "BM_ReprocesoGeneralStock_SQL/1"}) {
+      reporte.plan(n, bench::queryPlan(*s.c, sumasSql()));
+      reporte.plan(n, bench::queryPlan(*s.c, QString::fromLatin1(kEscribeTodo)));
+    }
+  }
   benchmark::RunSpecifiedBenchmarks(&reporte);
-  std::printf("\nCocientes (tiempo / tiempo de referencia), uno por repeticion:\n");
+  std::printf("\nCocientes (tiempo / tiempo de referencia), uno por repeticion; %lu articulos y %lld movimientos "
+              "(/1), y la centesima parte (/0):\n",
+              grande.articulos, grande.movimientos);
   reporte.ratio("BM_ProcesoStock", "BM_ProcesoStock_SQL", "ProcesoStock / SQL plano", 1.5);
-  reporte.ratio("BM_ReprocesoGeneralStock", "BM_ReprocesoGeneralStock_SQL", "ReprocesoGeneralStock / SQL plano", 1.5);
+  for (const char* n : {"/0", "/1"})
+    reporte.ratio(std::string("BM_ReprocesoGeneralStock") + n, std::string("BM_ReprocesoGeneralStock_SQL") + n,
+                  (std::string("ReprocesoGeneralStock") + n + " / SQL plano").c_str(), 1.5);
+  reporte.growth("BM_ReprocesoGeneralStock/1", "BM_ReprocesoGeneralStock/0", "BM_ReprocesoGeneralStock_SQL/1",
+                 "BM_ReprocesoGeneralStock_SQL/0", "ReprocesoGeneralStock: crecimiento / el del SQL plano", 1.2);
   reporte.ratio("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano", 1.5);
   reporte.ratio("BM_PostingLinea", "BM_PostingLinea_Vacia", "Grabar una linea: carpeta grande / vacia", 1.5);
   benchmark::Shutdown();

@@ -44,15 +44,21 @@ Falla recalcularTodo(store::StoreSession& session, const stockdetail::ArchivosSt
   QString salidas, error;
   if (int rc = stockdetail::conceptosDeSalida(session, f.conceptos, &salidas, &error)) return {rc, error};
   const QString q = stockdetail::cantidadConSignoSql(salidas);
-  // One pass over the movements: the sums of every article, kept aside.
+  // One pass over the movements: the sums of every article, kept aside. The
+  // movements are stored in time order, so walking them by the article index would
+  // read a random page of the table for each one: the table is read straight
+  // through instead, and each movement added to its article's row of the sums
+  // (a hundred thousand rows that stay in memory, where grouping would sort
+  // millions of movements first).
   Falla r = ejecutar(c, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"stock_sumas\"("
                                        "k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)"));
   if (r.rc == Ok) r = ejecutar(c, QStringLiteral("DELETE FROM temp.\"stock_sumas\""));
   if (r.rc == Ok)
     r = ejecutar(c, QStringLiteral("INSERT INTO temp.\"stock_sumas\"(k, u, d) SELECT m.\"COD_ARTICULO\", "
-                                   "SUM(CASE WHEN m.\"DEVOLUCION\"=1 THEN 0 ELSE %1 END), "
-                                   "SUM(CASE WHEN m.\"DEVOLUCION\"=1 THEN %1 ELSE 0 END) "
-                                   "FROM %2 m WHERE m.\"_res\"=0 GROUP BY m.\"COD_ARTICULO\"")
+                                   "CASE WHEN m.\"DEVOLUCION\"=1 THEN 0 ELSE %1 END, "
+                                   "CASE WHEN m.\"DEVOLUCION\"=1 THEN %1 ELSE 0 END "
+                                   "FROM %2 m NOT INDEXED WHERE m.\"_res\"=0 "
+                                   "ON CONFLICT(k) DO UPDATE SET u=u+excluded.u, d=d+excluded.d")
                         .arg(q, tabla(hm, "MovimientosStock")));
   if (r.rc != Ok) return r;
   {

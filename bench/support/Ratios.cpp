@@ -65,7 +65,17 @@ double RatioReporter::growth(const std::string& a, const std::string& b, const s
   const double median = sorted[sorted.size() / 2];
   if (aim > 0) std::printf("   mediana %.2f (objetivo <= %.1f)%s\n", median, aim, median > aim ? "  NO CUMPLE" : "");
   else std::printf("   mediana %.2f (informativo)\n", median);
+  for (const std::string* base : {&b, &d}) {
+    auto it = plans_.find(*base);
+    if (it == plans_.end()) continue;
+    for (const std::string& p : it->second) std::printf("    plan de %s: %s\n", base->c_str(), p.c_str());
+  }
   return median;
+}
+
+void RatioReporter::plan(const std::string& name, const std::string& text) {
+  std::vector<std::string>& p = plans_[name];
+  if (std::find(p.begin(), p.end(), text) == p.end()) p.push_back(text);
 }
 
 }  // namespace talomir::bench

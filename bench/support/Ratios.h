@@ -28,9 +28,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   double growth(const std::string& a, const std::string& b, const std::string& c, const std::string& d,
                 const char* text, double aim) const;
   const std::vector<double>* times(const std::string& name) const;
+  // How benchmark `name` reads its rows (queryPlan): printed under every ratio
+  // that has it as its baseline. Each statement is kept once.
+  void plan(const std::string& name, const std::string& text);
 
  private:
   std::map<std::string, std::vector<double>> seconds_;
+  std::map<std::string, std::vector<std::string>> plans_;
 };
 
 }  // namespace talomir::bench

@@ -70,7 +70,7 @@ void crearTablasYConceptos() {
 
 }  // namespace
 
-unsigned long articulosPedidos() { return (unsigned long)envNumero("TALOMIR_BENCH_ARTICULOS", 50000); }
+unsigned long articulosPedidos() { return (unsigned long)envNumero("TALOMIR_BENCH_ARTICULOS", 100000); }
 long long movimientosPedidos() { return envNumero("TALOMIR_BENCH_MOVIMIENTOS", 2000000); }
 
 CarpetaStock carpetaStock(unsigned long nArt, long long nMov) {

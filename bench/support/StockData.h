@@ -17,7 +17,7 @@ struct CarpetaStock {
 CarpetaStock carpetaStock(unsigned long articulos, long long movimientos);
 
 // Sizes from TALOMIR_BENCH_ARTICULOS and TALOMIR_BENCH_MOVIMIENTOS (quick runs),
-// 50,000 and 2,000,000 otherwise.
+// 100,000 and 2,000,000 otherwise.
 unsigned long articulosPedidos();
 long long movimientosPedidos();
 

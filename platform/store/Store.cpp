@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QMutex>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -431,6 +432,47 @@ void StoreSession::detachClosed() {
         ++it;
 }
 
+// ---- Read scope -----------------------------------------------------------------------
+
+namespace {
+void letGo(std::vector<Connection*>& held) {
+  for (Connection* c : held) {
+    if (!c) continue;
+    Stmt e = c->prepare(QStringLiteral("COMMIT"));
+    if (!e.ok() || e.step() != SQLITE_DONE) c->exec(QStringLiteral("ROLLBACK"));
+  }
+  held.clear();
+}
+}  // namespace
+
+// The locks are taken without waiting, all or none: a scope never waits for one
+// file while it holds another (a station committing over both would wait for it
+// in turn, until one of them gave up). When one is busy the scope lets go of all,
+// and each statement takes and waits for its own lock as it does without a scope.
+// A scope that gave up holds only a null entry.
+void ReadScope::hold(const StoreSession& session, const QString& path) {
+  if (!held_.empty() && !held_.back()) return;  // gave up
+  Connection* c = session.handle(path).conn;
+  if (!c || std::find(held_.begin(), held_.end(), c) != held_.end()) return;
+  if (!sqlite3_get_autocommit(c->db())) return;  // inside a transaction already
+  Stmt b = c->prepare(QStringLiteral("BEGIN"));
+  if (!b.ok() || b.step() != SQLITE_DONE) return;
+  held_.push_back(c);
+  // The shared lock now: reading the schema's first page takes it.
+  sqlite3_busy_timeout(c->db(), 0);
+  int rc;
+  {
+    Stmt s = c->prepare(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+    rc = s.ok() ? s.step() : SQLITE_ERROR;
+  }
+  sqlite3_busy_timeout(c->db(), lockTimeoutMs());
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  letGo(held_);
+  held_.push_back(nullptr);
+}
+
+ReadScope::~ReadScope() { letGo(held_); }
+
 // ---- Schema ---------------------------------------------------------------------------
 
 QString quoteId(const QString& id) {
@@ -735,18 +777,23 @@ int TableStore::read(long long position, Record& out) {
 }
 
 int TableStore::fetch(int key, const Record& values, Record& out) {
-  TS_HANDLE;
+  StoreSession::Handle h = session_->handle(path_);
+  if (!h.conn) return fail(nullptr, SQLITE_MISUSE);
+  Sql& q = sql(h.schema);
   const KeyDecl& k = decl_->keys[key];
-  QString where;
-  std::vector<int> fields;
-  for (const KeyPart& p : k.parts) {
-    int f = decl_->fieldIndex(p.field);
-    fields.push_back(f);
-    where += quoteId(decl_->fields[f].name) + QStringLiteral("=?%1 AND ").arg(fields.size());
+  auto text = q.fetchBy.find(key);
+  if (text == q.fetchBy.end()) {
+    QString where;
+    int n = 0;
+    for (const KeyPart& p : k.parts)
+      where += quoteId(decl_->fields[decl_->fieldIndex(p.field)].name) + QStringLiteral("=?%1 AND ").arg(++n);
+    text = q.fetchBy.insert(
+        key, q.select + QStringLiteral(" WHERE ") + where + QStringLiteral("\"_res\"=0 ORDER BY \"_pos\" LIMIT 1"));
   }
-  Stmt s = h.conn->prepare(q.select + QStringLiteral(" WHERE ") + where + QStringLiteral("\"_res\"=0 ORDER BY \"_pos\" LIMIT 1"));
+  Stmt s = h.conn->prepare(*text);
   if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
-  for (size_t i = 0; i < fields.size(); ++i) s.bindField(int(i) + 1, values, fields[i]);
+  int i = 0;
+  for (const KeyPart& p : k.parts) s.bindField(++i, values, decl_->fieldIndex(p.field));
   int rc = s.step();
   if (rc == SQLITE_ROW) {
     readRow(s, out);

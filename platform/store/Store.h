@@ -150,6 +150,23 @@ class StoreSession {
   bool failed_ = false;
 };
 
+// Reads over several statements as one snapshot: each file's read lock is taken
+// once (with its checks for a hot journal and for another station's change) and
+// held until the scope ends, instead of at every statement. A file that a
+// transaction of its session already holds is read inside that transaction.
+// Nothing may be written through the held connections while the scope lives.
+class ReadScope {
+ public:
+  ReadScope() = default;
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+  ~ReadScope();
+  void hold(const StoreSession& session, const QString& path);
+
+ private:
+  std::vector<Connection*> held_;
+};
+
 // ---- Schema ---------------------------------------------------------------------
 inline constexpr const char* kStructureTable = "_estructura";
 QString quoteId(const QString& id);
@@ -247,6 +264,7 @@ class TableStore {
     QString table, select, insert, reserve, selectAt;
     QHash<QByteArray, QString> updates;  // columns written ('1' per column) -> UPDATE
     QHash<int, QString> numberAt;  // field -> its value at a position
+    QHash<int, QString> fetchBy;   // key -> first row with the key's values
   };
   Sql& sql(const QString& schema);
   void readRow(Stmt& s, Record& out) const;

@@ -83,29 +83,53 @@ int ViewReader::addJoin(TableManager& other, int otherKey, std::vector<int> prim
   return int(joins_.size()) - 1;
 }
 
+// The primary file and the joined ones, each read under one lock for the whole
+// read rather than one per statement.
+void ViewReader::holdFiles(store::ReadScope& scope) {
+  scope.hold(primary_->session(), primary_->filePath());
+  for (Join& j : joins_) {
+    j.found.clear();
+    if (!j.table->table()) continue;
+    scope.hold(j.table->session(), j.table->filePath());
+    const TableDecl& od = j.table->storageDecl();
+    if (j.probe && &j.probe->decl() == &od) continue;
+    j.probe = std::make_unique<Record>(od);
+    j.keyFields.clear();
+    const KeyDecl& k = od.keys[j.key];
+    for (size_t i = 0; i < j.fields.size() && i < k.parts.size(); ++i)
+      j.keyFields.push_back(od.fieldIndex(k.parts[i].field));
+  }
+}
+
 bool ViewReader::build(const Record& r, ViewRow& out) {
   out.primary.assignFrom(r);
   out.position = r.position;
   out.joined.clear();
   if (!passes(out, true)) return false;
-  for (const Join& j : joins_) {
+  for (Join& j : joins_) {
     out.joined.emplace_back(j.table->decl());
     Record& jr = out.joined.back();
-    if (!j.table->table()) continue;
-    const TableDecl& od = j.table->storageDecl();
-    Record probe(od);
-    const KeyDecl& k = od.keys[j.key];
-    for (size_t i = 0; i < j.fields.size() && i < k.parts.size(); ++i) {
-      int of = od.fieldIndex(k.parts[i].field);
-      int pf = j.fields[i];
+    if (!j.table->table() || !j.probe) continue;
+    Record& probe = *j.probe;
+    const TableDecl& od = probe.decl();
+    QString values;
+    for (size_t i = 0; i < j.keyFields.size(); ++i) {
+      const int of = j.keyFields[i], pf = j.fields[i];
       if (od.fields[of].type == FieldType::String) probe.setString(of, r.getString(pf));
       else if (od.fields[of].type == FieldType::Decimal) probe.setDecimal(of, r.getDecimal(pf));
       else probe.setInt(of, r.getInt(pf));
+      values += probe.getString(of) + u'\x1f';
     }
-    Record found(od);
-    const int rc = j.table->table()->fetch(j.key, probe, found);
-    if (rc == store::Err::Ok) jr.assignFrom(found);
-    else if (rc != store::Err::NoRecord) failed(*j.table, rc);
+    auto seen = j.found.find(values);
+    if (seen == j.found.end()) {
+      Record found(od);
+      if (const int rc = j.table->table()->fetch(j.key, probe, found); rc != store::Err::Ok) {
+        if (rc != store::Err::NoRecord) failed(*j.table, rc);
+        found.clear();
+      }
+      seen = j.found.emplace(values, std::move(found)).first;
+    }
+    if (seen->second.position != 0) jr.assignFrom(seen->second);
   }
   return passes(out, false);
 }
@@ -130,6 +154,8 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     cur = std::make_unique<Record>(primary_->decl());
     cur->assignFrom(*cursor);
   }
+  store::ReadScope scope;
+  holdFiles(scope);
   const Condition& cond = condition();
   auto bindCondition = [this](store::Stmt& s) {
     int p = kFirstFilterParam;
@@ -189,6 +215,8 @@ std::vector<ViewRow> ViewReader::locate(const Record& values, int n) { return re
 std::optional<ViewRow> ViewReader::row(long long position) {
   store::TableStore* t = primary_->table();
   if (!t) return std::nullopt;
+  store::ReadScope scope;
+  holdFiles(scope);
   Record r(primary_->storageDecl());
   if (int rc = t->read(position, r); rc != store::Err::Ok) {
     if (rc != store::Err::NoRecord) failed(*primary_, rc);

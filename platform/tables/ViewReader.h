@@ -3,9 +3,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/store/Record.h"
+#include "platform/store/Store.h"
 #include "platform/tables/ExpressionSql.h"
 #include "platform/tables/TableManager.h"
 
@@ -68,10 +70,17 @@ class ViewReader {
  private:
   std::vector<ViewRow> read(const Record* cursor, long long pos, bool inclusive, bool backward, int n);
   bool build(const Record& r, ViewRow& out);
+  void holdFiles(store::ReadScope& scope);
   struct Join {
     TableManager* table;
     int key;
     std::vector<int> fields;
+    // Set for each read: the look-up record and the fields of its key, and the
+    // joined rows found, by their key values (rows of a page share few of them:
+    // a handful of groups, brands...).
+    std::unique_ptr<Record> probe;
+    std::vector<int> keyFields;
+    std::unordered_map<QString, Record> found;
   };
   TableManager* primary_;
   int key_ = 0;

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include "StoreFixture.h"
 
 #include "platform/tables/TableRelations.h"
@@ -59,6 +61,80 @@ TEST_F(StoreViews, PagesLocateFiltersAndJoins) {
   ASSERT_EQ(items.manager.PrimeRecord(), 0);
   v.clearFilters();
   EXPECT_EQ(v.lastPage(1).front().primary.s(u"Nombre"), "n199");
+}
+
+// A page and its joined rows are one snapshot: the joined file stays locked from
+// its first look-up to the end of the read (another station cannot commit a change
+// in the middle of a page), and is free again once the page is read; a later read
+// sees a change made in between.
+TEST_F(StoreViews, APageAndItsJoinsAreReadUnderOneLockThatEndsWithTheRead) {
+  Station items(itemsDecl()), groups(groupsDecl());
+  ASSERT_EQ(items.manager.Open(), 0);
+  ASSERT_EQ(groups.manager.Open(), 0);
+  for (int i = 0; i < 8; ++i)
+    ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i)), i % 2), 0);
+  for (int g : {0, 1}) {
+    groups.buffer.clear();
+    groups.buffer.set(u"Grupo", g);
+    groups.buffer.set(u"Titulo", QStringLiteral("grupo %1").arg(g));
+    ASSERT_EQ(groups.manager.Insert(), 0);
+  }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(groups.manager.filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  auto otherCanWrite = [&] {
+    const bool free = sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (free) sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    return free;
+  };
+  ViewReader v(items.manager);
+  v.setOrder(1);
+  const int j = v.addJoin(groups.manager, 0, {items.decl.fieldIndex(u"Grupo")});
+  std::vector<bool> freeDuringRead;
+  v.setFilter("mira", [&](const ViewRow&) {  // runs after each row's joins
+    freeDuringRead.push_back(otherCanWrite());
+    return true;
+  });
+  auto page = v.firstPage(6);
+  ASSERT_EQ(page.size(), 6u);
+  EXPECT_EQ(freeDuringRead, std::vector<bool>(6, false));
+  for (size_t i = 0; i < page.size(); ++i)
+    EXPECT_EQ(page[i].joined[j].s(u"Titulo"), QStringLiteral("grupo %1").arg(i % 2));
+  EXPECT_TRUE(otherCanWrite());
+
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE Grupos SET Titulo='cambiado' WHERE Grupo=1", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  v.removeFilter("mira");
+  page = v.pageAfter(page.front(), 2);
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(page[0].joined[j].s(u"Titulo"), "cambiado");
+  EXPECT_EQ(page[1].joined[j].s(u"Titulo"), "grupo 0");
+  EXPECT_EQ(v.row(page[0].position)->joined[j].s(u"Titulo"), "cambiado");
+  EXPECT_TRUE(otherCanWrite());
+
+  // The other station writing the joined file: the read holds no lock while it
+  // waits for that one (a commit over both files would wait for it in turn); the
+  // rows come, their join blank once the wait is over.
+  store::setLockTimeoutForTest(50);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(items.manager.filePath().toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  std::vector<bool> itemsFree;
+  v.setFilter("mira", [&](const ViewRow&) {
+    const bool free = sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (free) sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    itemsFree.push_back(free);
+    return true;
+  });
+  page = v.firstPage(2);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  store::setLockTimeoutForTest(0);
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(itemsFree, std::vector<bool>(2, true));
+  EXPECT_EQ(page[0].joined[j].s(u"Titulo"), "");
+  sqlite3_close(writer);
+  sqlite3_close(other);
 }
 
 TEST_F(StoreViews, RelationsRestrictDeletesAndCascadeChangesInOneTransaction) {
