@@ -78,6 +78,10 @@ class BrowseWindow : public WindowController {
   // page, 3008 previous page, 3009 next row, 3010 previous row, 3011 locate (focus
   // to the list). False when the id is not the browse's.
   bool handleToolbar(int id);
+  bool ToolbarApplies(int id) const override;
+  bool ToolbarButton(int id) override;
+  // Back at the front: the rows as stored now.
+  void AlVolverAlFrente() override;
 
   // Calls the update form with `request` on this Thread; the answer.
   virtual int RunUpdateProcedure(int request);

@@ -15,6 +15,7 @@
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
+#include "platform/windows/WindowBehaviour.h"
 
 namespace talomir {
 
@@ -230,6 +231,8 @@ void EvoMessageDialog::reject() {
 long Evo_Message(const QString& text, const QString& caption, const QString& icon,
                  const QString& buttons, long defaultButton, long /*style*/) {
   QWidget* parent = QApplication::activeWindow();
+  // The window that asks keeps the front and its focus once it is answered.
+  FocoDevuelto asker;
   EvoMessageDialog dialog(text, caption, icon, buttons, defaultButton, parent);
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.exec();

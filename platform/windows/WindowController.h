@@ -76,6 +76,38 @@ class WindowController : public QDialog {
   void setCaptionByRequest(bool on) { captionByRequest_ = on; }
   // Closes the window with `response` (also when its Close item is greyed).
   void closeWith(int response);
+  // The close box, Ctrl+F4 and the frame's "Salir": what the window's "Cancelar"
+  // (or "Cerrar") would do. A window that cannot close now says why, and stays.
+  void CerrarDesdeAfuera();
+  // Why the window cannot close from outside now; empty when it can.
+  virtual QString MotivoNoCierra() const;
+  // The button that closes the window as Cancel: the first registered close
+  // button, else the window's "Cancelar" or "Cerrar"; null when it has none.
+  QAbstractButton* closeControl() const;
+
+  // The frame's standard toolbar buttons (3001 to 3013), for the window they reach.
+  // ToolbarApplies: whether button `id` can act on this window now;
+  // ToolbarButton: acts (false when it does not apply). The base takes
+  // "Valor anterior" (3012) into a recall field holding the focus and "Obtener
+  // ayuda" (3013) when the window has help; browses add the others.
+  enum ToolbarId : int {
+    ToolbarInsert = 3001, ToolbarChange, ToolbarDelete, ToolbarSelect, ToolbarBottom, ToolbarTop,
+    ToolbarPageDown, ToolbarPageUp, ToolbarDown, ToolbarUp, ToolbarLocate, ToolbarHistory, ToolbarHelp
+  };
+  virtual bool ToolbarApplies(int id) const;
+  Q_INVOKABLE virtual bool ToolbarButton(int id);
+  // The window's help; the base has none.
+  virtual bool HasHelp() const { return false; }
+  virtual void ShowHelp() {}
+  // The cursor to the control the window opens with (FIRSTFIELD, else its first
+  // enabled entry in tab order).
+  void FocusFirstField();
+
+ signals:
+  // What the toolbar can do on this window may have changed (rows, focus, mode).
+  void toolbarStateChanged();
+
+ public:
 
   // The font step of every window, installed by the application layer (the window
   // font service lives above platform/). FontStep runs at the end of the base
@@ -88,6 +120,10 @@ class WindowController : public QDialog {
   // PlaceSave keeps its place at clean-up. Empty: the window system places it.
   static std::function<void(WindowController&)>& PlaceStep();
   static std::function<void(WindowController&)>& PlaceSave();
+  // Runs as any window cleans up (the browses re-read what it may have written).
+  static std::function<void(WindowController&)>& ClosedStep();
+  // The frame brought this window to the front again.
+  virtual void AlVolverAlFrente() {}
 
   // Controller members, as the window procedures use them.
   int REQUEST = RequestNone;
@@ -101,8 +137,11 @@ class WindowController : public QDialog {
   // Keeps the history fields' values for the recall key.
   void saveHistory();
   // The first control that can take the focus now, in tab order from `from`
-  // (default FIRSTFIELD, else the start): a disabled one passes it on.
+  // (default FIRSTFIELD, else the first entry: a control taking typed text):
+  // a disabled one passes it on.
   QWidget* firstField(QWidget* from = nullptr) const;
+  // A history field holding the focus: its value recalled.
+  bool recallFocused();
 
  private:
   bool takeKey(QKeyEvent* event);
