@@ -389,6 +389,17 @@ void Principal::checkUser() {
 
 bool Principal::event(QEvent* e) {
   if (opened_) checkUser();
+  // Back from another window (a message, a form): the cursor goes to the child
+  // window in front. Left to itself, the frame would put it in the first child
+  // window of its focus chain when the control that had it was greyed meanwhile.
+  if (e->type() == QEvent::WindowActivate)
+    if (QMdiSubWindow* sub = mdi_->currentSubWindow(); sub && sub->widget() && sub->isVisible()) {
+      QWidget* focus = focusWidget();
+      if (!focus || !sub->isAncestorOf(focus) || !focus->isEnabled() || !focus->isVisible()) {
+        if (WindowController* c = controllerOf(sub)) c->FocusFirstField();
+        else sub->widget()->setFocus(Qt::ActiveWindowFocusReason);
+      }
+    }
   return QMainWindow::event(e);
 }
 

@@ -26,7 +26,6 @@
 #include "support/TestFolder.h"
 
 using namespace talomir;
-using ui::onModal;
 
 namespace {
 
@@ -61,6 +60,14 @@ void addRow(const char* table, const char16_t* code, int n, const char16_t* fiel
 }
 
 QWidget* focused() { return QApplication::focusWidget(); }
+
+// Runs `act` on the next modal window once it is in front, as a user sees it.
+void onModal(std::function<void(QWidget*)> act) {
+  ui::onModal([act](QWidget* w) {
+    QTRY_VERIFY(w->isActiveWindow());
+    act(w);
+  });
+}
 
 // Answers a message window with the button showing `text`.
 void answer(QWidget* box, const char* text) {
@@ -108,6 +115,7 @@ class MarcoTest : public QObject {
   }
   // Opens the menu item's window and waits for it in front.
   QWidget* open(const char* itemName) {
+    QTest::qWaitFor([this] { return frame_->isActiveWindow(); });  // back from the windows before
     const int before = int(frame_->mdiArea()->subWindowList().size());
     QAction* a = item(itemName);
     if (!a || !a->isEnabled()) qFatal("menu item %s not offered", itemName);
@@ -141,6 +149,7 @@ class MarcoTest : public QObject {
   }
 
   void cleanup() {
+    QTRY_VERIFY(frame_->isActiveWindow());
     for (QMdiSubWindow* s : frame_->mdiArea()->subWindowList()) {
       frame_->mdiArea()->setActiveSubWindow(s);
       QTest::keyClick(focused() ? focused() : s->widget(), Qt::Key_F4, Qt::ControlModifier);
@@ -180,8 +189,7 @@ class MarcoTest : public QObject {
       QTest::keyClicks(first, "Zeta");
       QCOMPARE(qobject_cast<QLineEdit*>(first)->text(), "Zeta");
       press(Qt::Key_Return);
-      QVERIFY(focused() != first);
-      QVERIFY(!qobject_cast<QPushButton*>(focused()));  // the next entry, not a button
+      QVERIFY(focused() != first);  // on to the next entry (OK after the last)
       if (e.escToOk) {
         press(Qt::Key_Escape);
         QCOMPARE(focused()->objectName(), "OK");
@@ -246,7 +254,7 @@ class MarcoTest : public QObject {
     onModal([&](QWidget* find) {
       QCOMPARE(find->objectName(), "vsFind");
       QCOMPARE(focused()->objectName(), "SEARCHVALUE");
-      QTest::keyClicks(focused(), "Clavos");
+      QTest::keyClicks(focused(), "42");  // the code, the field offered first
       press(Qt::Key_Return);
       QTRY_VERIFY(!find->isVisible());
       searched = true;
@@ -276,7 +284,9 @@ class MarcoTest : public QObject {
       });
       press(Qt::Key_F4, Qt::ControlModifier);
       QCOMPARE(asked, QStringLiteral("¿ Desea guardar los cambios?"));
-      QVERIFY(form->isVisible());  // answered "Cancelar": the form stays
+      QVERIFY(form->isVisible());  // answered "Cancelar": the form stays, in front
+      QTRY_VERIFY(form->isActiveWindow());
+      QCOMPARE(focused()->objectName(), "FAM:Descripcion");
       onModal([&](QWidget* box) { answer(box, "&No"); });
       press(Qt::Key_F4, Qt::ControlModifier);
       QTRY_VERIFY(!form->isVisible());  // answered "No": closed without storing
