@@ -1,5 +1,6 @@
 #include "app/BrowseWindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,10 +43,7 @@ QList<QPointer<BrowseWindow>>& openBrowses() {
 
 void reReadOpenBrowses(WindowController& closing) {
   for (const QPointer<BrowseWindow>& b : openBrowses())
-    if (b && b != &closing)
-      QTimer::singleShot(0, b.data(), [w = b.data()] {
-        if (w->isVisible() && w->FILESOPENED) w->AlVolverAlFrente();
-      });
+    if (b && b != &closing) b->MarcarDesactualizada();
 }
 
 const bool closedStepInstalled = [] {
@@ -285,9 +283,28 @@ void BrowseWindow::RefreshWindow() {
 }
 
 void BrowseWindow::AlVolverAlFrente() {
-  if (!FILESOPENED) return;
+  stale_ = true;
+  ReleerSiDesactualizada();
+}
+
+void BrowseWindow::MarcarDesactualizada() {
+  stale_ = true;
+  QTimer::singleShot(0, this, [this] { ReleerSiDesactualizada(); });
+}
+
+void BrowseWindow::ReleerSiDesactualizada() {
+  // Not under a window of its own thread: a form open over it works on the
+  // thread's record buffers, which a re-read would overwrite.
+  QWidget* top = QApplication::activeModalWidget();
+  if (!stale_ || !FILESOPENED || !isVisible() || (top && top != this)) return;
+  stale_ = false;
   browser_->refresh();
   RefreshWindow();
+}
+
+bool BrowseWindow::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && stale_) QTimer::singleShot(0, this, [this] { ReleerSiDesactualizada(); });
+  return WindowController::event(e);
 }
 
 bool BrowseWindow::ToolbarApplies(int id) const {

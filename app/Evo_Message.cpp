@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -200,6 +201,8 @@ QList<QPushButton*> EvoMessageDialog::buttons() const { return buttons_; }
 
 void EvoMessageDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Over the centre of the screen, whichever window asked.
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - frameGeometry().center() + pos());
   if (!buttons_.isEmpty()) buttons_.first()->setFocus(Qt::OtherFocusReason);
 }
 

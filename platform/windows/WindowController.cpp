@@ -129,13 +129,6 @@ int WindowController::Setup() {
   skipReadOnlyEntries(this);
   showReadOnlyAsSuch(this);
   installKeyHook(this, [this](QKeyEvent* e) { return takeKey(e); });
-  // A control greyed or hidden while it holds the focus leaves the cursor in this
-  // window; inside the frame it would otherwise go to another child window, which
-  // then comes to the front.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-    if (now || !old || !isVisible() || !isAncestorOf(old) || (old->isEnabled() && old->isVisible())) return;
-    if (QWidget* first = firstField()) first->setFocus(Qt::OtherFocusReason);
-  });
   if (FontStep()) FontStep()(*this);
   return ResultOk;
 }

@@ -21,7 +21,8 @@ namespace talomir {
 //  - an alerted key pressed in the window: HandleEvent, then HandleFieldEvent (with
 //    the focused control), then HandleWindowEvent; the first ResultHandled
 //    consumes the key. Enter is alerted in every window (Enter as Tab in the base
-//    HandleWindowEvent); Esc when setEscToOk is on (base HandleEvent).
+//    HandleWindowEvent); Esc when setEscToOk is on and Ctrl+F4 (close as Cancel)
+//    in every window (base HandleEvent). Inside the frame's child windows too.
 //  - a control accepted (button clicked, entry edited and left, choice made from
 //    a drop-down): HandleAccepted, then RefreshWindow.
 class WindowController : public QDialog {
@@ -70,7 +71,8 @@ class WindowController : public QDialog {
   void AddHistoryField(QWidget* control);
   // Esc moves the focus to `target` (null: the "&OK" button) and never closes.
   void setEscToOk(bool on, QWidget* target = nullptr);
-  // Greyed Close item; the window then closes only through its own buttons.
+  // Greyed Close item: a window without a Cancel or Close button of its own then
+  // cannot be closed from outside (MotivoNoCierra says so).
   void DeshabilitarCerrar();
   // Caption by request, for the forms that set it (called by RunEventLoop when on).
   void setCaptionByRequest(bool on) { captionByRequest_ = on; }
