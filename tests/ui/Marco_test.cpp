@@ -115,7 +115,7 @@ class MarcoTest : public QObject {
   }
   // Opens the menu item's window and waits for it in front.
   QWidget* open(const char* itemName) {
-    QTest::qWaitFor([this] { return frame_->isActiveWindow(); });  // back from the windows before
+    (void)QTest::qWaitFor([this] { return frame_->isActiveWindow(); });  // back from the windows before
     const int before = int(frame_->mdiArea()->subWindowList().size());
     QAction* a = item(itemName);
     if (!a || !a->isEnabled()) qFatal("menu item %s not offered", itemName);
