@@ -1,5 +1,6 @@
 #include "app/BrowseWindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QWheelEvent>
 #include "platform/runtime/Picture.h"
 #include "platform/tables/TableManager.h"
@@ -30,6 +32,25 @@
 namespace talomir {
 
 // ---- browse window ------------------------------------------------------------------------------
+
+namespace {
+// The browses shown now: when any window of the program closes they read their
+// rows again, since it may have written their table.
+QList<QPointer<BrowseWindow>>& openBrowses() {
+  static QList<QPointer<BrowseWindow>> list;
+  return list;
+}
+
+void reReadOpenBrowses(WindowController& closing) {
+  for (const QPointer<BrowseWindow>& b : openBrowses())
+    if (b && b != &closing) b->MarcarDesactualizada();
+}
+
+const bool closedStepInstalled = [] {
+  WindowController::ClosedStep() = reReadOpenBrowses;
+  return true;
+}();
+}  // namespace
 
 BrowseWindow::BrowseWindow(Thread& thread, const QString& procedureName, const QString& table, QWidget* parent)
     : WindowController(parent), thread_(&thread), procedure_(procedureName), table_(table) {
@@ -195,10 +216,13 @@ int BrowseWindow::Setup() {
   if (active_) browser_->setFilter(QStringLiteral("Filtro_1"), active_->isChecked() ? activeExpression_ : QString());
   browser_->ApplyCurrentSortOrder(true);
   RefreshWindow();
+  openBrowses().removeAll(nullptr);
+  openBrowses().append(this);
   return ResultOk;
 }
 
 int BrowseWindow::Cleanup() {
+  openBrowses().removeAll(this);
   // The columns as the user left them, kept with the window's place.
   if (SettingsStore* store = Globals::instance().settings; store && store->isOpen() && FILESOPENED)
     store->Update(procedure_, QString::fromLatin1(kColumnWidthsKey), browser_->columnWidths());
@@ -255,6 +279,51 @@ void BrowseWindow::RefreshWindow() {
   if (copy_) copy_->setEnabled(editing && rows);
   if (view_) view_->setEnabled(rows && !updateProcedure_.isEmpty());
   select_->setEnabled(rows);
+  emit toolbarStateChanged();
+}
+
+void BrowseWindow::AlVolverAlFrente() {
+  stale_ = true;
+  ReleerSiDesactualizada();
+}
+
+void BrowseWindow::MarcarDesactualizada() {
+  stale_ = true;
+  QTimer::singleShot(0, this, [this] { ReleerSiDesactualizada(); });
+}
+
+void BrowseWindow::ReleerSiDesactualizada() {
+  // Not under a window of its own thread: a form open over it works on the
+  // thread's record buffers, which a re-read would overwrite.
+  QWidget* top = QApplication::activeModalWidget();
+  if (!stale_ || !FILESOPENED || !isVisible() || (top && top != this)) return;
+  stale_ = false;
+  browser_->refresh();
+  RefreshWindow();
+}
+
+bool BrowseWindow::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && stale_) QTimer::singleShot(0, this, [this] { ReleerSiDesactualizada(); });
+  return WindowController::event(e);
+}
+
+bool BrowseWindow::ToolbarApplies(int id) const {
+  auto usable = [](const QPushButton* b) { return b && !b->isHidden() && b->isEnabled(); };
+  switch (id) {
+    case ToolbarInsert: return usable(insert_);
+    case ToolbarChange: return usable(change_);
+    case ToolbarDelete: return usable(delete_);
+    case ToolbarSelect: return REQUEST == RequestSelect && usable(select_);
+    case ToolbarBottom: case ToolbarTop: case ToolbarPageDown: case ToolbarPageUp: case ToolbarDown: case ToolbarUp:
+      return browser_->rowCount() > 0;
+    case ToolbarLocate: return true;
+    default: return WindowController::ToolbarApplies(id);
+  }
+}
+
+bool BrowseWindow::ToolbarButton(int id) {
+  if (id == ToolbarHistory || id == ToolbarHelp) return WindowController::ToolbarButton(id);
+  return ToolbarApplies(id) && handleToolbar(id);
 }
 
 int BrowseWindow::RunUpdateProcedure(int request) {

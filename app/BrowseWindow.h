@@ -78,6 +78,13 @@ class BrowseWindow : public WindowController {
   // page, 3008 previous page, 3009 next row, 3010 previous row, 3011 locate (focus
   // to the list). False when the id is not the browse's.
   bool handleToolbar(int id);
+  bool ToolbarApplies(int id) const override;
+  bool ToolbarButton(int id) override;
+  // Back at the front: the rows as stored now.
+  void AlVolverAlFrente() override;
+  // Another window closed and may have written the table: the rows are read
+  // again as soon as no window of this thread stands over the browse.
+  void MarcarDesactualizada();
 
   // Calls the update form with `request` on this Thread; the answer.
   virtual int RunUpdateProcedure(int request);
@@ -93,10 +100,12 @@ class BrowseWindow : public WindowController {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* e) override;
 
  private:
   QPushButton* makeButton(const QString& name, const QString& text, const QString& tip, const QString& msg);
   void wireBrowser();
+  void ReleerSiDesactualizada();
 
   Thread* thread_;
   QString procedure_, table_;
@@ -115,6 +124,7 @@ class BrowseWindow : public WindowController {
   bool editViaPopup_ = true;
   bool copyFlag_ = false;
   bool procedureNamed_ = false;
+  bool stale_ = false;
 };
 
 }  // namespace talomir

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
+#include "platform/windows/WindowBehaviour.h"
 
 namespace talomir {
 
@@ -199,6 +201,8 @@ QList<QPushButton*> EvoMessageDialog::buttons() const { return buttons_; }
 
 void EvoMessageDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Over the centre of the screen, whichever window asked.
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - frameGeometry().center() + pos());
   if (!buttons_.isEmpty()) buttons_.first()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -230,6 +234,8 @@ void EvoMessageDialog::reject() {
 long Evo_Message(const QString& text, const QString& caption, const QString& icon,
                  const QString& buttons, long defaultButton, long /*style*/) {
   QWidget* parent = QApplication::activeWindow();
+  // The window that asks keeps the front and its focus once it is answered.
+  FocoDevuelto asker;
   EvoMessageDialog dialog(text, caption, icon, buttons, defaultButton, parent);
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.exec();

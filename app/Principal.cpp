@@ -100,15 +100,9 @@ QString sinBlancosFinales(const QString& s) {
   return s.left(n).trimmed();
 }
 
-// The object of a child window that takes the standard toolbar buttons.
-QObject* receptorBotones(QWidget* child) {
-  auto accepts = [](QObject* o) {
-    return o->metaObject()->indexOfMethod("ToolbarButton(int)") >= 0;
-  };
-  if (accepts(child)) return child;
-  for (QObject* o : child->findChildren<QObject*>())
-    if (accepts(o)) return o;
-  return nullptr;
+// The window procedure shown in a child window of the frame, or null.
+WindowController* controllerOf(QMdiSubWindow* sub) {
+  return sub ? qobject_cast<WindowController*>(sub->widget()) : nullptr;
 }
 
 void reportarProcedimiento(bool push) {
@@ -140,11 +134,20 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent) {
   timer_ = new QTimer(this);
   timer_->setInterval(30000);
   connect(timer_, &QTimer::timeout, this, &Principal::ControlInactividad);
-  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { checkUser(); });
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    checkUser();
+    // Back at the front: it shows what other windows wrote meanwhile.
+    if (WindowController* c = controllerOf(sub)) c->AlVolverAlFrente();
+    ActualizaBotonesEstandar();
+  });
+  connect(qApp, &QApplication::focusChanged, this, [this] { ActualizaBotonesEstandar(); });
   shutDown_ = [this] { endRun(); };
 }
 
 Principal::~Principal() {
+  // Windows going now are neither activated nor asked for their buttons.
+  disconnect(qApp, nullptr, this, nullptr);
+  disconnect(mdi_, nullptr, this, nullptr);
   Procedures::setStarter({});
   if (Globals::instance().VENTANA_PRINCIPAL == this) Globals::instance().VENTANA_PRINCIPAL = nullptr;
   qApp->removeEventFilter(this);
@@ -319,6 +322,8 @@ void Principal::buildToolbar() {
     a->setObjectName(b.name);
     a->setToolTip(QString::fromUtf8(b.tip));
     a->setProperty("toolbarId", b.id);
+    a->setEnabled(false);
+    standardButtons_.append(a);
     const int id = b.id;
     connect(a, &QAction::triggered, this, [this, id] { PasarBotonAlHijo(id); });
   }
@@ -384,6 +389,17 @@ void Principal::checkUser() {
 
 bool Principal::event(QEvent* e) {
   if (opened_) checkUser();
+  // Back from another window (a message, a form): the cursor goes to the child
+  // window in front. Left to itself, the frame would put it in the first child
+  // window of its focus chain when the control that had it was greyed meanwhile.
+  if (e->type() == QEvent::WindowActivate)
+    if (QMdiSubWindow* sub = mdi_->currentSubWindow(); sub && sub->widget() && sub->isVisible()) {
+      QWidget* focus = focusWidget();
+      if (!focus || !sub->isAncestorOf(focus) || !focus->isEnabled() || !focus->isVisible()) {
+        if (WindowController* c = controllerOf(sub)) c->FocusFirstField();
+        else sub->widget()->setFocus(Qt::ActiveWindowFocusReason);
+      }
+    }
   return QMainWindow::event(e);
 }
 
@@ -457,10 +473,15 @@ bool Principal::Iniciar(const QString& procedure, const QStringList& params) {
   connect(sub, &QObject::destroyed, qApp, [thread]() mutable {
     QTimer::singleShot(0, qApp, [t = std::move(thread)] {});
   });
+  if (controller)
+    connect(controller, &WindowController::toolbarStateChanged, this, [this] { ActualizaBotonesEstandar(); });
   ubicarHijo(sub, procedure);
   sub->show();
   w->show();
   mdi_->setActiveSubWindow(sub);
+  // The cursor where the window's work starts, as in a window of its own.
+  if (controller) controller->FocusFirstField();
+  ActualizaBotonesEstandar();
   return true;
 }
 
@@ -546,11 +567,19 @@ bool Principal::Llamar(const QString& procedure, const QStringList& params) {
 }
 
 bool Principal::PasarBotonAlHijo(int id) {
-  QMdiSubWindow* sub = mdi_->currentSubWindow();
-  if (!sub || !sub->widget()) return false;
-  QObject* target = receptorBotones(sub->widget());
-  if (!target) return false;
-  return QMetaObject::invokeMethod(target, "ToolbarButton", Qt::QueuedConnection, Q_ARG(int, id));
+  WindowController* target = controllerOf(mdi_->currentSubWindow());
+  if (!target || !target->ToolbarApplies(id)) return false;
+  QTimer::singleShot(0, target, [this, target, id] {
+    target->ToolbarButton(id);
+    ActualizaBotonesEstandar();
+  });
+  return true;
+}
+
+void Principal::ActualizaBotonesEstandar() {
+  WindowController* child = controllerOf(mdi_->currentSubWindow());
+  if (child && !child->isVisible()) child = nullptr;
+  for (QAction* a : standardButtons_) a->setEnabled(child && child->ToolbarApplies(a->property("toolbarId").toInt()));
 }
 
 void Principal::setZona2(const QString& text) { zona2_->setText(text); }
@@ -577,6 +606,7 @@ void Principal::ControlInactividad() {
 
 void Principal::endRun() {
   timer_->stop();
+  disconnect(mdi_, nullptr, this, nullptr);
   // Tables go in order: every child's Thread, then the frame's own.
   for (QMdiSubWindow* w : mdi_->subWindowList()) delete w;
   thread_.reset();
@@ -585,17 +615,29 @@ void Principal::endRun() {
 }
 
 void Principal::closeEvent(QCloseEvent* e) {
-  mdi_->closeAllSubWindows();
-  if (!mdi_->subWindowList().isEmpty()) {
+  // Windows that cannot close now are named together, and nothing closes until
+  // the user has dealt with them.
+  QStringList retenidas;
+  QMdiSubWindow* primera = nullptr;
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (WindowController* c = controllerOf(sub); c && c->isVisible() && !c->MotivoNoCierra().isEmpty()) {
+      retenidas << c->MotivoNoCierra();
+      if (!primera) primera = sub;
+    }
+  if (primera) {
     e->ignore();
-    // A window that closes only through its own buttons holds the exit: say which.
-    QMdiSubWindow* held = mdi_->subWindowList().constFirst();
-    mdi_->setActiveSubWindow(held);
-    Message(QStringLiteral("Antes de salir cierre la ventana \"%1\" con sus propios botones.")
-                .arg(held->windowTitle()),
+    mdi_->setActiveSubWindow(primera);
+    Message(QStringLiteral("Todavía no se puede salir del sistema.|") + retenidas.join(u'|'),
             QStringLiteral("Salir del Sistema"), Icon::Exclamation, Button::Ok);
     return;
   }
+  // Each window closes as its Cancel would; one that asks the user may stay.
+  mdi_->closeAllSubWindows();
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (sub->isVisible() && sub->widget() && sub->widget()->isVisible()) {
+      e->ignore();
+      return;
+    }
   guardarPosicion();
   timer_->stop();
   reportarProcedimiento(false);

@@ -24,12 +24,10 @@ class Thread;
 // opens a procedure START s it (a new Thread, its window a non-modal child of the
 // frame); items whose procedure is not registered are shown disabled.
 //
-// Standard toolbar buttons (3001 to 3013) are handed to the current child window:
-// the frame looks, in the child's widget and then its descendants, for the first
-// object with an invokable method
-//     Q_INVOKABLE void ToolbarButton(int id);   // or a slot of that name
-// and posts the call with the button's number (queued, as an accepted event would
-// be). A child without that method ignores the buttons; with no child nothing happens.
+// Standard toolbar buttons (3001 to 3013) are handed to the current child window
+// through WindowController::ToolbarButton (posted, as an accepted event would be);
+// each button is enabled only while it applies to that window, so with no child
+// window, or one that cannot use it, nothing happens.
 class Principal : public QMainWindow {
   Q_OBJECT
 
@@ -78,6 +76,8 @@ class Principal : public QMainWindow {
 
   // A standard toolbar button pressed (3001 to 3013): handed to the current child.
   bool PasarBotonAlHijo(int id);
+  // Each standard button enabled as it applies to the current child now.
+  void ActualizaBotonesEstandar();
 
   // Zone 2 of the status bar: the idle time and the texts other procedures write.
   void setZona2(const QString& text);
@@ -126,6 +126,7 @@ class Principal : public QMainWindow {
   QAction* configuracion_ = nullptr;
   QAction* tipografia_ = nullptr;
   QList<QAction*> windowItems_;
+  QList<QAction*> standardButtons_;
   QList<Item> items_;
   IdleClock idle_;
   std::function<void()> shutDown_;

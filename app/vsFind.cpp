@@ -12,6 +12,7 @@
 #include "platform/runtime/Picture.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/Expression.h"
+#include "platform/windows/WindowBehaviour.h"
 
 namespace talomir {
 
@@ -120,6 +121,14 @@ int VsFindWindow::Setup() {
   if (int r = WindowController::Setup(); r != ResultOk) return r;
   FIRSTFIELD = value_;
   return ResultOk;
+}
+
+int VsFindWindow::HandleFieldEvent(QWidget* control, QKeyEvent* event) {
+  if (control == value_ && isEnterKey(event)) {
+    find_->click();
+    return ResultHandled;
+  }
+  return WindowController::HandleFieldEvent(control, event);
 }
 
 QString VsFindWindow::heading() const { return fieldsBox_->currentIndex() >= 0 ? fieldsBox_->currentText() : QString(); }

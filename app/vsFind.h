@@ -34,6 +34,8 @@ class VsFindWindow : public WindowController {
 
   int Setup() override;
   int HandleAccepted(QWidget* control) override;
+  // Enter in the value starts the search ("&Buscar...").
+  int HandleFieldEvent(QWidget* control, QKeyEvent* event) override;
 
   // After the window closed: the criterion (empty when cancelled), the chosen
   // heading and the typed value, and whether "Buscar &Próximo" closed it.

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -33,7 +35,7 @@ class KeyHook : public QObject {
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if (ev->type() != QEvent::KeyPress || !obj->isWidgetType() || !window_) return false;
     auto* w = static_cast<QWidget*>(obj);
-    if (w->window() != window_) return false;
+    if (windowOf(w) != window_) return false;
     QWidget* focus = window_->focusWidget();
     if (w != (focus ? focus : window_.data())) return false;
     return fn_(static_cast<QKeyEvent*>(ev));
@@ -69,6 +71,23 @@ bool isMultiLineText(QWidget* w) {
 
 }  // namespace
 
+QWidget* windowOf(const QWidget* w) {
+  for (QWidget* p = const_cast<QWidget*>(w); p; p = p->parentWidget())
+    if (p->isWindow() || qobject_cast<QMdiSubWindow*>(p->parentWidget())) return p;
+  return nullptr;
+}
+
+FocoDevuelto::FocoDevuelto() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {
+  for (QWidget* w = focus_; w && !child_; w = w->parentWidget()) child_ = qobject_cast<QMdiSubWindow*>(w);
+}
+
+FocoDevuelto::~FocoDevuelto() {
+  if (!window_ || !window_->isVisible()) return;
+  if (child_ && child_->mdiArea() && child_->isVisible()) child_->mdiArea()->setActiveSubWindow(child_);
+  window_->activateWindow();
+  if (focus_ && focus_->isVisible() && focus_->isEnabled()) focus_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 QObject* installKeyHook(QWidget* window, std::function<bool(QKeyEvent*)> fn) {
   return new KeyHook(window, std::move(fn));
 }
@@ -80,13 +99,13 @@ bool isEnterKey(const QKeyEvent* e) {
 
 QAbstractButton* defaultButton(QWidget* window) {
   for (QPushButton* b : window->findChildren<QPushButton*>())
-    if (b->window() == window && b->isDefault() && b->isVisible() && b->isEnabled()) return b;
+    if (windowOf(b) == window && b->isDefault() && b->isVisible() && b->isEnabled()) return b;
   return nullptr;
 }
 
 QAbstractButton* okButton(QWidget* window) {
   for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-    if (b->window() == window && b->text() == QLatin1String("&OK")) return b;
+    if (windowOf(b) == window && b->text() == QLatin1String("&OK")) return b;
   return nullptr;
 }
 

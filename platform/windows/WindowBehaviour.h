@@ -1,10 +1,12 @@
 #pragma once
 #include <QKeySequence>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
 class QAbstractButton;
 class QKeyEvent;
+class QMdiSubWindow;
 class QObject;
 class QWidget;
 
@@ -12,6 +14,25 @@ namespace talomir {
 
 // Window behaviours shared by most windows. Each installer works on any top-level
 // widget (a WindowController or a plain QDialog) and lives as long as the window.
+
+// The window `w` belongs to: its top-level window, or the window shown inside a
+// child frame of the main window (QWidget::window() would give the main window).
+QWidget* windowOf(const QWidget* w);
+
+// The window in front and its focused control when a window opens over them
+// (a message, a form): given back the front and the focus when it closes, also
+// inside the frame, where the child window that asked comes back to the front.
+class FocoDevuelto {
+ public:
+  FocoDevuelto();
+  ~FocoDevuelto();
+  FocoDevuelto(const FocoDevuelto&) = delete;
+  FocoDevuelto& operator=(const FocoDevuelto&) = delete;
+
+ private:
+  QPointer<QWidget> window_, focus_;
+  QPointer<QMdiSubWindow> child_;
+};
 
 // Calls `fn` for every key press meant for `window`: the press reaches `fn` before
 // the focused control sees it; `fn` returns true to consume it. Presses meant for

@@ -9,10 +9,14 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMetaProperty>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "platform/runtime/Message.h"
 #include "platform/windows/Look.h"
 #include "platform/windows/WindowBehaviour.h"
 
@@ -36,6 +40,19 @@ Qt::Key functionKeyOf(const QAbstractButton* b) {
   return Qt::Key(Qt::Key_F1 + text.mid(1).toInt() - 1);
 }
 
+// A control that takes typed text: where a window's cursor starts.
+bool isEntry(const QWidget* w) {
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
+  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->isEditable();
+  return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+         qobject_cast<const QTextEdit*>(w);
+}
+
+QString withoutMnemonic(QString text) {
+  text.remove(u'&');
+  return text.trimmed();
+}
+
 QKeyCombination normalised(QKeyCombination k) {
   Qt::Key key = k.key() == Qt::Key_Enter ? Qt::Key_Return : k.key();
   return QKeyCombination(k.keyboardModifiers() & ~Qt::KeypadModifier, key);
@@ -56,6 +73,11 @@ std::function<void(WindowController&)>& WindowController::FontRestore() {
 }
 
 std::function<void(WindowController&)>& WindowController::PlaceStep() {
+  static std::function<void(WindowController&)> step;
+  return step;
+}
+
+std::function<void(WindowController&)>& WindowController::ClosedStep() {
   static std::function<void(WindowController&)> step;
   return step;
 }
@@ -94,6 +116,7 @@ int WindowController::Setup() {
   if (setUp_) return ResultOk;
   setUp_ = true;
   AlertKey(QKeyCombination(Qt::Key_Return));
+  AlertKey(QKeyCombination(Qt::ControlModifier, Qt::Key_F4));
   // Only a button the window marks as default is one: Enter on a focused button
   // presses that button, Enter on a list presses the marked default.
   for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
@@ -114,29 +137,49 @@ int WindowController::RunEventLoop() {
   if (captionByRequest_) TituloSegunPedido(this, REQUEST);
   setWindowModality(Qt::ApplicationModal);
   if (PlaceStep()) PlaceStep()(*this);
+  FocoDevuelto previous;
   show();
-  if (QWidget* first = firstField()) first->setFocus(Qt::TabFocusReason);
+  FocusFirstField();
   return QDialog::exec();
 }
 
 QWidget* WindowController::firstField(QWidget* from) const {
+  // Inside the frame the focus chain runs through every child window: only this
+  // window's controls count.
   auto usable = [this](QWidget* w) {
-    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this);
+    return isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this);
   };
   QWidget* w = from ? from : FIRSTFIELD.data();
-  if (!w) w = nextInFocusChain();
-  for (; w && w != this; w = w->nextInFocusChain())
-    if (usable(w)) return w;
-  return nullptr;
+  if (w) {
+    for (; w && w != this; w = w->nextInFocusChain())
+      if (usable(w)) return w;
+    return nullptr;
+  }
+  QWidget* any = nullptr;
+  for (w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    if (!usable(w)) continue;
+    if (isEntry(w)) return w;
+    if (!any) any = w;
+  }
+  return any;
+}
+
+void WindowController::FocusFirstField() {
+  if (QWidget* first = firstField()) first->setFocus(Qt::TabFocusReason);
 }
 
 int WindowController::Cleanup() {
   if (PlaceSave() && testAttribute(Qt::WA_WState_ExplicitShowHide)) PlaceSave()(*this);
   if (FontRestore()) FontRestore()(*this);
+  if (ClosedStep()) ClosedStep()(*this);
   return ResultOk;
 }
 
 int WindowController::HandleEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+    CerrarDesdeAfuera();
+    return ResultHandled;
+  }
   if (escToOk_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     QWidget* to = escTarget_ ? escTarget_.data() : okButton(this);
     if (to) to->setFocus(Qt::OtherFocusReason);
@@ -156,11 +199,34 @@ int WindowController::HandleFieldEvent(QWidget* control, QKeyEvent* event) {
   return ResultOk;
 }
 
+bool WindowController::recallFocused() {
+  QWidget* focus = focusWidget();
+  for (const auto& f : historyFields_)
+    if (f && focus && (f == focus || f->isAncestorOf(focus))) {
+      recallHistory(f);
+      return true;
+    }
+  return false;
+}
+
+bool WindowController::ToolbarApplies(int id) const {
+  if (id == ToolbarHistory) return HISTORYKEY == HistoryKeyCode && !historyFields_.isEmpty() && isEnabled();
+  if (id == ToolbarHelp) return HasHelp();
+  return false;
+}
+
+bool WindowController::ToolbarButton(int id) {
+  if (!ToolbarApplies(id)) return false;
+  if (id == ToolbarHistory) recallFocused();
+  else if (id == ToolbarHelp) ShowHelp();
+  return true;
+}
+
 int WindowController::HandleWindowEvent(QKeyEvent* event) {
   if (isEnterKey(event) && EnterComoTab(this)) return ResultHandled;
   if (event->modifiers() == Qt::NoModifier && event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12)
     for (QPushButton* b : findChildren<QPushButton*>())
-      if (b->window() == this && functionKeyOf(b) == event->key() && b->isVisible()) {
+      if (windowOf(b) == this && functionKeyOf(b) == event->key() && b->isVisible()) {
         if (b->isEnabled()) b->click();  // a greyed button's key does nothing, like the button
         return ResultHandled;
       }
@@ -214,11 +280,8 @@ void WindowController::setEscToOk(bool on, QWidget* target) {
 }
 
 void WindowController::DeshabilitarCerrar() {
+  // The close box stays: it does what the window's own Cancel does (closeEvent).
   closeDisabled_ = true;
-  if (!isVisible())
-    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                    Qt::WindowSystemMenuHint) &
-                   ~Qt::WindowCloseButtonHint);
 }
 
 void WindowController::closeWith(int response) {
@@ -228,12 +291,43 @@ void WindowController::closeWith(int response) {
   closingByCode_ = false;
 }
 
-void WindowController::closeEvent(QCloseEvent* event) {
-  if (closeDisabled_ && !closingByCode_) {
-    event->ignore();
+QAbstractButton* WindowController::closeControl() const {
+  for (const auto& [button, response] : closeButtons_)
+    if (button) return button;
+  for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+    const QString t = withoutMnemonic(b->text());
+    if (windowOf(b) == this && b->isVisibleTo(this) && (t == u"Cancelar" || t == u"Cerrar")) return b;
+  }
+  return nullptr;
+}
+
+QString WindowController::MotivoNoCierra() const {
+  QAbstractButton* c = closeControl();
+  if (c && c->isVisibleTo(this) && !c->isEnabled())
+    return QStringLiteral("La ventana \"%1\" no se puede cerrar ahora: su botón \"%2\" no está disponible.")
+        .arg(windowTitle(), withoutMnemonic(c->text()));
+  if (!c && closeDisabled_)
+    return QStringLiteral("La ventana \"%1\" se cierra con sus propios botones.").arg(windowTitle());
+  return {};
+}
+
+void WindowController::CerrarDesdeAfuera() {
+  if (const QString why = MotivoNoCierra(); !why.isEmpty()) {
+    Message(why, windowTitle(), Icon::Exclamation, Button::Ok);
     return;
   }
-  QDialog::closeEvent(event);
+  if (QAbstractButton* c = closeControl()) c->click();
+  else reject();
+}
+
+void WindowController::closeEvent(QCloseEvent* event) {
+  if (closingByCode_ || !isVisible()) {
+    QDialog::closeEvent(event);
+    return;
+  }
+  // The close box (this window's or its frame's in the main window): as Cancel.
+  event->ignore();
+  CerrarDesdeAfuera();
 }
 
 bool WindowController::takeKey(QKeyEvent* event) {

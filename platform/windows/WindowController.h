@@ -21,7 +21,8 @@ namespace talomir {
 //  - an alerted key pressed in the window: HandleEvent, then HandleFieldEvent (with
 //    the focused control), then HandleWindowEvent; the first ResultHandled
 //    consumes the key. Enter is alerted in every window (Enter as Tab in the base
-//    HandleWindowEvent); Esc when setEscToOk is on (base HandleEvent).
+//    HandleWindowEvent); Esc when setEscToOk is on and Ctrl+F4 (close as Cancel)
+//    in every window (base HandleEvent). Inside the frame's child windows too.
 //  - a control accepted (button clicked, entry edited and left, choice made from
 //    a drop-down): HandleAccepted, then RefreshWindow.
 class WindowController : public QDialog {
@@ -70,12 +71,45 @@ class WindowController : public QDialog {
   void AddHistoryField(QWidget* control);
   // Esc moves the focus to `target` (null: the "&OK" button) and never closes.
   void setEscToOk(bool on, QWidget* target = nullptr);
-  // Greyed Close item; the window then closes only through its own buttons.
+  // Greyed Close item: a window without a Cancel or Close button of its own then
+  // cannot be closed from outside (MotivoNoCierra says so).
   void DeshabilitarCerrar();
   // Caption by request, for the forms that set it (called by RunEventLoop when on).
   void setCaptionByRequest(bool on) { captionByRequest_ = on; }
   // Closes the window with `response` (also when its Close item is greyed).
   void closeWith(int response);
+  // The close box, Ctrl+F4 and the frame's "Salir": what the window's "Cancelar"
+  // (or "Cerrar") would do. A window that cannot close now says why, and stays.
+  void CerrarDesdeAfuera();
+  // Why the window cannot close from outside now; empty when it can.
+  virtual QString MotivoNoCierra() const;
+  // The button that closes the window as Cancel: the first registered close
+  // button, else the window's "Cancelar" or "Cerrar"; null when it has none.
+  QAbstractButton* closeControl() const;
+
+  // The frame's standard toolbar buttons (3001 to 3013), for the window they reach.
+  // ToolbarApplies: whether button `id` can act on this window now;
+  // ToolbarButton: acts (false when it does not apply). The base takes
+  // "Valor anterior" (3012) into a recall field holding the focus and "Obtener
+  // ayuda" (3013) when the window has help; browses add the others.
+  enum ToolbarId : int {
+    ToolbarInsert = 3001, ToolbarChange, ToolbarDelete, ToolbarSelect, ToolbarBottom, ToolbarTop,
+    ToolbarPageDown, ToolbarPageUp, ToolbarDown, ToolbarUp, ToolbarLocate, ToolbarHistory, ToolbarHelp
+  };
+  virtual bool ToolbarApplies(int id) const;
+  Q_INVOKABLE virtual bool ToolbarButton(int id);
+  // The window's help; the base has none.
+  virtual bool HasHelp() const { return false; }
+  virtual void ShowHelp() {}
+  // The cursor to the control the window opens with (FIRSTFIELD, else its first
+  // enabled entry in tab order).
+  void FocusFirstField();
+
+ signals:
+  // What the toolbar can do on this window may have changed (rows, focus, mode).
+  void toolbarStateChanged();
+
+ public:
 
   // The font step of every window, installed by the application layer (the window
   // font service lives above platform/). FontStep runs at the end of the base
@@ -88,6 +122,10 @@ class WindowController : public QDialog {
   // PlaceSave keeps its place at clean-up. Empty: the window system places it.
   static std::function<void(WindowController&)>& PlaceStep();
   static std::function<void(WindowController&)>& PlaceSave();
+  // Runs as any window cleans up (the browses re-read what it may have written).
+  static std::function<void(WindowController&)>& ClosedStep();
+  // The frame brought this window to the front again.
+  virtual void AlVolverAlFrente() {}
 
   // Controller members, as the window procedures use them.
   int REQUEST = RequestNone;
@@ -101,8 +139,11 @@ class WindowController : public QDialog {
   // Keeps the history fields' values for the recall key.
   void saveHistory();
   // The first control that can take the focus now, in tab order from `from`
-  // (default FIRSTFIELD, else the start): a disabled one passes it on.
+  // (default FIRSTFIELD, else the first entry: a control taking typed text):
+  // a disabled one passes it on.
   QWidget* firstField(QWidget* from = nullptr) const;
+  // A history field holding the focus: its value recalled.
+  bool recallFocused();
 
  private:
   bool takeKey(QKeyEvent* event);

@@ -258,10 +258,9 @@ class LoginTest : public QObject {
     onModal([&](QWidget* w) {
       QCOMPARE(g.COD_USUARIO_LOGUEADO, 0);
       QCOMPARE(g.NIVEL_ACCESO_USUARIO, 0);
-      // The close box does not close it.
+      // The close box does what "&Cancelar" does.
       w->close();
-      QVERIFY(w->isVisible());
-      QTest::mouseClick(fx::find<QPushButton>(w, "CANCEL"), Qt::LeftButton);
+      QVERIFY(!w->isVisible());
     });
     QVERIFY(Procedures::call("Relogin", t()));
     QCOMPARE(exits_, 2);

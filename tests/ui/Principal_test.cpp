@@ -19,18 +19,17 @@
 #include "support/TestFolder.h"
 
 #include "data/Thread.h"
+#include "BrowseFixtures.h"
 #include "platform/windows/WindowController.h"
 #include <QPushButton>
 
 using namespace talomir;
 
-// A child window as a browse would be: it takes the frame's standard buttons.
+// A child window that is no window procedure.
 class ChildWindow : public QWidget {
   Q_OBJECT
  public:
   ChildWindow() { setObjectName("ChildWindow"); }
-  Q_INVOKABLE void ToolbarButton(int id) { received << id; }
-  QList<int> received;
 };
 
 // A window procedure's window started from the frame.
@@ -53,6 +52,16 @@ class ControllerWindow : public WindowController {
   }
   QPushButton* close_;
   static inline int cleanups = 0;
+};
+
+// A window busy with its work: its "&Cerrar" is greyed meanwhile.
+class BusyWindow : public ControllerWindow {
+  Q_OBJECT
+ public:
+  explicit BusyWindow(const QString& title) {
+    setWindowTitle(title);
+    close_->setEnabled(false);
+  }
 };
 
 namespace {
@@ -114,6 +123,9 @@ class PrincipalTest : public QObject {
       return w;
     });
     Procedures::addWindow("ExaminarFamilias", [](Thread&) { return new ControllerWindow; });
+    Procedures::addWindow("ExaminarRubros", [](Thread& t) { return new fx::TestExaminarMarcas(t); });
+    Procedures::addWindow("ExaminarSubRubros", [](Thread&) { return new BusyWindow("Reproceso de Stock"); });
+    Procedures::addWindow("ExaminarPresentaciones", [](Thread&) { return new BusyWindow("Respaldo de Datos"); });
     Procedures::addProcess("Respaldo", [](Thread&) { calls << "Respaldo"; });
     Procedures::addProcess("VentanaPresentacionLogin", [](Thread&) {
       calls << "VentanaPresentacionLogin";
@@ -222,9 +234,9 @@ class PrincipalTest : public QObject {
       QCOMPARE(a->isEnabled(), Procedures::exists(procedure));
     }
     QVERIFY(item("MarcasparaArticulos")->isEnabled());
-    // Buttons passed on to the child and the frame's own tools need no procedure.
-    QVERIFY(item("Toolbar:Insert")->isEnabled());
+    // The frame's own tools need no procedure; the buttons passed on need a child.
     QVERIFY(item("Exit")->isEnabled());
+    QVERIFY(!item("Toolbar:Insert")->isEnabled());
   }
 
   void startOpensANonModalChildWithItsOwnThread() {
@@ -266,26 +278,56 @@ class PrincipalTest : public QObject {
   void standardToolbarButtonsGoToTheActiveChild() {
     writeParameters("Login", "Login", "0");
     open();
+    {
+      Thread t;
+      QCOMPARE(t.access(u"Marcas").Open(), 0);
+      for (int i = 1; i <= 4; ++i) fx::addBrand(t, i, QStringLiteral("Marca %1").arg(i));
+      t.access(u"Marcas").Close();
+    }
     auto* insert = frame_->findChild<QToolButton*>("Toolbar:Insert");
-    QVERIFY(insert);
-    // No child open: nothing happens.
-    QTest::mouseClick(insert, Qt::LeftButton);
-    QCoreApplication::processEvents();
+    auto* bottom = frame_->findChild<QToolButton*>("Toolbar:Bottom");
+    QVERIFY(insert && bottom);
+    QVERIFY(!insert->isEnabled());  // no child window: nothing to act on
 
-    item("MarcasparaArticulos")->trigger();
-    item("MarcasparaArticulos")->trigger();
+    item("RubrosparaArticulos")->trigger();
+    item("RubrosparaArticulos")->trigger();
     auto subs = frame_->mdiArea()->subWindowList();
     QCOMPARE(subs.size(), 2);
+    auto* first = static_cast<BrowseWindow*>(subs[0]->widget());
+    auto* second = static_cast<BrowseWindow*>(subs[1]->widget());
     frame_->mdiArea()->setActiveSubWindow(subs[0]);
-    auto* first = static_cast<ChildWindow*>(subs[0]->widget());
-    auto* second = static_cast<ChildWindow*>(subs[1]->widget());
-    QTest::mouseClick(insert, Qt::LeftButton);
-    QTest::mouseClick(frame_->findChild<QToolButton*>("Toolbar:Bottom"), Qt::LeftButton);
-    QTRY_COMPARE(first->received, (QList<int>{3001, 3005}));
-    QVERIFY(second->received.isEmpty());
+    QTest::mouseClick(bottom, Qt::LeftButton);
+    QTRY_COMPARE(first->browser()->currentIndex(), 3);
+    QCOMPARE(second->browser()->currentIndex(), 0);
+
+    // "Agregar" opens the form of the browse in front.
     frame_->mdiArea()->setActiveSubWindow(subs[1]);
-    QTest::mouseClick(frame_->findChild<QToolButton*>("Toolbar:Delete"), Qt::LeftButton);
-    QTRY_COMPARE(second->received, QList<int>{3003});
+    const int calls = fx::formCalls;
+    QTest::mouseClick(insert, Qt::LeftButton);  // the form opens once the frame passes it on
+    ui::onModal([](QWidget* form) { ui::click(form, "CANCEL"); });
+    QTRY_COMPARE(fx::formCalls, calls + 1);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+  }
+
+  void exitNamesEveryWindowThatCannotCloseAtOnce() {
+    writeParameters("Login", "Login", "0");
+    open();
+    item("FamiliasparaArticulos")->trigger();
+    item("SubRubrosparaArticulos")->trigger();
+    item("PresentacionesparaArticulos")->trigger();
+    messages.clear();
+    item("Exit")->trigger();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].caption, "Salir del Sistema");
+    QVERIFY(messages[0].text.contains("\"Reproceso de Stock\""));
+    QVERIFY(messages[0].text.contains("\"Respaldo de Datos\""));
+    // Nothing closed meanwhile, not even the window that could.
+    QCOMPARE(frame_->mdiArea()->subWindowList().size(), 3);
+    QVERIFY(frame_->isVisible());
+    for (QMdiSubWindow* s : frame_->mdiArea()->subWindowList())
+      if (auto* b = qobject_cast<BusyWindow*>(s->widget())) b->close_->setEnabled(true);
+    item("Exit")->trigger();
+    QTRY_VERIFY(!frame_->isVisible());
   }
 
   void idleShutDown() {

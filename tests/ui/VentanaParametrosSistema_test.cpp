@@ -258,7 +258,7 @@ class VentanaParametrosSistemaTest : public QObject {
     QCOMPARE(baseMarks().value(1), 1);
   }
 
-  // Esc moves the focus to "OK" and never closes; neither does the close box.
+  // Esc moves the focus to "OK" and never closes; the close box cancels.
   void escMovesToOk() {
     onModal([&](QWidget* w) {
       auto* company = find<QLineEdit>(w, "GLO:USUARIOSISTEMA");
@@ -268,9 +268,8 @@ class VentanaParametrosSistemaTest : public QObject {
       QCOMPARE(w->focusWidget(), find<QPushButton>(w, "OK"));
       QCOMPARE(find<QPushButton>(w, "OK")->text(), QString("OK"));
       QCOMPARE(find<QPushButton>(w, "CANCEL")->text(), QString("Cancelar"));
+      // The close box does what "Cancelar" does.
       w->close();
-      QVERIFY(w->isVisible());
-      QTest::mouseClick(find<QPushButton>(w, "CANCEL"), Qt::LeftButton);
       QVERIFY(!w->isVisible());
     });
     QVERIFY(run());

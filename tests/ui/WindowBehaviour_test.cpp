@@ -132,15 +132,17 @@ class WindowBehaviourTest : public QObject {
     f.setEscToOk(true);
     f.DeshabilitarCerrar();
     bool stayed = false;
+    int cancels = 0;
+    connect(f.cancel, &QPushButton::clicked, [&] { ++cancels; });
     int answer = run(f, [&] {
       f.descripcion->setFocus();
       QTest::keyClick(f.descripcion, Qt::Key_Escape);
       QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.ok));
-      f.close();  // the close box
       stayed = f.isVisible();
-      QTest::mouseClick(f.cancel, Qt::LeftButton);  // its own button still closes it
+      f.close();  // the close box: what "&Cancelar" does
     });
     QVERIFY(stayed);
+    QCOMPARE(cancels, 1);
     QCOMPARE(answer, int(WindowController::ResponseCancelled));
   }
 

@@ -1,0 +1,326 @@
+// The program as a user meets it: the real frame at 1366x768, every window opened
+// through its menu item or toolbar button, keys typed into whatever holds the
+// focus when the window opens, and the frame's standard toolbar buttons acting on
+// the window in front.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+#include "PreciosFixtures.h"
+#include "UiSupport.h"
+#include "app/BrowseWindow.h"
+#include "app/Principal.h"
+#include "data/Globals.h"
+#include "data/Thread.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/tables/TableManager.h"
+#include "platform/windows/ListBrowser.h"
+#include "support/TestFolder.h"
+
+using namespace talomir;
+
+namespace {
+
+// A browse of the frame and the form its "Agregar" opens.
+struct Examinar {
+  const char* item;  // the frame's menu item
+  const char* table;
+  const char16_t* code;
+  const char16_t* desc;  // the field typed first, and its column's title
+  const char* entry;     // the form's first entry
+  bool escToOk;          // Esc moves to "&OK" (else it cancels the form)
+};
+const Examinar kExaminar[] = {
+    {"MarcasparaArticulos", "Marcas", u"Cod_Marca", u"Descripcion", "MAR:Descripcion", true},
+    {"FamiliasparaArticulos", "Familias", u"Cod_Familia", u"Descripcion", "FAM:Descripcion", true},
+    {"RubrosparaArticulos", "Rubros", u"Cod_Rubro", u"Descripcion", "RUB:Descripcion", true},
+    {"SubRubrosparaArticulos", "SubRubros", u"Cod_Subrubro", u"Descripcion", "SRB:Descripcion", true},
+    {"PresentacionesparaArticulos", "Presentaciones", u"Cod_Presentacion", u"Descripcion", "PRS:Descripcion", false},
+    {"CategoriasdeIVA", "CategIVA", u"Cod_Iva", u"Descripcion", "IVA:Descripcion", true},
+    {"Provincias", "Provincias", u"Cod_Provincia", u"Provincia", "PRV:Provincia", true},
+};
+
+void addRow(const char* table, const char16_t* code, int n, const char16_t* field, const QString& desc) {
+  Thread t;
+  TableManager& m = t.access(QString::fromLatin1(table));
+  QCOMPARE(m.Open(), 0);
+  m.buffer().clear();
+  m.buffer().set(code, n);
+  m.buffer().set(field, desc);
+  QCOMPARE(m.Insert(), 0);
+  m.Close();
+}
+
+QWidget* focused() { return QApplication::focusWidget(); }
+
+// Runs `act` on the next modal window once it is in front, as a user sees it.
+void onModal(std::function<void(QWidget*)> act) {
+  ui::onModal([act](QWidget* w) {
+    QTRY_VERIFY(w->isActiveWindow());
+    act(w);
+  });
+}
+
+// Answers a message window with the button showing `text`.
+void answer(QWidget* box, const char* text) {
+  for (QPushButton* b : box->findChildren<QPushButton*>())
+    if (b->text() == QString::fromUtf8(text)) return QTest::mouseClick(b, Qt::LeftButton);
+  QFAIL(qPrintable(QStringLiteral("no button %1").arg(QString::fromUtf8(text))));
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWidget* f = focused();
+  QVERIFY2(f, "nothing holds the focus");
+  QTest::keyClick(f, key, mods);
+}
+
+}  // namespace
+
+class MarcoTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TestFolder> folder_;
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<Principal> frame_;
+
+  QAction* item(const char* name) { return frame_->findChild<QAction*>(name); }
+  QToolButton* tool(const char* name) { return frame_->findChild<QToolButton*>(name); }
+  void clickTool(const char* name) {
+    QToolButton* b = tool(name);
+    QVERIFY2(b && b->isEnabled(), name);
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  QMdiSubWindow* active() { return frame_->mdiArea()->activeSubWindow(); }
+  BrowseWindow* browse() { return active() ? qobject_cast<BrowseWindow*>(active()->widget()) : nullptr; }
+  static QStringList rows(BrowseWindow* b, int column) {
+    QStringList out;
+    for (const BrowseRow& r : b->browser()->pageRows()) out << r.cells[column].text.trimmed();
+    return out;
+  }
+  // The list's column whose title starts as `title`.
+  static int column(BrowseWindow* b, QStringView title = u"Descrip") {
+    const QAbstractItemModel* m = b->browser()->list()->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+      if (m->headerData(c, Qt::Horizontal).toString().startsWith(title.left(8))) return c;
+    return 1;
+  }
+  // Opens the menu item's window and waits for it in front.
+  QWidget* open(const char* itemName) {
+    (void)QTest::qWaitFor([this] { return frame_->isActiveWindow(); });  // back from the windows before
+    const int before = int(frame_->mdiArea()->subWindowList().size());
+    QAction* a = item(itemName);
+    if (!a || !a->isEnabled()) qFatal("menu item %s not offered", itemName);
+    a->trigger();
+    if (frame_->mdiArea()->subWindowList().size() != before + 1) return nullptr;
+    return active()->widget();
+  }
+
+ private slots:
+  void initTestCase() {
+    folder_ = std::make_unique<TestFolder>();
+    Globals::instance().reset();
+    putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
+    settings_ = std::make_unique<SettingsStore>();
+    settings_->Setup(QStringLiteral("TALOMIR.INI"));
+    frame_ = std::make_unique<Principal>();
+    QCOMPARE(frame_->Setup(), 0);
+    Globals::instance().settings = settings_.get();
+    Globals::instance().NIVEL_ACCESO_USUARIO = 9;
+    frame_->setGeometry(0, 0, 1366, 768);
+    frame_->show();
+    QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+    frame_->ActualizaTitulo();
+  }
+
+  void cleanupTestCase() {
+    frame_.reset();
+    Globals::instance().settings = nullptr;
+    settings_.reset();
+    folder_.reset();
+  }
+
+  void cleanup() {
+    QTRY_VERIFY(frame_->isActiveWindow());
+    for (QMdiSubWindow* s : frame_->mdiArea()->subWindowList()) {
+      frame_->mdiArea()->setActiveSubWindow(s);
+      QTest::keyClick(focused() ? focused() : s->widget(), Qt::Key_F4, Qt::ControlModifier);
+    }
+    QTRY_VERIFY(frame_->mdiArea()->subWindowList().isEmpty());
+  }
+
+  void standardButtonsApplyOnlyToAWindowThatCanUseThem() {
+    for (const char* b : {"Toolbar:Insert", "Toolbar:Down", "Toolbar:History", "Toolbar:Help"})
+      QVERIFY2(!tool(b)->isEnabled(), b);
+    open("MarcasparaArticulos");
+    QVERIFY(tool("Toolbar:Insert")->isEnabled());
+    QVERIFY(tool("Toolbar:Locate")->isEnabled());
+    QVERIFY(!tool("Toolbar:Select")->isEnabled());  // only a browse called to choose
+    QVERIFY(!tool("Toolbar:Help")->isEnabled());     // no window has help of its own
+  }
+
+  void browseAddsThroughTheToolbarAndMoves_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kExaminar)); ++i) QTest::newRow(kExaminar[i].item) << i;
+  }
+  void browseAddsThroughTheToolbarAndMoves() {
+    QFETCH(int, index);
+    const Examinar& e = kExaminar[index];
+    for (int n = 1; n <= 3; ++n) addRow(e.table, e.code, 20 + n, e.desc, QStringLiteral("Fila %1").arg(n));
+    QVERIFY(open(e.item));
+    BrowseWindow* b = browse();
+    QVERIFY(b);
+    QCOMPARE(focused(), static_cast<QWidget*>(b->browser()->list()));
+
+    bool done = false;
+    clickTool("Toolbar:Insert");  // the form opens once the frame passes the button on
+    onModal([&](QWidget* form) {
+      QWidget* first = focused();
+      QVERIFY(first && form->isAncestorOf(first));
+      QCOMPARE(first->objectName(), QString::fromLatin1(e.entry));
+      QTest::keyClicks(first, "Zeta");
+      QCOMPARE(qobject_cast<QLineEdit*>(first)->text(), "Zeta");
+      press(Qt::Key_Return);
+      QVERIFY(focused() != first);  // on to the next entry (OK after the last)
+      if (e.escToOk) {
+        press(Qt::Key_Escape);
+        QCOMPARE(focused()->objectName(), "OK");
+        press(Qt::Key_Return);
+      } else {
+        QTest::mouseClick(form->findChild<QPushButton*>("OK"), Qt::LeftButton);
+      }
+      done = true;
+    });
+    QTRY_VERIFY(done);
+    QTRY_VERIFY(rows(b, column(b, e.desc)).contains("Zeta"));
+
+    // The highlight follows the toolbar.
+    clickTool("Toolbar:Top");
+    QTRY_COMPARE(b->browser()->currentIndex(), 0);
+    clickTool("Toolbar:Down");
+    QTRY_COMPARE(b->browser()->currentIndex(), 1);
+    clickTool("Toolbar:Up");
+    QTRY_COMPARE(b->browser()->currentIndex(), 0);
+    clickTool("Toolbar:Bottom");
+    QTRY_COMPARE(b->browser()->currentIndex(), int(b->browser()->pageRows().size()) - 1);
+  }
+
+  void aBrowseShowsWhatAnotherWindowStored() {
+    addRow("Marcas", u"Cod_Marca", 1, u"Descripcion", "Acme");
+    QWidget* first = open("MarcasparaArticulos");
+    QWidget* second = open("MarcasparaArticulos");
+    QVERIFY(first && second && first != second);
+    clickTool("Toolbar:Insert");  // the form opens once the frame passes the button on
+    onModal([](QWidget*) {
+      QTest::keyClicks(focused(), "Yacare");
+      press(Qt::Key_Escape);
+      press(Qt::Key_Return);
+    });
+    auto* older = static_cast<BrowseWindow*>(first);
+    QTRY_VERIFY(rows(older, 1).contains(QStringLiteral("Yacare")));
+  }
+
+  void settingsWindowTakesEnterAsTabAndEscToOk() {
+    QWidget* w = open("ConfiguraciondelSistema");
+    QVERIFY(w);
+    QCOMPARE(focused()->objectName(), "GLO:USUARIOSISTEMA");
+    press(Qt::Key_Return);
+    QCOMPARE(focused()->objectName(), "GLO:PRIMERLINEADATOSUSUARIO");
+    press(Qt::Key_Escape);
+    QCOMPARE(focused()->objectName(), "OK");
+    QVERIFY(w->isVisible());
+    // The navigation buttons have nothing to move here.
+    QVERIFY(!tool("Toolbar:Down")->isEnabled());
+    QVERIFY(!tool("Toolbar:Insert")->isEnabled());
+    // Ctrl+F4 does what "Cancelar" does.
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(frame_->mdiArea()->subWindowList().isEmpty());
+  }
+
+  void enterInTheSearchValueSearches() {
+    addRow("Familias", u"Cod_Familia", 41, u"Descripcion", "Bulones");
+    addRow("Familias", u"Cod_Familia", 42, u"Descripcion", "Clavos");
+    QVERIFY(open("FamiliasparaArticulos"));
+    BrowseWindow* b = browse();
+    bool searched = false;
+    onModal([&](QWidget* find) {
+      QCOMPARE(find->objectName(), "vsFind");
+      QCOMPARE(focused()->objectName(), "SEARCHVALUE");
+      QTest::keyClicks(focused(), "42");  // the code, the field offered first
+      press(Qt::Key_Return);
+      QTRY_VERIFY(!find->isVisible());
+      searched = true;
+    });
+    press(Qt::Key_B, Qt::ControlModifier);
+    QTRY_VERIFY(searched);
+    const BrowseRow* row = b->browser()->currentRow();
+    QVERIFY(row);
+    QCOMPARE(row->cells[column(b)].text.trimmed(), "Clavos");
+  }
+
+  void closeBoxAndCtrlF4ActAsCancel() {
+    QVERIFY(open("MarcasparaArticulos"));
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(frame_->mdiArea()->subWindowList().isEmpty());
+
+    // In a form: as "&Cancelar", which asks before dropping what was typed.
+    QVERIFY(open("FamiliasparaArticulos"));
+    QString asked;
+    bool closed = false;
+    clickTool("Toolbar:Insert");  // the form opens once the frame passes the button on
+    onModal([&](QWidget* form) {
+      QTest::keyClicks(focused(), "Tachas");
+      onModal([&](QWidget* box) {
+        asked = box->findChild<QLabel*>("Texto")->text();
+        answer(box, "Cancelar");
+      });
+      press(Qt::Key_F4, Qt::ControlModifier);
+      QCOMPARE(asked, QStringLiteral("¿ Desea guardar los cambios?"));
+      QVERIFY(form->isVisible());  // answered "Cancelar": the form stays, in front
+      QTRY_VERIFY(form->isActiveWindow());
+      QCOMPARE(focused()->objectName(), "FAM:Descripcion");
+      onModal([&](QWidget* box) { answer(box, "&No"); });
+      press(Qt::Key_F4, Qt::ControlModifier);
+      QTRY_VERIFY(!form->isVisible());  // answered "No": closed without storing
+      closed = true;
+    });
+    QTRY_VERIFY(closed);
+    QVERIFY(!rows(browse(), column(browse())).contains("Tachas"));
+  }
+
+  void theQuickPriceEditorKeepsTheFrontAfterItsQuestion() {
+    {
+      Thread t;  // list 1 is the one the first start creates
+      precios::articulo(t, 1, "100");
+      precios::precio(t, 1, 1, "125", "25");
+    }
+    QVERIFY(open("MarcasparaArticulos"));
+    QWidget* editor = open("EdicionRapidadeListasdePrecios");
+    QVERIFY(editor);
+    QTest::mouseClick(editor->findChild<QPushButton*>("EDITAR"), Qt::LeftButton);
+    auto* grabar = editor->findChild<QPushButton*>("GRABAR");
+    QTRY_VERIFY(grabar->isVisible() && grabar->isEnabled());
+    bool answered = false;
+    onModal([&](QWidget* box) {
+      QCOMPARE(box->objectName(), "Evo_Message");
+      answer(box, "&Si");
+      answered = true;
+    });
+    QTest::mouseClick(grabar, Qt::LeftButton);
+    QTRY_VERIFY(answered);
+    QTest::qWait(100);
+    QCOMPARE(active()->widget(), editor);
+    QVERIFY(focused() && editor->isAncestorOf(focused()));
+  }
+};
+
+QTEST_MAIN(MarcoTest)
+#include "Marco_test.moc"
