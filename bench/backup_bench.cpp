@@ -101,11 +101,7 @@ BENCHMARK(BM_Backup_Tools)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMill
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  setMessageHandler([](const QString& text, const QString& caption, const QString&, const QString& buttons,
-                       long def) -> long {
-    std::fprintf(stderr, "mensaje: %s: %s\n", qPrintable(caption), qPrintable(text));
-    return defaultAnswer(buttons, def);
-  });
+  bench::printMessages();
   if (!workDir().isValid()) return 1;
   dataFolder();  // generated before the clock runs
   bench::interleaveByDefault(argc, argv);

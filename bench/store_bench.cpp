@@ -316,11 +316,7 @@ BENCHMARK(BM_Page_SQL)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  setMessageHandler([](const QString& text, const QString& caption, const QString&, const QString& buttons,
-                       long def) -> long {
-    std::fprintf(stderr, "mensaje: %s: %s\n", qPrintable(caption), qPrintable(text));
-    return defaultAnswer(buttons, def);
-  });
+  bench::printMessages();
   if (!workDir().isValid()) return 1;
   bench::interleaveByDefault(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -1,8 +1,11 @@
 #include "support/Ratios.h"
 
+#include <QString>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/runtime/Message.h"
 
 namespace talomir::bench {
 
@@ -76,6 +79,14 @@ double RatioReporter::growth(const std::string& a, const std::string& b, const s
 void RatioReporter::plan(const std::string& name, const std::string& text) {
   std::vector<std::string>& p = plans_[name];
   if (std::find(p.begin(), p.end(), text) == p.end()) p.push_back(text);
+}
+
+void printMessages() {
+  setMessageHandler([](const QString& text, const QString& caption, const QString&, const QString& buttons,
+                       long def) -> long {
+    std::fprintf(stderr, "mensaje: %s: %s\n", qPrintable(caption), qPrintable(text));
+    return defaultAnswer(buttons, def);
+  });
 }
 
 }  // namespace talomir::bench

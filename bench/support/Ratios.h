@@ -11,6 +11,9 @@ namespace talomir::bench {
 // repetitions of the two sides of a ratio then alternate, so drift of the shared
 // machine falls on both alike. Call before benchmark::Initialize.
 void interleaveByDefault(int& argc, char**& argv);
+// Messages of the program go to standard error, answered with their default
+// button, so a run never waits on a window.
+void printMessages();
 
 // Prints the runs as usual and keeps the time per iteration of every repetition,
 // by "function/args" ("BM_Open/1000"), to print ratios from the same figures: the
