@@ -5,8 +5,8 @@
 #include <QMainWindow>
 #include <QTextStream>
 
-#include "app/Evo_Message.h"
-#include "app/Procedures.h"
+#include "ui/Evo_Message.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/TableRegistry.h"
 #include "data/Thread.h"

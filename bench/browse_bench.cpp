@@ -20,7 +20,7 @@
 #include <map>
 #include <memory>
 
-#include "app/BrowseWindow.h"
+#include "ui/BrowseWindow.h"
 #include "data/Thread.h"
 #include "platform/store/Store.h"
 #include "support/Ratios.h"

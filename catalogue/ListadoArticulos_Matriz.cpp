@@ -4,7 +4,7 @@
 #include <memory>
 #include <tuple>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "catalogue/ReportesCatalogo.h"
 #include "data/Globals.h"
 #include "data/Thread.h"

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"

@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 #include <atomic>
 
-#include "app/Procedures.h"
-#include "app/Utilidades.h"
+#include "ui/Procedures.h"
+#include "ui/Utilidades.h"
 #include "data/Globals.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"

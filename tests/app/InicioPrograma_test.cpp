@@ -6,7 +6,7 @@
 #include <QProcess>
 
 #include "app/InicioPrograma.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "platform/runtime/Message.h"
 #include "platform/settings/Profile.h"
