@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 

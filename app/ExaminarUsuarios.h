@@ -1,5 +1,5 @@
 #pragma once
-#include "app/BrowseWindow.h"
+#include "ui/BrowseWindow.h"
 
 class QLineEdit;
 class QTabWidget;

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "app/UpdateForm.h"
+#include "ui/UpdateForm.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -5,8 +5,8 @@
 #include <QMainWindow>
 #include <QTextStream>
 
-#include "app/Evo_Message.h"
-#include "app/Procedures.h"
+#include "ui/Evo_Message.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/TableRegistry.h"
 #include "data/Thread.h"
@@ -17,7 +17,6 @@
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/TextTranslator.h"
 #include "platform/upgrade/FileUpgrade.h"
-#include "tools/Respaldo.h"
 
 namespace talomir {
 
@@ -104,7 +103,7 @@ void InicioPrograma::StartUp() {
   fileupg::ds_PassHandleForUpgrading();
   registerTables();
   // Work files that a backup or repair stopped half-way left behind.
-  LimpiaRestosRespaldo(getIni(QStringLiteral("Respaldo"), QStringLiteral("Destino"), {}, archivoEstadoRespaldo()));
+  Procedures::call(QStringLiteral("LimpiaRestosRespaldo"), *mainThread_);
   store::maintenance::removeStaleWork(store::dataFolder());
   // 9: a file the previous run could not open or convert.
   checkBadFile();

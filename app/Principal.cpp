@@ -1,6 +1,6 @@
 #include "app/Principal.h"
 
-#include "app/AnyFont.h"
+#include "ui/FuenteGuardada.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,19 +17,20 @@
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/BrowseWindow.h"
-#include "app/Evo_Message.h"
+#include "ui/BrowseWindow.h"
+#include "ui/Evo_Message.h"
 #include "app/WindowPlacement.h"
 #include "platform/windows/Look.h"
 #include <QPrinter>
 #include <QScreen>
 #include <cmath>
 #include "app/InicializaVariablesGlobales.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
@@ -142,12 +143,14 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent) {
   });
   connect(qApp, &QApplication::focusChanged, this, [this] { ActualizaBotonesEstandar(); });
   shutDown_ = [this] { endRun(); };
+  FrameService::install(this);
 }
 
 Principal::~Principal() {
   // Windows going now are neither activated nor asked for their buttons.
   disconnect(qApp, nullptr, this, nullptr);
   disconnect(mdi_, nullptr, this, nullptr);
+  FrameService::uninstall(this);
   Procedures::setStarter({});
   if (Globals::instance().VENTANA_PRINCIPAL == this) Globals::instance().VENTANA_PRINCIPAL = nullptr;
   qApp->removeEventFilter(this);
@@ -584,6 +587,33 @@ void Principal::ActualizaBotonesEstandar() {
 
 void Principal::setZona2(const QString& text) { zona2_->setText(text); }
 QString Principal::zona2() const { return zona2_->text(); }
+
+void Principal::avisoProcesando(bool enCurso, const QString& texto) {
+  QPointer<Principal> p(this);
+  auto aplicar = [p, enCurso, texto] {
+    if (!p) return;
+    if (enCurso) {
+      p->zonaPrevia_ = p->zona2().left(80);
+      p->zona2_->setStyleSheet(QStringLiteral("QLabel { color: #ff0000; font-weight: 700; }"));
+      p->setZona2(texto);
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+      p->zona2_->setStyleSheet(QStringLiteral("QLabel { color: #000000; font-weight: 400; }"));
+      p->setZona2(p->zonaPrevia_);
+      QApplication::restoreOverrideCursor();
+    }
+    // The process holds the event loop: show the text now.
+    p->zona2_->repaint();
+  };
+  if (QThread::currentThread() == QObject::thread()) aplicar();
+  else QMetaObject::invokeMethod(this, aplicar, Qt::QueuedConnection);
+}
+
+QList<QWidget*> Principal::ventanasAbiertas() const {
+  QList<QWidget*> out;
+  for (QMdiSubWindow* s : mdi_->subWindowList()) out << s;
+  return out;
+}
 
 bool Principal::HayVentanasAbiertas() const {
   if (!mdi_->subWindowList().isEmpty()) return true;

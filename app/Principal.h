@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/IdleClock.h"
+#include "ui/FrameService.h"
 
 class QAction;
 class QLabel;
@@ -28,7 +29,7 @@ class Thread;
 // through WindowController::ToolbarButton (posted, as an accepted event would be);
 // each button is enabled only while it applies to that window, so with no child
 // window, or one that cannot use it, nothing happens.
-class Principal : public QMainWindow {
+class Principal : public QMainWindow, public FrameService {
   Q_OBJECT
 
  public:
@@ -83,6 +84,10 @@ class Principal : public QMainWindow {
   void setZona2(const QString& text);
   QString zona2() const;
 
+  // FrameService
+  void avisoProcesando(bool enCurso, const QString& texto) override;
+  QList<QWidget*> ventanasAbiertas() const override;
+
   // The idle check every 30 seconds (tests call it directly).
   void ControlInactividad();
   void setIdleClock(IdleClock::Clock clock);
@@ -120,6 +125,7 @@ class Principal : public QMainWindow {
   QMdiArea* mdi_ = nullptr;
   QToolBar* toolbar_ = nullptr;
   QLabel* zona2_ = nullptr;
+  QString zonaPrevia_;  // zone 2 before a process notice
   QTimer* timer_ = nullptr;
   QMenu* general_ = nullptr;
   QMenu* ventanas_ = nullptr;

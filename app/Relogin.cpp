@@ -1,6 +1,6 @@
 #include "app/Relogin.h"
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "app/VentanaPresentacionLogin.h"
 #include "data/Globals.h"
 

@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/ModoEdicionPrecios.h"
+#include "ui/ModoEdicionPrecios.h"
 #include "app/Principal.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 #include "data/Globals.h"
 #include "data/Thread.h"

@@ -2,8 +2,8 @@
 #include <QList>
 #include <QSpinBox>
 
-#include "app/BrowseWindow.h"
-#include "app/UpdateForm.h"
+#include "ui/BrowseWindow.h"
+#include "ui/UpdateForm.h"
 #include "platform/runtime/Decimal.h"
 
 class QCheckBox;

@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 #include <atomic>
 
-#include "app/ModoEdicionPrecios.h"
-#include "app/Procedures.h"
+#include "ui/ModoEdicionPrecios.h"
+#include "ui/Procedures.h"
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 #include "data/Globals.h"
 #include "data/Thread.h"

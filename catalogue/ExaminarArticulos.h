@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "app/BrowseWindow.h"
+#include "ui/BrowseWindow.h"
 
 class QAction;
 class QComboBox;

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QTabWidget>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "platform/windows/ListBrowser.h"
 

@@ -7,7 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "catalogue/ExaminarListasPrecios.h"
 #include "data/Thread.h"
 

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 
 namespace talomir {

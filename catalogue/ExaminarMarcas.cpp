@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QTabWidget>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 
 namespace talomir {
 

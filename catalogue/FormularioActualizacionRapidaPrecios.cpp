@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 #include "data/Globals.h"
 #include "data/Thread.h"

@@ -17,8 +17,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/CodeLookup.h"
-#include "app/Procedures.h"
+#include "ui/CodeLookup.h"
+#include "ui/Procedures.h"
 #include "platform/windows/Look.h"
 #include "data/Globals.h"
 #include "data/Thread.h"

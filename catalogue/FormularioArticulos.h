@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "app/UpdateForm.h"
+#include "ui/UpdateForm.h"
 #include "platform/runtime/Decimal.h"
 
 class QCheckBox;

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 
 namespace talomir {
 

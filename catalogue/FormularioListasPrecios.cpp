@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/BrowseExport.h"
-#include "app/BrowseSearch.h"
-#include "app/Procedures.h"
+#include "ui/BrowseExport.h"
+#include "ui/BrowseSearch.h"
+#include "ui/Procedures.h"
 #include "catalogue/ListaPrecios.h"
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 #include "data/Globals.h"

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"

@@ -1,6 +1,6 @@
 #include "catalogue/FormularioPresentaciones.h"
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 
 namespace talomir {
 

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 
 namespace talomir {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "catalogue/ReportesCatalogo.h"
 #include "data/Globals.h"
 #include "data/Thread.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "catalogue/ReportesCatalogo.h"
 #include "data/Globals.h"
 #include "data/Thread.h"

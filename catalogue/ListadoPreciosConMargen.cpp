@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "catalogue/ReportesCatalogo.h"
 #include "data/Thread.h"
 #include "platform/reports/ReportView.h"

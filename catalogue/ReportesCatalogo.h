@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/EjecutarReporte.h"
+#include "ui/EjecutarReporte.h"
 #include "platform/reports/Report.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/store/Record.h"

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "stock/BrowsePanel.h"
 

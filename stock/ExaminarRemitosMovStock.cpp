@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"

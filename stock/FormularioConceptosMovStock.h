@@ -1,5 +1,5 @@
 #pragma once
-#include "app/UpdateForm.h"
+#include "ui/UpdateForm.h"
 
 class QSpinBox;
 

@@ -11,8 +11,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/CodeLookup.h"
-#include "app/Procedures.h"
+#include "ui/CodeLookup.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"

@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/CodeLookup.h"
-#include "app/Procedures.h"
-#include "app/WindowCalendario.h"
+#include "ui/CodeLookup.h"
+#include "ui/Procedures.h"
+#include "ui/WindowCalendario.h"
 #include "platform/windows/Look.h"
 #include "data/Globals.h"
 #include "data/Thread.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <QList>
 
-#include "app/UpdateForm.h"
+#include "ui/UpdateForm.h"
 
 class QCheckBox;
 class QGroupBox;

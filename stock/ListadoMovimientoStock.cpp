@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/EjecutarReporte.h"
-#include "app/Procedures.h"
+#include "ui/EjecutarReporte.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/reports/ReportView.h"

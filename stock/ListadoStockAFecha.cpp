@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/EjecutarReporte.h"
-#include "app/Procedures.h"
+#include "ui/EjecutarReporte.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/reports/ReportView.h"

@@ -8,8 +8,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/Procedures.h"
-#include "app/WindowCalendario.h"
+#include "ui/Procedures.h"
+#include "ui/WindowCalendario.h"
 #include "data/Thread.h"
 #include "platform/runtime/Picture.h"
 #include "platform/tables/ErrorReporter.h"

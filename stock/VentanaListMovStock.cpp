@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "stock/ListadoMovimientoStock.h"
 #include "stock/OpcionesListado.h"

@@ -1,5 +1,5 @@
-#include "app/BrowseWindow.h"
-#include "app/Procedures.h"
+#include "ui/BrowseWindow.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "tools/Ficha.h"
 

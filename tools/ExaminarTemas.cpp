@@ -5,8 +5,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/BrowseWindow.h"
-#include "app/Procedures.h"
+#include "ui/BrowseWindow.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/windows/QueryByExample.h"

@@ -13,7 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/CodeLookup.h"
+#include "ui/CodeLookup.h"
 #include "platform/windows/ListBrowser.h"
 
 namespace talomir {

@@ -2,8 +2,8 @@
 #include <QList>
 #include <QTabWidget>
 
-#include "app/BrowseWindow.h"
-#include "app/UpdateForm.h"
+#include "ui/BrowseWindow.h"
+#include "ui/UpdateForm.h"
 
 class QCheckBox;
 class QGridLayout;

@@ -6,8 +6,8 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/CodeLookup.h"
-#include "app/Procedures.h"
+#include "ui/CodeLookup.h"
+#include "ui/Procedures.h"
 #include "platform/runtime/Message.h"
 #include "tools/Ficha.h"
 

@@ -1,7 +1,7 @@
 #include <QLineEdit>
 
-#include "app/CodeLookup.h"
-#include "app/Procedures.h"
+#include "ui/CodeLookup.h"
+#include "ui/Procedures.h"
 #include "platform/runtime/Message.h"
 #include "tools/Ficha.h"
 

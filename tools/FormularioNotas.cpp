@@ -1,7 +1,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "tools/Ficha.h"
 
 namespace talomir {

@@ -1,6 +1,6 @@
 #include <QLineEdit>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "tools/Ficha.h"
 
 namespace talomir {

@@ -10,8 +10,8 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "app/Procedures.h"
-#include "app/WindowCalendario.h"
+#include "ui/Procedures.h"
+#include "ui/WindowCalendario.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/StdDate.h"
 #include "tools/Ficha.h"

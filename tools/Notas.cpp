@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/BrowseWindow.h"
-#include "app/Procedures.h"
+#include "ui/BrowseWindow.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/store/Store.h"

@@ -10,8 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -21,9 +19,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Principal.h"
-#include "app/Procedures.h"
-#include "app/Utilidades.h"
+#include "ui/FrameService.h"
+#include "ui/Procedures.h"
+#include "ui/Utilidades.h"
 #include "data/Globals.h"
 #include "platform/image/Screenshot.h"
 #include "platform/mail/SecretStore.h"
@@ -64,10 +62,10 @@ QString passwordSmtp() {
 // Another window of the program besides the frame and this one is open: the user
 // is likely asking about it, so its picture goes along.
 bool otrasVentanasAbiertas(const QWidget* self) {
-  auto* frame = qobject_cast<Principal*>(Globals::instance().VENTANA_PRINCIPAL);
-  if (!frame || !frame->mdiArea()) return false;
-  for (QMdiSubWindow* s : frame->mdiArea()->subWindowList())
-    if (s->widget() != self && !s->isAncestorOf(self)) return true;
+  FrameService* frame = FrameService::instance();
+  if (!frame) return false;
+  for (QWidget* w : frame->ventanasAbiertas())
+    if (w != self && !w->isAncestorOf(self)) return true;
   return false;
 }
 

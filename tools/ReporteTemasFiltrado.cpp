@@ -1,7 +1,7 @@
 #include "tools/ReporteTemasFiltrado.h"
 
-#include "app/EjecutarReporte.h"
-#include "app/Procedures.h"
+#include "ui/EjecutarReporte.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Picture.h"

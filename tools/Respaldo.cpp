@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 #include <atomic>
 
-#include "app/Procedures.h"
-#include "app/Utilidades.h"
+#include "ui/Procedures.h"
+#include "ui/Utilidades.h"
 #include "data/Globals.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
@@ -319,6 +319,11 @@ void RespaldoWindow::closeEvent(QCloseEvent* event) {
 namespace {
 const ProcedureRegistration reg(QStringLiteral("Respaldo"),
                                 WindowFactory([](Thread& t) -> QWidget* { return new RespaldoWindow(t); }));
+// The start-up's clean-up of what an interrupted backup left, in the system's
+// temporary folder and in the destination kept in respaldo.ini.
+const ProcedureRegistration limpieza(QStringLiteral("LimpiaRestosRespaldo"), ProcessFn([](Thread&) {
+  LimpiaRestosRespaldo(getIni(kSeccion, QStringLiteral("Destino"), {}, archivoEstadoRespaldo()));
+}));
 }  // namespace
 
 }  // namespace talomir

@@ -9,7 +9,7 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "platform/runtime/Message.h"
 #include "platform/store/Store.h"

@@ -8,9 +8,6 @@ namespace talomir {
 
 namespace {
 
-const char16_t kOrder[] =
-    u"AÄÅÆÁÀaàáâäåæBbCÇcçDdEÉeèéêëFfGgHhIÍiìíîïJjKkLlMmNnÑñOÖÓoòóôöPpQqRrSsTtUÜÚuùúûüVvWwXxYyZz";
-
 struct Tables {
   std::array<char16_t, 256> upper{};
   std::array<int, 256> weight{};  // weight of the upper-case form of each Latin-1 character
@@ -23,7 +20,7 @@ struct Tables {
     std::array<int, 256> rank;
     rank.fill(-1);
     int n = 0;
-    for (const char16_t* p = kOrder; *p; ++p, ++n)
+    for (const char16_t* p = kCollationOrder; *p; ++p, ++n)
       if (rank[*p] < 0) rank[*p] = n;
     for (int c = 0; c < 256; ++c) {
       int u = upper[c];

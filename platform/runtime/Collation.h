@@ -11,6 +11,9 @@ namespace talomir {
 // string does not list after every listed one by code point, trailing blanks
 // ignored. The same routine orders keys in memory and in the store.
 int compareText(QStringView a, QStringView b);
+// The letters in the collation's order; expressions compare by it with case kept.
+inline constexpr char16_t kCollationOrder[] =
+    u"AÄÅÆÁÀaàáâäåæBbCÇcçDdEÉeèéêëFfGgHhIÍiìíîïJjKkLlMmNnÑñOÖÓoòóôöPpQqRrSsTtUÜÚuùúûüVvWwXxYyZz";
 // Upper case of the locale: ASCII letters and the pairs Æ/æ Á/á Ç/ç É/é Í/í Ñ/ñ Ó/ó Ü/ü Ú/ú.
 QString upperEs(QStringView s);
 QChar upperEs(QChar c);

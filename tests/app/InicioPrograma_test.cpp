@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "app/InicioPrograma.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "platform/runtime/Message.h"
 #include "platform/settings/IniFile.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ModoEdicionPrecios.h"
+#include "ui/ModoEdicionPrecios.h"
 
 using namespace talomir;
 

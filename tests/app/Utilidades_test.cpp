@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
-#include "app/Utilidades.h"
+#include "ui/Utilidades.h"
 
 using namespace talomir;
 

@@ -4,7 +4,7 @@
 #include <QToolButton>
 
 #include "ClasificacionesSupport.h"
-#include "app/Evo_Message.h"
+#include "ui/Evo_Message.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;

@@ -7,7 +7,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/AnyFont.h"
+#include "ui/AnyFont.h"
+#include "ui/FuenteGuardada.h"
 #include "data/Globals.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/windows/WindowController.h"

@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <sqlite3.h>
 
-#include "app/Evo_Message.h"
+#include "ui/Evo_Message.h"
 #include "app/Principal.h"
 #include "data/Globals.h"
 #include "data/TableRegistry.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "BrowseFixtures.h"
-#include "app/BrowseExport.h"
+#include "ui/BrowseExport.h"
 #include "platform/tables/ErrorReporter.h"
 #include <QSet>
 #include "support/TestFolder.h"

@@ -13,11 +13,11 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
-#include "app/BrowseWindow.h"
-#include "app/UpdateForm.h"
+#include "ui/BrowseWindow.h"
+#include "ui/UpdateForm.h"
 #include "UiSupport.h"
 
 namespace fx {

@@ -3,8 +3,8 @@
 #include <QComboBox>
 
 #include "BrowseFixtures.h"
-#include "app/BrowseSearch.h"
-#include "app/vsFind.h"
+#include "ui/BrowseSearch.h"
+#include "ui/vsFind.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;

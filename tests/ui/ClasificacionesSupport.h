@@ -12,8 +12,8 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/BrowseWindow.h"
-#include "app/Procedures.h"
+#include "ui/BrowseWindow.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/windows/ListBrowser.h"

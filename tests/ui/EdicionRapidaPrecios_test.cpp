@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "catalogue/EdicionRapidaPrecios.h"
 #include "data/Globals.h"
 #include "data/Thread.h"

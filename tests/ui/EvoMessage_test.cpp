@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/Evo_Message.h"
+#include "ui/Evo_Message.h"
 #include "data/Globals.h"
 #include "platform/runtime/Message.h"
 

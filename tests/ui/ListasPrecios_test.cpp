@@ -11,8 +11,8 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/BrowseWindow.h"
-#include "app/Procedures.h"
+#include "ui/BrowseWindow.h"
+#include "ui/Procedures.h"
 #include "catalogue/ExaminarListasPrecios.h"
 #include "catalogue/FormularioListasPrecios.h"
 #include "catalogue/ProcesoRecalculaPreciosListas.h"

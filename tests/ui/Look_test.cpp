@@ -14,11 +14,11 @@
 #include <QtTest>
 
 #include "UiSupport.h"
-#include "app/BrowseWindow.h"
+#include "ui/BrowseWindow.h"
 #include "app/Principal.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "app/TraduccionesQt.h"
-#include "app/UpdateForm.h"
+#include "ui/UpdateForm.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Picture.h"

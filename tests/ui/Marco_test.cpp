@@ -15,7 +15,7 @@
 
 #include "PreciosFixtures.h"
 #include "UiSupport.h"
-#include "app/BrowseWindow.h"
+#include "ui/BrowseWindow.h"
 #include "app/Principal.h"
 #include "data/Globals.h"
 #include "data/Thread.h"

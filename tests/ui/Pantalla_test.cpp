@@ -41,7 +41,7 @@
 #include "UiSupport.h"
 #include "app/InicializaVariablesGlobales.h"
 #include "app/Principal.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "app/TraduccionesQt.h"
 #include "app/VentanaPresentacionLogin.h"
 #include "app/WindowPlacement.h"

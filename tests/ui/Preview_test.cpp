@@ -12,7 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "app/Evo_Message.h"
+#include "ui/Evo_Message.h"
 #include "ReportSupport.h"
 #include "platform/reports/PreviewLib.h"
 #include "platform/tables/ErrorReporter.h"

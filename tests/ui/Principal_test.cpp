@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "app/Principal.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/StdDate.h"

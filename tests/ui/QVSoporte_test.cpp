@@ -20,7 +20,7 @@
 
 #include "UiSupport.h"
 #include "ToolsUiSupport.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/settings/IniFile.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <map>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "catalogue/ListaPrecios.h"
 #include "catalogue/ListadoArticulos_Matriz.h"
 #include "catalogue/ListadoPreciosConMargen.h"

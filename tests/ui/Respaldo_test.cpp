@@ -8,8 +8,8 @@
 
 #include "UiSupport.h"
 #include "ToolsUiSupport.h"
-#include "app/Procedures.h"
-#include "app/Utilidades.h"
+#include "ui/Procedures.h"
+#include "ui/Utilidades.h"
 #include "platform/runtime/Message.h"
 #include "data/Thread.h"
 #include "platform/runtime/Picture.h"

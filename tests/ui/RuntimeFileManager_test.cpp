@@ -8,7 +8,7 @@
 
 #include "UiSupport.h"
 #include "ToolsUiSupport.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "platform/settings/Profile.h"
 #include "platform/store/Maintenance.h"

@@ -15,10 +15,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/BrowseWindow.h"
+#include "ui/BrowseWindow.h"
 #include "app/InicializaVariablesGlobales.h"
 #include "app/Principal.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Decimal.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/Evo_Message.h"
+#include "ui/Evo_Message.h"
 
 namespace ui {
 

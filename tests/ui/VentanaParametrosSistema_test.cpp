@@ -12,7 +12,7 @@
 
 #include "app/InicializaVariablesGlobales.h"
 #include "app/Principal.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"

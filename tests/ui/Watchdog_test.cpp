@@ -6,7 +6,7 @@
 #include <QProcess>
 
 #include "UiSupport.h"
-#include "app/Evo_Message.h"
+#include "ui/Evo_Message.h"
 
 using namespace ui;
 

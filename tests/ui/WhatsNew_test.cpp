@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "UiSupport.h"
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "support/TestFolder.h"
 #include "tools/WhatsNew.h"

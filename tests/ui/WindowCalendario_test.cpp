@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/WindowCalendario.h"
+#include "ui/WindowCalendario.h"
 #include "platform/runtime/Message.h"
 
 using namespace talomir;

@@ -1,4 +1,4 @@
-#include "app/Evo_Message.h"
+#include "ui/Evo_Message.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"

@@ -1,4 +1,4 @@
-#include "app/vsFind.h"
+#include "ui/vsFind.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

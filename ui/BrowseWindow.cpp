@@ -1,4 +1,4 @@
-#include "app/BrowseWindow.h"
+#include "ui/BrowseWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,13 +18,13 @@
 #include "platform/tables/TableManager.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/windows/QueryByExample.h"
-#include "app/UpdateForm.h"
-#include "app/BrowseExport.h"
-#include "app/BrowseSearch.h"
+#include "ui/UpdateForm.h"
+#include "ui/BrowseExport.h"
+#include "ui/BrowseSearch.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/settings/SettingsStore.h"

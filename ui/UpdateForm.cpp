@@ -1,4 +1,4 @@
-#include "app/UpdateForm.h"
+#include "ui/UpdateForm.h"
 
 #include <QAbstractSpinBox>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/tables/ErrorReporter.h"
-#include "app/CodeLookup.h"
+#include "ui/CodeLookup.h"
 #include "platform/windows/WindowBehaviour.h"
 
 namespace talomir {

@@ -1,4 +1,4 @@
-#include "app/EjecutarReporte.h"
+#include "ui/EjecutarReporte.h"
 
 #include "data/Thread.h"
 

@@ -1,4 +1,4 @@
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 
 #include <QDialog>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "app/BrowseExport.h"
+#include "ui/BrowseExport.h"
 
 #include <QApplication>
 #include <QDir>

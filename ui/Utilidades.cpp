@@ -1,4 +1,4 @@
-#include "app/Utilidades.h"
+#include "ui/Utilidades.h"
 
 #include <QDesktopServices>
 #include <QDir>

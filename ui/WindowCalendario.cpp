@@ -1,4 +1,4 @@
-#include "app/WindowCalendario.h"
+#include "ui/WindowCalendario.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "app/BrowseSearch.h"
+#include "ui/BrowseSearch.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTableView>
 
-#include "app/vsFind.h"
+#include "ui/vsFind.h"
 #include "platform/runtime/Message.h"
 #include "platform/tables/TableManager.h"
 #include "platform/tables/ViewReader.h"

@@ -1,9 +1,9 @@
-#include "app/CodeLookup.h"
+#include "ui/CodeLookup.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"

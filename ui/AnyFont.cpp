@@ -1,4 +1,4 @@
-#include "app/AnyFont.h"
+#include "ui/AnyFont.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontDatabase>
-#include <QFontDialog>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -22,9 +21,6 @@
 #include <cmath>
 
 #include "data/Globals.h"
-#include "platform/settings/IniFile.h"
-#include "platform/settings/SettingsStore.h"
-#include "platform/windows/WindowController.h"
 
 namespace talomir {
 
@@ -32,23 +28,9 @@ namespace {
 
 constexpr char kCharsetProperty[] = "talomirFontCharset";
 const QString kClearTypeFont = QStringLiteral("MS Sans Serif");
-constexpr int kNameWidth = 31;  // STRING(31)
 
 long toColour(const QColor& c) { return long(c.red()) | long(c.green()) << 8 | long(c.blue()) << 16; }
 QColor fromColour(long v) { return QColor(int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF)); }
-
-long styleOf(const QFont& f) {
-  long s = f.weight();
-  if (f.italic()) s |= FontStyleItalic;
-  if (f.underline()) s |= FontStyleUnderline;
-  if (f.strikeOut()) s |= FontStyleStrikeout;
-  return s;
-}
-
-long sizeOf(const QFont& f) {
-  if (f.pointSizeF() > 0) return std::lround(f.pointSizeF());
-  return f.pixelSize() > 0 ? std::lround(f.pixelSize() * 72.0 / 96.0) : -1;
-}
 
 long charsetOf(const QWidget* w) {
   for (; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
@@ -117,6 +99,19 @@ void ensureClearTypeFont() {
 
 }  // namespace
 
+long fontStyleOf(const QFont& f) {
+  long s = f.weight();
+  if (f.italic()) s |= FontStyleItalic;
+  if (f.underline()) s |= FontStyleUnderline;
+  if (f.strikeOut()) s |= FontStyleStrikeout;
+  return s;
+}
+
+long fontSizeOf(const QFont& f) {
+  if (f.pointSizeF() > 0) return std::lround(f.pointSizeF());
+  return f.pixelSize() > 0 ? std::lround(f.pixelSize() * 72.0 / 96.0) : -1;
+}
+
 // ---------------------------------------------------------------- AnyFont
 
 AnyFont::AnyFont(QWidget* window) : QObject(window), window_(window) {
@@ -145,9 +140,9 @@ FontSpec AnyFont::windowFont(const QWidget* w) {
   FontSpec s;
   const QFont f = w->font();
   s.NAME = f.family();
-  s.SIZE = sizeOf(f);
+  s.SIZE = fontSizeOf(f);
   s.COLOUR = toColour(w->palette().color(QPalette::WindowText));
-  s.STYLE = styleOf(f);
+  s.STYLE = fontStyleOf(f);
   s.CHARSET = charsetOf(w);
   return s;
 }
@@ -198,7 +193,7 @@ void AnyFont::Apply(const QString& name, int keepName, long size, long colour, l
   if (window) window_ = window;
   if (!window_) return;
   OLDFONT = windowFont(window_);
-  NEWFONT.NAME = keepName == 1 || name.trimmed().isEmpty() ? OLDFONT.NAME : name.trimmed().left(kNameWidth);
+  NEWFONT.NAME = keepName == 1 || name.trimmed().isEmpty() ? OLDFONT.NAME : name.trimmed().left(FontNameWidth);
   NEWFONT.SIZE = size == -1 ? OLDFONT.SIZE : size;
   NEWFONT.COLOUR = colour == -1 ? OLDFONT.COLOUR : colour;
   NEWFONT.STYLE = style == -1 ? OLDFONT.STYLE : style;
@@ -460,134 +455,5 @@ void AnyFont::ApplyClearTypeFont() {
   for (const char* kind : {"QLineEdit", "QAbstractSpinBox", "QComboBox"})
     SetFontByControlType(kind, kClearTypeFont, -1, -1, -1, -1);
 }
-
-// ---------------------------------------------------------------- settings
-
-namespace {
-
-// Bits 0 and 1: the keys live in the settings store; bit 0 alone: in the profile
-// file FontSettingsFile.
-void writeFontKey(const QString& key, const QString& value) {
-  Globals& g = Globals::instance();
-  if ((g.FontSettingsFlags & 3) == 3) {
-    if (g.settings) {
-      g.settings->Update(g.FontSettingsSection, key, value);
-    } else {  // before the start-up's store exists, straight to its file
-      SettingsStore store;
-      store.Setup(QStringLiteral("TALOMIR.INI"));
-      store.Update(g.FontSettingsSection, key, value);
-    }
-  } else if (g.FontSettingsFlags & 1 && !g.FontSettingsFile.isEmpty()) {
-    IniFile ini(g.FontSettingsFile);
-    ini.setValue(g.FontSettingsSection, key, value);
-  }
-}
-
-}  // namespace
-
-FontSpec savedFont() {
-  const Globals& g = Globals::instance();
-  return {g.FontNameSetting, g.FontSizeSetting, g.FontColorSetting, g.FontStyleSetting, g.FontCharsetSetting};
-}
-
-void CargarFuenteGuardada() {
-  Globals& g = Globals::instance();
-  if (g.FontSettingsFlags & 4) return;
-  // Without a settings store there is nothing to read yet; a later window reads.
-  if (!g.settings || !g.settings->isOpen()) return;
-  const SettingsStore& s = *g.settings;
-  const QString& section = g.FontSettingsSection;
-  g.FontNameSetting = s.Fetch(section, QStringLiteral("FontName"), g.FontNameSetting).left(kNameWidth);
-  g.FontSizeSetting = long(s.FetchLong(section, QStringLiteral("FontSize"), g.FontSizeSetting));
-  g.FontColorSetting = long(s.FetchLong(section, QStringLiteral("FontColor"), g.FontColorSetting));
-  g.FontStyleSetting = long(s.FetchLong(section, QStringLiteral("FontStyle"), g.FontStyleSetting));
-  g.FontCharsetSetting = long(s.FetchLong(section, QStringLiteral("FontCharset"), g.FontCharsetSetting));
-  g.FontDisableSetting = long(s.FetchLong(section, QStringLiteral("Disable"), g.FontDisableSetting));
-  g.FontSettingsFlags |= 4;
-}
-
-void AplicarFuenteGuardada(QWidget* window) {
-  AnyFont* font = AnyFont::of(window);
-  if (!font) return;
-  font->PRESERVETOOLBAR = 1;
-  font->PRESERVEMENUBAR = 1;
-  CargarFuenteGuardada();
-  const Globals& g = Globals::instance();
-  if (g.FontDisableSetting == 0)
-    font->Apply(g.FontNameSetting, 0, g.FontSizeSetting, g.FontColorSetting, g.FontStyleSetting,
-                g.FontCharsetSetting, nullptr, 0);
-}
-
-FontChooser& fontChooser() {
-  static FontChooser chooser = [](QWidget* parent, const FontSpec& start) -> std::optional<FontSpec> {
-    QFont f(start.NAME);
-    if (start.SIZE > 0) f.setPointSize(int(start.SIZE));
-    if (start.STYLE >= 0) {
-      const long weight = start.STYLE & 0xFFF;
-      if (weight >= 1 && weight <= 1000) f.setWeight(QFont::Weight(weight));
-      f.setItalic(start.STYLE & FontStyleItalic);
-      f.setUnderline(start.STYLE & FontStyleUnderline);
-      f.setStrikeOut(start.STYLE & FontStyleStrikeout);
-    }
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, f, parent, QStringLiteral("Seleccione la Tipografía"));
-    if (!ok) return std::nullopt;
-    // This window system's font dialog offers no colour or character set: both
-    // stay as they were.
-    FontSpec r = start;
-    r.NAME = chosen.family().left(kNameWidth);
-    r.SIZE = sizeOf(chosen);
-    r.STYLE = styleOf(chosen);
-    return r;
-  };
-  return chooser;
-}
-
-bool SeleccionarTipografia(QWidget* frame) {
-  Globals& g = Globals::instance();
-  if (g.FontDisableSetting != 0 || !frame) return false;
-  const FontSpec current = AnyFont::windowFont(frame);
-  if (g.FontNameSetting.trimmed().isEmpty()) g.FontNameSetting = current.NAME.left(kNameWidth);
-  if (g.FontSizeSetting == -1) g.FontSizeSetting = current.SIZE;
-  if (g.FontColorSetting == -1) g.FontColorSetting = current.COLOUR;
-  if (g.FontStyleSetting == -1) g.FontStyleSetting = current.STYLE;
-  if (g.FontCharsetSetting == -1) g.FontCharsetSetting = current.CHARSET;
-  const std::optional<FontSpec> chosen = fontChooser()(frame, savedFont());
-  if (!chosen) return false;
-  AnyFont::of(frame)->Apply(chosen->NAME, 0, chosen->SIZE, chosen->COLOUR, chosen->STYLE, chosen->CHARSET);
-  GuardarTipografia(*chosen);
-  return true;
-}
-
-void GuardarTipografia(const FontSpec& font) {
-  Globals& g = Globals::instance();
-  g.FontNameSetting = font.NAME.left(kNameWidth);
-  g.FontSizeSetting = font.SIZE;
-  g.FontColorSetting = font.COLOUR;
-  g.FontStyleSetting = font.STYLE;
-  g.FontCharsetSetting = font.CHARSET;
-  writeFontKey(QStringLiteral("FontName"), g.FontNameSetting);
-  writeFontKey(QStringLiteral("FontSize"), QString::number(g.FontSizeSetting));
-  writeFontKey(QStringLiteral("FontColor"), QString::number(g.FontColorSetting));
-  writeFontKey(QStringLiteral("FontStyle"), QString::number(g.FontStyleSetting));
-  writeFontKey(QStringLiteral("FontCharset"), QString::number(g.FontCharsetSetting));
-}
-
-void AlternarTipografia() {
-  Globals& g = Globals::instance();
-  g.FontDisableSetting = g.FontDisableSetting == 0 ? 1 : 0;
-  writeFontKey(QStringLiteral("Disable"), QString::number(g.FontDisableSetting));
-}
-
-// Every window's set-up and clean-up run the font step.
-namespace {
-[[maybe_unused]] const bool installed = [] {
-  WindowController::FontStep() = [](WindowController& w) { AplicarFuenteGuardada(&w); };
-  WindowController::FontRestore() = [](WindowController& w) {
-    if (auto* f = w.findChild<AnyFont*>(QString(), Qt::FindDirectChildrenOnly)) f->RestorePlacement();
-  };
-  return true;
-}();
-}  // namespace
 
 }  // namespace talomir

@@ -1,4 +1,4 @@
-#include "app/ModoEdicionPrecios.h"
+#include "ui/ModoEdicionPrecios.h"
 
 namespace talomir {
 
