@@ -629,7 +629,7 @@ const BrowseRow* ListBrowser::currentRow() const {
 bool ListBrowser::loadCurrentIntoBuffers() {
   const BrowseRow* r = currentRow();
   if (!r) return false;
-  if (primary_->TryReget(r->row.position) != 0) return false;
+  if (primary_->TryReget(r->row.position) != TableResult::Ok) return false;
   for (size_t j = 0; j < joins_.size() && j < r->row.joined.size(); ++j) joins_[j]->buffer().assignFrom(r->row.joined[j]);
   return true;
 }
