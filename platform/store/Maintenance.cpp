@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Collation.h"
 
 namespace talomir::store::maintenance {
@@ -233,7 +234,7 @@ int repair(const QString& path, const TableDecl& decl, int version, Recovery* ou
   r = Recovery{};
   if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
   // The damaged file and its journal are copied first; only then is it read.
-  r.keptAs = keptName(path, QDateTime::currentDateTime());
+  r.keptAs = keptName(path, Clock::now());
   if (!QFile::copy(path, r.keptAs))
     return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo guardar una copia del archivo dañado"));
   const QString journal = path + QStringLiteral("-journal");
