@@ -19,11 +19,14 @@ test: deps
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in
-# a folder of its own; any report fails the run. Leak reports are off: Qt and
-# fontconfig keep process-long allocations that are no fault of ours.
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, with
+# assertions on, in a folder of its own; any report fails the run. Leak reports are
+# off: Qt and fontconfig keep process-long allocations that are no fault of ours.
+# ccache, when installed, spares the second full build most of its time.
+CCACHE_LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALOMIR_SANITIZE=ON -DTALOMIR_BENCH=OFF >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALOMIR_SANITIZE=ON -DTALOMIR_BENCH=OFF \
+	  $(CCACHE_LAUNCHER) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0:detect_stack_use_after_return=0 \

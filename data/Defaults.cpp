@@ -1,5 +1,6 @@
 #include "data/Defaults.h"
 
+#include "data/Globals.h"
 #include "data/TableRegistry.h"
 
 namespace talomir {
@@ -54,11 +55,12 @@ FieldCheck validateField(const QString& label, const Record& rec, int field) {
   const QString& name = rec.decl().fields[field].name;
 
   if (is(t, "Usuarios") && is(name, "NIVELACCESO"))
-    return range(rec, field, "Nivel de Acceso al Sistema", 0, 9);
+    return range(rec, field, "Nivel de Acceso al Sistema", Globals::NivelMinimo, Globals::NivelAdministrador);
   if (is(t, "ConceptosMovStock")) {
     if (is(name, "NIVELACCESO"))
       return range(rec, field,
-                   "Nivel de Acceso al Sistema del usuario habilitado para utilizar el concepto", 0, 9);
+                   "Nivel de Acceso al Sistema del usuario habilitado para utilizar el concepto",
+                   Globals::NivelMinimo, Globals::NivelAdministrador);
     if (is(name, "APLICACIONCONCEPTO")) {
       FieldCheck c;
       c.field = QStringLiteral("Indica en que tipo de Movimiento se aplica el concepto");

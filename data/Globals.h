@@ -18,10 +18,15 @@ struct Globals {
   // Puts every value back to its start-up state (tests).
   void reset();
 
+  // Access levels run from 0 to 9; only the administrator's may change the
+  // configuration, users, concept levels and delete delivery notes.
+  static constexpr int NivelMinimo = 0, NivelAdministrador = 9;
+
   // Logged-in user.
   int COD_USUARIO_LOGUEADO = 0;
   QString NOMBRE_USUARIO_LOGUEADO;
-  int NIVEL_ACCESO_USUARIO = 9;
+  int NIVEL_ACCESO_USUARIO = NivelAdministrador;
+  bool isAdministrator() const { return NIVEL_ACCESO_USUARIO == NivelAdministrador; }
 
   // System parameters (morvek.ini).
   QString USUARIOSISTEMA;

@@ -9,6 +9,8 @@
 #include <QMimeDatabase>
 #include <mutex>
 
+#include "platform/runtime/Clock.h"
+
 namespace talomir::mail {
 
 namespace {
@@ -89,7 +91,7 @@ Envio enviar(const Mensaje& m, const std::function<void(qint64, qint64)>& progre
 
   curl_slist* headers = nullptr;
   auto header = [&](const QByteArray& h) { headers = curl_slist_append(headers, h.constData()); };
-  header("Date: " + QLocale::c().toString(QDateTime::currentDateTimeUtc(), "ddd, dd MMM yyyy hh:mm:ss").toUtf8() +
+  header("Date: " + QLocale::c().toString(Clock::now().toUTC(), "ddd, dd MMM yyyy hh:mm:ss").toUtf8() +
          " +0000");
   header("From: " + address(m.from));
   QStringList to;

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QStringList>
 
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/StdDate.h"
 
 namespace talomir {
@@ -293,7 +294,7 @@ std::optional<QStringList> digitRuns(QStringView t, QStringView separators) {
 }
 
 int windowYear(int yy) {
-  int now = QDate::currentDate().year();
+  int now = Clock::today().year();
   int year = now / 100 * 100 + yy;
   if (year > now + 19) year -= 100;
   else if (year < now - 80) year += 100;
@@ -310,7 +311,7 @@ std::optional<Decimal> parseDateText(QStringView typed) {
     if (r[0].size() != 6 && r[0].size() != 8) return std::nullopt;
     r = QStringList{r[0].left(2), r[0].mid(2, 2), r[0].mid(4)};
   }
-  if (r.size() == 2) r.append(QString::number(QDate::currentDate().year()));
+  if (r.size() == 2) r.append(QString::number(Clock::today().year()));
   if (r.size() != 3 || r[0].size() > 2 || r[1].size() > 2) return std::nullopt;
   int y = r[2].toInt();
   if (r[2].size() <= 2) y = windowYear(y);

@@ -1,5 +1,7 @@
 #include "platform/runtime/StdDate.h"
 
+#include "platform/runtime/Clock.h"
+
 namespace talomir {
 
 namespace {
@@ -19,7 +21,7 @@ QDate fromStdDate(int day) {
   return QDate::fromJulianDay(day + kOffset);
 }
 
-int todayStd() { return toStdDate(QDate::currentDate()); }
+int todayStd() { return toStdDate(Clock::today()); }
 
 int toStdTime(const QTime& time) {
   if (!time.isValid()) return 0;
@@ -31,6 +33,6 @@ QTime fromStdTime(int time) {
   return QTime::fromMSecsSinceStartOfDay((time - 1) * 10);
 }
 
-int clockStd() { return toStdTime(QTime::currentTime()); }
+int clockStd() { return toStdTime(Clock::time()); }
 
 }  // namespace talomir

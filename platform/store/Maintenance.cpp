@@ -14,8 +14,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/runtime/Clock.h"
 #include "platform/store/DriverText.h"
-
 #include "platform/runtime/Collation.h"
 
 namespace talomir::store::maintenance {
@@ -299,7 +299,7 @@ int repair(const QString& path, const TableDecl& decl, int version, Recovery* ou
   r = Recovery{};
   if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
   // The damaged file and its journal are copied first; only then is it read.
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = Clock::now();
   r.keptAs = keptName(path, now);
   if (!QFile::copy(path, r.keptAs))
     return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo guardar una copia del archivo dañado"));

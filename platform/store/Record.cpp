@@ -22,12 +22,6 @@ void Record::clear() {
   version = 0;
 }
 
-int Record::must(QStringView name) const {
-  int f = decl_->fieldIndex(name);
-  Q_ASSERT_X(f >= 0, "Record", qPrintable(name.toString()));
-  return f;
-}
-
 long long Record::getInt(int f) const {
   const FieldDecl& fd = decl_->fields[f];
   switch (fd.type) {

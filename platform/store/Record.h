@@ -40,7 +40,7 @@ class Record {
   void setMemo(const QString& v);  // cut to the declared size
 
   // By name ("Cod_Articulo" or "ART:Cod_Articulo"); an unknown name is a programming
-  // error and aborts in debug builds.
+  // error and ends the program in every build (TableDecl::requireField).
   long long i(QStringView name) const { return getInt(must(name)); }
   Decimal d(QStringView name) const { return getDecimal(must(name)); }
   QString s(QStringView name) const { return getString(must(name)); }
@@ -65,7 +65,7 @@ class Record {
     double r = 0;
     QString s;
   };
-  int must(QStringView name) const;
+  int must(QStringView name) const { return decl_->requireField(name); }
   const TableDecl* decl_;
   std::vector<Slot> slots_;
   QString memo_;

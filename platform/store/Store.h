@@ -16,14 +16,30 @@ struct sqlite3_stmt;
 namespace talomir::store {
 
 // Result codes of the store are the runtime's file error codes (errorText(code)).
+// A family of its own: 5 here is AccessDenied, while the table layer's 5 is a
+// refusal or "not found" (TableResult).
 namespace Err {
-// FileLocked: another connection holds the file's lock past the lock time-out
-// (busy, not a lack of write access: trying again later may succeed).
-constexpr int Ok = 0, NotFound = 2, AccessDenied = 5, FileLocked = 32, RecordLocked = 33, NoRecord = 35,
-              BadFile = 36, NotOpen = 37, DuplicateKey = 40, KeysNeedRebuild = 46, BadDeclaration = 47,
-              CannotCommit = 48, InTransaction = 56, Changed = 89, Driver = 90,
-              NumberingFull = 91,  // the next auto-number does not fit its field
-              DiskFull = 92;       // a write found no room on the disk
+enum Code : int {
+  Ok = 0,
+  NotFound = 2,
+  AccessDenied = 5,
+  // Another connection holds the file's lock past the lock time-out (busy, not a
+  // lack of write access: trying again later may succeed).
+  FileLocked = 32,
+  RecordLocked = 33,
+  NoRecord = 35,
+  BadFile = 36,
+  NotOpen = 37,
+  DuplicateKey = 40,
+  KeysNeedRebuild = 46,
+  BadDeclaration = 47,
+  CannotCommit = 48,
+  InTransaction = 56,
+  Changed = 89,
+  Driver = 90,
+  NumberingFull = 91,  // the next auto-number does not fit its field
+  DiskFull = 92,       // a write found no room on the disk
+};
 }
 
 // ---- Data folder and file names ------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/store/TableDecl.h"
 
+#include <QtGlobal>
 #include <limits>
 
 namespace talomir {
@@ -75,6 +76,12 @@ int TableDecl::fieldIndex(QStringView name) const {
   for (int i = 0; i < int(fields.size()); ++i)
     if (fields[i].name.compare(bare, Qt::CaseInsensitive) == 0) return i;
   return -1;
+}
+
+int TableDecl::requireField(QStringView name) const {
+  int f = fieldIndex(name);
+  if (f < 0) qFatal("Campo no declarado en %s: %s", qPrintable(label), qPrintable(name.toString()));
+  return f;
 }
 
 int TableDecl::keyIndex(QStringView name) const {

@@ -67,6 +67,10 @@ struct TableDecl {
   int recordLength() const;
   // Accepts "Cod_Articulo", "ART:Cod_Articulo", any case; -1 when unknown.
   int fieldIndex(QStringView name) const;
+  // The same for a name the code relies on: an unknown one is a programming error
+  // and ends the program in every build, naming the table and the field, before
+  // anything reads or writes outside the record.
+  int requireField(QStringView name) const;
   // Accepts "ART01" or "ART:ART01", any case; -1 when unknown.
   int keyIndex(QStringView name) const;
   int primaryKey() const;     // index of the primary key, -1 when none

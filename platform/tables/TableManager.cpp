@@ -8,6 +8,10 @@
 
 namespace talomir {
 
+static_assert(int(TableResult::Ok) == ErrorReporter::Benign && int(TableResult::Fatal) == ErrorReporter::Fatal &&
+              int(TableResult::Cancelled) == ErrorReporter::Cancel &&
+              int(TableResult::Failed) == ErrorReporter::Notify);
+
 using namespace store;
 
 namespace {

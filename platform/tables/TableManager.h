@@ -12,14 +12,29 @@ namespace talomir {
 
 class ErrorReporter;
 
+// What the table layer's operations answer (TableManager, TableRelations): the
+// error reporter's levels, named for what they tell the caller. Not the store's
+// codes: 5 here is a refusal or "not found", in store::Err it is AccessDenied.
+namespace TableResult {
+enum Code : int {
+  Ok = 0,         // done: opened, found, read, written, deleted
+  Fatal = 3,      // a file could not be opened, created, read or repaired (already shown)
+  Cancelled = 4,  // the user answered No or abandoned the operation
+  Failed = 5,     // failed or refused (shown unless a Try... call)
+  NotFound = Failed,  // TryFetch, Fetch, Reget: no such record
+  AtEnd = Failed,     // Next, Previous: no record further along the order
+  Refused = Failed,   // TableRelations: a referential rule refused the change
+};
+}
+
 // The file manager of one table in one Thread: opens its file (created when
 // missing, upgraded, read-only after message 2 when it cannot be written; a file
 // another station keeps busy past the lock time-out fails the open with notice
 // 21, nothing fatal), reads
 // and writes the thread's record buffer, numbers new records and walks keys.
-// Results: 0 (Level Benign) success, 5 (Notify) failure or not found (the end of a
-// walk), 4 (Cancel) abandoned by the user, 3 (Fatal) a file that cannot be opened
-// or read (reported through the ErrorReporter).
+// Results: TableResult (0 success, 5 failure or not found: the end of a walk,
+// 4 abandoned by the user, 3 a file that cannot be opened or read, reported
+// through the ErrorReporter).
 // Subclasses give a table its defaults (PrimeFields) and field checks (ValidateField).
 class TableManager {
  public:

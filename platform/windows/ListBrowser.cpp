@@ -197,6 +197,9 @@ void ListBrowser::addJoin(TableManager& table, const QString& key, const QString
   for (BrowseColumn& c : columns_) resolveColumn(c);
 }
 
+// A column may show its table's memo, which is no field of the record.
+constexpr int kMemoColumn = -2;
+
 void ListBrowser::resolveColumn(BrowseColumn& c) {
   c.table = -1;
   c.fieldIndex = -1;
@@ -208,6 +211,8 @@ void ListBrowser::resolveColumn(BrowseColumn& c) {
     if (prefix.compare(d.prefix, Qt::CaseInsensitive) == 0) {
       c.table = int(t);
       c.fieldIndex = d.fieldIndex(c.field);
+      if (c.fieldIndex < 0 && d.hasMemo() && c.field.mid(colon + 1).compare(d.memoName, Qt::CaseInsensitive) == 0)
+        c.fieldIndex = kMemoColumn;
       return;
     }
   }
@@ -222,7 +227,7 @@ int ListBrowser::addColumn(const QString& title, const QString& field, const QSt
   c.width = width > 0 ? width : pictureWidth(picture);
   c.alignment = alignment;
   resolveColumn(c);
-  Q_ASSERT_X(c.fieldIndex >= 0, "ListBrowser::addColumn", qPrintable(field));
+  Q_ASSERT_X(c.fieldIndex >= 0 || c.fieldIndex == kMemoColumn, "ListBrowser::addColumn", qPrintable(field));
   columns_.push_back(c);
   model_->reset();
   sizeColumns();
@@ -454,8 +459,12 @@ void ListBrowser::LoadRowFromRecord(const ViewRow& row, BrowseRow& out) {
       cell.text = c.compute(row);
       continue;
     }
-    if (c.fieldIndex < 0) continue;
+    if (c.fieldIndex < 0 && c.fieldIndex != kMemoColumn) continue;
     const Record& r = c.table == 0 ? row.primary : row.joined[c.table - 1];
+    if (c.fieldIndex == kMemoColumn) {
+      cell.text = formatPicture(c.picture, r.memo()).trimmed();
+      continue;
+    }
     const FieldDecl& fd = r.decl().fields[c.fieldIndex];
     if (c.icon) cell.icon = r.getInt(c.fieldIndex) != 0 ? 2 : 1;
     if (fd.type == FieldType::String) cell.text = formatPicture(c.picture, r.getString(c.fieldIndex));
@@ -633,7 +642,7 @@ const BrowseRow* ListBrowser::currentRow() const {
 bool ListBrowser::loadCurrentIntoBuffers() {
   const BrowseRow* r = currentRow();
   if (!r) return false;
-  if (primary_->TryReget(r->row.position) != 0) return false;
+  if (primary_->TryReget(r->row.position) != TableResult::Ok) return false;
   for (size_t j = 0; j < joins_.size() && j < r->row.joined.size(); ++j) joins_[j]->buffer().assignFrom(r->row.joined[j]);
   return true;
 }

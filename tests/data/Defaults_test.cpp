@@ -7,30 +7,6 @@ using namespace talomir;
 
 namespace {
 
-FieldDecl byteField(const char* n) { return FieldDecl{n, FieldType::Byte, 0, 0}; }
-FieldDecl text(const char* n, int len) { return FieldDecl{n, FieldType::String, len, 0}; }
-
-TableDecl layout(const char* label, const char* prefix, std::vector<FieldDecl> fields) {
-  TableDecl t;
-  t.label = label;
-  t.prefix = prefix;
-  t.fields = std::move(fields);
-  return t;
-}
-
-// The stock tables are declared elsewhere; the rules only need these fields.
-const TableDecl kConcepto = layout("ConceptosMovStock", "CMS",
-                                   {FieldDecl{"Cod_Concepto", FieldType::UShort, 0, 0},
-                                    text("Descripcion", 60), text("TipoConcepto", 1),
-                                    byteField("NIVELACCESO"), text("APLICACIONCONCEPTO", 1),
-                                    byteField("Inactivo")});
-const TableDecl kRemito = layout("RemitosMovStock", "RMS",
-                                 {FieldDecl{"Cod_RemitoMovStk", FieldType::ULong, 0, 0},
-                                  text("TIPOCONDICIONAL", 1), text("TIPORETORNABLE", 1)});
-const TableDecl kLinea = layout("DetalleRemitoMovStock", "DRM",
-                                {FieldDecl{"COD_DETALLEREMMOVSTK", FieldType::ULong, 0, 0},
-                                 text("TIPOCONDICIONAL", 1)});
-
 Record primed(const TableDecl& t) {
   Record r(t);
   r.clear();
@@ -46,13 +22,14 @@ TEST(Defaults, NewRecords) {
   EXPECT_EQ(user.i(u"USU:COD_USUARIO"), 0);
   EXPECT_EQ(user.s(u"USU:Login_Usuario"), "");
 
-  EXPECT_EQ(primed(kConcepto).i(u"NIVELACCESO"), 5);
-  EXPECT_EQ(primed(kConcepto).s(u"APLICACIONCONCEPTO"), "");
+  const TableDecl& concepto = *tableDecl(u"ConceptosMovStock");
+  EXPECT_EQ(primed(concepto).i(u"NIVELACCESO"), 5);
+  EXPECT_EQ(primed(concepto).s(u"APLICACIONCONCEPTO"), "");
 
-  Record note = primed(kRemito);
+  Record note = primed(*tableDecl(u"RemitosMovStock"));
   EXPECT_EQ(note.s(u"TIPOCONDICIONAL"), "E");
   EXPECT_EQ(note.s(u"TIPORETORNABLE"), "E");
-  EXPECT_EQ(primed(kLinea).s(u"TIPOCONDICIONAL"), "E");
+  EXPECT_EQ(primed(*tableDecl(u"DetalleRemitoMovStock")).s(u"TIPOCONDICIONAL"), "E");
 
   EXPECT_EQ(primed(*tableDecl(u"AgendaRecordatoria")).i(u"PRIORIDAD"), 3);
 
@@ -82,17 +59,18 @@ TEST(Defaults, FieldChecks) {
   const TableDecl* usu = tableDecl(u"Usuarios");
   const TableDecl* agg = tableDecl(u"AgendaRecordatoria");
   const TableDecl* prv = tableDecl(u"Provincias");
+  const TableDecl* cms = tableDecl(u"ConceptosMovStock");
   const Case cases[] = {
       {usu, u"NIVELACCESO", 10, nullptr, kLevel},
       {usu, u"NIVELACCESO", 12, nullptr, kLevel},
       {usu, u"NIVELACCESO", 9, nullptr, ""},
       {usu, u"NIVELACCESO", 0, nullptr, ""},
-      {&kConcepto, u"NIVELACCESO", 10, nullptr, kConceptLevel},
-      {&kConcepto, u"APLICACIONCONCEPTO", 0, "o", kApplication},
-      {&kConcepto, u"APLICACIONCONCEPTO", 0, "", kApplication},
-      {&kConcepto, u"APLICACIONCONCEPTO", 0, "X", kApplication},
-      {&kConcepto, u"APLICACIONCONCEPTO", 0, "O", ""},
-      {&kConcepto, u"APLICACIONCONCEPTO", 0, "A ", ""},
+      {cms, u"NIVELACCESO", 10, nullptr, kConceptLevel},
+      {cms, u"APLICACIONCONCEPTO", 0, "o", kApplication},
+      {cms, u"APLICACIONCONCEPTO", 0, "", kApplication},
+      {cms, u"APLICACIONCONCEPTO", 0, "X", kApplication},
+      {cms, u"APLICACIONCONCEPTO", 0, "O", ""},
+      {cms, u"APLICACIONCONCEPTO", 0, "A ", ""},
       {agg, u"PRIORIDAD", 0, nullptr, kPriority},
       {agg, u"PRIORIDAD", 7, nullptr, kPriority},
       {agg, u"PRIORIDAD", 1, nullptr, ""},

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 
@@ -135,7 +136,10 @@ TEST(Picture, ReadsTypedNumbers) {
 
 TEST(Picture, ReadsTypedDatesTimesPatterns) {
   auto day = [](int y, int m, int d) { return Decimal(toStdDate(QDate(y, m, d))); };
-  const int year = QDate::currentDate().year();
+  // The last moment of a year: the year typed dates take is the clock's, however
+  // long the test runs.
+  const talomir::testing::FixedClock clock(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)));
+  const int year = 2026;
   EXPECT_EQ(deformat(u"@d6", u"29/02/2024"), day(2024, 2, 29));
   EXPECT_EQ(deformat(u"@d17", u"1-3-2024"), day(2024, 3, 1));
   EXPECT_EQ(deformat(u"@d17", u"15/3"), day(year, 3, 15));

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/StdDate.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 
@@ -34,7 +35,13 @@ TEST(StdDate, DayModSevenIsTheWeekday) {
 
 TEST(StdDate, RoundTripsAndToday) {
   for (int day = 4; day < kStdDateLast; day += 997) ASSERT_EQ(toStdDate(fromStdDate(day)), day);
-  EXPECT_EQ(fromStdDate(todayStd()), QDate::currentDate());
+  {
+    const talomir::testing::FixedClock clock(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 990)));
+    EXPECT_EQ(todayStd(), toStdDate(QDate(2024, 2, 29)));
+    EXPECT_EQ(clockStd(), kStdTimeLast);
+  }
+  EXPECT_TRUE(Clock::now().isValid());
+  EXPECT_NE(Clock::today(), QDate(2024, 2, 29));  // the real clock again
 }
 
 TEST(StdTime, HundredthsPlusOne) {

@@ -254,6 +254,7 @@ class TemasNotasTest : public QObject {
         click(browse, "INSERT");
       }
       QCOMPARE(column(browse, 0), QStringList({"Horarios", "Saludo"}));
+      QCOMPARE(column(browse, 1), QStringList({"Texto Horarios", "Texto Saludo"}));  // the memo's column
       QTest::keyClick(browserOf(browse)->list(), Qt::Key_Home);
       QCOMPARE(box->toPlainText(), QString("Texto Horarios"));
       // Typed beside the list, stored on leaving the box.
