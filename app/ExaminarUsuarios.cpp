@@ -42,7 +42,7 @@ ExaminarUsuarios::ExaminarUsuarios(Thread& thread, QWidget* parent)
 }
 
 int ExaminarUsuarios::Setup() {
-  administrador_ = Globals::instance().NIVEL_ACCESO_USUARIO == 9;
+  administrador_ = Globals::instance().isAdministrator();
   if (int r = BrowseWindow::Setup(); r != ResultOk) return r;
   insertButton()->setVisible(administrador_);
   deleteButton()->setVisible(administrador_);

@@ -88,7 +88,7 @@ int FormularioUsuario::PrepareRequest() {
 
 int FormularioUsuario::Setup() {
   const Globals& g = Globals::instance();
-  administrador_ = g.NIVEL_ACCESO_USUARIO == 9;
+  administrador_ = g.isAdministrator();
   if (int r = UpdateForm::Setup(); r != ResultOk) return r;
   opened_ = std::make_unique<Record>(record().decl());
   opened_->assignFrom(record());

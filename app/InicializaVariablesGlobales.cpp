@@ -59,7 +59,7 @@ void cargaParametros(const IniFile& ini) {
   if (g.LOGINREQUERIDO == 0) {
     // Without a login everybody works as the administrator, with a blank name.
     g.COD_USUARIO_LOGUEADO = 0;
-    g.NIVEL_ACCESO_USUARIO = 9;
+    g.NIVEL_ACCESO_USUARIO = Globals::NivelAdministrador;
     g.NOMBRE_USUARIO_LOGUEADO.clear();
   } else {
     // Nobody until the login window sets them.

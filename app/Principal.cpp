@@ -368,10 +368,10 @@ void Principal::buildToolbar() {
 }
 
 void Principal::ActualizaMenus() {
-  const int level = Globals::instance().NIVEL_ACCESO_USUARIO;
+  const bool administrador = Globals::instance().isAdministrator();
   for (const Item& i : items_) {
     bool on = Procedures::exists(i.procedure) && (i.start || thread_);
-    if (i.action == configuracion_) on = on && level == 9;
+    if (i.action == configuracion_) on = on && administrador;
     i.action->setEnabled(on);
   }
   // The font is chosen only while the program applies it.

@@ -241,7 +241,7 @@ int VentanaParametrosSistema::Setup() {
   cargar();
   mostrar();
   // Only the administrator decides whether the system asks for a login.
-  login_->setEnabled(Globals::instance().NIVEL_ACCESO_USUARIO == 9);
+  login_->setEnabled(Globals::instance().isAdministrator());
   const bool lookups = REQUEST != RequestView;
   buscarIva_->setEnabled(lookups && Procedures::exists(QString::fromLatin1(kLookups[LookupIVA].procedure)));
   buscarLista_->setEnabled(lookups && Procedures::exists(QString::fromLatin1(kLookups[LookupLista].procedure)));

@@ -142,7 +142,7 @@ int VentanaPresentacionLoginWindow::Setup() {
   if (m.Next() != 0) {
     // Nobody to identify: nobody has to log in.
     g.NOMBRE_USUARIO_LOGUEADO = QStringLiteral("Sin Restricción");
-    g.NIVEL_ACCESO_USUARIO = 9;
+    g.NIVEL_ACCESO_USUARIO = Globals::NivelAdministrador;
     return ResultHandled;
   }
 

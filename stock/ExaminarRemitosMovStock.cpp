@@ -55,7 +55,7 @@ bool ExaminarRemitosMovStock::puedeModificar() const {
 bool ExaminarRemitosMovStock::puedeBorrar() const {
   const BrowseRow* r = browser()->currentRow();
   return r && r->row.primary.i(u"EnEdicion") == 0 && r->row.primary.i(u"EncabezadoCerrado") == 0 &&
-         Globals::instance().NIVEL_ACCESO_USUARIO == 9;
+         Globals::instance().isAdministrator();
 }
 
 void ExaminarRemitosMovStock::RefreshWindow() {
@@ -75,7 +75,7 @@ int ExaminarRemitosMovStock::RunUpdateProcedure(int request) {
   if (request == RequestChange && !puedeModificar()) return ResponseCancelled;
   if (request == RequestDelete && !puedeBorrar()) {
     // Checked here too: a key or toolbar press must not get past the rule.
-    if (browser()->currentRow() && Globals::instance().NIVEL_ACCESO_USUARIO != 9)
+    if (browser()->currentRow() && !Globals::instance().isAdministrator())
       Message(QStringLiteral("Solo un usuario de nivel 9 puede borrar remitos."),
               QStringLiteral("Borrar Remito"), Icon::Exclamation, Button::Ok);
     return ResponseCancelled;

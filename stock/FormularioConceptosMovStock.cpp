@@ -43,7 +43,7 @@ FormularioConceptosMovStock::FormularioConceptosMovStock(Thread& thread, QWidget
 
   nivel_ = new QSpinBox(page);
   nivel_->setObjectName(QStringLiteral("CMS:NIVELACCESO"));
-  nivel_->setRange(0, 9);
+  nivel_->setRange(Globals::NivelMinimo, Globals::NivelAdministrador);
   nivel_->setToolTip(QStringLiteral("Nivel de Acceso al Sistema del usuario habilitado para utilizar el concepto"));
   nivel_->setEnabled(false);
   bindings().bindSpin(nivel_, QStringLiteral("CMS:NIVELACCESO"));
@@ -80,7 +80,7 @@ int FormularioConceptosMovStock::Setup() {
   }
   nivelOriginal_ = record().i(u"NIVELACCESO");
   nivel_->setEnabled(REQUEST != RequestView && REQUEST != RequestDelete &&
-                     Globals::instance().NIVEL_ACCESO_USUARIO == 9);
+                     Globals::instance().isAdministrator());
   return ResultOk;
 }
 
@@ -94,7 +94,7 @@ int FormularioConceptosMovStock::PrimeNewRecord() {
 int FormularioConceptosMovStock::AcceptControl(QWidget* control) {
   if (control != nivel_) return ResultOk;
   // Only level 9 sets who may use a concept, whatever reaches the record.
-  if (Globals::instance().NIVEL_ACCESO_USUARIO != 9 && record().i(u"NIVELACCESO") != nivelOriginal_) {
+  if (!Globals::instance().isAdministrator() && record().i(u"NIVELACCESO") != nivelOriginal_) {
     record().set(u"NIVELACCESO", nivelOriginal_);
     bindings().toControl(nivel_);
     Message(QStringLiteral("Solo un usuario de nivel 9 puede cambiar el Nivel de Acceso de un concepto."),

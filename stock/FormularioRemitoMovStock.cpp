@@ -176,7 +176,7 @@ int FormularioRemitoMovStock::Setup() {
   if (thread().access(u"Articulos").Open() == 0) articulosAbiertos_ = true;
   if (REQUEST == RequestDelete) {
     // A note is deleted without showing its form, and only by level 9.
-    if (Globals::instance().NIVEL_ACCESO_USUARIO != 9) {
+    if (!Globals::instance().isAdministrator()) {
       Message(QStringLiteral("Solo un usuario de nivel 9 puede borrar remitos."), QStringLiteral("Borrar Remito"),
               Icon::Exclamation, Button::Ok);
       RESPONSE = ResponseCancelled;

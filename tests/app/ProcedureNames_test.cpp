@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "app/Procedures.h"
+#include "ui/Procedures.h"
 #include "support/SourceScan.h"
 
 using namespace talomir;

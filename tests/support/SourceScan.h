@@ -17,7 +17,7 @@ inline const std::vector<SourceFile>& programSources() {
   static const std::vector<SourceFile> all = [] {
     std::vector<SourceFile> out;
     const QString root = QStringLiteral(TALOMIR_SOURCE_DIR);
-    for (const char* dir : {"platform", "data", "app", "catalogue", "stock", "tools"}) {
+    for (const char* dir : {"platform", "data", "ui", "app", "catalogue", "stock", "tools"}) {
       QDirIterator it(root + u'/' + QLatin1String(dir), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                       QDirIterator::Subdirectories);
       while (it.hasNext()) {
