@@ -1,10 +1,11 @@
-# The runtime core: values, decimals, pictures, dates, the Spanish collation, INI
-# files and the expression evaluator. Qt Core and SQLite only, so the fuzz
-# programs build the same target with their own instrumentation; the platform
-# library takes its objects.
+# The runtime core: the clock, values, decimals, pictures, dates, the Spanish
+# collation, INI files and the expression evaluator. Qt Core and SQLite only, so
+# the fuzz programs build the same target with their own instrumentation; the
+# platform library takes its objects.
 set(TALOMIR_RUNTIME_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TALOMIR_RUNTIME_SOURCES
-  ${TALOMIR_RUNTIME_DIR}/runtime/Collation.cpp ${TALOMIR_RUNTIME_DIR}/runtime/Decimal.cpp
+  ${TALOMIR_RUNTIME_DIR}/runtime/Clock.cpp ${TALOMIR_RUNTIME_DIR}/runtime/Collation.cpp
+  ${TALOMIR_RUNTIME_DIR}/runtime/Decimal.cpp
   ${TALOMIR_RUNTIME_DIR}/runtime/Locale.cpp ${TALOMIR_RUNTIME_DIR}/runtime/Message.cpp
   ${TALOMIR_RUNTIME_DIR}/runtime/Picture.cpp ${TALOMIR_RUNTIME_DIR}/runtime/StdDate.cpp
   ${TALOMIR_RUNTIME_DIR}/settings/IniFile.cpp ${TALOMIR_RUNTIME_DIR}/settings/Profile.cpp
