@@ -8,7 +8,7 @@
 //    its movements;
 //  - the longest pause of the event loop while each report runs (the valuation
 //    pass and the record loop apart): what a user waits for "Cancelar".
-// Sizes: TALOMIR_BENCH_ARTICULOS, TALOMIR_BENCH_MOVIMIENTOS (default 50,000 and
+// Sizes: TALOMIR_BENCH_ARTICULOS, TALOMIR_BENCH_MOVIMIENTOS (default 100,000 and
 // 2,000,000; the small folder keeps the same movements per article); the folders
 // are kept under TALOMIR_BENCH_DIR. The sides of each ratio are repeated and
 // interleaved; every ratio is printed with its repetitions and median.
