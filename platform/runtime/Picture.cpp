@@ -129,13 +129,14 @@ Spec parse(QStringView picture) {
 QString hashes(int width) { return QString(width, u'#'); }
 
 QString digitsOf(__int128 v) {
-  if (v == 0) return QStringLiteral("0");
-  QString out;
-  while (v > 0) {
-    out.prepend(QChar(u'0' + int(v % 10)));
+  char buf[48];  // 2^127 has 39 digits
+  char* end = buf + sizeof buf;
+  char* at = end;
+  do {
+    *--at = char('0' + int(v % 10));
     v /= 10;
-  }
-  return out;
+  } while (v > 0);
+  return QString::fromLatin1(at, end - at);
 }
 
 QString formatNumber(const Spec& p, const Decimal& value) {
