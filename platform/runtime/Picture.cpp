@@ -130,13 +130,14 @@ Spec parse(QStringView picture) {
 QString hashes(int width) { return QString(width, u'#'); }
 
 QString digitsOf(__int128 v) {
-  if (v == 0) return QStringLiteral("0");
-  QString out;
-  while (v > 0) {
-    out.prepend(QChar(u'0' + int(v % 10)));
+  char buf[48];  // 2^127 has 39 digits
+  char* end = buf + sizeof buf;
+  char* at = end;
+  do {
+    *--at = char('0' + int(v % 10));
     v /= 10;
-  }
-  return out;
+  } while (v > 0);
+  return QString::fromLatin1(at, end - at);
 }
 
 QString formatNumber(const Spec& p, const Decimal& value) {
@@ -146,25 +147,35 @@ QString formatNumber(const Spec& p, const Decimal& value) {
   if (p.blankZero && scaled == 0) return QString(p.width, u' ');
   bool negative = scaled < 0;
   if (negative) scaled = -scaled;
-  __int128 unit = pow10i128(p.places);
+  const __int128 unit = pow10i128(p.places);
   QString whole = digitsOf(scaled / unit);
-  QString frac = p.places > 0 ? digitsOf(scaled % unit).rightJustified(p.places, u'0') : QString();
-
-  QString prefix = (negative && p.sign != Sign::Parens ? QStringLiteral("-") : QString()) +
-                   (negative && p.sign == Sign::Parens ? QStringLiteral("(") : QString()) + p.currency;
-  QString suffix = negative && p.sign == Sign::Parens ? QStringLiteral(")") : QString();
-  if (p.places > 0) frac.prepend(p.point);
-
   if (!p.grouping.isNull()) {
     for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, p.grouping);
   }
+  const bool parens = negative && p.sign == Sign::Parens;
+  const qsizetype prefix = (negative && !parens ? 1 : 0) + (parens ? 1 : 0) + p.currency.size();
+  const qsizetype frac = p.places > 0 ? p.places + 1 : 0;
+  const qsizetype suffix = parens ? 1 : 0;
   if (p.fill == u'0') {
-    qsizetype room = p.width - prefix.size() - suffix.size() - frac.size();
+    const qsizetype room = p.width - prefix - suffix - frac;
     if (whole.size() < room) whole = whole.rightJustified(room, u'0');
   }
-  QString text = prefix + whole + frac + suffix;
-  if (text.size() > p.width) return hashes(p.width);
-  return text.rightJustified(p.width, u' ');
+  const qsizetype size = prefix + whole.size() + frac + suffix;
+  if (size > p.width) return hashes(p.width);
+  QString text;
+  text.reserve(p.width);
+  text.fill(u' ', p.width - size);
+  if (negative) text += parens ? u'(' : u'-';
+  text += p.currency;
+  text += whole;
+  if (p.places > 0) {
+    text += p.point;
+    const QString digits = digitsOf(scaled % unit);
+    text += QString(p.places - digits.size(), u'0');
+    text += digits;
+  }
+  if (parens) text += u')';
+  return text;
 }
 
 QString two(int v) { return QString::number(v).rightJustified(2, u'0'); }

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QMutex>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
@@ -114,8 +115,12 @@ QString Stmt::colText(int c) const {
 bool Stmt::colIsNull(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
 int Stmt::colType(int c) const { return sqlite3_column_type(s_, c); }
 
+namespace {
+std::atomic<long long> connectionSerial{0};
+}
+
 Connection::Connection(sqlite3* db, QString path, bool readOnly)
-    : db_(db), path_(std::move(path)), readOnly_(readOnly) {
+    : serial(++connectionSerial), db_(db), path_(std::move(path)), readOnly_(readOnly) {
   QMutexLocker lock(&openCountsMutex());
   ++openCounts()[path_];
 }
@@ -435,11 +440,12 @@ void StoreSession::detachClosed() {
 // ---- Read scope -----------------------------------------------------------------------
 
 namespace {
-void letGo(std::vector<Connection*>& held) {
-  for (Connection* c : held) {
-    if (!c) continue;
-    Stmt e = c->prepare(QStringLiteral("COMMIT"));
-    if (!e.ok() || e.step() != SQLITE_DONE) c->exec(QStringLiteral("ROLLBACK"));
+template <class H>
+void letGo(std::vector<H>& held) {
+  for (const H& h : held) {
+    if (!h.conn) continue;
+    Stmt e = h.conn->prepare(QStringLiteral("COMMIT"));
+    if (!e.ok() || e.step() != SQLITE_DONE) h.conn->exec(QStringLiteral("ROLLBACK"));
   }
   held.clear();
 }
@@ -451,24 +457,32 @@ void letGo(std::vector<Connection*>& held) {
 // and each statement takes and waits for its own lock as it does without a scope.
 // A scope that gave up holds only a null entry.
 void ReadScope::hold(const StoreSession& session, const QString& path) {
-  if (!held_.empty() && !held_.back()) return;  // gave up
+  if (!held_.empty() && !held_.back().conn) return;  // gave up
   Connection* c = session.handle(path).conn;
-  if (!c || std::find(held_.begin(), held_.end(), c) != held_.end()) return;
+  if (!c || std::any_of(held_.begin(), held_.end(), [c](const Held& h) { return h.conn == c; })) return;
   if (!sqlite3_get_autocommit(c->db())) return;  // inside a transaction already
   Stmt b = c->prepare(QStringLiteral("BEGIN"));
   if (!b.ok() || b.step() != SQLITE_DONE) return;
-  held_.push_back(c);
-  // The shared lock now: reading the schema's first page takes it.
+  held_.push_back({c, {}});
+  // The shared lock now: reading the data version takes it.
   sqlite3_busy_timeout(c->db(), 0);
   int rc;
   {
-    Stmt s = c->prepare(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+    Stmt s = c->prepare(QStringLiteral("PRAGMA main.data_version"));
     rc = s.ok() ? s.step() : SQLITE_ERROR;
+    if (rc == SQLITE_ROW) held_.back().stamp = {c->serial, s.colInt(0), sqlite3_total_changes64(c->db())};
   }
   sqlite3_busy_timeout(c->db(), lockTimeoutMs());
-  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  if (rc == SQLITE_ROW) return;
   letGo(held_);
-  held_.push_back(nullptr);
+  held_.push_back({nullptr, {}});
+}
+
+std::optional<ReadScope::Stamp> ReadScope::stamp(const StoreSession& session, const QString& path) const {
+  const StoreSession::Handle h = session.handle(path);
+  for (const Held& e : held_)
+    if (e.conn && e.conn == h.conn && h.schema == QLatin1String("main")) return e.stamp;
+  return std::nullopt;
 }
 
 ReadScope::~ReadScope() { letGo(held_); }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/store/Record.h"
@@ -101,6 +102,8 @@ class Connection {
   int exec(const QString& sql);      // SQLite result code
   QString errorMessage() const;
   int uses = 0;
+  // Distinct for every connection the process opens (addresses are reused).
+  const long long serial;
   // Files attached to this connection by transactions it led (path -> schema).
   // They stay attached while the session has them open: the next transaction
   // over the same files reads neither their schema nor their pages again.
@@ -178,9 +181,22 @@ class ReadScope {
   ReadScope& operator=(const ReadScope&) = delete;
   ~ReadScope();
   void hold(const StoreSession& session, const QString& path);
+  // A held file's state as this scope reads it: equal to an earlier scope's only
+  // when no connection has written the file in between (changes of other
+  // connections move SQLite's data version, this connection's its change count).
+  // Null when the scope does not hold the file in a read of its own.
+  struct Stamp {
+    long long connection = 0, dataVersion = 0, changes = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  std::optional<Stamp> stamp(const StoreSession& session, const QString& path) const;
 
  private:
-  std::vector<Connection*> held_;
+  struct Held {
+    Connection* conn;
+    Stamp stamp;
+  };
+  std::vector<Held> held_;
 };
 
 // ---- Schema ---------------------------------------------------------------------

@@ -8,6 +8,7 @@ namespace talomir {
 
 namespace {
 constexpr int kFirstFilterParam = 101;  // the filters' values go after the walk's own
+constexpr size_t kKeptJoinedRows = 4096;  // a bound on the joined rows kept between reads
 }
 
 ViewReader::ViewReader(TableManager& primary) : primary_(&primary) {}
@@ -87,12 +88,16 @@ int ViewReader::addJoin(TableManager& other, int otherKey, std::vector<int> prim
 // read rather than one per statement.
 void ViewReader::holdFiles(store::ReadScope& scope) {
   scope.hold(primary_->session(), primary_->filePath());
+  for (Join& j : joins_)
+    if (j.table->table()) scope.hold(j.table->session(), j.table->filePath());
   for (Join& j : joins_) {
-    j.found.clear();
+    const auto now = j.table->table() ? scope.stamp(j.table->session(), j.table->filePath()) : std::nullopt;
+    if (!now || now != j.stamp || j.found.size() > kKeptJoinedRows) j.found.clear();
+    j.stamp = now;
     if (!j.table->table()) continue;
-    scope.hold(j.table->session(), j.table->filePath());
     const TableDecl& od = j.table->storageDecl();
     if (j.probe && &j.probe->decl() == &od) continue;
+    j.found.clear();
     j.probe = std::make_unique<Record>(od);
     j.keyFields.clear();
     const KeyDecl& k = od.keys[j.key];

@@ -75,12 +75,14 @@ class ViewReader {
     TableManager* table;
     int key;
     std::vector<int> fields;
-    // Set for each read: the look-up record and the fields of its key, and the
-    // joined rows found, by their key values (rows of a page share few of them:
-    // a handful of groups, brands...).
+    // The look-up record and the fields of its key, and the joined rows found,
+    // by their key values (rows of a page share few of them: a handful of groups,
+    // brands...). They are kept from read to read while the file's stamp says
+    // nobody wrote it in between.
     std::unique_ptr<Record> probe;
     std::vector<int> keyFields;
     std::unordered_map<QString, Record> found;
+    std::optional<store::ReadScope::Stamp> stamp;
   };
   TableManager* primary_;
   int key_ = 0;

@@ -137,6 +137,58 @@ TEST_F(StoreViews, APageAndItsJoinsAreReadUnderOneLockThatEndsWithTheRead) {
   sqlite3_close(other);
 }
 
+// Joined rows are kept from one read to the next only while nobody writes their
+// file: a change this program makes through the same connection, one committed by
+// a transaction led from another file, and one rolled back after a read inside its
+// transaction each show on the next page.
+TEST_F(StoreViews, JoinedRowsKeptBetweenReadsFollowEveryWriteOfTheirFile) {
+  Station items(itemsDecl());
+  TableDecl gd = groupsDecl();
+  Record gb(gd);
+  TableManager groups(gd, items.session);  // the same session: the same connections
+  groups.Setup(&gb, &ErrorReporter::shared());
+  ASSERT_EQ(items.manager.Open(), 0);
+  ASSERT_EQ(groups.Open(), 0);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i)), 1), 0);
+  gb.clear();
+  gb.set(u"Grupo", 1);
+  gb.set(u"Titulo", "antes");
+  ASSERT_EQ(groups.Insert(), 0);
+  ViewReader v(items.manager);
+  v.setOrder(1);
+  const int j = v.addJoin(groups, 0, {items.decl.fieldIndex(u"Grupo")});
+  auto title = [&] {
+    auto page = v.firstPage(2);
+    return page.size() == 2 && page[0].joined[j].s(u"Titulo") == page[1].joined[j].s(u"Titulo")
+               ? page[0].joined[j].s(u"Titulo")
+               : QStringLiteral("?");
+  };
+  auto retitle = [&](const char* t) {
+    gb.set(u"Grupo", 1);
+    if (groups.Fetch(0) != 0) return false;
+    gb.set(u"Titulo", t);
+    return groups.Update() == 0;
+  };
+  EXPECT_EQ(title(), "antes");
+  EXPECT_EQ(title(), "antes");
+
+  ASSERT_TRUE(retitle("propio"));
+  EXPECT_EQ(title(), "propio");
+
+  const QStringList both{items.manager.filePath(), groups.filePath()};
+  ASSERT_EQ(items.session.begin(both), 0);
+  ASSERT_TRUE(retitle("en grupo"));
+  ASSERT_EQ(items.session.commit(), 0);
+  EXPECT_EQ(title(), "en grupo");
+
+  ASSERT_EQ(items.session.begin(both), 0);
+  ASSERT_TRUE(retitle("deshecho"));
+  EXPECT_EQ(title(), "deshecho");  // the transaction reads its own change
+  items.session.rollback();
+  EXPECT_EQ(title(), "en grupo");
+  groups.Close();
+}
+
 TEST_F(StoreViews, RelationsRestrictDeletesAndCascadeChangesInOneTransaction) {
   // The relations' own message (added by their layer).
   errors().addMessage(33, 5, QStringLiteral("Error de Integridad Referencial (Borrado)"),
