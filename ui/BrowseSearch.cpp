@@ -9,6 +9,7 @@
 #include "platform/tables/TableManager.h"
 #include "platform/tables/ViewReader.h"
 #include "platform/windows/ListBrowser.h"
+#include "platform/tables/RecordValue.h"
 
 namespace talomir {
 
@@ -70,14 +71,6 @@ const BrowseSearchEntry kEntries[] = {
 };
 // clang-format on
 
-Value fieldValue(const Record& r, int f) {
-  switch (r.decl().fields[f].type) {
-    case FieldType::String: return Value::text(r.getString(f));
-    case FieldType::Decimal:
-    case FieldType::Real: return Value::decimal(r.getDecimal(f));
-    default: return Value::integer(r.getInt(f));
-  }
-}
 
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -164,7 +157,7 @@ std::optional<Value> BrowseSearch::nameValue(const ViewRow& row, QStringView nam
       if (d.hasMemo() && fieldName.compare(d.memoName, Qt::CaseInsensitive) == 0) return Value::text(rec.memo());
       int f = d.fieldIndex(fieldName);
       if (f < 0) return std::nullopt;
-      return fieldValue(rec, f);
+      return recordValue(rec, f);
     }
   }
   for (auto it = variables_.cbegin(); it != variables_.cend(); ++it)

@@ -13,15 +13,6 @@ constexpr int kBatch = 64;
 constexpr int kNoMoreRecords = 33;
 }  // namespace
 
-Value recordValue(const Record& r, int f) {
-  switch (r.decl().fields[f].type) {
-    case FieldType::String: return Value::text(r.getString(f));
-    case FieldType::Decimal:
-    case FieldType::Real: return Value::decimal(r.getDecimal(f));
-    default: return Value::integer(r.getInt(f));
-  }
-}
-
 class ReportView::Names : public NameResolver {
  public:
   Names(const ReportView& v, const ViewRow* row) : v_(v), row_(row) {}

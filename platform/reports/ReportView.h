@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/tables/Expression.h"
+#include "platform/tables/RecordValue.h"
 #include "platform/tables/ViewReader.h"
 
 // How a member report reads its records:
@@ -77,8 +78,5 @@ class ReportView {
   size_t at_ = 0;
   bool started_ = false, ended_ = false;
 };
-
-// A field of a record as a value of the expression language.
-Value recordValue(const Record& record, int field);
 
 }  // namespace talomir

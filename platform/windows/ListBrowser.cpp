@@ -20,6 +20,7 @@
 #include "platform/tables/TableManager.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/windows/QueryByExample.h"
+#include "platform/tables/RecordValue.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -96,14 +97,6 @@ class BrowseDelegate : public QStyledItemDelegate {
 // ---- names for filter expressions -------------------------------------------------------
 
 namespace {
-Value fieldValue(const Record& r, int f) {
-  switch (r.decl().fields[f].type) {
-    case FieldType::String: return Value::text(r.getString(f));
-    case FieldType::Decimal:
-    case FieldType::Real: return Value::decimal(r.getDecimal(f));
-    default: return Value::integer(r.getInt(f));
-  }
-}
 }  // namespace
 
 std::optional<Value> ListBrowser::nameValue(const ViewRow* row, QStringView name) const {
@@ -119,7 +112,7 @@ std::optional<Value> ListBrowser::nameValue(const ViewRow* row, QStringView name
       int f = d.fieldIndex(fieldName);
       if (f < 0) return std::nullopt;
       if (!rec) return d.fields[f].type == FieldType::String ? Value::text({}) : Value::integer(0);
-      return fieldValue(*rec, f);
+      return recordValue(*rec, f);
     }
   }
   for (auto it = variables_.cbegin(); it != variables_.cend(); ++it)
