@@ -23,6 +23,7 @@
 #include "ui/Procedures.h"
 #include "ui/Utilidades.h"
 #include "data/Globals.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
@@ -92,7 +93,7 @@ bool DestinoDentroDeDatos(const QString& destino) {
 ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuario, const ProgresoRespaldo& progreso) {
   ResultadoRespaldo r;
   const QString destino = destinoArg.trimmed();
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = Clock::now();
   r.dia = todayStd();
   r.hora = clockStd();
   r.archive = QDir(destino).filePath(kPrefijoArchivo + now.toString(QStringLiteral("yyyyMMdd-HHmm")) + QStringLiteral(".zip"));

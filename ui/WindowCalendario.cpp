@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/StdDate.h"
 
@@ -46,9 +47,9 @@ CalendarioWindow::CalendarioWindow(long startDate, const QString& caption, int k
   setObjectName(QStringLiteral("WindowCalendario"));
   setWindowTitle(QStringLiteral("Calendario"));
 
-  QDate start = startDate == 0 ? QDate::currentDate() : fromStd(startDate);
+  QDate start = startDate == 0 ? Clock::today() : fromStd(startDate);
   if (!start.isValid() || start.year() < FirstYear || start.year() > LastYear)
-    start = QDate::currentDate();
+    start = Clock::today();
   start_ = toStdDate(start);
   month_ = start.month();
   year_ = start.year();
@@ -92,7 +93,7 @@ CalendarioWindow::CalendarioWindow(long startDate, const QString& caption, int k
   hoy_->setObjectName(QStringLiteral("BUTTONHOY"));
   hoy_->setAutoDefault(false);
   connect(hoy_, &QPushButton::clicked, this, [this] {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     month_ = today.month();
     year_ = today.year();
     drawMonth();

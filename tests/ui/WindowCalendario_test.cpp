@@ -6,7 +6,9 @@
 #include <QtTest>
 
 #include "ui/WindowCalendario.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Message.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 
@@ -90,7 +92,8 @@ class WindowCalendarioTest : public QObject {
   }
 
   void todayIsGreenAndStartDateWinsBlue() {
-    const QDate today = QDate::currentDate();
+    const testing::FixedClock clock(QDateTime(QDate(2026, 12, 29), QTime(12, 0)));
+    const QDate today = Clock::today();
     CalendarioWindow w(0, QString(), 1, 0, 0, 1);
     w.show();
     const int column = QDate(today.year(), today.month(), 1).dayOfWeek() % 7;
@@ -175,12 +178,13 @@ class WindowCalendarioTest : public QObject {
   }
 
   void hoyReturnsToTodayWithoutClosing() {
+    const testing::FixedClock clock(QDateTime(QDate(2027, 1, 31), QTime(12, 0)));
     CalendarioWindow w(stdDate(1990, 5, 5), QString(), 1, 0, 0, 1);
     w.show();
     QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("BUTTONHOY")), Qt::LeftButton);
     QVERIFY(w.isVisible());
-    QCOMPARE(w.shownMonth(), QDate::currentDate().month());
-    QCOMPARE(w.shownYear(), QDate::currentDate().year());
+    QCOMPARE(w.shownMonth(), 1);
+    QCOMPARE(w.shownYear(), 2027);
     QCOMPARE(w.chosenDate(), 0L);
   }
 };
