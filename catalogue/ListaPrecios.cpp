@@ -84,12 +84,8 @@ class ImpresionListaPrecios : public ReporteCatalogo {
     if (!abierta(lis_, error) || !encontrada_) return lis_.isOpen();
     rubros_ = std::make_unique<FilasPorCodigo>(rub_, u"Cod_Rubro");
     subRubros_ = std::make_unique<FilasPorCodigo>(srb_, u"Cod_Subrubro");
-    Record& p = pre_.buffer();
-    p.clear();
-    p.set(u"COD_LISTA", codLista_);
-    pre_.SetOrder(pre_.decl().keyIndex(u"PRE04"), false, false, 1);
-    while (pre_.Next() == 0) precios_[p.i(u"Cod_Articulo")] = p.d(u"PrecioVenta");
-    p.clear();
+    PorCadaPrecioDeLista(pre_, codLista_,
+                         [this](const Record& p) { precios_[p.i(u"Cod_Articulo")] = p.d(u"PrecioVenta"); });
     vista_ = std::make_unique<ReportView>(art_);
     vista_->setSqlOrder(rubros_->campoSql(QStringLiteral("Cod_Rubro"), QStringLiteral("OrdenListaPrecios")) + u',' +
                         subRubros_->campoSql(QStringLiteral("Cod_SubRubro"), QStringLiteral("OrdenListaPrecios")) +

@@ -58,12 +58,8 @@ class ListadoMargenes : public ReporteCatalogo {
     srbs_ = std::make_unique<FilasPorCodigo>(srb_, u"Cod_Subrubro");
     rubs_ = std::make_unique<FilasPorCodigo>(rub_, u"Cod_Rubro");
     fams_ = std::make_unique<FilasPorCodigo>(fam_, u"Cod_Familia");
-    Record& p = pre_.buffer();
-    p.clear();
-    p.set(u"COD_LISTA", codLista_);
-    pre_.SetOrder(pre_.decl().keyIndex(u"PRE04"), false, false, 1);
-    while (pre_.Next() == 0) precios_[p.i(u"Cod_Articulo")] = {p.d(u"PrecioVenta"), p.d(u"MARGEN")};
-    p.clear();
+    PorCadaPrecioDeLista(pre_, codLista_,
+                         [this](const Record& p) { precios_[p.i(u"Cod_Articulo")] = {p.d(u"PrecioVenta"), p.d(u"MARGEN")}; });
     vista_ = std::make_unique<ReportView>(art_);
     vista_->setSqlOrder(fams_->rangoSql(QStringLiteral("Cod_Familia")) + u',' +
                         rubs_->rangoSql(QStringLiteral("Cod_Rubro")) + u',' +

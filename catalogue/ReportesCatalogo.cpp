@@ -45,6 +45,15 @@ FilasPorCodigo::FilasPorCodigo(TableManager& m, QStringView codeField) : blank_(
   m.buffer().clear();
 }
 
+void PorCadaPrecioDeLista(TableManager& precios, long long lista, const std::function<void(const Record&)>& fn) {
+  Record& p = precios.buffer();
+  p.clear();
+  p.set(u"COD_LISTA", lista);
+  precios.SetOrder(precios.decl().keyIndex(u"PRE04"), false, false, 1);
+  while (precios.Next() == 0) fn(p);
+  p.clear();
+}
+
 const Record& FilasPorCodigo::operator[](long long code) const {
   const auto it = rows_.find(code);
   return it == rows_.end() ? blank_ : it->second;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,10 @@ class FilasPorCodigo {
   Record blank_;
   std::unordered_map<long long, Record> rows_;
 };
+
+// Every price row of list `lista`, in article order (key PRE04), handed to `fn`;
+// the buffer is left clear.
+void PorCadaPrecioDeLista(TableManager& precios, long long lista, const std::function<void(const Record&)>& fn);
 
 // The start of a listing's page header: the owner at the left, "Pag.: n de ?PP?"
 // (the page-of-pages text) and the run's time and date at the right, the title
