@@ -18,12 +18,11 @@
 
 #include "ui/ModoEdicionPrecios.h"
 #include "ui/Procedures.h"
-#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "catalogue/MotorPrecios.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
-#include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
 #include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
@@ -39,6 +38,19 @@ const char16_t* const kTmp = u"TMPEdicionPreciosArticulos";
 
 QString nombreArticulo(const Record& r) {
   return QStringLiteral("%1 \"%2\"").arg(r.i(u"COD_ARTICULO")).arg(r.s(u"DESCRIPCION").trimmed());
+}
+
+CifrasPrecio cifras(const Record& t) { return {t.d(u"PRECIOCOSTO"), t.d(u"MARGEN"), t.d(u"PRECIOVENTA")}; }
+
+void ponCifras(Record& t, const CifrasPrecio& c) {
+  t.set(u"PRECIOCOSTO", c.costo);
+  t.set(u"PRECIOVENTA", c.precio);
+  t.set(u"MARGEN", c.margen);
+}
+
+QString cifraFuera(const FueraDeRango& f) {
+  const char* const nombres[] = {"", "el costo", "el precio", "el margen"};
+  return QStringLiteral("%1 (%2)").arg(QLatin1String(nombres[f.campo]), f.valor.toString(3));
 }
 
 }  // namespace
@@ -505,7 +517,7 @@ void EdicionRapidaPrecios::copiaArticulo(Record& t) {
   t.set(u"MARGEN", p.d(u"MARGEN"));
   t.set(u"FECHA_ULTIMA_ACTUALIZACION", p.i(u"Fecha_Ultima_Actualizacion"));
   t.set(u"PRECIOVENTAANTERIOR", p.d(u"PRECIOVENTAANTERIOR"));
-  cargados_.insert(codigo, Cargado{t.d(u"PRECIOCOSTO"), t.d(u"PRECIOVENTA"), t.d(u"MARGEN"), existe});
+  cargados_.insert(codigo, PrecioCargado{t.d(u"PRECIOCOSTO"), t.d(u"PRECIOVENTA"), t.d(u"MARGEN"), existe});
 }
 
 // The rows of these articles take what the articles and their prices hold now.
@@ -638,10 +650,9 @@ void EdicionRapidaPrecios::aplicar() {
   Decimal v;
   if (!leeNumero(valor_, Decimal::fromScaled(-9999999999LL, 3), Decimal::fromScaled(9999999999LL, 3), v)) return;
   const bool solo = soloMarcados_->isChecked();
-  const QString m = modo();
+  const ModoPrecios m = ModoPreciosDeLetra(modo());
   TableManager& tmp = thread_->access(kTmp);
   Record& t = tmp.buffer();
-  const Decimal cien(100);
   // Every result is checked before any row changes: a value that does not fit its
   // field stops the change with the article named, and no row is touched.
   std::vector<Record> nuevos;
@@ -652,33 +663,16 @@ void EdicionRapidaPrecios::aplicar() {
     r.assignFrom(t);
     r.position = t.position;
     r.version = t.version;
-    Decimal costo = t.d(u"PRECIOCOSTO"), precio = t.d(u"PRECIOVENTA"), margen = t.d(u"MARGEN");
-    if (kind_ == 1) {
-      margen = v;
-      precio = ((margen / cien + Decimal(1)) * costo).rounded(3);
-    } else if (kind_ == 2 && m == u"V") {
-      precio = ((v / cien + Decimal(1)) * precio).rounded(3);
-      margen = MargenSobreCosto(precio, costo).rounded(3);
-    } else if (kind_ == 2) {
-      costo = ((v / cien + Decimal(1)) * costo).rounded(3);
-      precio = ((margen / cien + Decimal(1)) * costo).rounded(3);
-    }
-    QString campo;
-    if (!costo.fits(13, 3) || costo.isNegative()) campo = QStringLiteral("el costo (%1)").arg(costo.toString(3));
-    else if (!precio.fits(13, 3) || precio.isNegative())
-      campo = QStringLiteral("el precio (%1)").arg(precio.toString(3));
-    else if (!margen.fits(7, 3)) campo = QStringLiteral("el margen (%1)").arg(margen.toString(3));
-    if (!campo.isEmpty()) {
+    CifrasPrecio c = cifras(t);
+    if (const FueraDeRango fuera = AplicaCambio(c, CambioGlobal(kind_), m, v)) {
       Message(QStringLiteral("No se aplicó el cambio: %1 del artículo %2 queda fuera del rango permitido.")
-                  .arg(campo)
+                  .arg(cifraFuera(fuera))
                   .arg(nombreArticulo(t)),
               kCaption, Icon::Exclamation, Button::Ok);
       valor_->setFocus();
       return;
     }
-    r.set(u"PRECIOCOSTO", costo);
-    r.set(u"PRECIOVENTA", precio);
-    r.set(u"MARGEN", margen);
+    ponCifras(r, c);
     nuevos.push_back(std::move(r));
   }
   {
@@ -710,7 +704,7 @@ void EdicionRapidaPrecios::grabar() {
     ++filas;
     if (t.d(u"PRECIOVENTA").isZero()) ++ceros;
   }
-  const bool costos = modo() == u"U";
+  const bool costos = !GrabaPrecios(ModoPreciosDeLetra(modo()));  // costs only
   QString pregunta = costos ? QStringLiteral("¿Graba los costos de los %1 artículos editados?").arg(filas)
                             : QStringLiteral("¿Graba los precios de los %1 artículos editados en la lista \"%2\"?")
                                   .arg(filas)
@@ -722,7 +716,7 @@ void EdicionRapidaPrecios::grabar() {
     return;
   QSet<long long> dejar;  // left as another station changed them
   for (;;) {
-    const Grabacion g = grabaFilas(!costos, dejar);
+    const ResultadoGrabacion g = grabaFilas(dejar);
     if (!g.error.isEmpty()) {
       Message(QStringLiteral("No se grabaron los %1; no se guardó ningún cambio.|%2")
                   .arg(costos ? QStringLiteral("costos") : QStringLiteral("precios"), g.error),
@@ -755,104 +749,18 @@ void EdicionRapidaPrecios::grabar() {
   editing(false);
 }
 
-// One pass of a save in one transaction. Rows the user left as loaded are not
-// written, and of the others only the columns this mode edits (the cost only in
-// the modes that edit it). An article another station changed in those columns
-// since it was loaded is not overwritten: it is named in `conflictos` and nothing
-// is committed, unless the user chose to leave it as it is (`dejar`).
-EdicionRapidaPrecios::Grabacion EdicionRapidaPrecios::grabaFilas(bool precios, const QSet<long long>& dejar) {
+// One pass of a save: the scratch rows, in description order, with what each
+// article held when it was loaded.
+ResultadoGrabacion EdicionRapidaPrecios::grabaFilas(const QSet<long long>& dejar) {
   TableManager& tmp = thread_->access(kTmp);
-  TableManager& pre = thread_->access(u"Precios");
-  TableManager& art = thread_->access(u"Articulos");
-  Record& t = tmp.buffer();
-  Record& p = pre.buffer();
-  Record& a = art.buffer();
-  const int keyPre = pre.decl().keyIndex(u"PRE04");
-  const int keyArt = art.decl().keyIndex(u"ART01");
-  const bool costos = modo() != u"V";
-  const int lista = lista_.valor;
-  const int hoy = todayStd();
-  Grabacion g;
-  ErrorReporter::Deferral later;
-  Transaction tx(thread_->session());
-  if (tx.begin(precios ? QStringList{pre.filePath(), art.filePath()} : QStringList{art.filePath()}) != 0) {
-    g.error = tx.errorText();
-    return g;
-  }
+  const Record& t = tmp.buffer();
+  QList<FilaEditada> filas;
   tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
-  while (g.error.isEmpty() && tmp.Next() == 0) {
+  while (tmp.Next() == 0) {
     const long long codigo = t.i(u"COD_ARTICULO");
-    if (dejar.contains(codigo)) continue;
-    const Cargado cargado = cargados_.value(codigo);
-    const Decimal costo = t.d(u"PRECIOCOSTO"), precio = t.d(u"PRECIOVENTA");
-    // A cost of 0 saved alone leaves the article's cost as it is.
-    const bool nuevoCosto = costos && costo != cargado.costo && (precios || !costo.isZero());
-    const bool nuevoPrecio = precios && precio != cargado.precio;
-    if (!nuevoCosto && !nuevoPrecio) continue;
-    auto falla = [&](const QString& que, const TableManager& m) {
-      g.error = QStringLiteral("%1 del artículo %2: %3").arg(que, nombreArticulo(t), m.lastErrorText());
-    };
-    // The rows as they are now, against what was loaded.
-    p.clear();
-    p.set(u"COD_LISTA", lista);
-    p.set(u"Cod_Articulo", codigo);
-    const bool existe = nuevoPrecio && pre.TryFetch(keyPre) == 0;
-    a.clear();
-    a.set(u"Cod_Articulo", codigo);
-    const bool articulo = art.TryFetch(keyArt) == 0;
-    // A row that cannot be read is not a missing one.
-    if (nuevoPrecio && !existe && pre.lastError() != store::Err::NoRecord)
-      falla(QStringLiteral("No se pudo leer el precio"), pre);
-    else if (!articulo && art.lastError() != store::Err::NoRecord)
-      falla(QStringLiteral("No se pudo leer el artículo"), art);
-    if (!g.error.isEmpty()) break;
-    const bool otroPrecio = nuevoPrecio && (existe != cargado.existe ||
-                                            (existe && (p.d(u"PrecioVenta") != cargado.precio ||
-                                                        p.d(u"MARGEN") != cargado.margen)));
-    const bool otroCosto = nuevoCosto && (!articulo || a.d(u"PrecioCosto") != cargado.costo);
-    if (otroPrecio || otroCosto) {
-      g.conflictos << codigo;
-      g.nombres << nombreArticulo(t);
-      continue;
-    }
-    if (!g.conflictos.isEmpty()) continue;  // nothing is written in this pass: only the conflicts are gathered
-    if (nuevoPrecio) {
-      if (precio.isZero()) {
-        // A price set to 0 takes the article out of the list; the article stays.
-        if (existe && pre.TryDelete() != 0) falla(QStringLiteral("No se pudo borrar el precio"), pre);
-        continue;
-      }
-      if (!existe) {
-        p.clear();
-        if (pre.TryPrimeAutoNumber() != 0) {
-          falla(QStringLiteral("No se pudo numerar el precio"), pre);
-          break;
-        }
-        p.set(u"COD_LISTA", lista);
-        p.set(u"Cod_Articulo", codigo);
-        p.set(u"MARGEN", t.d(u"MARGEN"));
-        p.set(u"PrecioVenta", precio);
-        p.set(u"Fecha_Ultima_Actualizacion", hoy);
-        p.set(u"DctoMaximo", Decimal(0));
-        p.set(u"PRECIOVENTAANTERIOR", Decimal(0));
-        if (pre.TryInsert() != 0) falla(QStringLiteral("No se pudo agregar el precio"), pre);
-      } else {
-        p.set(u"MARGEN", t.d(u"MARGEN"));
-        p.set(u"PRECIOVENTAANTERIOR", p.d(u"PrecioVenta"));
-        p.set(u"PrecioVenta", precio);
-        p.set(u"Fecha_Ultima_Actualizacion", hoy);
-        if (pre.TryUpdate() != 0) falla(QStringLiteral("No se pudo grabar el precio"), pre);
-      }
-      if (!g.error.isEmpty()) break;
-    }
-    const bool precioArticulo = nuevoPrecio && lista == 1;  // list 1 holds the articles' own prices
-    if (!articulo || (!nuevoCosto && !precioArticulo)) continue;
-    if (nuevoCosto) a.set(u"PrecioCosto", costo);
-    if (precioArticulo) a.set(u"PrecioVenta", precio);
-    if (art.TryUpdate() != 0) falla(QStringLiteral("No se pudo grabar el artículo"), art);
+    filas << FilaEditada{codigo, nombreArticulo(t), cifras(t), cargados_.value(codigo)};
   }
-  if (g.error.isEmpty() && g.conflictos.isEmpty() && tx.commit() != 0) g.error = tx.errorText();
-  return g;  // anything else rolls the whole pass back
+  return MotorPrecios(*thread_).GrabaFilas(lista_.valor, ModoPreciosDeLetra(modo()), filas, dejar);
 }
 
 void EdicionRapidaPrecios::descartar() {

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 
+#include "catalogue/MotorPrecios.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/windows/ListBrowser.h"
 #include "platform/windows/WindowController.h"
@@ -93,12 +94,7 @@ class EdicionRapidaPrecios : public WindowController {
   void desarmar();
   void aplicar();
   void grabar();
-  struct Grabacion {
-    QString error;
-    QList<long long> conflictos;  // articles another station changed since they were loaded
-    QStringList nombres;
-  };
-  Grabacion grabaFilas(bool precios, const QSet<long long>& dejar);
+  ResultadoGrabacion grabaFilas(const QSet<long long>& dejar);
   void descartar();
   void modificar();
   void editing(bool on);
@@ -109,11 +105,7 @@ class EdicionRapidaPrecios : public WindowController {
   QSet<long long> tags_;
   // What each article held when its row was loaded: a save writes over no change
   // another station made since then.
-  struct Cargado {
-    Decimal costo, precio, margen;
-    bool existe = false;  // it had a row in the list
-  };
-  QHash<long long, Cargado> cargados_;
+  QHash<long long, PrecioCargado> cargados_;
   bool opened_ = false;
   bool apuntado_ = false;
   bool cleaned_ = false;

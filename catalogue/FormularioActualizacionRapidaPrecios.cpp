@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "ui/Procedures.h"
-#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "catalogue/MotorPrecios.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
@@ -56,25 +56,20 @@ int FormularioActualizacionRapidaPrecios::AcceptControl(QWidget* control) {
   if (control != costo_ && control != margen_ && control != precio_) return ClasificacionForm::AcceptControl(control);
   if (int r = ClasificacionForm::AcceptControl(control); r != ResultOk) return r;
   Record& r = record();
-  const Decimal costo = r.d(u"PRECIOCOSTO");
-  QString fuera;
-  if (modo_ == u"C") {
-    const Decimal precio = ((r.d(u"MARGEN") / Decimal(100) + Decimal(1)) * costo).rounded(3);
-    if (!precio.fits(13, 3) || precio.isNegative()) fuera = QStringLiteral("el precio (%1)").arg(precio.toString(3));
-    else r.set(u"PRECIOVENTA", precio);
-  } else if (modo_ == u"V" || modo_ == u"U") {
-    const Decimal margen = MargenSobreCosto(r.d(u"PRECIOVENTA"), costo).rounded(3);
-    if (!margen.fits(7, 3)) fuera = QStringLiteral("el margen (%1 %)").arg(margen.toString(3));
-    else r.set(u"MARGEN", margen);
-  }
-  if (!fuera.isEmpty()) {
+  CifrasPrecio cifras{r.d(u"PRECIOCOSTO"), r.d(u"MARGEN"), r.d(u"PRECIOVENTA")};
+  if (const FueraDeRango fuera = RecalculaCifras(cifras, ModoPreciosDeLetra(modo_))) {
+    const QString cifra = fuera.campo == FueraDeRango::Precio
+                              ? QStringLiteral("el precio (%1)").arg(fuera.valor.toString(3))
+                              : QStringLiteral("el margen (%1 %)").arg(fuera.valor.toString(3));
     Message(QStringLiteral("Con este valor %1 del artículo %2 \"%3\" queda fuera del rango permitido.")
-                .arg(fuera)
+                .arg(cifra)
                 .arg(r.i(u"COD_ARTICULO"))
                 .arg(r.s(u"DESCRIPCION").trimmed()),
             windowTitle(), Icon::Exclamation, Button::Ok);
     return ResultHandled;
   }
+  r.set(u"MARGEN", cifras.margen);
+  r.set(u"PRECIOVENTA", cifras.precio);
   bindings().toControl(margen_);
   bindings().toControl(precio_);
   return ResultOk;

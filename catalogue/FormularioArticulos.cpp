@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "catalogue/MotorPrecios.h"
 #include "ui/CodeLookup.h"
 #include "ui/Procedures.h"
 #include "platform/windows/Look.h"
@@ -379,32 +380,19 @@ void FormularioArticulos::reloadPrices() {
   listOneTotals();
 }
 
-// The article's price and margin in list 1 (the fixed code 1) become its own.
+// The article's price and margin in its own list become its own.
 void FormularioArticulos::listOneTotals() {
-  TableManager& pre = thread().access(u"Precios");
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  pre.buffer().clear();
-  pre.buffer().set(u"Cod_Articulo", record().i(u"Cod_Articulo"));
-  pre.SetOrder(pre.decl().keyIndex(u"PRE03"), false, false, 1);
-  int errorBefore = pre.lastError();
-  QString errorTextBefore = pre.lastErrorText();
-  Decimal price, margin;
-  bool any = false;
-  while (pre.Next() == 0) {
-    if (pre.buffer().i(u"COD_LISTA") != 1) continue;
-    price += pre.buffer().d(u"PrecioVenta");
-    margin += pre.buffer().d(u"MARGEN");
-    any = true;
-  }
-  bool failed = pre.lastError() != errorBefore || pre.lastErrorText() != errorTextBefore;
+  const std::optional<PrecioPropio> propio =
+      MotorPrecios(thread()).LeePrecioPropio(thread().access(u"Precios"), record().i(u"Cod_Articulo"));
   QApplication::restoreOverrideCursor();
-  if (failed) return;
+  if (!propio) return;
   // A new article without a list-1 price keeps the configured default margin.
-  if (!any && REQUEST == RequestInsert) {
+  if (!propio->hay && REQUEST == RequestInsert) {
     record().set(u"PrecioVenta", Decimal(0));
   } else {
-    record().set(u"PrecioVenta", price);
-    record().set(u"MargenPredeterminado", margin);
+    record().set(u"PrecioVenta", propio->precio);
+    record().set(u"MargenPredeterminado", propio->margen);
   }
   bindings().toControl(margin_);
 }

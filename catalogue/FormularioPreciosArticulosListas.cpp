@@ -7,14 +7,12 @@
 #include <QPushButton>
 
 #include "ui/Procedures.h"
-#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "catalogue/MotorPrecios.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
-#include "platform/tables/ErrorReporter.h"
 #include "platform/tables/TableManager.h"
-#include "platform/tables/Transaction.h"
 
 namespace talomir {
 
@@ -109,7 +107,7 @@ void FormularioPreciosArticulosListas::RefreshWindow() {
 
 int FormularioPreciosArticulosListas::HandleAccepted(QWidget* control) {
   if (control && control == okButton() && REQUEST == RequestView) {
-    copiaAlArticulo(true);
+    MotorPrecios(thread()).CopiaAlArticulo(record(), true);
     closeWith(ResponseCancelled);
     return ResultHandled;
   }
@@ -127,46 +125,10 @@ int FormularioPreciosArticulosListas::TakeCompleted() {
 
 // A row of list 1 and the article's own price are written together or not at all.
 int FormularioPreciosArticulosListas::WriteRecord() {
-  if (record().i(u"COD_LISTA") != 1) return ClasificacionForm::WriteRecord();
-  TableManager& art = thread().access(u"Articulos");
-  TableManager& pre = access();
-  if (art.Open() != 0) return ErrorReporter::Notify;
-  int rc;
-  {
-    ErrorReporter::Deferral later;  // notices after the rollback or commit
-    Transaction tx(thread().session());
-    rc = tx.begin({pre.filePath(), art.filePath()}, &pre.errors(), pre.fileName());
-    if (rc == 0) rc = ClasificacionForm::WriteRecord();
-    if (rc == 0) rc = copiaAlArticulo(false);
-    if (rc == 0 && tx.commit() != 0) {
-      Message(QStringLiteral("No se pudo grabar el precio: %1").arg(tx.errorText()), windowTitle(), Icon::Hand,
-              Button::Ok);
-      rc = ErrorReporter::Notify;
-    }
-  }
-  art.Close();
-  return rc;
-}
-
-// ART:PrecioVenta := the row's price for list 1; 0 when written or nothing to do.
-int FormularioPreciosArticulosListas::copiaAlArticulo(bool report) {
-  if (record().i(u"COD_LISTA") != 1) return 0;
-  TableManager& art = thread().access(u"Articulos");
-  if (art.Open() != 0) return ErrorReporter::Notify;
-  Record& a = art.buffer();
-  a.clear();
-  a.set(u"Cod_Articulo", record().i(u"Cod_Articulo"));
-  int rc = 0;
-  if (art.TryFetch(art.decl().keyIndex(u"ART01")) == 0) {
-    a.set(u"PrecioVenta", record().d(u"PrecioVenta"));
-    rc = report ? art.Update() : art.TryUpdate();
-    if (rc != 0 && !report)
-      Message(QStringLiteral("No se pudo grabar el precio de venta del artículo %1: %2. No se guardó ningún cambio.")
-                  .arg(record().i(u"Cod_Articulo"))
-                  .arg(art.lastErrorText()),
-              windowTitle(), Icon::Hand, Button::Ok);
-  }
-  art.Close();
+  QString error;
+  const int rc =
+      MotorPrecios(thread()).GrabaPrecioYArticulo(access(), [this] { return ClasificacionForm::WriteRecord(); }, &error);
+  if (!error.isEmpty()) Message(error, windowTitle(), Icon::Hand, Button::Ok);
   return rc;
 }
 

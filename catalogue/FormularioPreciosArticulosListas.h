@@ -25,7 +25,6 @@ class FormularioPreciosArticulosListas : public ClasificacionForm {
   QLabel* margen() const { return margen_; }
 
  private:
-  int copiaAlArticulo(bool report);
   void muestraFechaYAnterior();
 
   QLabel *artCodigo_ = nullptr, *artDesc_ = nullptr, *lista_ = nullptr, *fecha_ = nullptr, *margen_ = nullptr;

@@ -29,22 +29,6 @@
 
 namespace talomir {
 
-Decimal MargenSobreCosto(const Decimal& precio, const Decimal& costo) {
-  if (costo.isZero()) return Decimal(0);
-  return (precio / costo - Decimal(1)) * Decimal(100);
-}
-
-Decimal MargenDePrecio(const Decimal& precio, const Decimal& costo, bool* fuera) {
-  static const Decimal limite = Decimal::fromScaled(9999999, 3);
-  const Decimal m = MargenSobreCosto(precio, costo);
-  const bool cabe = m.fits(7, 3);
-  if (fuera) *fuera = !cabe;
-  if (cabe) return m.rounded(3);
-  // An overflow keeps no sign of its own: the quotient's is the operands'.
-  const int signo = m.isOverflow() ? precio.sign() * costo.sign() : m.sign();
-  return signo < 0 ? -limite : limite;
-}
-
 namespace {
 QString articulosNombrados(const QList<ArticuloFueraDeRango>& articulos) {
   constexpr int kMostrados = 20;  // a long list would not fit the message window
@@ -76,11 +60,6 @@ QString ResultadoRecalculo::avisoFueraDeRango() const {
              articulosNombrados(precioFuera);
   }
   return texto;
-}
-
-Decimal PrecioDerivado(const Decimal& base, const Decimal& porcentaje) {
-  // base x (1 + p / 100) written as base + base x p / 100: exact, no quotient digits lost.
-  return base + base * porcentaje * Decimal::fromScaled(1, 2);
 }
 
 RecalculoListas::RecalculoListas(Thread& thread, int lista) : thread_(&thread), lista_(lista) {}
@@ -287,7 +266,7 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
         if (base.isZero()) continue;
         const Decimal nuevo = PrecioDerivado(base, d.porcentaje).rounded(ePv);
         // A price that does not fit leaves this row alone; the run goes on.
-        if (!nuevo.fits(13, 3) || nuevo.isNegative()) {
+        if (!ImporteCabe(nuevo)) {
           anota(precioFuera, art1.codigo, d.codigo);
           continue;
         }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "catalogue/MotorPrecios.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/windows/WindowController.h"
 
@@ -16,19 +17,6 @@ class QTimer;
 namespace talomir {
 
 class Thread;
-
-// Margin over cost, (price / cost - 1) x 100, exact. A cost of 0 has no margin: 0.
-Decimal MargenSobreCosto(const Decimal& precio, const Decimal& costo);
-
-// The margin a price row stores (PRE:MARGEN, DECIMAL(7,3)), the one rule of the
-// price writers: MargenSobreCosto rounded to 3 decimals and, when it does not fit,
-// held at the nearest value the field holds (+-9999.999); `fuera` says so. A
-// price far above a tiny cost so still stores, with its margin at the limit.
-Decimal MargenDePrecio(const Decimal& precio, const Decimal& costo, bool* fuera = nullptr);
-
-// The price of a derived list: base x (1 + percentage / 100), exact (not rounded:
-// the store rounds it to the field's decimals).
-Decimal PrecioDerivado(const Decimal& base, const Decimal& porcentaje);
 
 // An article whose derived price or margin was out of its field's range.
 struct ArticuloFueraDeRango {
