@@ -286,7 +286,7 @@ int EdicionRapidaPrecios::Setup() {
                               u"Familias", u"Rubros", u"SubRubros", kTmp};
   int abiertas = 0;
   for (const char16_t* t : tablas) {
-    if (thread_->access(t).Open() != 0) {
+    if (thread_->access(t).Open() != TableResult::Ok) {
       for (int i = 0; i < abiertas; ++i) thread_->access(tablas[i]).Close();
       apuntaTmp(false);
       return ResultHandled;
@@ -356,7 +356,7 @@ void EdicionRapidaPrecios::describe(Criterio& c) {
   Record& r = t.buffer();
   r.clear();
   r.set(c.campo, c.valor);
-  if (c.valor == 0 || t.TryFetch(t.decl().keyIndex(c.clave)) != 0) r.clear();
+  if (c.valor == 0 || t.TryFetch(t.decl().keyIndex(c.clave)) != TableResult::Ok) r.clear();
   c.descripcion->setText(r.s(u"Descripcion"));
 }
 
@@ -377,7 +377,7 @@ bool EdicionRapidaPrecios::acceptCode(Criterio& c, bool lookup) {
   Record& r = t.buffer();
   r.clear();
   r.set(c.campo, c.valor);
-  const bool found = c.valor != 0 && t.TryFetch(t.decl().keyIndex(c.clave)) == 0;
+  const bool found = c.valor != 0 && t.TryFetch(t.decl().keyIndex(c.clave)) == TableResult::Ok;
   bool accepted = true;
   if (lookup || (c.valor != 0 && !found)) {
     if (RunUpdateProcedure(c.numero, RequestSelect) == ResponseCompleted) {
@@ -478,7 +478,7 @@ bool EdicionRapidaPrecios::cargaArticulos() {
   tx.begin({tmp.filePath()});  // private and in memory: only for speed
   art.SetOrder(art.decl().keyIndex(u"ART01"));
   int leido;
-  while ((leido = art.Next()) == 0) {
+  while ((leido = art.Next()) == TableResult::Ok) {
     if (a.i(u"Inactivo") != 0) continue;
     bool toma = true;
     for (const Filtro& f : filtros)
@@ -488,10 +488,10 @@ bool EdicionRapidaPrecios::cargaArticulos() {
     if (!toma) continue;
     t.clear();
     copiaArticulo(t);
-    if (tmp.Insert() != 0) cargados_.remove(a.i(u"Cod_Articulo"));  // reported by the data layer and left out
+    if (tmp.Insert() != TableResult::Ok) cargados_.remove(a.i(u"Cod_Articulo"));  // reported by the data layer and left out
   }
   tx.commit();
-  return leido == ErrorReporter::Notify;  // else the articles could not all be read (reported)
+  return leido == TableResult::AtEnd;  // else the articles could not all be read (reported)
 }
 
 void EdicionRapidaPrecios::copiaArticulo(Record& t) {
@@ -507,11 +507,11 @@ void EdicionRapidaPrecios::copiaArticulo(Record& t) {
   t.set(u"PRECIOCOSTO", a.d(u"PrecioCosto"));
   i.clear();
   i.set(u"Cod_Iva", a.i(u"Cod_Iva"));
-  t.set(u"ALICUOTA1", iva.TryFetch(iva.decl().keyIndex(u"IVA01")) == 0 ? i.d(u"Alicuota1") : Decimal(0));
+  t.set(u"ALICUOTA1", iva.TryFetch(iva.decl().keyIndex(u"IVA01")) == TableResult::Ok ? i.d(u"Alicuota1") : Decimal(0));
   p.clear();
   p.set(u"COD_LISTA", lista_.valor);
   p.set(u"Cod_Articulo", codigo);
-  const bool existe = pre.TryFetch(pre.decl().keyIndex(u"PRE04")) == 0;
+  const bool existe = pre.TryFetch(pre.decl().keyIndex(u"PRE04")) == TableResult::Ok;
   if (!existe) p.clear();  // no row in the list: price, margin, date and previous price 0
   t.set(u"PRECIOVENTA", p.d(u"PrecioVenta"));
   t.set(u"MARGEN", p.d(u"MARGEN"));
@@ -531,10 +531,10 @@ void EdicionRapidaPrecios::recargar(const QList<long long>& codigos) {
   for (long long codigo : codigos) {
     t.clear();
     t.set(u"COD_ARTICULO", codigo);
-    if (tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")) != 0) continue;
+    if (tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")) != TableResult::Ok) continue;
     art.buffer().clear();
     art.buffer().set(u"Cod_Articulo", codigo);
-    if (art.TryFetch(art.decl().keyIndex(u"ART01")) != 0) {  // gone meanwhile
+    if (art.TryFetch(art.decl().keyIndex(u"ART01")) != TableResult::Ok) {  // gone meanwhile
       tmp.TryDelete();
       cargados_.remove(codigo);
       continue;
@@ -578,7 +578,7 @@ void EdicionRapidaPrecios::tagAll(int how) {
     TableManager& tmp = thread_->access(kTmp);
     QSet<long long> all;
     tmp.SetOrder(tmp.decl().keyIndex(u"TMA02"));
-    while (tmp.Next() == 0) all.insert(tmp.buffer().i(u"COD_ARTICULO"));
+    while (tmp.Next() == TableResult::Ok) all.insert(tmp.buffer().i(u"COD_ARTICULO"));
     if (how == 1) {
       tags_ = all;
     } else {
@@ -657,7 +657,7 @@ void EdicionRapidaPrecios::aplicar() {
   // field stops the change with the article named, and no row is touched.
   std::vector<Record> nuevos;
   tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
-  while (tmp.Next() == 0) {
+  while (tmp.Next() == TableResult::Ok) {
     if (solo && !tags_.contains(t.i(u"COD_ARTICULO"))) continue;
     Record r(tmp.decl());
     r.assignFrom(t);
@@ -700,7 +700,7 @@ void EdicionRapidaPrecios::grabar() {
   Record& t = tmp.buffer();
   int filas = 0, ceros = 0;
   tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
-  while (tmp.Next() == 0) {
+  while (tmp.Next() == TableResult::Ok) {
     ++filas;
     if (t.d(u"PRECIOVENTA").isZero()) ++ceros;
   }
@@ -756,7 +756,7 @@ ResultadoGrabacion EdicionRapidaPrecios::grabaFilas(const QSet<long long>& dejar
   const Record& t = tmp.buffer();
   QList<FilaEditada> filas;
   tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
-  while (tmp.Next() == 0) {
+  while (tmp.Next() == TableResult::Ok) {
     const long long codigo = t.i(u"COD_ARTICULO");
     filas << FilaEditada{codigo, nombreArticulo(t), cifras(t), cargados_.value(codigo)};
   }

@@ -298,14 +298,14 @@ bool FormularioArticulos::writeCounter(long long code) {
 std::optional<long long> FormularioArticulos::nextCode(Thread& thread, long long counter) {
   TableManager& arts = thread.access(u"Copia_Articulos");
   const FieldDecl& fd = arts.decl().fields[arts.decl().fieldIndex(u"Cod_Articulo")];
-  bool opened = arts.Open() == 0;
+  bool opened = arts.Open() == TableResult::Ok;
   std::optional<long long> out;
   // Rows reserved for numbers being inserted are never read, so the form's own
   // reserved row does not count as another article holding the code.
   for (long long code = counter + 1; opened && code <= fd.maxValue(); ++code) {
     arts.buffer().clear();
     arts.buffer().setInt(arts.decl().fieldIndex(u"Cod_Articulo"), code);
-    if (arts.TryFetch(arts.decl().primaryKey()) != 0) {
+    if (arts.TryFetch(arts.decl().primaryKey()) != TableResult::Ok) {
       out = code;
       break;
     }

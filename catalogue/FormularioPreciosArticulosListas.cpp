@@ -93,11 +93,11 @@ void FormularioPreciosArticulosListas::RefreshWindow() {
     TableManager& lis = thread().access(u"ListasPrecios");
     lis.buffer().clear();
     lis.buffer().set(u"Cod_Lista", record().i(u"COD_LISTA"));
-    if (lis.TryFetch(lis.decl().keyIndex(u"LIS01")) != 0) lis.buffer().clear();
+    if (lis.TryFetch(lis.decl().keyIndex(u"LIS01")) != TableResult::Ok) lis.buffer().clear();
     TableManager& art = thread().access(u"Articulos");
     art.buffer().clear();
     art.buffer().set(u"Cod_Articulo", record().i(u"Cod_Articulo"));
-    if (art.TryFetch(art.decl().keyIndex(u"ART01")) != 0) art.buffer().clear();
+    if (art.TryFetch(art.decl().keyIndex(u"ART01")) != TableResult::Ok) art.buffer().clear();
     artCodigo_->setText(formatPicture(u"@n8", art.buffer().i(u"Cod_Articulo")));
     artDesc_->setText(art.buffer().s(u"Descripcion"));
     lista_->setText(lis.buffer().s(u"Descripcion"));
