@@ -497,10 +497,8 @@ bool EdicionRapidaPrecios::cargaArticulos() {
 void EdicionRapidaPrecios::copiaArticulo(Record& t) {
   TableManager& art = thread_->access(u"Articulos");
   TableManager& iva = thread_->access(u"CategIVA");
-  TableManager& pre = thread_->access(u"Precios");
   const Record& a = art.buffer();
   Record& i = iva.buffer();
-  Record& p = pre.buffer();
   const long long codigo = a.i(u"Cod_Articulo");
   t.set(u"COD_ARTICULO", codigo);
   t.set(u"DESCRIPCION", a.s(u"Descripcion"));
@@ -508,16 +506,12 @@ void EdicionRapidaPrecios::copiaArticulo(Record& t) {
   i.clear();
   i.set(u"Cod_Iva", a.i(u"Cod_Iva"));
   t.set(u"ALICUOTA1", iva.TryFetch(iva.decl().keyIndex(u"IVA01")) == TableResult::Ok ? i.d(u"Alicuota1") : Decimal(0));
-  p.clear();
-  p.set(u"COD_LISTA", lista_.valor);
-  p.set(u"Cod_Articulo", codigo);
-  const bool existe = pre.TryFetch(pre.decl().keyIndex(u"PRE04")) == TableResult::Ok;
-  if (!existe) p.clear();  // no row in the list: price, margin, date and previous price 0
-  t.set(u"PRECIOVENTA", p.d(u"PrecioVenta"));
-  t.set(u"MARGEN", p.d(u"MARGEN"));
-  t.set(u"FECHA_ULTIMA_ACTUALIZACION", p.i(u"Fecha_Ultima_Actualizacion"));
-  t.set(u"PRECIOVENTAANTERIOR", p.d(u"PRECIOVENTAANTERIOR"));
-  cargados_.insert(codigo, PrecioCargado{t.d(u"PRECIOCOSTO"), t.d(u"PRECIOVENTA"), t.d(u"MARGEN"), existe});
+  const PrecioEnLista enLista = MotorPrecios(*thread_).LeePrecioEnLista(a, lista_.valor);
+  t.set(u"PRECIOVENTA", enLista.cargado.precio);
+  t.set(u"MARGEN", enLista.cargado.margen);
+  t.set(u"FECHA_ULTIMA_ACTUALIZACION", enLista.fecha);
+  t.set(u"PRECIOVENTAANTERIOR", enLista.anterior);
+  cargados_.insert(codigo, enLista.cargado);
 }
 
 // The rows of these articles take what the articles and their prices hold now.

@@ -92,6 +92,26 @@ FueraDeRango RecalculaCifras(CifrasPrecio& cifras, ModoPrecios modo) {
 
 // ---- writes --------------------------------------------------------------------------
 
+PrecioEnLista MotorPrecios::LeePrecioEnLista(const Record& articulo, int lista) {
+  TableManager& pre = thread_.access(u"Precios");
+  Record& p = pre.buffer();
+  p.clear();
+  p.set(u"COD_LISTA", lista);
+  p.set(u"Cod_Articulo", articulo.i(u"Cod_Articulo"));
+  PrecioEnLista e;
+  e.cargado.costo = articulo.d(u"PrecioCosto");
+  e.cargado.existe = pre.TryFetch(pre.decl().keyIndex(u"PRE04")) == TableResult::Ok;
+  if (!e.cargado.existe) {
+    p.clear();
+    return e;
+  }
+  e.cargado.precio = p.d(u"PrecioVenta");
+  e.cargado.margen = p.d(u"MARGEN");
+  e.fecha = p.i(u"Fecha_Ultima_Actualizacion");
+  e.anterior = p.d(u"PRECIOVENTAANTERIOR");
+  return e;
+}
+
 ResultadoGrabacion MotorPrecios::GrabaFilas(int lista, ModoPrecios modo, const QList<FilaEditada>& filas,
                                             const QSet<long long>& dejar) {
   TableManager& pre = thread_.access(u"Precios");

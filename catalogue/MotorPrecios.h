@@ -97,6 +97,13 @@ struct PrecioCargado {
   bool existe = false;  // it had a row in the list
 };
 
+// An article's price in one list as the quick editor loads it.
+struct PrecioEnLista {
+  PrecioCargado cargado;
+  long long fecha = 0;  // of the price's last change
+  Decimal anterior;     // the price before it
+};
+
 // One row of the quick editor as a save needs it.
 struct FilaEditada {
   long long codigo = 0;
@@ -121,6 +128,10 @@ struct PrecioPropio {
 class MotorPrecios {
  public:
   explicit MotorPrecios(Thread& thread) : thread_(thread) {}
+
+  // What `articulo` (an Articulos record) holds in `lista`: its cost, and the
+  // price, margin, date and previous price of its row there (0 without one).
+  PrecioEnLista LeePrecioEnLista(const Record& articulo, int lista);
 
   // The quick editor's save of `filas` (their costs, and their prices in `lista`
   // unless `modo` edits costs only) in one transaction over the files it writes.

@@ -160,16 +160,7 @@ struct Motor : ::testing::Test {
     f.codigo = code;
     f.nombre = QStringLiteral("A%1").arg(code);
     EXPECT_EQ(d.fetch(u"Articulos", "ART01", [&](Record& r) { r.set(u"Cod_Articulo", code); }), 0);
-    f.cargado.costo = d.thread.buffer(u"Articulos").d(u"PrecioCosto");
-    if (d.fetch(u"Precios", "PRE04", [&](Record& r) {
-          r.set(u"COD_LISTA", lista);
-          r.set(u"Cod_Articulo", code);
-        }) == 0) {
-      const Record& p = d.thread.buffer(u"Precios");
-      f.cargado.precio = p.d(u"PrecioVenta");
-      f.cargado.margen = p.d(u"MARGEN");
-      f.cargado.existe = true;
-    }
+    f.cargado = MotorPrecios(d.thread).LeePrecioEnLista(d.thread.buffer(u"Articulos"), lista).cargado;
     f.cifras = {D(costo), D(margen), D(precio)};
     return f;
   }
