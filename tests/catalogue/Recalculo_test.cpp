@@ -5,6 +5,7 @@
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 #include "data/DataLayerFixture.h"
 #include "platform/runtime/StdDate.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -19,6 +20,7 @@ struct Row {
 };
 
 struct Recalculo : ::testing::Test {
+  talomir::testing::FixedClock clock{QDateTime(QDate(2026, 3, 7), QTime(10, 30))};  // one day throughout
   DataFolder d;
   void SetUp() override { ASSERT_EQ(d.openGroup(u"Precios"), 0); ASSERT_EQ(d.openGroup(u"ListasPrecios"), 0); }
 

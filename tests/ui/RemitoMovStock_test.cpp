@@ -51,6 +51,7 @@ class RemitoMovStockTest : public QObject {
   // article costing 2.500; a note of concept 3 with 4 units; that line changed to
   // 3 units after the cost went to 3.000; then deleted.
   void caminoDeUnaLinea() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     Folder f;
     Shown shown;
     long long remito1 = 0, fecha = 0, hora = 0;
@@ -209,6 +210,7 @@ class RemitoMovStockTest : public QObject {
 
   // A note holds 231 lines: the 231st hides "&Agregar", a delete brings it back.
   void limiteDeLineas() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     Folder f;
     Shown shown;
     {
@@ -383,6 +385,7 @@ class RemitoMovStockTest : public QObject {
   // Deleting a note: level 9 and no lines; below 9 "&Borrar" stays disabled and
   // the delete path itself refuses.
   void borrarRemitoSoloNivel9() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     Folder f(5);
     Shown shown;
     {

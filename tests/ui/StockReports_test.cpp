@@ -17,6 +17,7 @@
 #include "platform/settings/Profile.h"
 #include "platform/upgrade/FileUpgrade.h"
 #include "support/DamagedPage.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 using namespace sfx;
@@ -126,6 +127,7 @@ class StockReportsTest : public QObject {
   // The sign rule, returns and the date boundary; at today the figures are the
   // articles' recomputed stock, and a later date without movements changes nothing.
   void stockALaFecha() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     Catalogo c;
     struct Caso { long long fecha; int articulo; long long centesimos; };
     const Caso casos[] = {{c.D, 1, 300},     {c.D - 1, 1, 500}, {c.D + 1, 1, 200}, {c.D - 2, 1, 0},
@@ -340,6 +342,7 @@ class StockReportsTest : public QObject {
   // The stock-at-a-date window: today by default, the "all" boxes, one family
   // chosen by code, the kind of listing; each "&Imprimir" runs one report.
   void ventanaStockAFecha() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     Catalogo c;
     Shown shown;
     Previewed normal, inventario;
