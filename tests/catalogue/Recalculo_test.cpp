@@ -6,13 +6,14 @@
 #include "data/DataLayerFixture.h"
 #include "platform/runtime/StdDate.h"
 #include "support/FixedClock.h"
+#include "support/Seed.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
 
 namespace {
 
-Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+Decimal D(const char* text) { return seed::dec(text); }
 
 struct Row {
   Decimal precio, anterior, margen;

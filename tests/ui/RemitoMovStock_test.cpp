@@ -221,15 +221,14 @@ class RemitoMovStockTest : public QObject {
         r.set(u"EncabezadoCerrado", 1);
       });
       TableManager& d = v.access(u"DetalleRemitoMovStock");
-      QCOMPARE(d.Open(), 0);
-      for (int i = 0; i < 230; ++i) {
-        d.buffer().clear();
-        d.buffer().set(u"Cod_RemitoMovStk", 1);
-        d.buffer().set(u"COD_ARTICULO", 2);
-        d.buffer().set(u"COD_CONCEPTO", 7);
-        d.buffer().set(u"CANTIDAD_UN", dec("1"));
-        QCOMPARE(d.Insert(), 0);
-      }
+      QCOMPARE(d.Open(), 0);  // once for all the lines
+      for (int i = 0; i < 230; ++i)
+        seed::addRow(v, "DetalleRemitoMovStock", [](Record& r) {
+          r.set(u"Cod_RemitoMovStk", 1);
+          r.set(u"COD_ARTICULO", 2);
+          r.set(u"COD_CONCEPTO", 7);
+          r.set(u"CANTIDAD_UN", dec("1"));
+        });
       d.Close();
     }
     TableManager& r = f.t->access(u"RemitosMovStock");
