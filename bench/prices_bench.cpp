@@ -19,6 +19,7 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/store/Store.h"
 #include "support/Generator.h"
+#include "support/Seed.h"
 
 using namespace talomir;
 
@@ -60,33 +61,24 @@ Folder& folder() {
   TableManager& lis = t.access(u"ListasPrecios");
   TableManager& pre = t.access(u"Precios");
   if (lis.Open() != 0 || pre.Open() != 0) fail("cannot open the price files");
-  Record& l = lis.buffer();
-  l.clear();
-  l.set(u"Cod_Lista", 1);
-  l.set(u"ListaDirecta", 1);
-  l.set(u"Descripcion", "Normal");
-  if (lis.Insert() != 0) fail("list 1");
-  l.clear();
-  l.set(u"Cod_Lista", 2);
-  l.set(u"Cod_ListaBase", 1);
-  l.set(u"Porcentaje_ListaBase", Decimal(10));
-  l.set(u"Descripcion", "Derivada");
-  if (lis.Insert() != 0) fail("list 2");
+  seed::addList(t, 1, "Normal", [](Record& r) { r.set(u"ListaDirecta", 1); });
+  seed::addList(t, 2, "Derivada", [](Record& r) {
+    r.set(u"Cod_ListaBase", 1);
+    r.set(u"Porcentaje_ListaBase", Decimal(10));
+  });
   // The base list holds each article's own sale price.
   TableManager& art = t.access(u"Articulos");
   if (art.Open() != 0) fail("cannot open the articles");
   if (t.session().begin({pre.filePath()}, 10000) != 0) fail("begin");
-  Record& p = pre.buffer();
   art.SetOrder(art.decl().keyIndex(u"ART01"));
   int n = 0;
-  while (art.Next() == 0) {
-    p.clear();
-    p.set(u"COD_PRECIO", ++n);
-    p.set(u"COD_LISTA", 1);
-    p.set(u"Cod_Articulo", art.buffer().i(u"Cod_Articulo"));
-    p.set(u"PrecioVenta", art.buffer().d(u"PrecioVenta"));
-    if (pre.Insert() != 0) fail("base price");
-  }
+  while (art.Next() == 0)
+    seed::addRow(t, QStringLiteral("Precios"), [&](Record& p) {
+      p.set(u"COD_PRECIO", ++n);
+      p.set(u"COD_LISTA", 1);
+      p.set(u"Cod_Articulo", art.buffer().i(u"Cod_Articulo"));
+      p.set(u"PrecioVenta", art.buffer().d(u"PrecioVenta"));
+    });
   art.Close();
   if (t.session().commit() != 0) fail("commit");
   const ResultadoRecalculo first = RecalculaPreciosListas(t, 1, 100000);

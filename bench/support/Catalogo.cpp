@@ -4,6 +4,7 @@
 
 #include "data/Thread.h"
 #include "platform/runtime/Decimal.h"
+#include "support/Seed.h"
 
 namespace talomir::benchdata {
 
@@ -13,12 +14,9 @@ void clasificacion(Thread& t, const char* tabla, const char* codigo, int filas) 
   TableManager& m = t.access(QString::fromLatin1(tabla));
   m.Open();
   t.session().begin({m.filePath()}, 10000);
-  for (int i = 1; i <= filas; ++i) {
-    m.buffer().clear();
-    m.buffer().set(QString::fromLatin1(codigo), i);
-    m.buffer().set(u"Descripcion", QStringLiteral("%1 %2").arg(QLatin1String(tabla)).arg(i));
-    m.Insert();
-  }
+  for (int i = 1; i <= filas; ++i)
+    seed::addClassification(t, QString::fromLatin1(tabla), QString::fromLatin1(codigo), i,
+                            QStringLiteral("%1 %2").arg(QLatin1String(tabla)).arg(i));
   t.session().commit();
   m.Close();
 }
@@ -36,22 +34,20 @@ void llenarCatalogo(Thread& t, int articulos) {
   m.Open();
   t.session().begin({m.filePath()}, 10000);
   for (int i = 1; i <= articulos; ++i) {
-    Record& r = m.buffer();
-    r.clear();
-    r.set(u"Cod_Articulo", i);
-    r.set(u"Descripcion",
-          QStringLiteral("%1 %2").arg(QString::fromUtf8(palabras[(i * 7) % 8])).arg((i * 7919) % articulos, 6, 10,
-                                                                                   QChar(u'0')));
-    r.set(u"TipoArticulo", i % 100 == 7 ? "B" : tipos[(i * 3) % 8]);
-    r.set(u"Inactivo", i % 10 == 0 ? 1 : 0);
-    r.set(u"Cod_Rubro", 1 + i % 40);
-    r.set(u"Cod_SubRubro", 1 + i % 200);
-    r.set(u"Cod_Familia", 1 + i % 30);
-    r.set(u"Cod_Marca", 1 + i % 300);
-    r.set(u"Cod_Iva", i % 7 == 0 ? 0 : 5);
-    r.set(u"Stock_Unidades", Decimal((i % 21) - 5));
-    r.set(u"PrecioVenta", Decimal::fromScaled(1000 + i % 90000, 3));
-    m.Insert();
+    const QString desc = QStringLiteral("%1 %2")
+                             .arg(QString::fromUtf8(palabras[(i * 7) % 8]))
+                             .arg((i * 7919) % articulos, 6, 10, QChar(u'0'));
+    seed::addArticle(t, i, desc, [&](Record& r) {
+      r.set(u"TipoArticulo", i % 100 == 7 ? "B" : tipos[(i * 3) % 8]);
+      r.set(u"Inactivo", i % 10 == 0 ? 1 : 0);
+      r.set(u"Cod_Rubro", 1 + i % 40);
+      r.set(u"Cod_SubRubro", 1 + i % 200);
+      r.set(u"Cod_Familia", 1 + i % 30);
+      r.set(u"Cod_Marca", 1 + i % 300);
+      r.set(u"Cod_Iva", i % 7 == 0 ? 0 : 5);
+      r.set(u"Stock_Unidades", Decimal((i % 21) - 5));
+      r.set(u"PrecioVenta", Decimal::fromScaled(1000 + i % 90000, 3));
+    });
   }
   t.session().commit();
   m.Close();

@@ -8,6 +8,7 @@
 #include "data/Thread.h"
 #include "platform/store/Store.h"
 #include "stock/ReprocesoGeneralStock.h"
+#include "support/Seed.h"
 
 namespace talomir::benchdata {
 
@@ -38,31 +39,7 @@ void crearTablasYConceptos() {
   for (const char* l : {"Articulos", "ConceptosMovStock", "RemitosMovStock", "DetalleRemitoMovStock",
                         "MovimientosStock"})
     t.access(QString::fromLatin1(l)).Open();
-  struct C {
-    int cod;
-    const char* desc;
-    const char* tipo;
-    const char* aplic;
-  };
-  static const C seeds[] = {{1, "Ajuste por Stock Inicial", "E", "A"},
-                            {2, "Ingreso por Compras", "E", "O"},
-                            {3, "Egreso por Ventas", "S", "O"},
-                            {4, "Ingreso por Nota de Credito (Devolucion)", "E", "O"},
-                            {5, "Egreso por Devolucion a Proveedor", "S", "O"},
-                            {6, "Egreso por Consumo Propio", "S", "A"},
-                            {7, "Ajuste de Stock (+)", "E", "A"},
-                            {8, "Ajuste de Stock (-)", "S", "A"},
-                            {9, "Egreso por Rotura", "S", "A"}};
-  TableManager& m = t.access(u"ConceptosMovStock");
-  for (const C& c : seeds) {
-    m.buffer().clear();
-    m.buffer().set(u"Cod_Concepto", c.cod);
-    m.buffer().set(u"Descripcion", c.desc);
-    m.buffer().set(u"TipoConcepto", c.tipo);
-    m.buffer().set(u"APLICACIONCONCEPTO", c.aplic);
-    m.buffer().set(u"NIVELACCESO", 5);
-    m.Insert();
-  }
+  seed::seedConcepts();
   for (const char* l : {"Articulos", "ConceptosMovStock", "RemitosMovStock", "DetalleRemitoMovStock",
                         "MovimientosStock"})
     t.access(QString::fromLatin1(l)).Close();

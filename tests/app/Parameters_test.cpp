@@ -14,6 +14,7 @@
 #include "platform/store/Record.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
+#include "support/FixedClock.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -21,6 +22,7 @@ using namespace talomir;
 namespace {
 
 struct Parameters : ::testing::Test {
+  talomir::testing::FixedClock clock{QDateTime(QDate(2026, 3, 7), QTime(10, 30))};  // one day throughout
   TestFolder folder;
   void SetUp() override { Globals::instance().reset(); }
   void TearDown() override {

@@ -5,6 +5,7 @@
 
 #include "catalogue/OrdenListaPrecios.h"
 #include "data/DataLayerFixture.h"
+#include "support/Seed.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -25,13 +26,11 @@ struct Orden : ::testing::TestWithParam<Tabla> {
   void SetUp() override { ASSERT_EQ(d.thread.relations(GetParam().label).Open(), 0); }
 
   void add(int code, int orden, int inactivo = 0) {
-    Record& b = t().buffer();
-    b.clear();
-    b.set(GetParam().code, code);
-    b.set(u"Descripcion", QStringLiteral("R%1").arg(code));
-    b.set(u"OrdenListaPrecios", orden);
-    b.set(u"Inactivo", inactivo);
-    ASSERT_EQ(t().Insert(), 0);
+    seed::addClassification(d.thread, QString::fromUtf16(GetParam().label), QString::fromUtf16(GetParam().code), code,
+                            QStringLiteral("R%1").arg(code), [&](Record& r) {
+                              r.set(u"OrdenListaPrecios", orden);
+                              r.set(u"Inactivo", inactivo);
+                            });
   }
   // code -> order number, as stored.
   std::map<int, int> numeros() {

@@ -5,13 +5,15 @@
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 #include "data/DataLayerFixture.h"
 #include "platform/runtime/StdDate.h"
+#include "support/FixedClock.h"
+#include "support/Seed.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
 
 namespace {
 
-Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+Decimal D(const char* text) { return seed::dec(text); }
 
 struct Row {
   Decimal precio, anterior, margen;
@@ -19,6 +21,7 @@ struct Row {
 };
 
 struct Recalculo : ::testing::Test {
+  talomir::testing::FixedClock clock{QDateTime(QDate(2026, 3, 7), QTime(10, 30))};  // one day throughout
   DataFolder d;
   void SetUp() override { ASSERT_EQ(d.openGroup(u"Precios"), 0); ASSERT_EQ(d.openGroup(u"ListasPrecios"), 0); }
 

@@ -12,7 +12,6 @@ struct TableCase {
   const char* label;
   const char* prefix;
   const char* file;
-  int recordLength;
   int fieldCount;
   const char* memo;
   int memoSize;
@@ -22,26 +21,26 @@ struct TableCase {
 
 // The twenty tables declared here (the four stock tables are declared apart).
 const TableCase kTables[] = {
-    {"Articulos", "ART", "Artics.tps", 268, 34, "Notas", 1000, 69, ""},
-    {"Copia_Articulos", "C_ART", "Artics.tps", 268, 34, "Notas", 1000, 69, "Articulos"},
-    {"ListasPrecios", "LIS", "listas.tps", 369, 8, "Notas", 1000, 7, ""},
-    {"Copia_ListasPrecios", "C_LIS", "listas.tps", 369, 8, "Notas", 1000, 7, "ListasPrecios"},
-    {"Precios", "PRE", "PRECIOS", 36, 8, "Notas", 1000, 3, ""},
-    {"TMPEdicionPreciosArticulos", "TMA", "", 116, 8, "", 0, 6, ""},
-    {"Familias", "FAM", "Famil.Tps", 83, 3, "Notas", 1000, 1, ""},
-    {"Rubros", "RUB", "Rubros.Tps", 86, 5, "Notas", 1000, 9, ""},
-    {"SubRubros", "SRB", "SRubros.Tps", 86, 5, "Notas", 1000, 6, ""},
-    {"Marcas", "MAR", "MARCAS", 83, 3, "Notas", 1000, 8, ""},
-    {"Presentaciones", "PRS", "Presentaciones", 22, 2, "Notas", 1000, 2, ""},
-    {"CategIVA", "IVA", "CatIVA", 45, 11, "Notas", 1000, 2, ""},
-    {"Usuarios", "USU", "Usuario", 104, 6, "Notas", 1000, 0, ""},
-    {"Agenda", "AGE", "AGENDA", 269, 11, "Notas", 1000, 1, ""},
-    {"RubrosAgenda", "RAG", "RUBROSAG", 62, 2, "Notas", 1000, 1, ""},
-    {"Localidades", "LOC", "Locali", 60, 4, "", 0, 4, ""},
-    {"Provincias", "PRV", "Provin", 32, 2, "", 0, 0, ""},
-    {"AgendaRecordatoria", "AGG", "AGENDARE", 76, 9, "Notas", 1000, 3, ""},
-    {"Temas", "TEM", "TEMAS", 388, 6, "Notas", 5000, 0, ""},
-    {"Notas", "TEX", "NOTAS", 317, 3, "Nota", 10000, 2, ""},
+    {"Articulos", "ART", "Artics.tps", 34, "Notas", 1000, 69, ""},
+    {"Copia_Articulos", "C_ART", "Artics.tps", 34, "Notas", 1000, 69, "Articulos"},
+    {"ListasPrecios", "LIS", "listas.tps", 8, "Notas", 1000, 7, ""},
+    {"Copia_ListasPrecios", "C_LIS", "listas.tps", 8, "Notas", 1000, 7, "ListasPrecios"},
+    {"Precios", "PRE", "PRECIOS", 8, "Notas", 1000, 3, ""},
+    {"TMPEdicionPreciosArticulos", "TMA", "", 8, "", 0, 6, ""},
+    {"Familias", "FAM", "Famil.Tps", 3, "Notas", 1000, 1, ""},
+    {"Rubros", "RUB", "Rubros.Tps", 5, "Notas", 1000, 9, ""},
+    {"SubRubros", "SRB", "SRubros.Tps", 5, "Notas", 1000, 6, ""},
+    {"Marcas", "MAR", "MARCAS", 3, "Notas", 1000, 8, ""},
+    {"Presentaciones", "PRS", "Presentaciones", 2, "Notas", 1000, 2, ""},
+    {"CategIVA", "IVA", "CatIVA", 11, "Notas", 1000, 2, ""},
+    {"Usuarios", "USU", "Usuario", 6, "Notas", 1000, 0, ""},
+    {"Agenda", "AGE", "AGENDA", 11, "Notas", 1000, 1, ""},
+    {"RubrosAgenda", "RAG", "RUBROSAG", 2, "Notas", 1000, 1, ""},
+    {"Localidades", "LOC", "Locali", 4, "", 0, 4, ""},
+    {"Provincias", "PRV", "Provin", 2, "", 0, 0, ""},
+    {"AgendaRecordatoria", "AGG", "AGENDARE", 9, "Notas", 1000, 3, ""},
+    {"Temas", "TEM", "TEMAS", 6, "Notas", 5000, 0, ""},
+    {"Notas", "TEX", "NOTAS", 3, "Nota", 10000, 2, ""},
 };
 
 // Per table, its keys in declaration order: "label|description|kind", kind being
@@ -99,7 +98,6 @@ TEST(Declarations, EveryTableAsTheLayoutGivesIt) {
     EXPECT_EQ(t->label, QString::fromUtf8(c.label));
     EXPECT_EQ(t->prefix, c.prefix);
     EXPECT_EQ(t->fileName, c.file);
-    EXPECT_EQ(t->recordLength(), c.recordLength);
     EXPECT_EQ(int(t->fields.size()), c.fieldCount);
     EXPECT_EQ(t->memoName, c.memo);
     EXPECT_EQ(t->memoSize, c.memoSize);

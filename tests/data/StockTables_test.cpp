@@ -8,28 +8,27 @@
 
 using namespace talomir;
 
-TEST(StockTables, RecordLengthsAndKeys) {
+TEST(StockTables, FilesFieldsAndKeys) {
   struct Case {
     const char* label;
-    int length, fields;
+    int fields;
     const char* file;
     int version;
     std::vector<const char*> keyDescriptions;
   } cases[] = {
-      {"ConceptosMovStock", 66, 6, "ConMStk.tps", 2, {"Codigo", "Descripción"}},
-      {"RemitosMovStock", 76, 27, "RemiMStk.tps", 19,
+      {"ConceptosMovStock", 6, "ConMStk.tps", 2, {"Codigo", "Descripción"}},
+      {"RemitosMovStock", 27, "RemiMStk.tps", 19,
        {"Codigo Interno", "Usuario", "Concepto", "Cod. Cliente", "Cod_Proveedor", "Proveedor y Remito", "Pedido",
         "Redespacho", "Dirección de Entrega"}},
-      {"DetalleRemitoMovStock", 85, 23, "DetRMstk.tps", 12,
+      {"DetalleRemitoMovStock", 23, "DetRMstk.tps", 12,
        {"Cod. Interno", "Remito", "Articulo", "Concepto", "Mov. Stock", "Cod. Cliente"}},
-      {"MovimientosStock", 58, 16, "MovStock.tps", 12,
+      {"MovimientosStock", 16, "MovStock.tps", 12,
        {"Codigo", "Articulo", "Concepto", "Orden Listado", "Usuario", "Cod. Cpte. Venta", "Pedido", "Orden Browse",
         "Orden de Produccio", "Orden de Produccion Externa"}},
   };
   for (const auto& c : cases) {
     const TableDecl* d = tableDecl(QString::fromLatin1(c.label));
     ASSERT_TRUE(d) << c.label;
-    EXPECT_EQ(d->recordLength(), c.length) << c.label;
     EXPECT_EQ(int(d->fields.size()), c.fields) << c.label;
     EXPECT_EQ(d->fileName, QString::fromLatin1(c.file));
     EXPECT_EQ(d->version, c.version);

@@ -156,7 +156,7 @@ TEST_F(StockCrash, StoppedAtAnyStepLeavesAllOrNothing) {
       TestFolder otra;
       fileupg::resetForTest();
       thread = std::make_unique<Thread>();
-      sembrarConceptos(*thread);
+      seed::seedConcepts();
       preparar();
       ASSERT_FALSE(hijo(QString::fromLatin1(c.op), QStringLiteral("ninguno")));
       despues = foto();
@@ -168,7 +168,7 @@ TEST_F(StockCrash, StoppedAtAnyStepLeavesAllOrNothing) {
       TestFolder otra;
       fileupg::resetForTest();
       thread = std::make_unique<Thread>();
-      sembrarConceptos(*thread);
+      seed::seedConcepts();
       preparar();
       const Foto antes = foto();
       ASSERT_TRUE(hijo(QString::fromLatin1(c.op), QString::fromLatin1(paso)));

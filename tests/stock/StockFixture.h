@@ -14,11 +14,12 @@
 #include "stock/ProcesoStock.h"
 #include "stock/ReprocesoGeneralStock.h"
 #include "stock/StockPosting.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 
 namespace talomir::testing {
 
-inline Decimal dec(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+using seed::dec;
 
 // A data folder with the first-run movement concepts, a logged user and one Thread.
 class StockTest : public ::testing::Test {
@@ -36,7 +37,7 @@ class StockTest : public ::testing::Test {
     });
     ErrorReporter::shared().setFatalHandler([this](int id, const QString&) { fatal.push_back(id); });
     thread = std::make_unique<Thread>();
-    sembrarConceptos(*thread);
+    seed::seedConcepts();
   }
   void TearDown() override {
     thread.reset();
@@ -47,47 +48,11 @@ class StockTest : public ::testing::Test {
     EXPECT_TRUE(fatal.empty());
   }
 
-  // The nine concepts of the first run, every one at access level 5.
-  static void sembrarConceptos(Thread& t) {
-    struct C {
-      int cod;
-      const char* desc;
-      const char* tipo;
-      const char* aplic;
-    };
-    static const C seeds[] = {{1, "Ajuste por Stock Inicial", "E", "A"},
-                              {2, "Ingreso por Compras", "E", "O"},
-                              {3, "Egreso por Ventas", "S", "O"},
-                              {4, "Ingreso por Nota de Credito (Devolucion)", "E", "O"},
-                              {5, "Egreso por Devolucion a Proveedor", "S", "O"},
-                              {6, "Egreso por Consumo Propio", "S", "A"},
-                              {7, "Ajuste de Stock (+)", "E", "A"},
-                              {8, "Ajuste de Stock (-)", "S", "A"},
-                              {9, "Egreso por Rotura", "S", "A"}};
-    TableManager& m = t.access(u"ConceptosMovStock");
-    ASSERT_EQ(m.Open(), 0);
-    for (const C& c : seeds) {
-      m.buffer().clear();
-      m.buffer().set(u"Cod_Concepto", c.cod);
-      m.buffer().set(u"Descripcion", c.desc);
-      m.buffer().set(u"TipoConcepto", c.tipo);
-      m.buffer().set(u"APLICACIONCONCEPTO", c.aplic);
-      m.buffer().set(u"NIVELACCESO", 5);
-      ASSERT_EQ(m.Insert(), 0);
-    }
-    m.Close();
-  }
-
   unsigned long articulo(const char* desc, const char* costo) {
-    TableManager& m = thread->access(u"Articulos");
-    EXPECT_EQ(m.Open(), 0);
-    m.PrimeRecord();
-    m.buffer().set(u"Descripcion", desc);
-    m.buffer().set(u"PrecioCosto", dec(costo));
-    EXPECT_EQ(m.Insert(), 0);
-    auto cod = (unsigned long)m.buffer().i(u"Cod_Articulo");
-    m.Close();
-    return cod;
+    return (unsigned long)seed::addNumbered(*thread, QStringLiteral("Articulos"), [&](Record& r) {
+             r.set(u"Descripcion", desc);
+             r.set(u"PrecioCosto", dec(costo));
+           }).i(u"Cod_Articulo");
   }
   void cambiarCosto(unsigned long art, const char* costo) {
     TableManager& m = thread->access(u"Articulos");
@@ -101,18 +66,13 @@ class StockTest : public ::testing::Test {
 
   static constexpr int kFecha = 80000, kHora = 3600001;
   unsigned long remito(int concepto, int cerrado = 0) {
-    TableManager& m = thread->access(u"RemitosMovStock");
-    EXPECT_EQ(m.Open(), 0);
-    m.PrimeRecord();
-    m.buffer().set(u"Fecha", kFecha);
-    m.buffer().set(u"Hora", kHora);
-    m.buffer().set(u"COD_USUARIO", 3);
-    m.buffer().set(u"COD_CONCEPTO", concepto);
-    m.buffer().set(u"REMITOCERRADO", cerrado);
-    EXPECT_EQ(m.Insert(), 0);
-    auto cod = (unsigned long)m.buffer().i(u"Cod_RemitoMovStk");
-    m.Close();
-    return cod;
+    return (unsigned long)seed::addNumbered(*thread, QStringLiteral("RemitosMovStock"), [&](Record& r) {
+             r.set(u"Fecha", kFecha);
+             r.set(u"Hora", kHora);
+             r.set(u"COD_USUARIO", 3);
+             r.set(u"COD_CONCEPTO", concepto);
+             r.set(u"REMITOCERRADO", cerrado);
+           }).i(u"Cod_RemitoMovStk");
   }
 
   // The line form's road: open, prime (number reserved), fill, OK, close.

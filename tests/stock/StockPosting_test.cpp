@@ -182,14 +182,7 @@ TEST_F(StockTest, ProcesoAndReprocesoAgree) {
   };
   const M movs[] = {{a, 2, "10", 0},  {a, 3, "3", 0},   {a, 4, "2", 1},    {a, 5, "1", 1},
                     {b, 9, "4.25", 0}, {b, 99, "1", 0}, {b, 8, "0.75", 1}, {c, 1, "12", 0}};
-  for (const M& m : movs) {
-    mov.buffer().clear();
-    mov.buffer().set(u"COD_ARTICULO", (long long)m.art);
-    mov.buffer().set(u"COD_CONCEPTO", m.concepto);
-    mov.buffer().set(u"CANTIDAD_UN", dec(m.cantidad));
-    mov.buffer().set(u"DEVOLUCION", m.devolucion);
-    ASSERT_EQ(mov.Insert(), 0);
-  }
+  for (const M& m : movs) seed::addMovement(*thread, m.art, m.concepto, m.cantidad, m.devolucion);
   // A reservation left behind holds a quantity: it is no movement.
   mov.buffer().clear();
   mov.buffer().set(u"COD_ARTICULO", (long long)a);
@@ -236,18 +229,8 @@ TEST_F(StockTest, ProcesoAndReprocesoAgree) {
 TEST_F(StockTest, ReprocesoFailuresAreReportedAndRolledBack) {
   unsigned long art = articulo("A", "1");
   nuevaLinea(remito(2), art, "3");
-  {  // a sum beyond the field's 13 digits
-    TableManager& mov = thread->access(u"MovimientosStock");
-    mov.Open();
-    for (int i = 0; i < 2; ++i) {
-      mov.buffer().clear();
-      mov.buffer().set(u"COD_ARTICULO", (long long)art);
-      mov.buffer().set(u"COD_CONCEPTO", 2);
-      mov.buffer().set(u"CANTIDAD_UN", dec("99999999999.99"));
-      ASSERT_EQ(mov.Insert(), 0);
-    }
-    mov.Close();
-  }
+  // A sum beyond the field's 13 digits.
+  for (int i = 0; i < 2; ++i) seed::addMovement(*thread, art, 2, "99999999999.99");
   ResultadoStock r = ReprocesoGeneralStock(*thread);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.mensaje.contains(u"excede el máximo")) << r.mensaje.toStdString();

@@ -8,20 +8,11 @@
 #include <QString>
 
 #include "data/Thread.h"
+#include "support/Seed.h"
 
 namespace talomir::testing {
 
-// `n` brands in MARCAS.tps through the table layer.
-inline void addBrands(Thread& t, int n, const QString& prefix = QStringLiteral("Marca")) {
-  TableManager& m = t.access(u"Marcas");
-  m.Open();
-  for (int i = 0; i < n; ++i) {
-    m.PrimeRecord();
-    t.buffer(u"Marcas").set(u"Descripcion", QStringLiteral("%1 %2").arg(prefix).arg(i));
-    m.Insert();
-  }
-  m.Close();
-}
+using seed::addBrands;
 
 // Entry name -> contents of every entry of an archive.
 inline QMap<QString, QByteArray> readArchive(const QString& path) {

@@ -22,6 +22,7 @@
 #include "platform/upgrade/FileUpgrade.h"
 #include "platform/windows/ListBrowser.h"
 #include "support/DamagedPage.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 #include "UiSupport.h"
 
@@ -116,13 +117,9 @@ class ArchivoDanadoTest : public QObject {
       Thread t;
       TableManager& m = t.access(QStringLiteral("Articulos"));
       QCOMPARE(m.Open(), 0);
-      for (int i = 1; i <= 200; ++i) {
-        m.buffer().clear();
-        m.buffer().set(u"Cod_Articulo", i);
-        m.buffer().set(u"Descripcion", QStringLiteral("Artículo número %1").arg(i, 3, 10, QLatin1Char('0')));
-        m.buffer().set(u"TipoArticulo", "P");
-        QCOMPARE(m.Insert(), 0);
-      }
+      for (int i = 1; i <= 200; ++i)
+        seed::addArticle(t, i, QStringLiteral("Artículo número %1").arg(i, 3, 10, QLatin1Char('0')),
+                         [](Record& r) { r.set(u"TipoArticulo", "P"); });
       path = m.filePath();
       m.Close();
     }

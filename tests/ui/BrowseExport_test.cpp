@@ -36,14 +36,8 @@ const ProcedureRegistration r1("TestExportarMarcas", WindowFactory([](Thread& t)
 // 1,200 brands, every sixth inactive: the active-only view holds 1,000 rows.
 // Brand 7 carries a text a spreadsheet would take for a formula.
 void addManyBrands(Thread& t) {
-  TableManager& m = t.access(u"Marcas");
-  for (int code = 1; code <= 1200; ++code) {
-    m.buffer().clear();
-    m.buffer().set(u"Cod_Marca", code);
-    m.buffer().set(u"Descripcion", code == 7 ? kTricky : QStringLiteral("Marca %1").arg(code, 4, 10, QChar(u'0')));
-    m.buffer().set(u"Inactivo", code % 6 == 0 ? 1 : 0);
-    QCOMPARE(m.Insert(), 0);
-  }
+  for (int code = 1; code <= 1200; ++code)
+    addBrand(t, code, code == 7 ? kTricky : QStringLiteral("Marca %1").arg(code, 4, 10, QChar(u'0')), code % 6 == 0 ? 1 : 0);
 }
 
 // The fields of a line of delimited text (";" between, quotes doubled inside quotes).

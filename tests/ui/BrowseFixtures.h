@@ -18,6 +18,7 @@
 #include "platform/runtime/Message.h"
 #include "ui/BrowseWindow.h"
 #include "ui/UpdateForm.h"
+#include "support/Seed.h"
 #include "UiSupport.h"
 
 namespace fx {
@@ -109,12 +110,8 @@ inline const ProcedureRegistration r3("TestFormularioArticulos",
                                       WindowFactory([](Thread& t) -> QWidget* { return new TestFormularioArticulos(t); }));
 
 inline void addBrand(Thread& t, int code, const QString& desc, int inactive = 0) {
-  TableManager& m = t.access(u"Marcas");
-  m.buffer().clear();
-  m.buffer().set(u"Cod_Marca", code);
-  m.buffer().set(u"Descripcion", desc);
-  m.buffer().set(u"Inactivo", inactive);
-  QCOMPARE(m.Insert(), 0);
+  seed::addClassification(t, QStringLiteral("Marcas"), QStringLiteral("Cod_Marca"), code, desc,
+                          [&](Record& r) { r.set(u"Inactivo", inactive); });
 }
 
 }  // namespace fx

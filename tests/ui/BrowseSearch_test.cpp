@@ -5,6 +5,7 @@
 #include "BrowseFixtures.h"
 #include "ui/BrowseSearch.h"
 #include "ui/vsFind.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -278,14 +279,9 @@ class BrowseSearchTest : public QObject {
   void ctrlFBrowseHasItsOwnKeyAndMessagesAndNoFilter() {
     TestFolder folder;
     Thread t;
-    TableManager& p = t.access(u"Presentaciones");
     QCOMPARE(t.relations(u"Presentaciones").Open(), 0);
-    for (int i = 1; i <= 3; ++i) {
-      p.buffer().clear();
-      p.buffer().set(u"Cod_Presentacion", i);
-      p.buffer().set(u"Descripcion", QStringList{"Caja", "Bolsa", "Unidad"}[i - 1]);
-      QCOMPARE(p.Insert(), 0);
-    }
+    for (int i = 1; i <= 3; ++i)
+      seed::addClassification(t, "Presentaciones", "Cod_Presentacion", i, QStringList{"Caja", "Bolsa", "Unidad"}[i - 1]);
     MessageLog log;
     onModal([&](QWidget* w) {
       auto* b = static_cast<BrowseWindow*>(w);

@@ -17,6 +17,7 @@
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/windows/ListBrowser.h"
+#include "support/Seed.h"
 #include "UiSupport.h"
 
 namespace cls {
@@ -40,16 +41,7 @@ inline QString current(QWidget* browse, int col) {
   return r ? r->cells[col].text.trimmed() : QString();
 }
 
-// A row added directly: `fill` sets its fields on the cleared buffer.
-inline void addRow(Thread& t, const QString& table, const std::function<void(Record&)>& fill) {
-  TableManager& m = t.access(table);
-  bool opened = !m.isOpen();
-  if (opened) QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  fill(m.buffer());
-  QCOMPARE(m.Insert(), 0);
-  if (opened) m.Close();
-}
+using seed::addRow;
 
 inline long long valueOf(Thread& t, const QString& table, int code, const char16_t* field) {
   TableManager& m = t.access(table);

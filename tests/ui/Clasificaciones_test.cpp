@@ -37,9 +37,7 @@ const Clase kClases[] = {
 };
 
 void addClase(Thread& t, const Clase& c, int code, const QString& desc, int inactive = 0) {
-  addRow(t, c.table, [&](Record& r) {
-    r.set(c.code, code);
-    r.set(u"Descripcion", desc);
+  seed::addClassification(t, c.table, QString::fromUtf16(c.code), code, desc, [&](Record& r) {
     if (c.inactive) r.set(c.inactive, inactive);
   });
 }

@@ -49,14 +49,7 @@ class ConceptosMovStockTest : public QObject {
     Shown shown;
     {
       Thread v;
-      TableManager& r = v.access(u"RemitosMovStock");
-      QCOMPARE(r.Open(), 0);
-      r.buffer().clear();
-      r.buffer().set(u"Cod_RemitoMovStk", 1);
-      r.buffer().set(u"COD_USUARIO", 7);
-      r.buffer().set(u"COD_CONCEPTO", 7);  // "Ajuste de Stock (+)", first by description
-      QCOMPARE(r.Insert(), 0);
-      r.Close();
+      seed::addNote(v, 1, 7, 7);  // "Ajuste de Stock (+)", first by description
     }
     onModal([&](QWidget* browse) {
       auto* b = static_cast<ExaminarConceptosMovStock*>(browse);

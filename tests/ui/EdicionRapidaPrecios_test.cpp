@@ -17,6 +17,7 @@
 #include "support/TestFolder.h"
 #include "PreciosFixtures.h"
 #include "UiSupport.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 using namespace precios;
@@ -92,6 +93,7 @@ class EdicionRapidaPreciosTest : public QObject {
  private slots:
   // The three modes' global changes, then "Grabar los cambios..." in each.
   void modesApplyAndSave() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     struct Case {
       const char *modo, *boton, *valor, *costo, *margen, *precio;  // applied to cost 100 (50 in "U")
       const char* fila;                                          // the row afterwards

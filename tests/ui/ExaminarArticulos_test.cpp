@@ -6,22 +6,13 @@
 #include "catalogue/ExaminarArticulos.h"
 #include "catalogue/FormularioArticulos.h"
 #include "data/Globals.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
 using namespace fx;
 
 namespace {
-
-void addClassification(Thread& t, const char* table, const char* code, int value, const QString& desc) {
-  TableManager& m = t.access(QString::fromLatin1(table));
-  QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  m.buffer().set(QString::fromLatin1(code), value);
-  m.buffer().set(QString::fromLatin1(code).section(':', 0, 0) + ":Descripcion", desc);
-  QCOMPARE(m.Insert(), 0);
-  m.Close();
-}
 
 struct Art {
   int code;
@@ -33,28 +24,23 @@ struct Art {
 };
 
 void addArticle(Thread& t, const Art& a) {
-  TableManager& m = t.access(u"Articulos");
-  QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  m.buffer().set(u"Cod_Articulo", a.code);
-  m.buffer().set(u"Descripcion", a.desc);
-  m.buffer().set(u"TipoArticulo", a.type);
-  m.buffer().set(u"Inactivo", a.inactive);
-  m.buffer().set(u"Cod_Iva", a.iva);
-  m.buffer().set(u"Stock_Unidades", Decimal::parse(QString::fromLatin1(a.stock)).value());
-  m.buffer().set(u"Stock_Devolucion", Decimal(2));
-  for (const char* f : {"Cod_Familia", "Cod_Rubro", "Cod_SubRubro", "Cod_Marca"}) m.buffer().set(QString::fromLatin1(f), 1);
-  QCOMPARE(m.Insert(), 0);
-  m.Close();
+  seed::addArticle(t, a.code, a.desc, [&](Record& r) {
+    r.set(u"TipoArticulo", a.type);
+    r.set(u"Inactivo", a.inactive);
+    r.set(u"Cod_Iva", a.iva);
+    r.set(u"Stock_Unidades", seed::dec(a.stock));
+    r.set(u"Stock_Devolucion", Decimal(2));
+    for (const char* f : {"Cod_Familia", "Cod_Rubro", "Cod_SubRubro", "Cod_Marca"}) r.set(QString::fromLatin1(f), 1);
+  });
 }
 
 // Classifications 1 and VAT 5; articles of several types, one inactive.
-void seed(Thread& t) {
-  addClassification(t, "Rubros", "RUB:Cod_Rubro", 1, "Ferretería");
-  addClassification(t, "SubRubros", "SRB:Cod_Subrubro", 1, "Tornillería");
-  addClassification(t, "Familias", "FAM:Cod_Familia", 1, "Metales");
-  addClassification(t, "Marcas", "MAR:Cod_Marca", 1, "Acme");
-  addClassification(t, "CategIVA", "IVA:Cod_Iva", 5, "General");
+void seedCatalogue(Thread& t) {
+  seed::addClassification(t, "Rubros", "RUB:Cod_Rubro", 1, "Ferretería");
+  seed::addClassification(t, "SubRubros", "SRB:Cod_Subrubro", 1, "Tornillería");
+  seed::addClassification(t, "Familias", "FAM:Cod_Familia", 1, "Metales");
+  seed::addClassification(t, "Marcas", "MAR:Cod_Marca", 1, "Acme");
+  seed::addClassification(t, "CategIVA", "IVA:Cod_Iva", 5, "General");
   for (const Art& a : {Art{1, "Tornillo", "P", 0, 5, "5"}, Art{2, "Arandela", "R", 0, 0, "-3"},
                        Art{3, "Clavo", "O", 0, 5, "0"}, Art{4, "Bisagra", "P", 1, 5, "7"},
                        Art{5, "Exhibidor de mostrador", "E", 0, 5, "1"}})
@@ -131,7 +117,7 @@ class ExaminarArticulosTest : public QObject {
   void filtersByTypeAndActivity() {
     TestFolder folder;
     Thread t;
-    seed(t);
+    seedCatalogue(t);
     onModal([&](QWidget* w) {
       auto* browse = static_cast<ExaminarArticulos*>(w);
       ListBrowser* b = browse->browser();
@@ -161,7 +147,7 @@ class ExaminarArticulosTest : public QObject {
   void ordersAndLocators() {
     TestFolder folder;
     Thread t;
-    seed(t);
+    seedCatalogue(t);
     onModal([&](QWidget* w) {
       ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
       QCOMPARE(codes(b), (QList<long long>{1, 2, 3, 5}));
@@ -183,7 +169,7 @@ class ExaminarArticulosTest : public QObject {
   void coloursByVatAndStock() {
     TestFolder folder;
     Thread t;
-    seed(t);
+    seedCatalogue(t);
     onModal([&](QWidget* w) {
       ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
       std::map<long long, std::vector<BrowseCell>> rows;
@@ -210,7 +196,7 @@ class ExaminarArticulosTest : public QObject {
   void selectModeRoundTrip() {
     TestFolder folder;
     Thread t;
-    seed(t);
+    seedCatalogue(t);
     onModal([&](QWidget* w) {
       QVERIFY(fx::find<QPushButton>(w, "SELECT")->isVisible());
       QVERIFY(selectCode(static_cast<BrowseWindow*>(w)->browser(), 3));
@@ -243,7 +229,7 @@ class ExaminarArticulosTest : public QObject {
     });
     QVERIFY(Procedures::call("ExaminarArticulos", t));
 
-    seed(t);
+    seedCatalogue(t);
     onModal([&](QWidget* w) {
       auto* copy = fx::find<QPushButton>(w, "COPIAR");
       QCOMPARE(copy->text(), QString("Cop&iar"));
@@ -279,7 +265,7 @@ class ExaminarArticulosTest : public QObject {
   void listingGetsTheWholeFilter() {
     TestFolder folder;
     Thread t;
-    seed(t);
+    seedCatalogue(t);
     QVERIFY(Procedures::exists("ListadoArticulos_Matriz"));
 
     QStringList started;

@@ -6,6 +6,7 @@
 #include "data/Globals.h"
 #include "platform/settings/IniFile.h"
 #include "platform/windows/ListBrowser.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -41,66 +42,27 @@ const Classification kClassifications[] = {
     {"ExaminarPresentaciones", "Presentaciones", "PRS:Cod_Presentacion", "PRS:Descripcion"},
 };
 
-void addRow(Thread& t, const char* table, const char* code, int value, const QString& desc) {
-  TableManager& m = t.access(QString::fromLatin1(table));
-  QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  m.buffer().set(QString::fromLatin1(code), value);
-  m.buffer().set(QString::fromLatin1(code).section(':', 0, 0) + ":Descripcion", desc);
-  QCOMPARE(m.Insert(), 0);
-  m.Close();
-}
-
 // Every classification with rows 1 "<Table> uno" and 2 "<Table> dos"; VAT 5 at 21%.
 void seedClassifications(Thread& t) {
   for (const Classification& c : kClassifications) {
-    addRow(t, c.table, c.code, 1, QString("%1 uno").arg(c.table));
-    addRow(t, c.table, c.code, 2, QString("%1 dos").arg(c.table));
+    seed::addClassification(t, c.table, c.code, 1, QString("%1 uno").arg(c.table));
+    seed::addClassification(t, c.table, c.code, 2, QString("%1 dos").arg(c.table));
   }
-  TableManager& iva = t.access(u"CategIVA");
-  QCOMPARE(iva.Open(), 0);
-  iva.buffer().clear();
-  iva.buffer().set(u"Cod_Iva", 5);
-  iva.buffer().set(u"Descripcion", "General");
-  iva.buffer().set(u"Alicuota1", Decimal::parse(u"21").value());
-  QCOMPARE(iva.Insert(), 0);
-  iva.Close();
+  seed::addClassification(t, "CategIVA", "Cod_Iva", 5, "General",
+                          [](Record& r) { r.set(u"Alicuota1", Decimal::parse(u"21").value()); });
 }
 
+// Article `code` in classifications 1 and VAT 5.
 void addArticle(Thread& t, int code, const QString& desc, std::function<void(Record&)> more = {}) {
-  TableManager& m = t.access(u"Articulos");
-  QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  m.buffer().set(u"Cod_Articulo", code);
-  m.buffer().set(u"Descripcion", desc);
-  for (const char* f : {"Cod_Familia", "Cod_Rubro", "Cod_SubRubro"}) m.buffer().set(QString::fromLatin1(f), 1);
-  m.buffer().set(u"Cod_Iva", 5);
-  if (more) more(m.buffer());
-  QCOMPARE(m.Insert(), 0);
-  m.Close();
+  seed::addArticle(t, code, desc, [&](Record& r) {
+    for (const char* f : {"Cod_Familia", "Cod_Rubro", "Cod_SubRubro"}) r.set(QString::fromLatin1(f), 1);
+    r.set(u"Cod_Iva", 5);
+    if (more) more(r);
+  });
 }
 
-void addList(Thread& t, int code, const QString& desc) {
-  TableManager& m = t.access(u"ListasPrecios");
-  QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  m.buffer().set(u"Cod_Lista", code);
-  m.buffer().set(u"Descripcion", desc);
-  QCOMPARE(m.Insert(), 0);
-  m.Close();
-}
-
-void addPrice(Thread& t, int list, int article, const char* price, const char* margin) {
-  TableManager& m = t.access(u"Precios");
-  QCOMPARE(m.Open(), 0);
-  QCOMPARE(m.PrimeRecord(), 0);
-  m.buffer().set(u"COD_LISTA", list);
-  m.buffer().set(u"Cod_Articulo", article);
-  m.buffer().set(u"PrecioVenta", Decimal::parse(QString::fromLatin1(price)).value());
-  m.buffer().set(u"MARGEN", Decimal::parse(QString::fromLatin1(margin)).value());
-  QCOMPARE(m.Insert(), 0);
-  m.Close();
-}
+using seed::addList;
+using seed::addPrice;
 
 bool fetchArticle(Thread& t, int code) {
   TableManager& m = t.access(u"Articulos");

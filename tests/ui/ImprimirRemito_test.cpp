@@ -24,31 +24,19 @@ struct Linea {
   const char* notas;
 };
 void remito(Thread& t, const QList<Linea>& lineas, const char* notas = "") {
-  TableManager& rms = t.access(u"RemitosMovStock");
-  rms.Open();
-  Record& r = rms.buffer();
-  r.clear();
-  r.set(u"Cod_RemitoMovStk", 1);
-  r.set(u"Fecha", 80000);
-  r.set(u"COD_USUARIO", 7);
-  r.set(u"COD_CONCEPTO", 2);
-  r.setMemo(QString::fromUtf8(notas));
-  if (rms.Insert() != 0) qFatal("note not stored");
-  rms.Close();
-  TableManager& drm = t.access(u"DetalleRemitoMovStock");
-  drm.Open();
+  seed::addNote(t, 1, 2, 7, [&](Record& r) {
+    r.set(u"Fecha", 80000);
+    r.setMemo(QString::fromUtf8(notas));
+  });
   int n = 0;
-  for (const Linea& l : lineas) {
-    Record& d = drm.buffer();
-    d.clear();
-    d.set(u"COD_DETALLEREMMOVSTK", ++n);
-    d.set(u"Cod_RemitoMovStk", 1);
-    d.set(u"COD_ARTICULO", l.articulo);
-    d.set(u"CANTIDAD_UN", dec(l.cantidad));
-    d.setMemo(QString::fromUtf8(l.notas));
-    if (drm.Insert() != 0) qFatal("line not stored");
-  }
-  drm.Close();
+  for (const Linea& l : lineas)
+    seed::addRow(t, QStringLiteral("DetalleRemitoMovStock"), [&](Record& d) {
+      d.set(u"COD_DETALLEREMMOVSTK", ++n);
+      d.set(u"Cod_RemitoMovStk", 1);
+      d.set(u"COD_ARTICULO", l.articulo);
+      d.set(u"CANTIDAD_UN", dec(l.cantidad));
+      d.setMemo(QString::fromUtf8(l.notas));
+    });
 }
 
 // The one stored note (kept with the rows it points into).

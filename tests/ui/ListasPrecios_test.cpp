@@ -25,6 +25,7 @@
 #include "support/TestFolder.h"
 #include "PreciosFixtures.h"
 #include "UiSupport.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 
@@ -178,6 +179,7 @@ class ListasPreciosTest : public QObject {
 
   // Ticking "Lista Base" ticks "Lista Directa"; cancelling still recalculates its derived lists.
   void closingABaseListRecalculates() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     TestFolder folder;
     Thread t;
     Messages msgs;
@@ -209,6 +211,7 @@ class ListasPreciosTest : public QObject {
 
   // Changing a list-1 price keeps the old one and today's date, and the article follows.
   void articlePriceForm() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     TestFolder folder;
     Thread t;
     Messages msgs;

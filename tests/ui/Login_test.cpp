@@ -10,6 +10,7 @@
 #include "data/TableManagers.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Profile.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -24,19 +25,7 @@ const QString kPasswordMsg = QStringLiteral(
     " El password que ha ingresado no|corresponde al usuario indicado.||"
     "Por favor, reintente con los datos correctos, o|consulte con el Admistrador del sistema.");
 
-void addUser(Thread& t, int code, const QString& name, const QString& login, const QString& password, int level,
-             int inactive = 0) {
-  TableManager& m = t.access(u"Usuarios");
-  Record& r = m.buffer();
-  r.clear();
-  r.set(u"COD_USUARIO", code);
-  r.set(u"Nombre_Usuario", name);
-  r.set(u"Login_Usuario", login);
-  r.set(u"PASSWORD_USUARIO", password);
-  r.set(u"NIVELACCESO", level);
-  r.set(u"INACTIVO", inactive);
-  QCOMPARE(m.Insert(), 0);
-}
+using talomir::seed::addUser;
 
 QString storedPassword(Thread& t, int code) {
   TableManager& m = t.access(u"Usuarios");

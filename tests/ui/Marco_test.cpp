@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "PreciosFixtures.h"
+#include "support/Seed.h"
 #include "UiSupport.h"
 #include "ui/BrowseWindow.h"
 #include "app/Principal.h"
@@ -48,15 +49,13 @@ const Examinar kExaminar[] = {
     {"Provincias", "Provincias", u"Cod_Provincia", u"Provincia", "PRV:Provincia", true},
 };
 
+// A row of a classification written by another station.
 void addRow(const char* table, const char16_t* code, int n, const char16_t* field, const QString& desc) {
   Thread t;
-  TableManager& m = t.access(QString::fromLatin1(table));
-  QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  m.buffer().set(code, n);
-  m.buffer().set(field, desc);
-  QCOMPARE(m.Insert(), 0);
-  m.Close();
+  seed::addRow(t, table, [&](Record& r) {
+    r.set(code, n);
+    r.set(field, desc);
+  });
 }
 
 QWidget* focused() { return QApplication::focusWidget(); }

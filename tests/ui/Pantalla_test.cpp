@@ -53,6 +53,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/windows/ListBrowser.h"
 #include "platform/windows/WindowController.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -273,16 +274,13 @@ void settle() {
 }
 
 void insert(Thread& t, const char* table, const QList<QPair<const char*, QString>>& values) {
-  TableManager& m = t.access(QString::fromLatin1(table));
-  if (m.Open() != 0) qFatal("%s does not open", table);
-  m.buffer().clear();
-  for (const auto& [field, value] : values) m.buffer().set(QString::fromLatin1(field), value);
-  if (m.Insert() != 0) qFatal("a row of %s was not stored", table);
-  m.Close();
+  seed::addRow(t, table, [&](Record& r) {
+    for (const auto& [field, value] : values) r.set(QString::fromLatin1(field), value);
+  });
 }
 
 // A small catalogue, so the lists show what a shop has.
-void seed() {
+void seedShop() {
   Thread t;
   const char* marcas[] = {"Acme", "Fierros del Sur", "Tornillería Norte"};
   for (int i = 0; i < 3; ++i) insert(t, "Marcas", {{"Cod_Marca", QString::number(i + 1)}, {"Descripcion", QString::fromUtf8(marcas[i])}});
@@ -395,8 +393,8 @@ class PantallaTest : public QObject {
     setMessageHandler([](const QString&, const QString&, const QString&, const QString& buttons, long def) {
       return defaultAnswer(buttons, def);
     });
-    AltaConcMovStock();
-    seed();
+    seed::seedConcepts();
+    seedShop();
     putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
     connect(&watcher_, &QTimer::timeout, this, &PantallaTest::watchModals);
     watcher_.start(50);

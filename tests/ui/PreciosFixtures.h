@@ -7,28 +7,18 @@
 #include "data/Thread.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/tables/TableManager.h"
+#include "support/Seed.h"
 
 namespace precios {
 
 using namespace talomir;
 
-inline Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
-
-inline void addRow(Thread& t, const QString& table, const std::function<void(Record&)>& fill) {
-  TableManager& m = t.access(table);
-  bool opened = !m.isOpen();
-  if (opened) QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  fill(m.buffer());
-  QCOMPARE(m.Insert(), 0);
-  if (opened) m.Close();
-}
+using seed::addRow;
+inline Decimal D(const char* text) { return seed::dec(text); }
 
 inline void lista(Thread& t, int code, const char* desc, int base = 0, const char* pct = "0", int directa = 0,
                   int inactivo = 0, int listaBase = 0) {
-  addRow(t, "ListasPrecios", [&](Record& r) {
-    r.set(u"Cod_Lista", code);
-    r.set(u"Descripcion", desc);
+  seed::addList(t, code, desc, [&](Record& r) {
     r.set(u"Cod_ListaBase", base);
     r.set(u"Porcentaje_ListaBase", D(pct));
     r.set(u"ListaDirecta", directa);
@@ -38,21 +28,12 @@ inline void lista(Thread& t, int code, const char* desc, int base = 0, const cha
 }
 
 inline void articulo(Thread& t, long long code, const char* costo) {
-  addRow(t, "Articulos", [&](Record& r) {
-    r.set(u"Cod_Articulo", code);
-    r.set(u"Descripcion", QStringLiteral("Art %1").arg(code));
-    r.set(u"PrecioCosto", D(costo));
-  });
+  seed::addArticle(t, code, QStringLiteral("Art %1").arg(code), costo);
 }
 
+// Row lista * 100 + art.
 inline void precio(Thread& t, int lista, long long art, const char* p, const char* margen = "0") {
-  addRow(t, "Precios", [&](Record& r) {
-    r.set(u"COD_PRECIO", lista * 100 + art);
-    r.set(u"COD_LISTA", lista);
-    r.set(u"Cod_Articulo", art);
-    r.set(u"PrecioVenta", D(p));
-    r.set(u"MARGEN", D(margen));
-  });
+  seed::addPrice(t, lista, art, p, margen, lista * 100 + art);
 }
 
 // The stored row of `table` by its first key, read into a copy.

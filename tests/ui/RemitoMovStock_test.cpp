@@ -7,6 +7,7 @@
 #include "platform/runtime/StdDate.h"
 #include "stock/ExaminarRemitosMovStock.h"
 #include "stock/FormularioRemitoMovStock.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 using namespace sfx;
@@ -50,6 +51,7 @@ class RemitoMovStockTest : public QObject {
   // article costing 2.500; a note of concept 3 with 4 units; that line changed to
   // 3 units after the cost went to 3.000; then deleted.
   void caminoDeUnaLinea() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     Folder f;
     Shown shown;
     long long remito1 = 0, fecha = 0, hora = 0;
@@ -208,31 +210,25 @@ class RemitoMovStockTest : public QObject {
 
   // A note holds 231 lines: the 231st hides "&Agregar", a delete brings it back.
   void limiteDeLineas() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     Folder f;
     Shown shown;
     {
       // Note 1 with 230 lines already stored.
       Thread v;
-      TableManager& r = v.access(u"RemitosMovStock");
-      QCOMPARE(r.Open(), 0);
-      r.buffer().clear();
-      r.buffer().set(u"Cod_RemitoMovStk", 1);
-      r.buffer().set(u"Fecha", (long long)todayStd());
-      r.buffer().set(u"COD_USUARIO", 7);
-      r.buffer().set(u"COD_CONCEPTO", 7);
-      r.buffer().set(u"EncabezadoCerrado", 1);
-      QCOMPARE(r.Insert(), 0);
-      r.Close();
+      seed::addNote(v, 1, 7, 7, [](Record& r) {
+        r.set(u"Fecha", (long long)todayStd());
+        r.set(u"EncabezadoCerrado", 1);
+      });
       TableManager& d = v.access(u"DetalleRemitoMovStock");
-      QCOMPARE(d.Open(), 0);
-      for (int i = 0; i < 230; ++i) {
-        d.buffer().clear();
-        d.buffer().set(u"Cod_RemitoMovStk", 1);
-        d.buffer().set(u"COD_ARTICULO", 2);
-        d.buffer().set(u"COD_CONCEPTO", 7);
-        d.buffer().set(u"CANTIDAD_UN", dec("1"));
-        QCOMPARE(d.Insert(), 0);
-      }
+      QCOMPARE(d.Open(), 0);  // once for all the lines
+      for (int i = 0; i < 230; ++i)
+        seed::addRow(v, "DetalleRemitoMovStock", [](Record& r) {
+          r.set(u"Cod_RemitoMovStk", 1);
+          r.set(u"COD_ARTICULO", 2);
+          r.set(u"COD_CONCEPTO", 7);
+          r.set(u"CANTIDAD_UN", dec("1"));
+        });
       d.Close();
     }
     TableManager& r = f.t->access(u"RemitosMovStock");
@@ -301,11 +297,12 @@ class RemitoMovStockTest : public QObject {
   // A new note dated otherwise than today warns when the date is accepted and at
   // OK, and is stored with that date.
   void fechaDistintaDeHoy() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));
     Folder f;
     Shown shown;
-    const long long ayer = todayStd() - 1;
+    const long long ayer = toStdDate(QDate(2026, 3, 6));
     onModal([&](QWidget* nota) {
-      type(nota, "RMS:Fecha", QDate::currentDate().addDays(-1).toString("dd/MM/yy"));
+      type(nota, "RMS:Fecha", "06/03/26");
       QCOMPARE(shown.captions.value(0), QString("Control de Fecha del Remito"));
       QCOMPARE(shown.texts.value(0),
                QString("La Fecha del Remito difiere en mas de|0 dias de la fecha actual.||Verifiquela!!"));
@@ -387,22 +384,16 @@ class RemitoMovStockTest : public QObject {
   // Deleting a note: level 9 and no lines; below 9 "&Borrar" stays disabled and
   // the delete path itself refuses.
   void borrarRemitoSoloNivel9() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     Folder f(5);
     Shown shown;
     {
       Thread v;
-      TableManager& r = v.access(u"RemitosMovStock");
-      QCOMPARE(r.Open(), 0);
-      for (int i = 1; i <= 2; ++i) {
-        r.buffer().clear();
-        r.buffer().set(u"Cod_RemitoMovStk", i);
-        r.buffer().set(u"Fecha", (long long)todayStd());
-        r.buffer().set(u"COD_USUARIO", 7);
-        r.buffer().set(u"COD_CONCEPTO", 2);
-        r.buffer().set(u"EncabezadoCerrado", i == 2 ? 1 : 0);
-        QCOMPARE(r.Insert(), 0);
-      }
-      r.Close();
+      for (int i = 1; i <= 2; ++i)
+        seed::addNote(v, i, 2, 7, [&](Record& r) {
+          r.set(u"Fecha", (long long)todayStd());
+          r.set(u"EncabezadoCerrado", i == 2 ? 1 : 0);
+        });
     }
     onModal([&](QWidget* browse) {
       auto* b = static_cast<ExaminarRemitosMovStock*>(browse);
@@ -446,24 +437,9 @@ class RemitoMovStockTest : public QObject {
     QTRY_VERIFY(Globals::instance().VENTANA_PRINCIPAL == &frame);
     {
       Thread v;
-      TableManager& a = v.access(u"Articulos");
-      QCOMPARE(a.Open(), 0);
-      a.buffer().clear();
-      a.buffer().set(u"Cod_Articulo", 1);
-      a.buffer().set(u"Descripcion", "Tornillo");
-      a.buffer().set(u"Stock_Unidades", dec("99"));  // stale
-      QCOMPARE(a.Insert(), 0);
-      a.Close();
-      TableManager& m = v.access(u"MovimientosStock");
-      QCOMPARE(m.Open(), 0);
-      for (auto [concepto, cantidad] : {std::pair{2, "10"}, std::pair{3, "3"}}) {
-        m.buffer().clear();
-        m.buffer().set(u"COD_ARTICULO", 1);
-        m.buffer().set(u"COD_CONCEPTO", concepto);
-        m.buffer().set(u"CANTIDAD_UN", dec(cantidad));
-        QCOMPARE(m.Insert(), 0);
-      }
-      m.Close();
+      seed::addArticle(v, 1, "Tornillo", [](Record& r) { r.set(u"Stock_Unidades", dec("99")); });  // stale
+      seed::addMovement(v, 1, 2, "10");
+      seed::addMovement(v, 1, 3, "3");
     }
     auto* zona = frame.findChild<QLabel*>("Zona2");
     QVERIFY(zona);

@@ -22,6 +22,8 @@
 #include "platform/reports/PreviewLib.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/StdDate.h"
+#include "support/FixedClock.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 #include "ReportSupport.h"
 #include "UiSupport.h"
@@ -30,22 +32,12 @@ using namespace talomir;
 
 namespace {
 
-Decimal D(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
-
-void addRow(Thread& t, const char* table, const std::function<void(Record&)>& fill) {
-  TableManager& m = t.access(QString::fromLatin1(table));
-  QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  fill(m.buffer());
-  QCOMPARE(m.Insert(), 0);
-  m.Close();
-}
+Decimal D(const char* text) { return seed::dec(text); }
+using seed::addRow;
 
 void clasificacion(Thread& t, const char* table, const char* codeField, int code, const char* desc, int orden = 0,
                    int omite = 0) {
-  addRow(t, table, [&](Record& r) {
-    r.set(QString::fromLatin1(codeField), code);
-    r.set(u"Descripcion", desc);
+  seed::addClassification(t, table, codeField, code, desc, [&](Record& r) {
     if (r.field(u"OrdenListaPrecios") >= 0) {
       r.set(u"OrdenListaPrecios", orden);
       r.set(u"OmiteListaPrecios", omite);
@@ -73,9 +65,7 @@ struct Art {
   int uxb = 0;
 };
 void articulo(Thread& t, const Art& a) {
-  addRow(t, "Articulos", [&](Record& r) {
-    r.set(u"Cod_Articulo", a.codigo);
-    r.set(u"Descripcion", a.descripcion);
+  seed::addArticle(t, a.codigo, a.descripcion, [&](Record& r) {
     r.set(u"Cod_Familia", a.familia);
     r.set(u"Cod_Rubro", a.rubro);
     r.set(u"Cod_SubRubro", a.subRubro);
@@ -89,21 +79,11 @@ void articulo(Thread& t, const Art& a) {
   });
 }
 
-void lista(Thread& t, int code, const char* desc) {
-  addRow(t, "ListasPrecios", [&](Record& r) {
-    r.set(u"Cod_Lista", code);
-    r.set(u"Descripcion", desc);
-  });
-}
+void lista(Thread& t, int code, const char* desc) { seed::addList(t, code, desc); }
 
+// Row lista * 1000 + art.
 void precio(Thread& t, int lista, int art, const char* p, const char* margen = "0") {
-  addRow(t, "Precios", [&](Record& r) {
-    r.set(u"COD_PRECIO", lista * 1000 + art);
-    r.set(u"COD_LISTA", lista);
-    r.set(u"Cod_Articulo", art);
-    r.set(u"PrecioVenta", D(p));
-    r.set(u"MARGEN", D(margen));
-  });
+  seed::addPrice(t, lista, art, p, margen, lista * 1000 + art);
 }
 
 // Every row of a table by its first key, with its stored version.
@@ -325,6 +305,7 @@ class ReportesCatalogoTest : public QObject {
   // The articles file is not written; the list records where it is kept, and
   // the PDF is there.
   void listaDePrecios() {
+    testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));
     Folder f;
     Thread& t = *f.t;
     Globals::instance().LINEA1 = QStringLiteral("Av. Siempre Viva 742");
@@ -367,8 +348,7 @@ class ReportesCatalogoTest : public QObject {
                                        "00007 | Cola de 2 litros | $2,000 | $12,000"}));
     QCOMPARE(versiones("Articulos"), antes);
 
-    const QString dia = QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"));
-    const QString archivo = CarpetaListas() + QStringLiteral("/Mayorista _ Zona_ Norte - ") + dia + ".PDF";
+    const QString archivo = CarpetaListas() + QStringLiteral("/Mayorista _ Zona_ Norte - 07-03-2026.PDF");
     TableManager& m = t.access(u"ListasPrecios");
     m.Open();
     m.buffer().clear();

@@ -14,6 +14,7 @@
 #include "platform/store/Maintenance.h"
 #include "platform/store/Store.h"
 #include "platform/upgrade/FileUpgrade.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 #include "tools/RuntimeFileManager.h"
 
@@ -44,17 +45,6 @@ QString cell(QWidget* w, const QString& label, int column) {
   return list->topLevelItem(rowOf(list, label))->text(column);
 }
 
-void brands(Thread& t, int n) {
-  TableManager& m = t.access(u"Marcas");
-  m.Open();
-  for (int i = 0; i < n; ++i) {
-    m.PrimeRecord();
-    t.buffer(u"Marcas").set(u"Descripcion", QStringLiteral("Marca %1").arg(i));
-    m.Insert();
-  }
-  m.Close();
-}
-
 }  // namespace
 
 class RuntimeFileManagerTest : public QObject {
@@ -65,7 +55,7 @@ class RuntimeFileManagerTest : public QObject {
   void infoAndCreate() {
     TestFolder folder;
     Thread thread;
-    brands(thread, 3);
+    seed::addBrands(thread, 3);
     ui::RealMessages messages;
     ui::onModal([&](QWidget* w) {
       QCOMPARE(w->windowTitle(), QStringLiteral("Administrador de Versiones de Bases de Datos"));
@@ -100,7 +90,7 @@ class RuntimeFileManagerTest : public QObject {
   void buildGoesOnPastAHeldFile() {
     TestFolder folder;
     Thread thread;
-    brands(thread, 3);
+    seed::addBrands(thread, 3);
     thread.access(u"Rubros").Open();
     thread.access(u"Rubros").Close();
     sqlite3* other = nullptr;
@@ -138,7 +128,7 @@ class RuntimeFileManagerTest : public QObject {
   void damagedFileMarkerAndFix() {
     TestFolder folder;
     Thread thread;
-    brands(thread, 30);
+    seed::addBrands(thread, 30);
     const QString path = folder.file("MARCAS.tps");
     {
       QFile f(path);
@@ -170,7 +160,7 @@ class RuntimeFileManagerTest : public QObject {
   void fixThatRecoversNothingKeepsTheFile() {
     TestFolder folder;
     Thread thread;
-    brands(thread, 5);
+    seed::addBrands(thread, 5);
     thread.access(u"Articulos").Open();
     thread.access(u"Articulos").Close();
     const QString path = folder.file("MARCAS.tps");

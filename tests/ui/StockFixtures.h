@@ -25,6 +25,7 @@
 #include "platform/runtime/Message.h"
 #include "platform/settings/IniFile.h"
 #include "platform/windows/ListBrowser.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 #include "UiSupport.h"
 
@@ -49,7 +50,7 @@ inline void registerStandIns() {
     Procedures::addWindow("ExaminarArticulos", [](Thread& t) -> QWidget* { return new StandInArticulos(t); });
 }
 
-inline Decimal dec(const char* text) { return *Decimal::parse(QString::fromLatin1(text)); }
+using seed::dec;
 
 // Messages shown, under the name the stock tests read them by.
 struct Shown : ui::Messages {
@@ -65,32 +66,13 @@ struct Folder {
     Globals::instance().COD_USUARIO_LOGUEADO = 7;
     Globals::instance().NOMBRE_USUARIO_LOGUEADO = "Ana Perez";
     Globals::instance().NIVEL_ACCESO_USUARIO = level;
-    AltaConcMovStock();
+    seed::seedConcepts();
     t = std::make_unique<Thread>();
-    Record& u = t->buffer(u"Usuarios");
-    TableManager& mu = t->access(u"Usuarios");
-    mu.Open();
-    u.clear();
-    u.set(u"COD_USUARIO", 7);
-    u.set(u"Nombre_Usuario", "Ana Perez");
-    u.set(u"Login_Usuario", "ana");
-    u.set(u"PASSWORD_USUARIO", "Clave-1");
-    u.set(u"NIVELACCESO", level);
-    if (mu.Insert() != 0) qFatal("user not stored");
-    mu.Close();
+    seed::addUser(*t, 7, "Ana Perez", "ana", "Clave-1", level);
     articulo(1, "Tornillo", "2.500");
     articulo(2, "Arandela", "1.000");
   }
-  void articulo(int code, const char* desc, const char* cost) {
-    TableManager& m = t->access(u"Articulos");
-    m.Open();
-    m.buffer().clear();
-    m.buffer().set(u"Cod_Articulo", code);
-    m.buffer().set(u"Descripcion", desc);
-    m.buffer().set(u"PrecioCosto", dec(cost));
-    if (m.Insert() != 0) qFatal("article not stored");
-    m.Close();
-  }
+  void articulo(int code, const char* desc, const char* cost) { seed::addArticle(*t, code, desc, cost); }
   void costo(int code, const char* cost) {
     Thread v;
     TableManager& m = v.access(u"Articulos");

@@ -17,21 +17,13 @@
 #include "platform/settings/Profile.h"
 #include "platform/upgrade/FileUpgrade.h"
 #include "support/DamagedPage.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 using namespace sfx;
 using namespace rsx;
 
 namespace {
-
-void fila(Thread& t, const char* tabla, const std::function<void(Record&)>& llenar) {
-  TableManager& m = t.access(QString::fromLatin1(tabla));
-  m.Open();
-  m.buffer().clear();
-  llenar(m.buffer());
-  if (m.Insert() != 0) qFatal("row of %s not stored", tabla);
-  m.Close();
-}
 
 // An article with its classification, stock flag, cost and sale price; the two
 // the folder starts with are rewritten.
@@ -57,14 +49,10 @@ void ficha(Thread& t, int cod, const char* desc, int fam, int rub, int srb, bool
 int numeroMov = 0;
 void mov(Thread& t, int art, int concepto, long long fecha, const char* cantidad, bool devolucion = false,
          int hora = 360000, int remito = 0) {
-  fila(t, "MovimientosStock", [&](Record& r) {
+  seed::addMovement(t, art, concepto, cantidad, devolucion ? 1 : 0, [&](Record& r) {
     r.set(u"COD_MOVSTOCK", ++numeroMov);
-    r.set(u"COD_ARTICULO", art);
-    r.set(u"COD_CONCEPTO", concepto);
     r.set(u"FECHA", fecha);
     r.set(u"HORA", hora);
-    r.set(u"CANTIDAD_UN", dec(cantidad));
-    r.set(u"DEVOLUCION", devolucion ? 1 : 0);
     r.set(u"COD_USUARIO", 7);
     r.set(u"COD_REMITOMOVSTK", remito);
   });
@@ -92,9 +80,9 @@ struct Catalogo : Folder {
     Abiertas abiertas(*t);
     const char* familias[] = {"Ferretería", "Pinturería", "Relleno"};
     for (int i = 1; i <= 3; ++i) {
-      fila(*t, "Familias", [&](Record& r) { r.set(u"Cod_Familia", i); r.set(u"Descripcion", familias[i - 1]); });
-      fila(*t, "Rubros", [&](Record& r) { r.set(u"Cod_Rubro", i); r.set(u"Descripcion", QStringLiteral("Rubro %1").arg(i)); });
-      fila(*t, "SubRubros", [&](Record& r) { r.set(u"Cod_Subrubro", i); r.set(u"Descripcion", QStringLiteral("Sub %1").arg(i)); });
+      seed::addRow(*t, "Familias", [&](Record& r) { r.set(u"Cod_Familia", i); r.set(u"Descripcion", familias[i - 1]); });
+      seed::addRow(*t, "Rubros", [&](Record& r) { r.set(u"Cod_Rubro", i); r.set(u"Descripcion", QStringLiteral("Rubro %1").arg(i)); });
+      seed::addRow(*t, "SubRubros", [&](Record& r) { r.set(u"Cod_Subrubro", i); r.set(u"Descripcion", QStringLiteral("Sub %1").arg(i)); });
     }
     ficha(*t, 1, "Tornillo", 1, 1, 1, true, "10.500", "15.000");
     ficha(*t, 2, "Arandela", 1, 1, 1, false, "1.000", "2.000");
@@ -139,6 +127,7 @@ class StockReportsTest : public QObject {
   // The sign rule, returns and the date boundary; at today the figures are the
   // articles' recomputed stock, and a later date without movements changes nothing.
   void stockALaFecha() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     Catalogo c;
     struct Caso { long long fecha; int articulo; long long centesimos; };
     const Caso casos[] = {{c.D, 1, 300},     {c.D - 1, 1, 500}, {c.D + 1, 1, 200}, {c.D - 2, 1, 0},
@@ -353,6 +342,7 @@ class StockReportsTest : public QObject {
   // The stock-at-a-date window: today by default, the "all" boxes, one family
   // chosen by code, the kind of listing; each "&Imprimir" runs one report.
   void ventanaStockAFecha() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     Catalogo c;
     Shown shown;
     Previewed normal, inventario;
@@ -438,7 +428,7 @@ class StockReportsTest : public QObject {
     mov(*f.t, 1, 2, 1000, "1", false, 100, 0);
     mov(*f.t, 1, 3, 1000, "3", false, 100, 12);
     mov(*f.t, 1, 2, 1001, "1", false, 100, 13);  // a note that is gone names nothing
-    fila(*f.t, "RemitosMovStock", [](Record& r) {
+    seed::addRow(*f.t, "RemitosMovStock", [](Record& r) {
       r.set(u"Cod_RemitoMovStk", 12);
       r.set(u"Fecha", 1000);
     });
@@ -520,14 +510,14 @@ class StockReportsTest : public QObject {
   void remitoLegible() {
     Folder f;
     Shown shown;
-    fila(*f.t, "RemitosMovStock", [](Record& r) {
+    seed::addRow(*f.t, "RemitosMovStock", [](Record& r) {
       r.set(u"Cod_RemitoMovStk", 4);
       r.set(u"Fecha", 80000);
       r.set(u"COD_CONCEPTO", 2);
       r.setMemo(QStringLiteral("Entregar en el depósito de la calle Belgrano, puerta de atrás. ").repeated(4));
     });
     for (int i = 1; i <= 2; ++i)
-      fila(*f.t, "DetalleRemitoMovStock", [i](Record& r) {
+      seed::addRow(*f.t, "DetalleRemitoMovStock", [i](Record& r) {
         r.set(u"COD_DETALLEREMMOVSTK", i);
         r.set(u"Cod_RemitoMovStk", 4);
         r.set(u"COD_ARTICULO", i);
@@ -556,7 +546,7 @@ class StockReportsTest : public QObject {
     cms.buffer().set(u"Descripcion", "Ajuste por inventario anual del depósito central");
     QCOMPARE(cms.Update(), 0);
     cms.Close();
-    fila(*f.t, "RemitosMovStock", [](Record& r) {
+    seed::addRow(*f.t, "RemitosMovStock", [](Record& r) {
       r.set(u"Cod_RemitoMovStk", 12);
       r.setReal(r.decl().fieldIndex(u"NRO_REMITO"), 123456789012.0);
       r.set(u"Fecha", 1000);

@@ -12,6 +12,7 @@
 #include "platform/runtime/StdDate.h"
 #include "support/TestFolder.h"
 #include "tools/ReporteTemasFiltrado.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 using namespace cls;
@@ -71,6 +72,7 @@ class TemasNotasTest : public QObject {
   // Two new topics in a row: today's date and the time, each its own number;
   // the highlighted topic's text under the list; striped rows.
   void temasNuevos() {
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30)));  // one day throughout
     TestFolder folder;
     Thread t;
     Messages msgs;

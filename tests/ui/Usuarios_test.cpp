@@ -8,6 +8,7 @@
 #include "data/Globals.h"
 #include "data/Passwords.h"
 #include "data/TableManagers.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -15,17 +16,7 @@ using namespace fx;
 
 namespace {
 
-void addUser(Thread& t, int code, const QString& name, const QString& login, const QString& password, int level) {
-  TableManager& m = t.access(u"Usuarios");
-  Record& r = m.buffer();
-  r.clear();
-  r.set(u"COD_USUARIO", code);
-  r.set(u"Nombre_Usuario", name);
-  r.set(u"Login_Usuario", login);
-  r.set(u"PASSWORD_USUARIO", password);
-  r.set(u"NIVELACCESO", level);
-  QCOMPARE(m.Insert(), 0);
-}
+using talomir::seed::addUser;
 
 // The stored row of `code` (false when there is none).
 bool row(Thread& t, int code) {

@@ -18,6 +18,7 @@
 #include "platform/runtime/Message.h"
 #include "platform/settings/IniFile.h"
 #include "platform/windows/WindowController.h"
+#include "support/Seed.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -108,15 +109,10 @@ class VentanaParametrosSistemaTest : public QObject {
     return IniFile(Globals::instance().ARCHIVO_PARAMETROS).value(section, key, "<missing>");
   }
   void addList(int code, const QString& desc, int direct) {
-    TableManager& m = t->access(u"ListasPrecios");
-    QCOMPARE(m.Open(), 0);
-    m.buffer().clear();
-    m.buffer().set(u"Cod_Lista", code);
-    m.buffer().set(u"Descripcion", desc);
-    m.buffer().set(u"ListaDirecta", direct);
-    if (!direct) m.buffer().set(u"Cod_ListaBase", 1);
-    QCOMPARE(m.Insert(), 0);
-    m.Close();
+    seed::addList(*t, code, desc, [&](Record& r) {
+      r.set(u"ListaDirecta", direct);
+      if (!direct) r.set(u"Cod_ListaBase", 1);
+    });
   }
   QMap<int, int> baseMarks() {
     QMap<int, int> marks;
