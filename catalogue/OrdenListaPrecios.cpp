@@ -78,7 +78,7 @@ MovimientoOrden mover(TableManager& t, int paso) {
     buf.clear();
     buf.setInt(c.codigo, codigo);
     ok = t.TryFetch(c.claveCodigo) == 0;
-    if (!ok) t.errors().throwFile(7, t.fileName());  // gone since the list showed it
+    if (!ok) t.errors().showFileMessage(7, t.fileName());  // gone since the list showed it
     if (ok) {
       long long nuevo = buf.getInt(c.orden) + paso;
       ok = nuevo >= 0 && nuevo <= kMaxOrden && buf.setInt(c.orden, nuevo) && t.Update() == 0;
@@ -120,7 +120,7 @@ int InicializarOrdenLista(TableManager& t) {
   }
   if (tx.commit() != 0) {
     t.errors().setErrorText(tx.errorText());
-    t.errors().throwFile(28, t.fileName());
+    t.errors().showFileMessage(28, t.fileName());
     return ErrorReporter::Notify;
   }
   return ErrorReporter::Benign;

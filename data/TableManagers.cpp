@@ -21,7 +21,7 @@ int TableAccess::ValidateField(int field, bool report) {
   if (check.ok) return ErrorReporter::Benign;
   if (report) {
     errors().setFile(fileName());
-    errors().throwMessage(check.messageId, check.message);
+    errors().showMessage(check.messageId, check.message);
   }
   return ErrorReporter::Notify;
 }
@@ -42,7 +42,7 @@ int UsuariosAccess::ValidateField(int field, bool report) {
   errors().setField(QStringLiteral("Contraseña"));
   const QString value = buffer().getString(field);
   if (isStoredHash(value) || passwordLengthOk(value)) return ErrorReporter::Benign;
-  if (report) errors().throwMessage(18, QStringLiteral("0 .. %1 caracteres").arg(kPasswordMaxLength));
+  if (report) errors().showMessage(18, QStringLiteral("0 .. %1 caracteres").arg(kPasswordMaxLength));
   return ErrorReporter::Notify;
 }
 
@@ -56,7 +56,7 @@ int UsuariosAccess::PrepareWrite() {
     const bool adding = buffer().position == 0 || buffer().position == reservedPosition();
     errors().setFile(fileName());
     errors().setErrorText(runtimeErrorText(8));
-    return errors().throwMessage(adding ? 4 : 28);
+    return errors().showMessage(adding ? 4 : 28);
   }
   return ErrorReporter::Benign;
 }

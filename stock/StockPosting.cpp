@@ -288,7 +288,7 @@ ResultadoStock StockPosting::GrabarLinea() {
       mDrm.TryReget(linea.position);
       if (mostrar_) {
         mDrm.errors().setFile(mDrm.fileName());
-        mDrm.errors().throwMessage(8);
+        mDrm.errors().showMessage(8);
       }
       return {false, mDrm.errors().format(8)};
     }

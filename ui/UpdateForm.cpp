@@ -276,7 +276,7 @@ int UpdateForm::TakeCompleted() {
     ~Clear() { b = false; }
   } clear{completing_};
   if (REQUEST == RequestDelete) {
-    if (access().errors().throwMessage(11) != ErrorReporter::Benign) return ResultHandled;  // not confirmed
+    if (access().errors().showMessage(11) != ErrorReporter::Yes) return ResultHandled;  // not confirmed
     if (WriteRecord() != 0) return ResultHandled;  // refused: the form stays
     HandleCompleted();
     return ResultOk;

@@ -64,7 +64,7 @@ int TableManager::reportError(int messageId, int code, const QString& text) {
   if (messageId <= 0) return ErrorReporter::Notify;
   errors_->setErrorText(lastErrorText_);
   errors_->setFile(fileNameValue_);
-  return errors_->throwMessage(messageId);
+  return errors_->showMessage(messageId);
 }
 
 int TableManager::reportReadError(int code, const QString& text) {
@@ -212,7 +212,7 @@ int TableManager::PrimeAutoNumber() {
     if (TryPrimeAutoNumber() == ErrorReporter::Benign) return ErrorReporter::Benign;
     errors_->setErrorText(lastErrorText_);
     errors_->setFile(fileNameValue_);
-    if (errors_->throwMessage(35) != ErrorReporter::Benign) return ErrorReporter::Notify;
+    if (errors_->showMessage(35) != ErrorReporter::Yes) return ErrorReporter::Notify;
   }
 }
 
@@ -258,7 +258,7 @@ int TableManager::dupMessage(int key, bool report) {
   if (!report) return ErrorReporter::Notify;
   QString desc = key >= 0 ? storageDecl().keys[key].description : QString();
   errors_->setFile(fileNameValue_);
-  return errors_->throwMessage(15, desc);
+  return errors_->showMessage(15, desc);
 }
 
 int TableManager::writeInsert(bool report) {

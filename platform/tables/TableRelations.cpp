@@ -134,7 +134,7 @@ int TableRelations::applyDeleteRules() {
         rc = child.table()->countWhere(theirs, me_->buffer(), mine, &n);
         if (rc == store::Err::Ok && n > 0) {
           errors.setFile(child.fileName());
-          errors.throwMessage(33);
+          errors.showMessage(33);
           return ErrorReporter::Notify;
         }
       } else if (r.onDelete == Cascade) {
@@ -144,7 +144,7 @@ int TableRelations::applyDeleteRules() {
       }
       if (rc != store::Err::Ok) {
         errors.setErrorText(ErrorReporter::errorText(rc));
-        errors.throwFile(13, child.fileName());
+        errors.showFileMessage(13, child.fileName());
         return ErrorReporter::Notify;
       }
     }
@@ -173,7 +173,7 @@ int TableRelations::applyUpdateRules(const Record& before) {
         rc = child.table()->countWhere(theirs, before, mine, &n);
         if (rc == store::Err::Ok && n > 0) {
           errors.setFile(child.fileName());
-          errors.throwMessage(34);
+          errors.showMessage(34);
           return ErrorReporter::Notify;
         }
       } else {
@@ -181,7 +181,7 @@ int TableRelations::applyUpdateRules(const Record& before) {
       }
       if (rc != store::Err::Ok) {
         errors.setErrorText(ErrorReporter::errorText(rc));
-        errors.throwFile(28, child.fileName());
+        errors.showFileMessage(28, child.fileName());
         return ErrorReporter::Notify;
       }
     }
@@ -191,7 +191,7 @@ int TableRelations::applyUpdateRules(const Record& before) {
 
 int TableRelations::Delete(bool ask) {
   ErrorReporter& errors = me_->errors();
-  if (ask && errors.throwMessage(11) != ErrorReporter::Benign) return ErrorReporter::Cancel;
+  if (ask && errors.showMessage(11) != ErrorReporter::Yes) return ErrorReporter::Cancel;
   // The tables the rules touch must be open while the transaction runs.
   std::vector<TableRelations*> extra = ruleChildren(true);
   for (TableRelations* t : extra) t->me_->Open();
