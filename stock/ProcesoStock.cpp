@@ -195,7 +195,7 @@ const char* const kTablasProceso[] = {"MovimientosStock", "Articulos", "Concepto
 bool abrirArchivosProceso(Thread& thread, ArchivosStock& f) {
   int abiertas = 0;
   for (const char* t : kTablasProceso) {
-    if (thread.access(QString::fromLatin1(t)).Open() != ErrorReporter::Benign) break;
+    if (thread.access(QString::fromLatin1(t)).Open() != TableResult::Ok) break;
     ++abiertas;
   }
   if (abiertas < 3) {

@@ -41,7 +41,7 @@ class Apertura {
  public:
   explicit Apertura(Thread& t) : t_(t) {
     for (const char* l : kTablas) {
-      if (t_.access(QString::fromLatin1(l)).Open() != ErrorReporter::Benign) return;
+      if (t_.access(QString::fromLatin1(l)).Open() != TableResult::Ok) return;
       ++abiertas_;
     }
   }
@@ -183,7 +183,7 @@ ResultadoStock StockPosting::GrabarLinea() {
                                 "disminuye."),
                  QStringLiteral("Cantidad"));
   if (linea.i(u"COD_ARTICULO") == 0) return fallo(QStringLiteral("Ingrese el artículo de la línea."));
-  if (mDrm.ValidateRecord() != ErrorReporter::Benign)  // the check told the user
+  if (mDrm.ValidateRecord() != TableResult::Ok)  // the check told the user
     return {false, QStringLiteral("La línea no pasó los controles de sus campos.")};
 
   Apertura a(thread_);

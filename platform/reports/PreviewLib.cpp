@@ -97,7 +97,7 @@ void ASSGNPGOFPG(Report& report) {
 int PRINTPREVIEW(Report& report, QWidget* parent) {
   PreviewWindow w(report, parent);
   w.exec();
-  return w.printChosen() ? 1 : 0;
+  return w.printChosen() ? PrintChosen : PreviewClosed;
 }
 
 QList<int> HANDLECOPIES(const Report& report, int copies) {
