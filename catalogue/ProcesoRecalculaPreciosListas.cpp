@@ -110,7 +110,7 @@ bool RecalculoListas::abre() {
     resultado_.ok = false;
   }
   if (!resultado_.ok) {
-    resultado_.error = QStringLiteral("No se pudieron abrir los archivos de precios.");
+    resultado_.mensaje = QStringLiteral("No se pudieron abrir los archivos de precios.");
     return false;
   }
   abiertas_ = true;
@@ -212,7 +212,7 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
   Transaction tx(thread_->session());
   if (tx.begin({pre.filePath()}, &pre.errors(), pre.fileName()) != store::Err::Ok) {
     resultado_.ok = false;
-    resultado_.error = tx.errorText().isEmpty() ? QStringLiteral("El archivo de Precios está en uso.") : tx.errorText();
+    resultado_.mensaje = tx.errorText().isEmpty() ? QStringLiteral("El archivo de Precios está en uso.") : tx.errorText();
     return false;
   }
   const store::StoreSession::Handle hp = thread_->session().handle(pre.filePath());
@@ -234,7 +234,7 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
   auto falla = [&](const QString& texto) {
     tx.rollback();
     resultado_.ok = false;
-    resultado_.error = texto;
+    resultado_.mensaje = texto;
     return false;
   };
   auto fallaLectura = [&](const store::StoreSession::Handle& h) {
@@ -526,7 +526,7 @@ void ProcesoRecalculaPreciosListas::finish() {
   if (!r.ok) {
     Message(QStringLiteral("No se terminó el recálculo de las listas derivadas.|%1|Los precios grabados hasta "
                            "ese artículo se conservan.")
-                    .arg(r.error) +
+                    .arg(r.mensaje) +
                 (aviso.isEmpty() ? QString() : QStringLiteral("||") + aviso),
             QStringLiteral("Recalculo de Precios"), Icon::Hand, Button::Ok);
     closeWith(ResponseCancelled);

@@ -93,8 +93,9 @@ void StockPosting::setPuntoControl(PuntoControl punto) {
 }
 
 ResultadoStock StockPosting::fallo(const QString& texto, const QString& titulo) {
-  if (mostrar_) stockdetail::mostrarError(texto, titulo.isEmpty() ? kTitulo : titulo);
-  return {false, texto};
+  const ResultadoStock r = Resultado::fallo(texto);
+  if (mostrar_) muestraFallo(r, titulo.isEmpty() ? kTitulo : titulo);
+  return r;
 }
 
 namespace {
