@@ -94,7 +94,7 @@ void ASSGNPGOFPG(Report& report) {
   report.replaceText(QStringLiteral("PGOFPGSTR"), QStringLiteral("?PP?"), QString::number(report.pageCount()));
 }
 
-int PRINTPREVIEW(Report& report, QWidget* parent) {
+PreviewAnswer PRINTPREVIEW(Report& report, QWidget* parent) {
   PreviewWindow w(report, parent);
   w.exec();
   return w.printChosen() ? PrintChosen : PreviewClosed;

@@ -42,7 +42,7 @@ namespace PreviewLib {
 void ASSGNPGOFPG(Report& report);
 // Shows the pages; PrintChosen when the user chose to print.
 enum PreviewAnswer : int { PreviewClosed = 0, PrintChosen = 1 };
-int PRINTPREVIEW(Report& report, QWidget* parent = nullptr);
+PreviewAnswer PRINTPREVIEW(Report& report, QWidget* parent = nullptr);
 // The page order that prints the report's copies collated (1..n, 1..n, ...).
 QList<int> HANDLECOPIES(const Report& report, int copies);
 }  // namespace PreviewLib
