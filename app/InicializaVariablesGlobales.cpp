@@ -64,7 +64,7 @@ void cargaParametros(const IniFile& ini) {
   } else {
     // Nobody until the login window sets them.
     g.COD_USUARIO_LOGUEADO = 0;
-    g.NIVEL_ACCESO_USUARIO = 0;
+    g.NIVEL_ACCESO_USUARIO = Globals::NivelMinimo;
     g.NOMBRE_USUARIO_LOGUEADO.clear();
   }
   g.COD_IVA_ARTICS_DEFECTO = int(leeNumero(ini, "Comprobantes", "CatIVAArtics", 0) & 0xFFFF);
@@ -136,7 +136,7 @@ bool SiembraTabla(const QString& label, int rows, const std::function<void(int r
   Record record(*decl);
   TableManager manager(*decl, session);
   manager.Setup(&record, errors);
-  if (manager.Open() != ErrorReporter::Benign) return false;  // the reporter has told the user
+  if (manager.Open() != TableResult::Ok) return false;  // the reporter has told the user
   const QString path = manager.filePath();
   QString failure;
   {
@@ -147,7 +147,7 @@ bool SiembraTabla(const QString& label, int rows, const std::function<void(int r
       for (int row = 0; row < rows && failure.isEmpty(); ++row) {
         record.clear();
         fill(row, record);
-        if (manager.TryInsert() != ErrorReporter::Benign)
+        if (manager.TryInsert() != TableResult::Ok)
           failure = manager.lastErrorText().isEmpty() ? QStringLiteral("Error %1").arg(manager.lastError())
                                                        : manager.lastErrorText();
       }

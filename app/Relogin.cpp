@@ -10,7 +10,7 @@ void Relogin(Thread& thread) {
   Globals& g = Globals::instance();
   // While the window is open the rest of the program sees nobody's level.
   g.COD_USUARIO_LOGUEADO = 0;
-  g.NIVEL_ACCESO_USUARIO = 0;
+  g.NIVEL_ACCESO_USUARIO = Globals::NivelMinimo;
   if (!Procedures::call(QStringLiteral("VentanaPresentacionLogin"), thread)) VentanaPresentacionLogin(thread);
 }
 

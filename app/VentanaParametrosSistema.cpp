@@ -216,19 +216,19 @@ int VentanaParametrosSistema::Setup() {
   REQUEST = thread_->ThreadRequest;
   if (int r = WindowController::Setup(); r != ResultOk) return r;
   FIRSTFIELD = usuario_;
-  thread_->ThreadRequest = 0;
-  thread_->ThreadResponse = 0;
+  thread_->ThreadRequest = RequestNone;
+  thread_->ThreadResponse = ResponseNone;
   AddCloseButton(cancel_, ResponseCancelled);
 
   thread_->relations(u"CategIVA").EnableOpenRelated();
-  if (thread_->relations(u"CategIVA").Open() != 0) return ResultHandled;
+  if (thread_->relations(u"CategIVA").Open() != TableResult::Ok) return ResultHandled;
   FILESOPENED = true;
-  if (thread_->relations(u"ConceptosMovStock").Open() != 0) {
+  if (thread_->relations(u"ConceptosMovStock").Open() != TableResult::Ok) {
     thread_->relations(u"CategIVA").Close();
     FILESOPENED = false;
     return ResultHandled;
   }
-  if (thread_->relations(u"ListasPrecios").Open() != 0) {
+  if (thread_->relations(u"ListasPrecios").Open() != TableResult::Ok) {
     thread_->relations(u"ConceptosMovStock").Close();
     thread_->relations(u"CategIVA").Close();
     FILESOPENED = false;
@@ -357,7 +357,7 @@ bool VentanaParametrosSistema::existe(Lookup which, int code, QString* descripti
   TableManager& t = thread_->access(QString::fromLatin1(l.table));
   Record& buf = t.buffer();
   buf.set(QString::fromLatin1(l.codeField), code);
-  if (t.TryFetch(t.decl().keyIndex(QString::fromLatin1(l.key))) != 0) return false;
+  if (t.TryFetch(t.decl().keyIndex(QString::fromLatin1(l.key))) != TableResult::Ok) return false;
   if (description) *description = buf.s(QString::fromLatin1(l.descField));
   if (direct) *direct = which != LookupLista || buf.i(u"ListaDirecta") == 1;
   return true;
@@ -392,13 +392,13 @@ bool VentanaParametrosSistema::llamarBusqueda(Lookup which, int code, int& chose
   t.buffer().set(QString::fromLatin1(l.codeField), code);
   t.TryFetch(t.decl().keyIndex(QString::fromLatin1(l.key)));
   thread_->ThreadRequest = RequestSelect;
-  thread_->ThreadResponse = 0;
+  thread_->ThreadResponse = ResponseNone;
   busy_ = true;
   // The price-list lookup offers only the direct lists.
   const QStringList params = which == LookupLista ? QStringList{QStringLiteral("D")} : QStringList{};
   bool called = Procedures::call(procedure, *thread_, params);
   busy_ = false;
-  thread_->ThreadRequest = 0;
+  thread_->ThreadRequest = RequestNone;
   if (!called || thread_->ThreadResponse != ResponseCompleted) return false;
   const Record& row = t.buffer();
   if (which == LookupLista && row.i(u"ListaDirecta") != 1) {
@@ -553,23 +553,23 @@ bool VentanaParametrosSistema::marcarListaBase(int listaBase, QString& error) {
   Record& buf = t.buffer();
   const int key = t.decl().keyIndex(u"LIS:LIS01");
   Transaction tx(thread_->session());
-  if (tx.begin({t.filePath()}, &t.errors()) != 0) {
+  if (tx.begin({t.filePath()}, &t.errors()) != store::Err::Ok) {
     error = tx.errorText().isEmpty() ? QStringLiteral("El archivo de Listas de Precios está en uso.") : tx.errorText();
     return false;
   }
   std::vector<int> change;
   t.SetOrder(key);
-  while (t.Next() == 0) {
+  while (t.Next() == TableResult::Ok) {
     const int mark = buf.i(u"Cod_Lista") == listaBase ? 1 : 0;
     if (buf.i(u"Lista_Base") != mark) change.push_back(int(buf.i(u"Cod_Lista")));
   }
   for (int code : change) {
     buf.clear();
     buf.set(u"Cod_Lista", code);
-    bool ok = t.TryFetch(key) == 0;
+    bool ok = t.TryFetch(key) == TableResult::Ok;
     if (ok) {
       buf.set(u"Lista_Base", code == listaBase ? 1 : 0);
-      ok = t.TryUpdate() == 0;
+      ok = t.TryUpdate() == TableResult::Ok;
     }
     if (!ok) {
       tx.rollback();
@@ -579,7 +579,7 @@ bool VentanaParametrosSistema::marcarListaBase(int listaBase, QString& error) {
       return false;
     }
   }
-  if (tx.commit() != 0) {
+  if (tx.commit() != store::Err::Ok) {
     error = tx.errorText();
     return false;
   }

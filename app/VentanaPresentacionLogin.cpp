@@ -47,9 +47,9 @@ UsuariosAccess& usuarios(Thread& t) { return static_cast<UsuariosAccess&>(t.acce
 // users: the login then cannot be passed, rather than letting everybody in.
 bool hayUsuarios(Thread& t) {
   TableManager& m = t.access(u"Usuarios");
-  if (m.Open() != 0) return true;
+  if (m.Open() != TableResult::Ok) return true;
   m.SetOrder(0);
-  const bool rows = m.Next() == 0;
+  const bool rows = m.Next() == TableResult::Ok;
   m.Close();
   return rows;
 }
@@ -131,15 +131,15 @@ int VentanaPresentacionLoginWindow::Setup() {
   thread_->access(u"Usuarios").errors().SetProcedureName(objectName());
   procedureNamed_ = true;
   if (int r = WindowController::Setup(); r != ResultOk) return r;
-  thread_->ThreadRequest = 0;
-  thread_->ThreadResponse = 0;
+  thread_->ThreadRequest = RequestNone;
+  thread_->ThreadResponse = ResponseNone;
   TableManager& m = thread_->access(u"Usuarios");
-  if (m.Open() != 0) return ResultHandled;
+  if (m.Open() != TableResult::Ok) return ResultHandled;
   FILESOPENED = true;
 
   Globals& g = Globals::instance();
   m.SetOrder(0);
-  if (m.Next() != 0) {
+  if (m.Next() != TableResult::Ok) {
     // Nobody to identify: nobody has to log in.
     g.NOMBRE_USUARIO_LOGUEADO = QStringLiteral("Sin Restricción");
     g.NIVEL_ACCESO_USUARIO = Globals::NivelAdministrador;
@@ -191,7 +191,7 @@ bool VentanaPresentacionLoginWindow::findUser(const QString& login) {
   r.clear();
   r.set(u"Login_Usuario", login);
   found_ = 0;
-  if (m.TryFetch(m.decl().keyIndex(u"USU03")) != 0) return false;
+  if (m.TryFetch(m.decl().keyIndex(u"USU03")) != TableResult::Ok) return false;
   if (r.i(u"INACTIVO") == 1) return false;
   found_ = r.position;
   return true;
@@ -245,7 +245,7 @@ void VentanaPresentacionLoginWindow::acceptPassword() {
   UsuariosAccess& m = usuarios(*thread_);
   Record& r = m.buffer();
   // The row as stored now: it may have been changed since the login was read.
-  const bool ok = found_ != 0 && m.TryReget(found_) == 0 && r.i(u"INACTIVO") != 1 &&
+  const bool ok = found_ != 0 && m.TryReget(found_) == TableResult::Ok && r.i(u"INACTIVO") != 1 &&
                   m.CheckPassword(password_->text());
   if (!ok) {
     refuse(kPasswordIncorrecto);
@@ -261,7 +261,7 @@ void VentanaPresentacionLoginWindow::acceptPassword() {
   if (passwordNeedsRehash(r.s(u"PASSWORD_USUARIO"))) {
     // A password kept as typed by an earlier version: its hash takes its place now.
     r.set(u"PASSWORD_USUARIO", password_->text());
-    if (m.TryUpdate() != 0) m.TryReget(found_);  // kept as it was; the next login tries again
+    if (m.TryUpdate() != TableResult::Ok) m.TryReget(found_);  // kept as it was; the next login tries again
   }
   Globals& g = Globals::instance();
   user_.code = int(r.i(u"COD_USUARIO"));

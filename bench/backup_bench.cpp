@@ -66,7 +66,7 @@ void BM_Backup_Program(benchmark::State& state) {
   for (auto _ : state) {
     QTemporaryDir dest(workDir().filePath("programa-XXXXXX"));
     const ResultadoRespaldo r = GeneraRespaldo(dest.path(), QStringLiteral("bench"));
-    if (r.code != 0) state.SkipWithError(qPrintable(r.detail));
+    if (!r.ok) state.SkipWithError(qPrintable(r.mensaje));
     size = QFileInfo(r.archive).size();
   }
   store::setDataFolder({});

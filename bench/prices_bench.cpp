@@ -82,7 +82,7 @@ Folder& folder() {
   art.Close();
   if (t.session().commit() != 0) fail("commit");
   const ResultadoRecalculo first = RecalculaPreciosListas(t, 1, 100000);
-  if (!first.ok) fail(qPrintable(first.error));
+  if (!first.ok) fail(qPrintable(first.mensaje));
   lis.Close();
   pre.Close();
   return *shared;

@@ -132,7 +132,7 @@ int ClasificacionForm::checkRange(const Range& r) {
     if (l->buddy() == r.control) field = l->text().remove(u'&').remove(u':').trimmed();
   ErrorReporter& errors = access().errors();
   errors.setField(field);
-  errors.throwMessage(18, QStringLiteral("%1 y %2").arg(r.low.toString(places), r.high.toString(places)));
+  errors.showMessage(18, QStringLiteral("%1 y %2").arg(r.low.toString(places), r.high.toString(places)));
   r.control->setFocus(Qt::OtherFocusReason);
   return ResultHandled;
 }

@@ -86,7 +86,7 @@ void ExaminarListasPrecios::filtrar(bool reread) {
 int ExaminarListasPrecios::Setup() {
   filtrar(false);
   // The base list of each row is read through the second view.
-  if (!copiaOpen_ && thread().access(u"Copia_ListasPrecios").Open() == 0) copiaOpen_ = true;
+  if (!copiaOpen_ && thread().access(u"Copia_ListasPrecios").Open() == TableResult::Ok) copiaOpen_ = true;
   if (int r = ClasificacionBrowse::Setup(); r != ResultOk) return r;
   margen_->setEnabled(Procedures::exists(QStringLiteral("ListadoPreciosConMargen")));
   return ResultOk;

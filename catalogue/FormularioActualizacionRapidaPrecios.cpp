@@ -35,7 +35,7 @@ int FormularioActualizacionRapidaPrecios::Setup() {
     Message(request == RequestInsert ? QStringLiteral("Esta Ficha no puede ser usada para insertar un registro")
                                      : QStringLiteral("Esta Ficha no puede ser usada para Borrar un registro"),
             QStringLiteral("Pedido Inválido"), Icon::Exclamation, Button::Ok);
-    thread().ThreadRequest = 0;
+    thread().ThreadRequest = RequestNone;
     RESPONSE = ResponseCancelled;
     return ResultHandled;
   }

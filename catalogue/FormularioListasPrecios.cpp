@@ -230,7 +230,7 @@ int FormularioListasPrecios::AcceptControl(QWidget* control) {
     vistas << codigo;
     c.clear();
     c.set(u"Cod_Lista", codigo);
-    if (copia.TryFetch(key) != 0) break;
+    if (copia.TryFetch(key) != TableResult::Ok) break;
     codigo = c.i(u"Cod_ListaBase");
     if (codigo == propia) {
       Message(QStringLiteral("La lista elegida deriva, directamente o a través de otras, de esta misma lista: "
@@ -306,7 +306,7 @@ int FormularioListasPrecios::HandleAccepted(QWidget* control) {
     Record& c = copia.buffer();
     c.clear();
     c.set(u"Cod_Lista", onScreen.i(u"Cod_Lista"));
-    const bool found = copia.TryFetch(copia.decl().keyIndex(u"LIS01")) == 0;
+    const bool found = copia.TryFetch(copia.decl().keyIndex(u"LIS01")) == TableResult::Ok;
     record().assignFrom(onScreen);
     record().position = onScreen.position;
     if (found) {
@@ -343,7 +343,7 @@ int FormularioListasPrecios::RunUpdateProcedure(int number, int request) {
     Procedures::call(QStringLiteral("FormularioPreciosArticulosListas"), thread());
     answer = thread().ThreadResponse;
   }
-  thread().ThreadRequest = 0;
+  thread().ThreadRequest = RequestNone;
   return answer;
 }
 
@@ -359,7 +359,7 @@ int FormularioListasPrecios::rowForm(int request) {
     thread().ThreadRequest = RequestView;
     Procedures::call(QStringLiteral("FormularioPreciosArticulosListas"), thread());
     answer = thread().ThreadResponse;
-    thread().ThreadRequest = 0;
+    thread().ThreadRequest = RequestNone;
   } else {
     answer = RunUpdateProcedure(2, request);
   }

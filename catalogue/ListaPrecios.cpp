@@ -67,7 +67,7 @@ class ImpresionListaPrecios : public ReporteCatalogo {
     report().setPageHeader([this](int page) { return encabezado(page); });
     lis_.buffer().clear();
     lis_.buffer().set(u"Cod_Lista", codLista_);
-    if (lis_.isOpen() && lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) == 0) {
+    if (lis_.isOpen() && lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) == TableResult::Ok) {
       encontrada_ = true;
       archivo_ = ArchivoListaPrecios(lis_.buffer().s(u"Descripcion"), codLista_, todayStd());
     }
@@ -106,9 +106,9 @@ class ImpresionListaPrecios : public ReporteCatalogo {
   }
 
   int ReadNext(QString& error) override {
-    if (!vista_) return 33;
+    if (!vista_) return ReadResult::NoMoreRecords;
     const int rc = vista_->next(&error);
-    completa_ = rc == 33;
+    completa_ = rc == ReadResult::NoMoreRecords;
     return rc;
   }
   QString MainTable() const override { return QStringLiteral("ListasPrecios"); }
@@ -125,7 +125,7 @@ class ImpresionListaPrecios : public ReporteCatalogo {
     if (!encontrada_ || !lis_.isOpen()) return;
     lis_.buffer().clear();
     lis_.buffer().set(u"Cod_Lista", codLista_);
-    if (lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) != 0) return;
+    if (lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) != TableResult::Ok) return;
     lis_.buffer().set(u"ArchivoLista", archivo_);
     lis_.Update();  // a failure has been reported by the table layer
   }

@@ -48,7 +48,7 @@ class ListadoArticulos : public ReporteCatalogo {
     return vista_->setFilter(Globals::instance().FiltroListadoArticulos, &error);
   }
 
-  int ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : 33; }
+  int ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : ReadResult::NoMoreRecords; }
 
   QString MainTable() const override { return QStringLiteral("Articulos"); }
 

@@ -36,7 +36,7 @@ class ListadoMargenes : public ReporteCatalogo {
     report().setPageHeader([this](int page) { return encabezado(page); });
     lis_.buffer().clear();
     lis_.buffer().set(u"Cod_Lista", codLista_);
-    if (lis_.isOpen() && lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) == 0)
+    if (lis_.isOpen() && lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) == TableResult::Ok)
       nombreLista_ = lis_.buffer().s(u"Descripcion").left(60);
   }
 
@@ -68,7 +68,7 @@ class ListadoMargenes : public ReporteCatalogo {
     return true;
   }
 
-  int ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : 33; }
+  int ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : ReadResult::NoMoreRecords; }
 
   QString MainTable() const override { return QStringLiteral("Articulos"); }
 

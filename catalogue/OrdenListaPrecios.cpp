@@ -55,13 +55,13 @@ MovimientoOrden mover(TableManager& t, int paso) {
 
   ErrorReporter::Deferral later;  // messages once the transaction has ended
   Transaction tx(t.session());
-  if (tx.begin({t.filePath()}, &t.errors(), t.fileName()) != 0) {
+  if (tx.begin({t.filePath()}, &t.errors(), t.fileName()) != store::Err::Ok) {
     out.kind = MovimientoOrden::Fallo;
     return out;
   }
   buf.clear();
   buf.setInt(c.orden, destino);
-  if (t.TryFetch(c.claveOrden) != 0) {
+  if (t.TryFetch(c.claveOrden) != TableResult::Ok) {
     // Nobody holds the next number: nothing to swap.
     tx.rollback();
     buf.clear();
@@ -73,18 +73,18 @@ MovimientoOrden mover(TableManager& t, int paso) {
   // The neighbour takes the moved row's number, the moved row the next one; both
   // writes commit together or not at all.
   buf.setInt(c.orden, n);
-  bool ok = t.Update() == 0;
+  bool ok = t.Update() == TableResult::Ok;
   if (ok) {
     buf.clear();
     buf.setInt(c.codigo, codigo);
-    ok = t.TryFetch(c.claveCodigo) == 0;
-    if (!ok) t.errors().throwFile(7, t.fileName());  // gone since the list showed it
+    ok = t.TryFetch(c.claveCodigo) == TableResult::Ok;
+    if (!ok) t.errors().showFileMessage(7, t.fileName());  // gone since the list showed it
     if (ok) {
       long long nuevo = buf.getInt(c.orden) + paso;
-      ok = nuevo >= 0 && nuevo <= kMaxOrden && buf.setInt(c.orden, nuevo) && t.Update() == 0;
+      ok = nuevo >= 0 && nuevo <= kMaxOrden && buf.setInt(c.orden, nuevo) && t.Update() == TableResult::Ok;
     }
   }
-  if (ok && tx.commit() == 0) {
+  if (ok && tx.commit() == store::Err::Ok) {
     out.kind = MovimientoOrden::Movido;
     out.position = buf.position;
     return out;
@@ -101,29 +101,29 @@ int InicializarOrdenLista(TableManager& t) {
   Record& buf = t.buffer();
   ErrorReporter::Deferral later;
   Transaction tx(t.session());
-  if (int rc = tx.begin({t.filePath()}, &t.errors(), t.fileName()); rc != 0) return ErrorReporter::Notify;
+  if (int rc = tx.begin({t.filePath()}, &t.errors(), t.fileName()); rc != store::Err::Ok) return TableResult::Failed;
   buf.clear();
   t.SetOrder(c.claveCodigo);
   long long contador = 1;
-  while (t.Next() == 0) {
+  while (t.Next() == TableResult::Ok) {
     if (contador > kMaxOrden) {
       tx.rollback();
       Message(QStringLiteral("%1 tiene más de 65535 registros: no se pueden numerar.").arg(t.fileName()),
               QStringLiteral("Orden en Lista de Precios"), Icon::Exclamation);
-      return ErrorReporter::Notify;
+      return TableResult::Failed;
     }
-    if (!buf.setInt(c.orden, contador) || t.Update() != 0) {
+    if (!buf.setInt(c.orden, contador) || t.Update() != TableResult::Ok) {
       tx.rollback();
-      return ErrorReporter::Notify;
+      return TableResult::Failed;
     }
     ++contador;
   }
-  if (tx.commit() != 0) {
+  if (tx.commit() != store::Err::Ok) {
     t.errors().setErrorText(tx.errorText());
-    t.errors().throwFile(28, t.fileName());
-    return ErrorReporter::Notify;
+    t.errors().showFileMessage(28, t.fileName());
+    return TableResult::Failed;
   }
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 MovimientoOrden SubirOrdenLista(TableManager& t) { return mover(t, -1); }

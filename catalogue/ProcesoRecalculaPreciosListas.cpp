@@ -78,18 +78,18 @@ bool RecalculoListas::abre() {
   TableManager& art = thread_->access(u"Articulos");
   TableManager& lis = thread_->access(u"ListasPrecios");
   TableManager& pre = thread_->access(u"Precios");
-  if (art.Open() != 0) {
+  if (art.Open() != TableResult::Ok) {
     resultado_.ok = false;
-  } else if (lis.Open() != 0) {
+  } else if (lis.Open() != TableResult::Ok) {
     art.Close();
     resultado_.ok = false;
-  } else if (pre.Open() != 0) {
+  } else if (pre.Open() != TableResult::Ok) {
     lis.Close();
     art.Close();
     resultado_.ok = false;
   }
   if (!resultado_.ok) {
-    resultado_.error = QStringLiteral("No se pudieron abrir los archivos de precios.");
+    resultado_.mensaje = QStringLiteral("No se pudieron abrir los archivos de precios.");
     return false;
   }
   abiertas_ = true;
@@ -101,7 +101,7 @@ bool RecalculoListas::abre() {
   l.set(u"Cod_ListaBase", lista_);
   lis.SetOrder(lis.decl().keyIndex(u"LIS03"), true, false, 1);
   if (lista_ != 0)
-    while (lis.Next() == 0)
+    while (lis.Next() == TableResult::Ok)
       if (l.i(u"Cod_Lista") != lista_) derivadas_ << Derivada{int(l.i(u"Cod_Lista")), l.d(u"Porcentaje_ListaBase")};
   std::sort(derivadas_.begin(), derivadas_.end(),
             [](const Derivada& a, const Derivada& b) { return a.codigo < b.codigo; });
@@ -189,9 +189,9 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
 
   ErrorReporter::Deferral later;  // notices once the transaction has ended
   Transaction tx(thread_->session());
-  if (tx.begin({pre.filePath()}, &pre.errors(), pre.fileName()) != 0) {
+  if (tx.begin({pre.filePath()}, &pre.errors(), pre.fileName()) != store::Err::Ok) {
     resultado_.ok = false;
-    resultado_.error = tx.errorText().isEmpty() ? QStringLiteral("El archivo de Precios está en uso.") : tx.errorText();
+    resultado_.mensaje = tx.errorText().isEmpty() ? QStringLiteral("El archivo de Precios está en uso.") : tx.errorText();
     return false;
   }
   const store::StoreSession::Handle hp = thread_->session().handle(pre.filePath());
@@ -213,7 +213,7 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
   auto falla = [&](const QString& texto) {
     tx.rollback();
     resultado_.ok = false;
-    resultado_.error = texto;
+    resultado_.mensaje = texto;
     return false;
   };
   auto fallaLectura = [&](const store::StoreSession::Handle& h) {
@@ -292,7 +292,7 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
           ++hecho.actualizados;
         } else {
           p.clear();
-          if (pre.TryPrimeAutoNumber() != 0)
+          if (pre.TryPrimeAutoNumber() != TableResult::Ok)
             return falla(QStringLiteral("No se pudo numerar un nuevo precio: %1").arg(pre.lastErrorText()));
           p.setInt(fLis, d.codigo);
           p.setInt(fPCod, art1.codigo);
@@ -301,7 +301,7 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
           p.setDecimal(fMar, margen);
           p.setDecimal(fAnt, Decimal(0));
           p.setDecimal(fDto, Decimal(0));
-          if (pre.TryInsert() != 0)
+          if (pre.TryInsert() != TableResult::Ok)
             return falla(QStringLiteral("No se pudo agregar el precio del artículo %1 en la lista %2: %3")
                              .arg(nombre(art1.codigo))
                              .arg(d.codigo)
@@ -314,7 +314,7 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
     leidos += int(chunk.size());
     ultimo = hi;
   }
-  if (tx.commit() != 0)
+  if (tx.commit() != store::Err::Ok)
     return falla(QStringLiteral("No se pudieron grabar los precios: %1").arg(tx.errorText()));
   ultimo_ = ultimo;
   resultado_.actualizados += hecho.actualizados;
@@ -399,8 +399,8 @@ const ResultadoRecalculo& ProcesoRecalculaPreciosListas::resultado() const {
 int ProcesoRecalculaPreciosListas::Setup() {
   TableManager& art = thread_->access(u"Articulos");
   TableManager& lis = thread_->access(u"ListasPrecios");
-  if (art.Open() != 0) return ResultHandled;
-  if (lis.Open() != 0) {
+  if (art.Open() != TableResult::Ok) return ResultHandled;
+  if (lis.Open() != TableResult::Ok) {
     art.Close();
     return ResultHandled;
   }
@@ -461,9 +461,9 @@ bool ProcesoRecalculaPreciosListas::start() {
   Record& a = art.buffer();
   const int key = art.decl().keyIndex(u"ART01");
   art.SetOrder(key);
-  primero_ = art.Next() == 0 ? a.i(u"Cod_Articulo") : 0;
+  primero_ = art.Next() == TableResult::Ok ? a.i(u"Cod_Articulo") : 0;
   art.SetOrder(key, false, true);
-  ultimoCodigo_ = art.Next() == 0 ? a.i(u"Cod_Articulo") : 0;
+  ultimoCodigo_ = art.Next() == TableResult::Ok ? a.i(u"Cod_Articulo") : 0;
   return true;
 }
 
@@ -505,7 +505,7 @@ void ProcesoRecalculaPreciosListas::finish() {
   if (!r.ok) {
     Message(QStringLiteral("No se terminó el recálculo de las listas derivadas.|%1|Los precios grabados hasta "
                            "ese artículo se conservan.")
-                    .arg(r.error) +
+                    .arg(r.mensaje) +
                 (aviso.isEmpty() ? QString() : QStringLiteral("||") + aviso),
             QStringLiteral("Recalculo de Precios"), Icon::Hand, Button::Ok);
     closeWith(ResponseCancelled);
@@ -531,13 +531,13 @@ int ProcesoRecalculaPreciosListas::acceptList(bool lookup) {
   Record& l = lis.buffer();
   l.clear();
   l.set(u"Cod_Lista", lista_);
-  const bool found = lista_ != 0 && lis.TryFetch(lis.decl().keyIndex(u"LIS01")) == 0;
+  const bool found = lista_ != 0 && lis.TryFetch(lis.decl().keyIndex(u"LIS01")) == TableResult::Ok;
   if (lookup || (lista_ != 0 && !found)) {
     if (REQUEST == RequestView) return ResultHandled;
     thread_->ThreadRequest = RequestSelect;
-    thread_->ThreadResponse = 0;
+    thread_->ThreadResponse = ResponseNone;
     Procedures::call(QStringLiteral("ExaminarListasPrecios"), *thread_, {QStringLiteral("D")});
-    thread_->ThreadRequest = 0;
+    thread_->ThreadRequest = RequestNone;
     if (thread_->ThreadResponse == ResponseCompleted) {
       lista_ = int(l.i(u"Cod_Lista"));
       code_->setText(QString::number(lista_));
@@ -567,7 +567,7 @@ void ProcesoRecalculaPreciosListas::RefreshWindow() {
   Record& l = lis.buffer();
   l.clear();
   l.set(u"Cod_Lista", lista_);
-  if (lista_ == 0 || lis.TryFetch(lis.decl().keyIndex(u"LIS01")) != 0) l.clear();
+  if (lista_ == 0 || lis.TryFetch(lis.decl().keyIndex(u"LIS01")) != TableResult::Ok) l.clear();
   description_->setText(l.s(u"Descripcion"));
   WindowController::RefreshWindow();
 }

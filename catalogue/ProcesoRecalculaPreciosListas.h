@@ -5,6 +5,7 @@
 
 #include "catalogue/MotorPrecios.h"
 #include "platform/runtime/Decimal.h"
+#include "platform/runtime/Resultado.h"
 #include "platform/windows/WindowController.h"
 
 class QElapsedTimer;
@@ -25,12 +26,11 @@ struct ArticuloFueraDeRango {
   QList<int> listas;  // the derived lists concerned, in code order
 };
 
-// What a run (or one batch of it) did.
-struct ResultadoRecalculo {
-  bool ok = true;
+// What a run (or one batch of it) did; when !ok, `mensaje` says why the failing
+// batch was rolled back.
+struct ResultadoRecalculo : Resultado {
   int actualizados = 0;  // existing price rows changed
   int agregados = 0;     // price rows created
-  QString error;         // why the failing batch was rolled back
   // Prices written with the margin held at its field's limit, and prices not
   // written because the derived price itself does not fit; in article order.
   QList<ArticuloFueraDeRango> margenFuera, precioFuera;

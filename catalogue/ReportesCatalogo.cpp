@@ -18,7 +18,7 @@ ReporteCatalogo::ReporteCatalogo(const QString& procedimiento, const QString& ti
   setGroupB(true);
   report().setTitle(titulo);
   for (TableManager* m : tablas)
-    if (m->Open() == 0) abiertas_.push_back(m);
+    if (m->Open() == TableResult::Ok) abiertas_.push_back(m);
 }
 
 ReporteCatalogo::~ReporteCatalogo() {
@@ -27,7 +27,7 @@ ReporteCatalogo::~ReporteCatalogo() {
 
 long long ReporteCatalogo::registros(TableManager& m) {
   long long n = 0;
-  if (!m.table() || m.table()->countWhere({}, m.buffer(), {}, &n) != 0) n = 0;
+  if (!m.table() || m.table()->countWhere({}, m.buffer(), {}, &n) != store::Err::Ok) n = 0;
   return n;
 }
 
@@ -41,7 +41,7 @@ FilasPorCodigo::FilasPorCodigo(TableManager& m, QStringView codeField) : blank_(
   const int f = m.decl().fieldIndex(codeField);
   if (!m.isOpen() || f < 0) return;
   m.SetOrder(0);
-  while (m.Next() == 0) rows_.try_emplace(m.buffer().getInt(f), m.buffer());
+  while (m.Next() == TableResult::Ok) rows_.try_emplace(m.buffer().getInt(f), m.buffer());
   m.buffer().clear();
 }
 
@@ -50,7 +50,7 @@ void PorCadaPrecioDeLista(TableManager& precios, long long lista, const std::fun
   p.clear();
   p.set(u"COD_LISTA", lista);
   precios.SetOrder(precios.decl().keyIndex(u"PRE04"), false, false, 1);
-  while (precios.Next() == 0) fn(p);
+  while (precios.Next() == TableResult::Ok) fn(p);
   p.clear();
 }
 

@@ -18,12 +18,12 @@ int TableAccess::ValidateField(int field, bool report) {
   if (viewed()) return TableManager::ValidateField(field, report);  // checked as the viewed table
   FieldCheck check = validateField(decl().label, buffer(), field);
   if (!check.field.isEmpty()) errors().setField(check.field);
-  if (check.ok) return ErrorReporter::Benign;
+  if (check.ok) return TableResult::Ok;
   if (report) {
     errors().setFile(fileName());
-    errors().throwMessage(check.messageId, check.message);
+    errors().showMessage(check.messageId, check.message);
   }
-  return ErrorReporter::Notify;
+  return TableResult::Failed;
 }
 
 // ---- passwords --------------------------------------------------------------------------
@@ -41,24 +41,24 @@ int UsuariosAccess::ValidateField(int field, bool report) {
   if (field != buffer().field(kPasswordField)) return TableAccess::ValidateField(field, report);
   errors().setField(QStringLiteral("Contraseña"));
   const QString value = buffer().getString(field);
-  if (isStoredHash(value) || passwordLengthOk(value)) return ErrorReporter::Benign;
-  if (report) errors().throwMessage(18, QStringLiteral("0 .. %1 caracteres").arg(kPasswordMaxLength));
-  return ErrorReporter::Notify;
+  if (isStoredHash(value) || passwordLengthOk(value)) return TableResult::Ok;
+  if (report) errors().showMessage(18, QStringLiteral("0 .. %1 caracteres").arg(kPasswordMaxLength));
+  return TableResult::Failed;
 }
 
 int UsuariosAccess::PrepareWrite() {
   const int f = buffer().field(kPasswordField);
   const QString value = buffer().getString(f);
-  if (isStoredHash(value)) return ErrorReporter::Benign;
+  if (isStoredHash(value)) return TableResult::Ok;
   const QString hash = hashPassword(value);
   if (hash.isEmpty() || !buffer().setString(f, hash)) {
     // Nothing is written rather than the typed password.
     const bool adding = buffer().position == 0 || buffer().position == reservedPosition();
     errors().setFile(fileName());
     errors().setErrorText(runtimeErrorText(8));
-    return errors().throwMessage(adding ? 4 : 28);
+    return errors().showMessage(adding ? 4 : 28);
   }
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 bool UsuariosAccess::CheckPassword(const QString& typed) {

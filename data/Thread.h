@@ -14,8 +14,9 @@
 namespace talomir {
 
 // Hand-over between a window and the procedure it calls on the same Thread.
-constexpr int RequestInsert = 1, RequestChange = 2, RequestDelete = 3, RequestSelect = 4, RequestView = 6;
-constexpr int ResponseCompleted = 1, ResponseCancelled = 2;
+constexpr int RequestNone = 0, RequestInsert = 1, RequestChange = 2, RequestDelete = 3, RequestSelect = 4,
+              RequestView = 6;
+constexpr int ResponseNone = 0, ResponseCompleted = 1, ResponseCancelled = 2;
 
 // One "thread" of the program: its store connections and, for every declared
 // table, its record buffer, file manager and relation manager (built by
@@ -35,8 +36,8 @@ class Thread {
   bool has(QStringView label) const;
   store::StoreSession& session() { return session_; }
 
-  int ThreadRequest = 0;
-  int ThreadResponse = 0;
+  int ThreadRequest = RequestNone;
+  int ThreadResponse = ResponseNone;
   long ThreadNavigationRequest = 0;
 
   // Per-table subclasses (defaults, field checks, rule hooks), installed by label

@@ -7,7 +7,8 @@ set(TALOMIR_RUNTIME_SOURCES
   ${TALOMIR_RUNTIME_DIR}/runtime/Clock.cpp ${TALOMIR_RUNTIME_DIR}/runtime/Collation.cpp
   ${TALOMIR_RUNTIME_DIR}/runtime/Decimal.cpp
   ${TALOMIR_RUNTIME_DIR}/runtime/Locale.cpp ${TALOMIR_RUNTIME_DIR}/runtime/Message.cpp
-  ${TALOMIR_RUNTIME_DIR}/runtime/Picture.cpp ${TALOMIR_RUNTIME_DIR}/runtime/StdDate.cpp
+  ${TALOMIR_RUNTIME_DIR}/runtime/Picture.cpp ${TALOMIR_RUNTIME_DIR}/runtime/Resultado.cpp
+  ${TALOMIR_RUNTIME_DIR}/runtime/StdDate.cpp
   ${TALOMIR_RUNTIME_DIR}/settings/IniFile.cpp ${TALOMIR_RUNTIME_DIR}/settings/Profile.cpp
   ${TALOMIR_RUNTIME_DIR}/settings/SettingsStore.cpp ${TALOMIR_RUNTIME_DIR}/tables/Expression.cpp
   ${TALOMIR_RUNTIME_DIR}/tables/ExpressionParser.cpp ${TALOMIR_RUNTIME_DIR}/tables/ExpressionValue.cpp

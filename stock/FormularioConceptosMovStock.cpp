@@ -75,7 +75,7 @@ int FormularioConceptosMovStock::Setup() {
   if (int r = UpdateForm::Setup(); r != ResultOk) return r;
   if (REQUEST == RequestDelete) {
     // Deleted after the standard question, without showing the form.
-    RESPONSE = relations().Delete(true) == 0 ? ResponseCompleted : ResponseCancelled;
+    RESPONSE = relations().Delete(true) == TableResult::Ok ? ResponseCompleted : ResponseCancelled;
     return ResultHandled;
   }
   nivelOriginal_ = record().i(u"NIVELACCESO");
@@ -103,7 +103,7 @@ int FormularioConceptosMovStock::AcceptControl(QWidget* control) {
   }
   // Out of range: no message, the focus stays on the spin.
   const int f = record().field(u"NIVELACCESO");
-  return access().ValidateField(f, false) == 0 ? ResultOk : ResultHandled;
+  return access().ValidateField(f, false) == TableResult::Ok ? ResultOk : ResultHandled;
 }
 
 namespace {

@@ -137,7 +137,7 @@ void FormularioDetalleRemitoMovStock::leer(const char* table, const char* keyLab
   const long long pos = m.buffer().position, ver = m.buffer().version;
   m.buffer().clear();
   m.buffer().set(QString::fromLatin1(keyField), value);
-  if (value != 0 && m.TryFetch(m.decl().keyIndex(QString::fromLatin1(keyLabel))) == 0) return;
+  if (value != 0 && m.TryFetch(m.decl().keyIndex(QString::fromLatin1(keyLabel))) == TableResult::Ok) return;
   if (clearWhenMissing) {
     m.buffer().clear();
   } else {
@@ -163,9 +163,9 @@ void FormularioDetalleRemitoMovStock::elegirArticulo() {
   if (REQUEST == RequestView || REQUEST == RequestDelete) return;
   thread().buffer(u"Articulos").set(u"Cod_Articulo", record().i(u"COD_ARTICULO"));
   thread().ThreadRequest = RequestSelect;
-  thread().ThreadResponse = 0;
+  thread().ThreadResponse = ResponseNone;
   const bool llamado = Procedures::call(QStringLiteral("ExaminarArticulos"), thread());
-  thread().ThreadRequest = 0;
+  thread().ThreadRequest = RequestNone;
   if (llamado && thread().ThreadResponse == ResponseCompleted) {
     const Record& art = thread().buffer(u"Articulos");
     record().set(u"COD_ARTICULO", art.i(u"Cod_Articulo"));

@@ -173,7 +173,7 @@ FormularioRemitoMovStock::FormularioRemitoMovStock(Thread& thread, QWidget* pare
 
 int FormularioRemitoMovStock::Setup() {
   if (int r = UpdateForm::Setup(); r != ResultOk) return r;
-  if (thread().access(u"Articulos").Open() == 0) articulosAbiertos_ = true;
+  if (thread().access(u"Articulos").Open() == TableResult::Ok) articulosAbiertos_ = true;
   if (REQUEST == RequestDelete) {
     // A note is deleted without showing its form, and only by level 9.
     if (!Globals::instance().isAdministrator()) {
@@ -181,7 +181,7 @@ int FormularioRemitoMovStock::Setup() {
               Icon::Exclamation, Button::Ok);
       RESPONSE = ResponseCancelled;
     } else {
-      RESPONSE = relations().Delete(true) == 0 ? ResponseCompleted : ResponseCancelled;
+      RESPONSE = relations().Delete(true) == TableResult::Ok ? ResponseCompleted : ResponseCancelled;
     }
     return ResultHandled;
   }
@@ -213,7 +213,7 @@ void FormularioRemitoMovStock::RefreshWindow() {
   TableManager& usu = thread().access(u"Usuarios");
   usu.buffer().clear();
   usu.buffer().set(u"COD_USUARIO", record().i(u"COD_USUARIO"));
-  const bool hay = usu.isOpen() && usu.TryFetch(usu.decl().keyIndex(QStringLiteral("USU01"))) == 0;
+  const bool hay = usu.isOpen() && usu.TryFetch(usu.decl().keyIndex(QStringLiteral("USU01"))) == TableResult::Ok;
   usuario_->setText(hay ? usu.buffer().s(u"Nombre_Usuario") : QString());
   aplicarReglas();
 }
@@ -234,12 +234,12 @@ void FormularioRemitoMovStock::recargarLineas() {
     linea.set(u"Cod_RemitoMovStk", remito);
     drm.SetOrder(drm.decl().keyIndex(QStringLiteral("DRM02")), true, false, 1);
     const int artKey = art.decl().keyIndex(QStringLiteral("ART01"));
-    while (drm.Next() == 0) {
+    while (drm.Next() == TableResult::Ok) {
       Linea l{linea.position, linea.i(u"COD_ARTICULO"), {}, formatPicture(u"@n-18.2", linea.d(u"CANTIDAD_UN"))};
       if (art.isOpen()) {
         art.buffer().clear();
         art.buffer().set(u"Cod_Articulo", l.articulo);
-        if (art.TryFetch(artKey) == 0) l.descripcion = art.buffer().s(u"Descripcion");
+        if (art.TryFetch(artKey) == TableResult::Ok) l.descripcion = art.buffer().s(u"Descripcion");
       }
       filas_.append(l);
     }
@@ -331,7 +331,7 @@ int FormularioRemitoMovStock::ejecutarLinea(int request) {
   TableManager& drm = thread().access(u"DetalleRemitoMovStock");
   if (request != RequestInsert) {
     const int r = lineas_->currentRow();
-    if (r < 0 || r >= filas_.size() || drm.TryReget(filas_[r].position) != 0) {
+    if (r < 0 || r >= filas_.size() || drm.TryReget(filas_[r].position) != TableResult::Ok) {
       recargarLineas();
       return ResponseCancelled;
     }
@@ -339,9 +339,9 @@ int FormularioRemitoMovStock::ejecutarLinea(int request) {
   // The line form reads the note from the file: it must hold what the user sees.
   if (!grabarEncabezado()) return ResponseCancelled;
   thread().ThreadRequest = request;
-  thread().ThreadResponse = 0;
+  thread().ThreadResponse = ResponseNone;
   if (!Procedures::call(QStringLiteral("FormularioDetalleRemitoMovStock"), thread())) {
-    thread().ThreadRequest = 0;
+    thread().ThreadRequest = RequestNone;
     return ResponseCancelled;
   }
   const int response = thread().ThreadResponse ? thread().ThreadResponse : int(ResponseCancelled);
@@ -388,9 +388,9 @@ void FormularioRemitoMovStock::elegirConcepto() {
   if (REQUEST == RequestView) return;
   thread().buffer(u"ConceptosMovStock").set(u"Cod_Concepto", record().i(u"COD_CONCEPTO"));
   thread().ThreadRequest = RequestSelect;
-  thread().ThreadResponse = 0;
+  thread().ThreadResponse = ResponseNone;
   const bool llamado = Procedures::call(QStringLiteral("ExaminarConceptosMovStock"), thread());
-  thread().ThreadRequest = 0;
+  thread().ThreadRequest = RequestNone;
   if (llamado && thread().ThreadResponse == ResponseCompleted) {
     record().set(u"COD_CONCEPTO", thread().buffer(u"ConceptosMovStock").i(u"Cod_Concepto"));
     bindings().toControl(concepto_);
@@ -466,7 +466,7 @@ int FormularioRemitoMovStock::TakeCompleted() {
   aplicarReglas();
   // A header already written for its lines is updated; a reserved one becomes the note.
   const int rc = encabezadoGrabado() ? relations().Update() : access().Insert();
-  if (rc != 0) {
+  if (rc != TableResult::Ok) {
     bindings().toControls();
     return ResultHandled;
   }
@@ -480,7 +480,7 @@ int FormularioRemitoMovStock::TakeCompleted() {
 void FormularioRemitoMovStock::imprimirRemito() {
   if (REQUEST == RequestView || REQUEST == RequestDelete) return;
   const bool nuevo = !encabezadoGrabado();
-  if (nuevo ? access().Insert() != 0 : !grabarEncabezado()) {
+  if (nuevo ? access().Insert() != TableResult::Ok : !grabarEncabezado()) {
     bindings().toControls();
     return;
   }
@@ -506,7 +506,7 @@ int FormularioRemitoMovStock::TakeCancel() {
   // The header was written for its lines: discarding the note deletes it, which
   // the lines file refuses while any line is stored.
   soltarReserva();
-  if (relations().Delete(false) != 0) {
+  if (relations().Delete(false) != TableResult::Ok) {
     bindings().toControls();
     // The form's first field, the date, is frozen while lines are stored: the focus
     // goes on to the next control that takes it.

@@ -45,7 +45,7 @@ class Listado : public ReporteConVistaPrevia {
         usu_(t.access(u"Usuarios")),
         rms_(t.access(u"RemitosMovStock")) {
     for (TableManager* m : {&art_, &mst_, &cms_, &usu_, &rms_})
-      if (m->Open() == 0) abiertas_.push_back(m);
+      if (m->Open() == TableResult::Ok) abiertas_.push_back(m);
     report().setPageHeader([this](int page) { return cabecera(page); });
     report().setTitle(QStringLiteral("Listado de Movimientos de Stock"));
   }
@@ -74,7 +74,7 @@ class Listado : public ReporteConVistaPrevia {
     view_->bind(QStringLiteral("FechaFinal"), [this] { return Value::integer(o_.FechaFinal); });
     return view_->setFilter(QStringLiteral("ART:Cod_Articulo = Cod_Articulo"), &error);
   }
-  int ReadNext(QString& error) override { return view_ ? view_->next(&error) : 33; }
+  int ReadNext(QString& error) override { return view_ ? view_->next(&error) : ReadResult::NoMoreRecords; }
   QString MainTable() const override { return QStringLiteral("Articulos"); }
   void PrintRecord() override { imprimeMovimientosArticulo(); }
 
@@ -82,7 +82,7 @@ class Listado : public ReporteConVistaPrevia {
   static bool buscar(TableManager& m, QStringView key, QStringView field, long long value) {
     m.buffer().clear();
     m.buffer().set(field, value);
-    if (m.isOpen() && m.TryFetch(m.decl().keyIndex(key)) == 0) return true;
+    if (m.isOpen() && m.TryFetch(m.decl().keyIndex(key)) == TableResult::Ok) return true;
     m.buffer().clear();
     return false;
   }
@@ -96,7 +96,7 @@ class Listado : public ReporteConVistaPrevia {
     m.clear();
     m.set(u"COD_ARTICULO", articulo);
     mst_.SetOrder(mst_.decl().keyIndex(u"MST08"), true, false, 1);
-    while (mst_.Next() == 0) {
+    while (mst_.Next() == TableResult::Ok) {
       if (m.i(u"COD_ARTICULO") != articulo || m.i(u"FECHA") > o_.FechaFinal) break;
       out.push_back({m.i(u"COD_MOVSTOCK"), m.i(u"FECHA"), m.i(u"HORA"), m.i(u"COD_CONCEPTO"),
                      m.i(u"COD_USUARIO"), m.i(u"COD_REMITOMOVSTK"), m.i(u"DEVOLUCION") == 1,

@@ -139,7 +139,7 @@ class ListadoStock : public ReporteConVistaPrevia {
         rub_(t.access(u"Rubros")),
         srb_(t.access(u"SubRubros")) {
     for (TableManager* m : {&art_, &fam_, &rub_, &srb_})
-      if (m->Open() == 0) abiertas_.push_back(m);
+      if (m->Open() == TableResult::Ok) abiertas_.push_back(m);
     costo_ = tipo != Tipo::Normal || o.TIPOVALORIZACION.startsWith(u'C');
     report().setPageHeader([this](int page) { return cabecera(page); });
     report().setTitle(titulo());
@@ -159,7 +159,7 @@ class ListadoStock : public ReporteConVistaPrevia {
  protected:
   long long RecordsToProcess() override {
     long long n = 0;
-    if (art_.table() && art_.table()->countWhere({}, art_.buffer(), {}, &n) != 0) n = 0;
+    if (art_.table() && art_.table()->countWhere({}, art_.buffer(), {}, &n) != store::Err::Ok) n = 0;
     return n;
   }
 
@@ -171,7 +171,7 @@ class ListadoStock : public ReporteConVistaPrevia {
     if (CalculaStockAFecha(t_, o_.FECDESDE, stock_, &error, [this, w](long long hechos, long long total) {
           w->setStockPercent(hechos, total);
           keepWindowAlive();
-        }) != 0) {
+        }) != store::Err::Ok) {
       fallo_ = true;
       Message(error, QStringLiteral("Listado de Stock a Fecha"), Icon::Exclamation, Button::Ok);
     }
@@ -200,15 +200,15 @@ class ListadoStock : public ReporteConVistaPrevia {
   // Rows come from the view in the report's order, a page at a time, as the
   // record loop asks for them; rows that tie on the order follow their codes.
   int ReadNext(QString& error) override {
-    if (fallo_ || !view_) return 33;
-    if (cola_.empty() && errorCola_ == 0) llenarCola();
+    if (fallo_ || !view_) return ReadResult::NoMoreRecords;
+    if (cola_.empty() && errorCola_ == ReadResult::Good) llenarCola();
     if (cola_.empty()) {
       error = textoErrorCola_;
-      return errorCola_ ? errorCola_ : 33;
+      return errorCola_ != ReadResult::Good ? errorCola_ : ReadResult::NoMoreRecords;
     }
     actual_ = std::move(cola_.front());
     cola_.pop_front();
-    return 0;
+    return ReadResult::Good;
   }
 
   QString MainTable() const override { return QStringLiteral("Articulos"); }
@@ -296,7 +296,7 @@ class ListadoStock : public ReporteConVistaPrevia {
     auto leer = [this]() -> bool {
       QString e;
       const int rc = view_->next(&e);
-      if (rc == 0) return true;
+      if (rc == ReadResult::Good) return true;
       errorCola_ = rc;
       textoErrorCola_ = e;
       return false;

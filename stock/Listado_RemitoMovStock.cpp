@@ -43,7 +43,7 @@ class ListadoRemito : public ReporteConVistaPrevia {
     report().setTitle(QStringLiteral("Remito de Movimiento de Stock Nº %1 (%2)").arg(nota).arg(copia_));
     report().setPageHeader([this](int page) { return cabecera(page); });
     for (TableManager* m : {&drm_, &rms_, &usu_, &cms_, &art_})
-      if (m->Open() == 0) abiertas_.push_back(m);
+      if (m->Open() == TableResult::Ok) abiertas_.push_back(m);
   }
   ~ListadoRemito() override {
     for (TableManager* m : abiertas_) m->Close();
@@ -54,7 +54,7 @@ class ListadoRemito : public ReporteConVistaPrevia {
  protected:
   long long RecordsToProcess() override {
     long long n = 0;
-    if (drm_.table() && drm_.table()->countWhere({}, drm_.buffer(), {}, &n) != 0) n = 0;
+    if (drm_.table() && drm_.table()->countWhere({}, drm_.buffer(), {}, &n) != store::Err::Ok) n = 0;
     return n;
   }
   bool OpenView(QString& error) override {
@@ -68,10 +68,10 @@ class ListadoRemito : public ReporteConVistaPrevia {
     return true;
   }
   int ReadNext(QString& error) override {
-    if (!drm_.isOpen()) return 33;
+    if (!drm_.isOpen()) return ReadResult::NoMoreRecords;
     const int rc = drm_.Next();
-    if (rc == 5) return 33;
-    if (rc != 0) {
+    if (rc == TableResult::AtEnd) return ReadResult::NoMoreRecords;
+    if (rc != TableResult::Ok) {
       error = drm_.lastErrorText();
       return rc;
     }
@@ -79,7 +79,7 @@ class ListadoRemito : public ReporteConVistaPrevia {
     buscar(usu_, u"USU01", u"COD_USUARIO", rms_.buffer().i(u"COD_USUARIO"));
     buscar(cms_, u"CMS01", u"Cod_Concepto", rms_.buffer().i(u"COD_CONCEPTO"));
     buscar(art_, u"ART01", u"Cod_Articulo", drm_.buffer().i(u"COD_ARTICULO"));
-    return 0;
+    return ReadResult::Good;
   }
   QString MainTable() const override { return QStringLiteral("DetalleRemitoMovStock"); }
 
@@ -116,7 +116,7 @@ class ListadoRemito : public ReporteConVistaPrevia {
     // leaves the caller's buffer as it was before the run.
     rms_.buffer().clear();
     rms_.buffer().set(u"Cod_RemitoMovStk", nota_);
-    if (!rms_.isOpen() || rms_.TryFetch(rms_.decl().keyIndex(u"RMS01")) != 0) {
+    if (!rms_.isOpen() || rms_.TryFetch(rms_.decl().keyIndex(u"RMS01")) != TableResult::Ok) {
       rms_.buffer().assignFrom(antes_);
       rms_.buffer().position = antes_.position;
       rms_.buffer().version = antes_.version;
@@ -128,7 +128,7 @@ class ListadoRemito : public ReporteConVistaPrevia {
   static void buscar(TableManager& m, QStringView key, QStringView field, long long value) {
     m.buffer().clear();
     m.buffer().set(field, value);
-    if (!m.isOpen() || m.TryFetch(m.decl().keyIndex(key)) != 0) m.buffer().clear();
+    if (!m.isOpen() || m.TryFetch(m.decl().keyIndex(key)) != TableResult::Ok) m.buffer().clear();
   }
 
   ReportBand cabecera(int page) {
@@ -184,15 +184,15 @@ int Listado_RemitoMovStock(Thread& thread, long long nota, int copia, QWidget* p
 bool ImprimirRemito(Thread& thread, long long nota, int copias, QWidget* parent) {
   for (int copia = 1; copia <= copias; ++copia) Listado_RemitoMovStock(thread, nota, copia, parent);
   TableManager& rms = thread.access(u"RemitosMovStock");
-  if (rms.Open() != 0) return false;  // the table layer has reported it
+  if (rms.Open() != TableResult::Ok) return false;  // the table layer has reported it
   Record& r = rms.buffer();
-  int rc = 0;
+  int rc = TableResult::Ok;
   if (r.i(u"Cod_RemitoMovStk") != nota || r.position == 0) {
     r.clear();
     r.set(u"Cod_RemitoMovStk", nota);
     rc = rms.TryFetch(rms.decl().keyIndex(u"RMS01"));
   }
-  if (rc == 0) {
+  if (rc == TableResult::Ok) {
     r.set(u"REMITOCERRADO", 1LL);
     r.set(u"Inactivo", 1LL);
     rc = rms.Update();
@@ -201,7 +201,7 @@ bool ImprimirRemito(Thread& thread, long long nota, int copias, QWidget* parent)
             QStringLiteral("Imprimir Remito"), Icon::Hand, Button::Ok);
   }
   rms.Close();
-  return rc == 0;
+  return rc == TableResult::Ok;
 }
 
 namespace {

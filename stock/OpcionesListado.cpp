@@ -44,10 +44,10 @@ void EntradaCodigo::setValue(long long v) { entry_->setText(formatPicture(pictur
 
 bool EntradaCodigo::existe(Thread& t) {
   TableManager& m = t.access(tabla_);
-  if (m.Open() != 0) return false;
+  if (m.Open() != TableResult::Ok) return false;
   m.buffer().clear();
   m.buffer().set(campo_, value());
-  const bool hay = m.TryFetch(m.decl().keyIndex(clave_)) == 0;
+  const bool hay = m.TryFetch(m.decl().keyIndex(clave_)) == TableResult::Ok;
   m.Close();
   return hay;
 }
@@ -55,9 +55,9 @@ bool EntradaCodigo::existe(Thread& t) {
 bool EntradaCodigo::seleccionar(Thread& t) {
   t.buffer(tabla_).set(campo_, value());
   t.ThreadRequest = WindowController::RequestSelect;
-  t.ThreadResponse = 0;
+  t.ThreadResponse = ResponseNone;
   const bool llamado = Procedures::call(examinar_, t);
-  t.ThreadRequest = 0;
+  t.ThreadRequest = RequestNone;
   if (!llamado || t.ThreadResponse != WindowController::ResponseCompleted) return false;
   setValue(t.buffer(tabla_).i(campo_));
   return true;
@@ -80,10 +80,10 @@ void EntradaCodigo::refrescar(Thread& t) {
   QString texto;
   TableManager& m = t.access(tabla_);
   if (label_->objectName().isEmpty()) label_->setObjectName(m.decl().prefix + u':' + descripcion_);
-  if (value() != 0 && m.Open() == 0) {
+  if (value() != 0 && m.Open() == TableResult::Ok) {
     m.buffer().clear();
     m.buffer().set(campo_, value());
-    if (m.TryFetch(m.decl().keyIndex(clave_)) == 0) texto = m.buffer().s(descripcion_);
+    if (m.TryFetch(m.decl().keyIndex(clave_)) == TableResult::Ok) texto = m.buffer().s(descripcion_);
     m.Close();
   }
   label_->setText(texto);

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMutex>
@@ -195,7 +194,7 @@ const char* const kTablasProceso[] = {"MovimientosStock", "Articulos", "Concepto
 bool abrirArchivosProceso(Thread& thread, ArchivosStock& f) {
   int abiertas = 0;
   for (const char* t : kTablasProceso) {
-    if (thread.access(QString::fromLatin1(t)).Open() != ErrorReporter::Benign) break;
+    if (thread.access(QString::fromLatin1(t)).Open() != TableResult::Ok) break;
     ++abiertas;
   }
   if (abiertas < 3) {
@@ -210,16 +209,6 @@ bool abrirArchivosProceso(Thread& thread, ArchivosStock& f) {
 
 void cerrarArchivosProceso(Thread& thread) {
   for (const char* t : kTablasProceso) thread.access(QString::fromLatin1(t)).Close();
-}
-
-void mostrarError(const QString& texto, const QString& titulo) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() == app->thread()) {
-    Message(texto, titulo, Icon::Exclamation);
-    return;
-  }
-  QMetaObject::invokeMethod(app, [texto, titulo] { Message(texto, titulo, Icon::Exclamation); },
-                            Qt::QueuedConnection);
 }
 
 }  // namespace stockdetail
@@ -267,7 +256,7 @@ ResultadoStock ProcesoStock(Thread& thread, unsigned long cod, bool mostrarError
     }
   }
   stockdetail::cerrarArchivosProceso(thread);
-  if (!r.ok && mostrarErrores) stockdetail::mostrarError(r.mensaje, QStringLiteral("Proceso de Stock"));
+  if (mostrarErrores) muestraFallo(r, QStringLiteral("Proceso de Stock"));
   return r;
 }
 

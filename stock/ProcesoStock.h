@@ -2,6 +2,8 @@
 #include <QString>
 #include <functional>
 
+#include "platform/runtime/Resultado.h"
+
 namespace talomir {
 
 class Thread;
@@ -11,10 +13,7 @@ class StoreSession;
 
 // Outcome of a stock recomputation or of a line posting. When !ok nothing was
 // stored and `mensaje` is the Spanish text the user was (or is to be) shown.
-struct ResultadoStock {
-  bool ok = true;
-  QString mensaje;
-};
+using ResultadoStock = Resultado;
 
 // ---- "Aguarde... Procesando..." ------------------------------------------------
 // The recomputations tell the user to wait through this seam. The frame installs a
@@ -74,9 +73,6 @@ void cerrarArchivosProceso(Thread& thread);
 
 // Largest magnitude a DECIMAL(13,2) stock field holds, scaled by 100.
 constexpr long long kMaximoStockEscalado = 9'999'999'999'999LL;
-
-// Shows a failure to the user from any thread (queued to the GUI thread).
-void mostrarError(const QString& texto, const QString& titulo);
 
 }  // namespace stockdetail
 }  // namespace talomir

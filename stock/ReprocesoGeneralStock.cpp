@@ -90,7 +90,7 @@ ResultadoStock ReprocesoGeneralStock(Thread& thread, bool mostrarErrores) {
   if (!candado.tryLock(0)) {
     ResultadoStock r{false, QStringLiteral("El Reproceso de Stock ya se está ejecutando.|"
                                            "Espere a que termine.")};
-    if (mostrarErrores) stockdetail::mostrarError(r.mensaje, kTitulo);
+    if (mostrarErrores) muestraFallo(r, kTitulo);
     return r;
   }
   AvisoProcesandoScope aviso;
@@ -122,7 +122,7 @@ ResultadoStock ReprocesoGeneralStock(Thread& thread, bool mostrarErrores) {
   if (store::Connection* c = thread.session().connection(f.articulos))
     c->exec(QStringLiteral("DROP TABLE IF EXISTS temp.\"stock_sumas\""));
   stockdetail::cerrarArchivosProceso(thread);
-  if (!r.ok && mostrarErrores) stockdetail::mostrarError(r.mensaje, kTitulo);
+  if (mostrarErrores) muestraFallo(r, kTitulo);
   return r;
 }
 

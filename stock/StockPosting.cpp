@@ -41,7 +41,7 @@ class Apertura {
  public:
   explicit Apertura(Thread& t) : t_(t) {
     for (const char* l : kTablas) {
-      if (t_.access(QString::fromLatin1(l)).Open() != ErrorReporter::Benign) return;
+      if (t_.access(QString::fromLatin1(l)).Open() != TableResult::Ok) return;
       ++abiertas_;
     }
   }
@@ -93,8 +93,9 @@ void StockPosting::setPuntoControl(PuntoControl punto) {
 }
 
 ResultadoStock StockPosting::fallo(const QString& texto, const QString& titulo) {
-  if (mostrar_) stockdetail::mostrarError(texto, titulo.isEmpty() ? kTitulo : titulo);
-  return {false, texto};
+  const ResultadoStock r = Resultado::fallo(texto);
+  if (mostrar_) muestraFallo(r, titulo.isEmpty() ? kTitulo : titulo);
+  return r;
 }
 
 namespace {
@@ -183,7 +184,7 @@ ResultadoStock StockPosting::GrabarLinea() {
                                 "disminuye."),
                  QStringLiteral("Cantidad"));
   if (linea.i(u"COD_ARTICULO") == 0) return fallo(QStringLiteral("Ingrese el artículo de la línea."));
-  if (mDrm.ValidateRecord() != ErrorReporter::Benign)  // the check told the user
+  if (mDrm.ValidateRecord() != TableResult::Ok)  // the check told the user
     return {false, QStringLiteral("La línea no pasó los controles de sus campos.")};
 
   Apertura a(thread_);
@@ -288,7 +289,7 @@ ResultadoStock StockPosting::GrabarLinea() {
       mDrm.TryReget(linea.position);
       if (mostrar_) {
         mDrm.errors().setFile(mDrm.fileName());
-        mDrm.errors().throwMessage(8);
+        mDrm.errors().showMessage(8);
       }
       return {false, mDrm.errors().format(8)};
     }

@@ -21,6 +21,9 @@ namespace talomir {
 
 namespace {
 
+// The buttons of the question shown when another station changed the text first.
+enum Eleccion : long { Reemplazar = 1, VerElOtro = 2, DejarSinGrabar = 3 };
+
 // The free texts: the highlighted text beside the list, edited in place.
 class Notas : public BrowseWindow {
  public:
@@ -175,19 +178,19 @@ class Notas : public BrowseWindow {
                            "descarta.|Dejar sin grabar: lo que usted escribió queda en pantalla, sin grabar.")
                 .arg(descripcion),
             QStringLiteral("Registro no Actualizado"), Icon::Exclamation,
-            QStringLiteral("&Reemplazar|&Ver el otro|&Dejar sin grabar"), 3);
-        if (elegido == 2) {
+            QStringLiteral("&Reemplazar|&Ver el otro|&Dejar sin grabar"), DejarSinGrabar);
+        if (elegido == VerElOtro) {
           cargarTexto();  // the text as stored now
           return;
         }
-        if (elegido != 1) {
+        if (elegido != Reemplazar) {
           pendiente_ = true;
           return;
         }
       }
       const QString antes = r.memo();
       r.setMemo(typed);
-      if (t.TryUpdate() == 0) {
+      if (t.TryUpdate() == TableResult::Ok) {
         pendiente_ = conflicto_ = false;
         return;
       }

@@ -38,15 +38,15 @@ class ReporteDeTabla : public ReporteConVistaPrevia {
     return Prepara(error);
   }
   int ReadNext(QString& error) override {
-    if (!abierta_) return 33;
+    if (!abierta_) return ReadResult::NoMoreRecords;
     for (;;) {
       const int rc = tabla_.Next();
-      if (rc == 5) return 33;
-      if (rc != 0) {
+      if (rc == TableResult::AtEnd) return ReadResult::NoMoreRecords;
+      if (rc != TableResult::Ok) {
         error = tabla_.lastErrorText();
         return rc;
       }
-      if (Incluye()) return 0;
+      if (Incluye()) return ReadResult::Good;
     }
   }
   QString MainTable() const override { return tabla_.decl().label; }

@@ -90,7 +90,8 @@ bool DestinoDentroDeDatos(const QString& destino) {
   return d == datos || d.startsWith(datos + u'/');
 }
 
-ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuario, const ProgresoRespaldo& progreso) {
+namespace {
+ResultadoRespaldo copiaYComprime(const QString& destinoArg, const QString& usuario, const ProgresoRespaldo& progreso) {
   ResultadoRespaldo r;
   const QString destino = destinoArg.trimmed();
   const QDateTime now = Clock::now();
@@ -98,7 +99,7 @@ ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuar
   r.hora = clockStd();
   r.archive = QDir(destino).filePath(kPrefijoArchivo + now.toString(QStringLiteral("yyyyMMdd-HHmm")) + QStringLiteral(".zip"));
   if (!destinoUtilizable(destino)) {
-    r.code = zip::Code::CannotWrite;
+    r.codigo = zip::Code::CannotWrite;
     r.detail = destino.isEmpty() ? QStringLiteral("No se indicó la carpeta de destino.")
                                  : QStringLiteral("La carpeta %1 no existe o no se puede escribir.").arg(destino);
     return r;
@@ -123,7 +124,7 @@ ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuar
   // The copies go to the system's temporary folder: there must be room for all.
   const long long libre = lugarLibre(QDir::tempPath());
   if (libre >= 0 && libre < bytes + kMargen) {
-    r.code = zip::Code::TempFile;
+    r.codigo = zip::Code::TempFile;
     r.detail = QStringLiteral("No hay lugar en %1 para copiar los datos: hacen falta %2 MB y quedan %3 MB libres. "
                               "Libere lugar y vuelva a intentar.")
                    .arg(QDir::toNativeSeparators(QDir::tempPath()), megas(bytes + kMargen), megas(libre));
@@ -131,7 +132,7 @@ ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuar
   }
   QTemporaryDir carpeta(QDir(QDir::tempPath()).filePath(kCarpetaCopias + zip::workTag() + QStringLiteral("XXXXXX")));
   if (!carpeta.isValid()) {
-    r.code = zip::Code::TempFile;
+    r.codigo = zip::Code::TempFile;
     r.detail = carpeta.errorString();
     return r;
   }
@@ -143,7 +144,7 @@ ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuar
   QString error;
   if (store::maintenance::snapshotTogether(copias, &error, [&](long long done, long long) { avance(done); }) !=
       store::Err::Ok) {
-    r.code = zip::Code::CannotRead;
+    r.codigo = zip::Code::CannotRead;
     r.detail = error;
     return r;
   }
@@ -163,8 +164,16 @@ ResultadoRespaldo GeneraRespaldo(const QString& destinoArg, const QString& usuar
   QString comment = QStringLiteral("Copia de Seguridad hecha el: ") + now.toString(QStringLiteral("dd/MM/yy")) +
                     QStringLiteral(" a las ") + now.toString(QStringLiteral("HH:mm")) +
                     QStringLiteral(" por el Usuario: ") + usuario.trimmed();
-  r.code = zip::writeArchive(r.archive, entries, comment.left(199), &r.detail,
+  r.codigo = zip::writeArchive(r.archive, entries, comment.left(199), &r.detail,
                              [&](double done) { avance(bytes + (long long)(done * double(bytes))); });
+  return r;
+}
+}  // namespace
+
+ResultadoRespaldo GeneraRespaldo(const QString& destino, const QString& usuario, const ProgresoRespaldo& progreso) {
+  ResultadoRespaldo r = copiaYComprime(destino, usuario, progreso);
+  if (r.codigo != zip::Code::Ok)
+    r.fallar(MensajeErrorZip(r.codigo) + (r.detail.isEmpty() ? QString() : u'|' + r.detail), r.codigo);
   return r;
 }
 
@@ -289,7 +298,7 @@ void RespaldoWindow::GeneraArchivoRespaldo() {
     for (QWidget* w : std::initializer_list<QWidget*>{destino_, lookup_, ok_, cancel_}) w->setEnabled(true);
   }
   zipOcupado() = false;
-  if (r.code == 0) {
+  if (r.ok) {
     putIni(kSeccion, QStringLiteral("Dia"), QString::number(r.dia), ini);
     putIni(kSeccion, QStringLiteral("Hora"), QString::number(r.hora), ini);
     if (!r.crudos.isEmpty())
@@ -302,9 +311,7 @@ void RespaldoWindow::GeneraArchivoRespaldo() {
       Message(QStringLiteral("La Copia de Seguridad ha terminado bien."), QStringLiteral("Atencion!"), Icon::Exclamation,
               Button::Ok);
   } else {
-    QString text = MensajeErrorZip(r.code);
-    if (!r.detail.isEmpty()) text += u'|' + r.detail;
-    Message(text, QStringLiteral("ZIP Error"), {}, Button::Ok);
+    muestraFallo(r, QStringLiteral("ZIP Error"), {});
   }
   closeWith(ResponseCompleted);
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/runtime/Resultado.h"
 #include "tools/ToolWindow.h"
 
 class QLabel;
@@ -18,10 +19,11 @@ class Thread;
 // into one ZIP archive "Dorvane-yyyymmdd-hhmm.zip" in a folder the user chooses;
 // "respaldo.ini" of the data folder keeps the destination and the date and time of
 // the last good backup. Registered as "Respaldo".
-struct ResultadoRespaldo {
-  int code = 0;        // 0 written, else a zip message code (MensajeErrorZip)
+// When !ok, `codigo` is the zip message's code (MensajeErrorZip) and `mensaje`
+// that message with `detail` on its second line.
+struct ResultadoRespaldo : Resultado {
   QString archive;     // the archive's path
-  QString detail;      // what failed, for the message's second line
+  QString detail;      // what failed
   QStringList crudos;  // data files SQLite could not read, copied as they lie: "name: reason"
   long long dia = 0;   // day and time of this backup (the archive's respaldo.ini holds them)
   long long hora = 0;

@@ -189,12 +189,12 @@ int BrowseWindow::Setup() {
   FIRSTFIELD = browser_->list();
   if (SettingsStore* store = Globals::instance().settings; store && store->isOpen())
     browser_->setColumnWidths(store->Fetch(procedure_, QString::fromLatin1(kColumnWidthsKey)));
-  thread_->ThreadRequest = 0;
-  thread_->ThreadResponse = 0;
+  thread_->ThreadRequest = RequestNone;
+  thread_->ThreadResponse = ResponseNone;
   AddCloseButton(close_, REQUEST == RequestSelect ? ResponseCancelled : ResponseCompleted);
   TableRelations& rel = thread_->relations(table_);
   if (openRelated_) rel.EnableOpenRelated();
-  if (rel.Open() != 0) return ResultHandled;
+  if (rel.Open() != TableResult::Ok) return ResultHandled;
   FILESOPENED = true;
   // The list: select only when selecting; no editing in view mode.
   select_->setVisible(REQUEST == RequestSelect);
@@ -334,13 +334,13 @@ int BrowseWindow::RunUpdateProcedure(int request) {
   if (request != RequestInsert && !browser_->loadCurrentIntoBuffers()) return ResponseCancelled;
   if (request == RequestInsert && copy && browser_->loadCurrentIntoBuffers()) {
     // The new record starts as the highlighted one; the key is numbered anew.
-    if (t.PrimeRecord(true) != 0) return ResponseCancelled;
+    if (t.PrimeRecord(true) != TableResult::Ok) return ResponseCancelled;
     UpdateForm::markPrimed(*thread_, table_);
   }
   thread_->ThreadRequest = request;
-  thread_->ThreadResponse = 0;
+  thread_->ThreadResponse = ResponseNone;
   if (!Procedures::call(updateProcedure_, *thread_)) {
-    thread_->ThreadRequest = 0;
+    thread_->ThreadRequest = RequestNone;
     if (copy) t.CancelAutoIncrement();
     return ResponseCancelled;
   }

@@ -36,7 +36,7 @@ CodeLookup::~CodeLookup() {
 
 void CodeLookup::ensureOpen() {
   if (opened_) return;
-  opened_ = thread_->relations(table_).Open() == 0;
+  opened_ = thread_->relations(table_).Open() == TableResult::Ok;
 }
 
 bool CodeLookup::namesRow() {
@@ -51,7 +51,7 @@ bool CodeLookup::namesRow() {
     if (code.getDecimal(codeField_).isZero()) return false;
     if (!buf.setDecimal(keyField_, code.getDecimal(codeField_))) return false;
   }
-  return t.TryFetch(key_) == 0;
+  return t.TryFetch(key_) == TableResult::Ok;
 }
 
 int CodeLookup::Accept() {
@@ -82,9 +82,9 @@ int CodeLookup::Accept() {
 
 bool CodeLookup::select() {
   thread_->ThreadRequest = RequestSelect;
-  thread_->ThreadResponse = 0;
+  thread_->ThreadResponse = ResponseNone;
   bool called = Procedures::call(procedure_, *thread_);
-  thread_->ThreadRequest = 0;
+  thread_->ThreadRequest = RequestNone;
   if (!called || thread_->ThreadResponse != ResponseCompleted) return false;
   Record& code = binding_->record();
   const Record& chosen = thread_->access(table_).buffer();

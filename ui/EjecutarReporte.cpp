@@ -5,8 +5,8 @@
 namespace talomir {
 
 int ejecutarReporte(Thread& thread, std::unique_ptr<ReporteConVistaPrevia> reporte, QWidget* parent) {
-  thread.ThreadRequest = 0;
-  thread.ThreadResponse = 0;
+  thread.ThreadRequest = RequestNone;
+  thread.ThreadResponse = ResponseNone;
   const int r = reporte->Run(parent);
   reporte.reset();
   thread.ThreadResponse = r;

@@ -100,8 +100,8 @@ int UpdateForm::Setup() {
   procedureNamed_ = true;
   REQUEST = thread_->ThreadRequest;
   if (int r = WindowController::Setup(); r != ResultOk) return r;
-  thread_->ThreadRequest = 0;
-  thread_->ThreadResponse = 0;
+  thread_->ThreadRequest = RequestNone;
+  thread_->ThreadResponse = ResponseNone;
   // The update file: the buffer as the caller left it, put back when the request is abandoned.
   saved_ = std::make_unique<Record>(record().decl());
   saved_->assignFrom(record());
@@ -112,7 +112,7 @@ int UpdateForm::Setup() {
     for (const auto& b : bindings_.bindings()) AddHistoryField(b.control);
   }
   if (openRelated_) relations().EnableOpenRelated();
-  if (relations().Open() != 0) return ResultHandled;
+  if (relations().Open() != TableResult::Ok) return ResultHandled;
   FILESOPENED = true;
   if (REQUEST == RequestView) {
     for (const auto& b : bindings_.bindings()) {
@@ -163,7 +163,7 @@ int UpdateForm::PrimeNewRecord() {
     primed().erase(it);
     return ResultOk;
   }
-  return access().PrimeRecord() == 0 ? ResultOk : ResultHandled;
+  return access().PrimeRecord() == TableResult::Ok ? ResultOk : ResultHandled;
 }
 
 // The request abandoned: the reserved number is given back and the caller's buffer restored.
@@ -276,15 +276,15 @@ int UpdateForm::TakeCompleted() {
     ~Clear() { b = false; }
   } clear{completing_};
   if (REQUEST == RequestDelete) {
-    if (access().errors().throwMessage(11) != ErrorReporter::Benign) return ResultHandled;  // not confirmed
-    if (WriteRecord() != 0) return ResultHandled;  // refused: the form stays
+    if (access().errors().showMessage(11) != ErrorReporter::Yes) return ResultHandled;  // not confirmed
+    if (WriteRecord() != TableResult::Ok) return ResultHandled;  // refused: the form stays
     HandleCompleted();
     return ResultOk;
   }
   for (QWidget* c : controlsInOrder())
     if (acceptOne(c, true) != ResultOk) return ResultHandled;
   int rc = WriteRecord();
-  if (rc != 0) {
+  if (rc != TableResult::Ok) {
     // A record changed elsewhere is shown as stored now; what the user typed stays
     // within reach of the recall key, as the message promises.
     if (access().lastError() == store::Err::Changed) saveHistory();

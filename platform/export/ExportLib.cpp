@@ -147,8 +147,7 @@ WriteResult exportTable(Format format, const QString& path, const ExportTable& t
     BusyCursor busy;
     result = writeFile(format, path, table, delimiter);
   }
-  if (!result.ok && !result.error.isEmpty())
-    Message(result.error, QStringLiteral("Exportar"), Icon::Hand);
+  muestraFallo(result, QStringLiteral("Exportar"), Icon::Hand);
   return result;
 }
 
@@ -335,7 +334,7 @@ void ExportWindow::exportNow() {
                          : QStringLiteral("Se exportaron %1 filas a %2.")
                                .arg(table.rows.size())
                                .arg(QDir::toNativeSeparators(path)));
-  else if (!r.error.isEmpty())
+  else if (!r.mensaje.isEmpty())
     status_->setText(QStringLiteral("No se pudo exportar."));
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/runtime/Resultado.h"
+
 class QPrinter;
 
 // Writers of the browse export, each usable on its own. Every file is written
@@ -23,10 +25,8 @@ struct ExportTable {
   QList<QStringList> rows;   // a row shorter than the headers is blank-filled
 };
 
-struct WriteResult {
-  bool ok = true;
-  QString error;  // Spanish, for the user
-};
+// Whether a file was written; when not, `mensaje` tells the user why.
+using WriteResult = Resultado;
 
 // Text columns (@s pictures) align left, everything else right.
 bool isRightAlignedPicture(const QString& picture);

@@ -94,10 +94,10 @@ void ASSGNPGOFPG(Report& report) {
   report.replaceText(QStringLiteral("PGOFPGSTR"), QStringLiteral("?PP?"), QString::number(report.pageCount()));
 }
 
-int PRINTPREVIEW(Report& report, QWidget* parent) {
+PreviewAnswer PRINTPREVIEW(Report& report, QWidget* parent) {
   PreviewWindow w(report, parent);
   w.exec();
-  return w.printChosen() ? 1 : 0;
+  return w.printChosen() ? PrintChosen : PreviewClosed;
 }
 
 QList<int> HANDLECOPIES(const Report& report, int copies) {

@@ -19,6 +19,8 @@ struct PreviewTexts {
   QString ProgWinTitlePrvw, ProgWinTitlePrnt, ProgWinPctText, ProgWinRecText, ProgWinUsrText;
   QString CancelAreYouSureTitle, CancelAreYouSureText, CancelPrvwPartialTitle, CancelPrvwPartialText;
   QString ButtonYesNo, ButtonYesNoIgnore, ButtonYesNoCancel, ButtonYes, ButtonOk;
+  // A message with one of those button lists answers the position of the pressed one.
+  enum ButtonAnswer : long { AnswerYes = 1, AnswerNo = 2, AnswerThird = 3 };
   QString PrinterDlgTitle, AskPrvwDialogTitle, AskPrvwDialogText, NoDfltPrtrTitle, NoDfltPrtrText;
   QString NothingToPrvwTitle, NothingToPrntTitle, NothingToPrvwText, NothingToPrntText;
   QString AsciiOutTitle, AsciiOutMasks, DynLblErrTitle, DynLblErrText1, DynLblErrText2;
@@ -38,8 +40,9 @@ QPrinter& reportPrinter();
 namespace PreviewLib {
 // Puts the page count wherever "?PP?" stands in the page-of-pages control.
 void ASSGNPGOFPG(Report& report);
-// Shows the pages; 1 when the user chose to print, else 0.
-int PRINTPREVIEW(Report& report, QWidget* parent = nullptr);
+// Shows the pages; PrintChosen when the user chose to print.
+enum PreviewAnswer : int { PreviewClosed = 0, PrintChosen = 1 };
+PreviewAnswer PRINTPREVIEW(Report& report, QWidget* parent = nullptr);
 // The page order that prints the report's copies collated (1..n, 1..n, ...).
 QList<int> HANDLECOPIES(const Report& report, int copies);
 }  // namespace PreviewLib

@@ -10,7 +10,6 @@ namespace talomir {
 
 namespace {
 constexpr int kBatch = 64;
-constexpr int kNoMoreRecords = 33;
 }  // namespace
 
 class ReportView::Names : public NameResolver {
@@ -178,7 +177,7 @@ std::optional<Value> ReportView::nameValue(const ViewRow& row, QStringView name)
 
 int ReportView::next(QString* error) {
   while (at_ >= batch_.size()) {
-    if (ended_) return kNoMoreRecords;
+    if (ended_) return ReadResult::NoMoreRecords;
     int rc = 0;
     std::vector<ViewRow> more;
     if (!sqlOrder_.isEmpty()) {
@@ -203,7 +202,7 @@ int ReportView::next(QString* error) {
   primary_->buffer().assignFrom(row.primary);
   primary_->buffer().position = row.position;
   for (size_t j = 0; j < joins_.size() && j < row.joined.size(); ++j) joins_[j]->buffer().assignFrom(row.joined[j]);
-  return 0;
+  return ReadResult::Good;
 }
 
 }  // namespace talomir

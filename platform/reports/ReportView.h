@@ -11,13 +11,24 @@
 #include "platform/tables/RecordValue.h"
 #include "platform/tables/ViewReader.h"
 
+namespace talomir {
+
+// What a report's read answers (ReportView::next, ReporteConVistaPrevia::ReadNext);
+// any other value is the store's error code, its text given with it.
+namespace ReadResult {
+enum Code : int {
+  Good = 0,            // a record was read
+  NoMoreRecords = 33,  // the records have run out
+};
+}
+
 // How a member report reads its records:
 //    ReportView view(articulos);                  // the open main table
 //    view.setOrder(u"ART11");                     // a key of the main table
 //    view.addJoin(familias, u"FAM01", {"Cod_Familia"});
 //    view.bind("SoloLlevaStock", [this] { return Value::integer(soloLlevaStock_); });
 //    if (!view.setFilter("SoloLlevaStock = 0 OR ART:LlevaStock = 1", &error)) return false;  // OpenView
-//    ...  int rc = view.next(&error);           // ReadNext: 0, 33 or an error code
+//    ...  int rc = view.next(&error);           // ReadNext: a ReadResult or an error code
 //  - Each good read leaves the row in the main table's buffer and every joined
 //    row in its table's buffer (cleared when the join finds nothing).
 //  - The filter names fields as PRE:Field (main table and joins, memos too) and
@@ -28,8 +39,6 @@
 //  - setRange fixes the leading key components to the main buffer's values:
 //    with a filter on the same fields it keeps a one-article listing from
 //    walking the whole file.
-namespace talomir {
-
 class ReportView {
  public:
   explicit ReportView(TableManager& primary);
@@ -51,7 +60,7 @@ class ReportView {
   // `primaryOnly`: the test reads only the main record, so rows it rejects cost no joins.
   void addCondition(std::function<bool(const ViewRow&)> condition, bool primaryOnly = false);
 
-  // Reads the next row: 0 read, 33 no more rows, else the store's error code with
+  // Reads the next row: Good, NoMoreRecords, else the store's error code with
   // its text in *error.
   int next(QString* error);
   // Starts again from the first row.

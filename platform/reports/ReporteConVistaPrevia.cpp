@@ -110,17 +110,17 @@ int ReporteConVistaPrevia::Run(QWidget* parent) {
   endOfReport_ = true;
   if (opened_) PrintEnd();
   window.hide();
-  int response = 0;
+  int response = PreviewLib::PreviewClosed;
   if ((runState_ == 1 || partial_) && report_.pageCount() > 0) {
     PreviewLib::ASSGNPGOFPG(report_);
     response = PreviewLib::PRINTPREVIEW(report_, parent);
-    if (response == 1) {
+    if (response == PreviewLib::PrintChosen) {
       const int before = printer.copyCount();
       printer.setCopyCount(1);  // the page list already holds every copy, collated
       if (!report_.printPages(printer, PreviewLib::HANDLECOPIES(report_, report_.copies()))) {
         Message(QStringLiteral("No se pudo imprimir el reporte \"%1\".").arg(report_.title()),
                 QStringLiteral("Impresión"), Icon::Exclamation, Button::Ok);
-        response = 0;
+        response = PreviewLib::PreviewClosed;
       }
       printer.setCopyCount(before);
     }
@@ -137,19 +137,19 @@ int ReporteConVistaPrevia::Run(QWidget* parent) {
   Finish();
   errors_->RemoveProcedureName();
   if (QDir::currentPath().compare(savedFolder, Qt::CaseInsensitive) != 0) QDir::setCurrent(savedFolder);
-  return response == 1 ? 1 : 2;
+  return response == PreviewLib::PrintChosen ? Printed : NotPrinted;
 }
 
 bool ReporteConVistaPrevia::readGood() {
   QString error;
   const int rc = ReadNext(error);
-  if (rc == 0) {
+  if (rc == ReadResult::Good) {
     runState_ = 1;
     showProgress();
     return true;
   }
   runState_ = 2;
-  if (rc != 33)
+  if (rc != ReadResult::NoMoreRecords)
     Message(QStringLiteral("Error: (%1) attempting to access a record from the %2 file.  Returning to previous "
                            "window.")
                 .arg(error, MainTable()),
@@ -216,8 +216,8 @@ void ReporteConVistaPrevia::cancelPressed() {
   const bool wasRunning = timer_ && timer_->isActive();
   if (timer_) timer_->stop();  // no slice runs while a question is up
   const long sure = Message(texts_.CancelAreYouSureText, texts_.CancelAreYouSureTitle, Icon::Question,
-                            texts_.ButtonYesNo, 2);
-  if (sure != 1) {
+                            texts_.ButtonYesNo, PreviewTexts::AnswerNo);
+  if (sure != PreviewTexts::AnswerYes) {
     if (wasRunning) timer_->start();
     return;
   }
@@ -229,12 +229,12 @@ void ReporteConVistaPrevia::cancelPressed() {
     return;
   }
   const long partial = Message(texts_.CancelPrvwPartialText, texts_.CancelPrvwPartialTitle, Icon::Question,
-                               texts_.ButtonYesNoIgnore, 2);
-  if (partial == 1) {
+                               texts_.ButtonYesNoIgnore, PreviewTexts::AnswerNo);
+  if (partial == PreviewTexts::AnswerYes) {
     runState_ = 1;
     partial_ = true;
     window_->done(QDialog::Accepted);
-  } else if (partial == 2) {
+  } else if (partial == PreviewTexts::AnswerNo) {
     runState_ = 2;
     window_->done(QDialog::Rejected);
   } else if (wasRunning) {

@@ -5,6 +5,7 @@
 
 #include "platform/reports/PreviewLib.h"
 #include "platform/reports/Report.h"
+#include "platform/reports/ReportView.h"
 
 class QLabel;
 class QProgressBar;
@@ -60,10 +61,13 @@ class ProgressWindow : public QDialog {
 // hooks below and call Run(). Run reads the records in timer slices of 25 while the
 // progress window is up, prints bands through report(), numbers the pages, shows
 // them in the previewer and prints them with their copies when the user asks.
-// Run returns 1 when the pages were printed, else 2 (cancelled, nothing found,
-// or previewed only): the member leaves it in its thread's response code.
+// Run returns Printed when the pages were printed, else NotPrinted (cancelled,
+// nothing found, or previewed only): the member leaves it in its thread's response
+// code (completed, cancelled).
 class ReporteConVistaPrevia {
  public:
+  enum RunResult : int { Printed = 1, NotPrinted = 2 };
+
   // `errors`: the reporter the procedure's name is pushed on (the shared one when null).
   explicit ReporteConVistaPrevia(QString procedureName, ErrorReporter* errors = nullptr);
   virtual ~ReporteConVistaPrevia();
@@ -89,8 +93,8 @@ class ReporteConVistaPrevia {
   // Sets the order and filter and opens the view; false shows "View Open Error"
   // with `error` and the run goes on unfiltered.
   virtual bool OpenView(QString& error) = 0;
-  // Reads the next record: 0 good, 33 no more records, else an error code with
-  // its text in `error`.
+  // Reads the next record: a ReadResult, else an error code with its text in
+  // `error`.
   virtual int ReadNext(QString& error) = 0;
   // Label of the main table for the "Record Retrieval Error" message.
   virtual QString MainTable() const = 0;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <sqlite3.h>
 
 #include "platform/store/Store.h"
 
@@ -66,13 +67,13 @@ int ensureViewIndexes(Connection& c, const TableDecl& decl) {
   QSet<QString> have;
   {
     Stmt s = c.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"));
-    while (s.ok() && s.step() == 100) have.insert(s.colText(0));
+    while (s.ok() && s.step() == SQLITE_ROW) have.insert(s.colText(0));
   }
   bool missing = false;
   for (const ViewIndex& v : wanted) missing = missing || !have.contains(v.name);
   if (!missing) return Err::Ok;
   for (const QString& sql : viewIndexStatements(decl, quoteId(decl.label)))
-    if (int rc = c.exec(sql); rc != 0) return errorCode(rc);
+    if (int rc = c.exec(sql); rc != SQLITE_OK) return errorCode(rc);
   return Err::Ok;
 }
 

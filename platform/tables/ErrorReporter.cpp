@@ -112,7 +112,7 @@ QString ErrorReporter::format(int id) const {
 
 void ErrorReporter::setFatalHandler(FatalHandler handler) { fatal_ = std::move(handler); }
 
-int ErrorReporter::throwMessage(int id) {
+ErrorReporter::Answer ErrorReporter::showMessage(int id) {
   const Entry* e = entry(id);
   Entry unknown{id, Notify, QString(), QStringLiteral("Error %1").arg(id)};
   if (!e) e = &unknown;
@@ -122,9 +122,9 @@ int ErrorReporter::throwMessage(int id) {
     case Question: {
       lastText_ = text;
       long answer = Message(text, e->title, Icon::Question, Button::Yes | Button::No, Button::Yes);
-      return answer == Button::Yes ? Benign : Cancel;
+      return answer == Button::Yes ? Yes : No;
     }
-    case 2:
+    case Halt:
     case Fatal: {
       // The program goes on: only the file named fails to open, and the window
       // that asked for it closes as on any failed open. Ending here would throw
@@ -132,12 +132,12 @@ int ErrorReporter::throwMessage(int id) {
       lastText_ = text;
       Message(text, e->title, Icon::Hand, Button::Ok);
       if (fatal_) fatal_(id, text);
-      return Fatal;
+      return Stopped;
     }
     default:
       if (deferred) deferred->push_back(Deferred{this, *e, text});
       else show(*e, text);
-      return e->level == Benign ? Benign : Notify;
+      return e->level == Benign ? Yes : Noticed;
   }
 }
 

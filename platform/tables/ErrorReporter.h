@@ -6,16 +6,25 @@
 
 namespace talomir {
 
-// The numbered Spanish messages of the data layer. throwMessage(id) fills the
+// The numbered Spanish messages of the data layer. showMessage(id) fills the
 // placeholders %File %Message %Field %ErrorText, shows the text through
 // talomir::Message with the entry's title as caption and answers by level:
-//   1 question: Yes gives 0, anything else 4;  5 notice: 5;
-//   2/3 fatal (a file that cannot be opened, created or repaired): the text with a
-//   stop icon, then the fatal handler if one is set, and 3 is returned. The
-//   program does not end: the caller fails as on any failed open.
+//   question: Yes or No;  notice: Noticed;
+//   fatal (a file that cannot be opened, created or repaired): the text with a
+//   stop icon, then the fatal handler if one is set, and Stopped. The program
+//   does not end: the caller fails as on any failed open.
 class ErrorReporter {
  public:
-  enum Level { Benign = 0, Question = 1, Fatal = 3, Cancel = 4, Notify = 5 };
+  // An entry's level (Halt and Fatal are both fatal).
+  enum Level { Benign = 0, Question = 1, Halt = 2, Fatal = 3, Cancel = 4, Notify = 5 };
+  // What showMessage answers. The values are the table layer's results
+  // (TableResult), so a failed operation can pass the answer on.
+  enum Answer : int {
+    Yes = Benign,      // a question answered Yes, or a benign entry
+    Stopped = Fatal,   // a fatal message was shown
+    No = Cancel,       // a question answered anything but Yes
+    Noticed = Notify,  // a notice was shown (or kept until the Deferral ends)
+  };
   struct Entry {
     int id = 0;
     int level = Notify;
@@ -60,14 +69,14 @@ class ErrorReporter {
 
   // The text of `id` with its placeholders filled ("|" breaks lines).
   QString format(int id) const;
-  int throwMessage(int id);
-  int throwMessage(int id, const QString& message) {
+  Answer showMessage(int id);
+  Answer showMessage(int id, const QString& message) {
     setMessage(message);
-    return throwMessage(id);
+    return showMessage(id);
   }
-  int throwFile(int id, const QString& file) {
+  Answer showFileMessage(int id, const QString& file) {
     setFile(file);
-    return throwMessage(id);
+    return showMessage(id);
   }
 
   // Id of the last message shown (0 none); tests read it.

@@ -8,9 +8,10 @@
 
 namespace talomir {
 
-static_assert(int(TableResult::Ok) == ErrorReporter::Benign && int(TableResult::Fatal) == ErrorReporter::Fatal &&
-              int(TableResult::Cancelled) == ErrorReporter::Cancel &&
-              int(TableResult::Failed) == ErrorReporter::Notify);
+// A failed operation passes the reporter's answer on as its result.
+static_assert(int(TableResult::Ok) == ErrorReporter::Yes && int(TableResult::Fatal) == ErrorReporter::Stopped &&
+              int(TableResult::Cancelled) == ErrorReporter::No &&
+              int(TableResult::Failed) == ErrorReporter::Noticed);
 
 using namespace store;
 
@@ -49,7 +50,7 @@ int TableManager::UseFile(int useType) {
     path_ = resolveFileName(name);
     initialized_ = true;
   }
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 int TableManager::storageKey(int key) const {
@@ -61,10 +62,10 @@ int TableManager::reportError(int messageId, int code, const QString& text) {
   lastError_ = code;
   QString t = ErrorReporter::errorText(code);
   lastErrorText_ = t.isEmpty() ? text : t;
-  if (messageId <= 0) return ErrorReporter::Notify;
+  if (messageId <= 0) return TableResult::Failed;
   errors_->setErrorText(lastErrorText_);
   errors_->setFile(fileNameValue_);
-  return errors_->throwMessage(messageId);
+  return errors_->showMessage(messageId);
 }
 
 int TableManager::reportReadError(int code, const QString& text) {
@@ -75,17 +76,17 @@ int TableManager::reportReadError(int code, const QString& text) {
     fileupg::recordBadFile(path_);
     reportError(26, code, text);
   }
-  return ErrorReporter::Fatal;
+  return TableResult::Fatal;
 }
 
 int TableManager::Open() {
   UseFile(5);
   if (opens_ > 0) {
     ++opens_;
-    return ErrorReporter::Benign;
+    return TableResult::Ok;
   }
   int rc = openFile();
-  if (rc == ErrorReporter::Benign) ++opens_;
+  if (rc == TableResult::Ok) ++opens_;
   return rc;
 }
 
@@ -122,7 +123,7 @@ int TableManager::openFile() {
     (void)kLockRecover;
     if (rc == Err::Ok) {
       table_ = std::make_unique<TableStore>(*session_, storage, path_);
-      return ErrorReporter::Benign;
+      return TableResult::Ok;
     }
     if (rc == Err::FileLocked) return busyFailure(text);
     if (rc == Err::NotFound) {
@@ -152,7 +153,7 @@ int TableManager::openFile() {
         return reportError(29, r, text);
       }
       table_ = std::make_unique<TableStore>(*session_, storage, path_);
-      return ErrorReporter::Benign;
+      return TableResult::Ok;
     }
     return reportError(26, rc, text);
   }
@@ -160,15 +161,15 @@ int TableManager::openFile() {
 }
 
 int TableManager::Close() {
-  if (opens_ == 0) return ErrorReporter::Benign;
-  if (--opens_ > 0) return ErrorReporter::Benign;
+  if (opens_ == 0) return TableResult::Ok;
+  if (--opens_ > 0) return TableResult::Ok;
   CancelAutoIncrement();
   cursorInBatch_ = false;
   batch_.clear();
   table_.reset();
   session_->close(path_);
   readOnly_ = false;
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 // ---- new records -----------------------------------------------------------------
@@ -178,12 +179,12 @@ int TableManager::PrimeRecord(bool suppressClear) {
   if (!suppressClear) buffer_->clear();
   PrimeFields();
   if (decl_->autoNumberKey() >= 0) return PrimeAutoNumber();
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 int TableManager::TryPrimeAutoNumber() {
   int key = decl_->autoNumberKey();
-  if (key < 0) return ErrorReporter::Benign;
+  if (key < 0) return TableResult::Ok;
   if (!table_) return reportError(0, Err::NotOpen, {});
   if (readOnly_) return reportError(0, Err::AccessDenied, {});
   CancelAutoIncrement();
@@ -193,7 +194,7 @@ int TableManager::TryPrimeAutoNumber() {
     int rc = table_->reserve(sk, *buffer_, &dup);
     if (rc == Err::Ok) {
       reserved_ = buffer_->position;
-      return ErrorReporter::Benign;
+      return TableResult::Ok;
     }
     lastError_ = rc;
     lastErrorText_ = ErrorReporter::errorText(rc);
@@ -204,30 +205,30 @@ int TableManager::TryPrimeAutoNumber() {
       break;  // trying again gives the same number
     }
   }
-  return ErrorReporter::Notify;
+  return TableResult::Failed;
 }
 
 int TableManager::PrimeAutoNumber() {
   for (;;) {
-    if (TryPrimeAutoNumber() == ErrorReporter::Benign) return ErrorReporter::Benign;
+    if (TryPrimeAutoNumber() == TableResult::Ok) return TableResult::Ok;
     errors_->setErrorText(lastErrorText_);
     errors_->setFile(fileNameValue_);
-    if (errors_->throwMessage(35) != ErrorReporter::Benign) return ErrorReporter::Notify;
+    if (errors_->showMessage(35) != ErrorReporter::Yes) return TableResult::Failed;
   }
 }
 
 int TableManager::CancelAutoIncrement() {
-  if (reserved_ == 0) return ErrorReporter::Benign;
+  if (reserved_ == 0) return TableResult::Ok;
   if (table_) table_->removeReservation(reserved_);
   if (buffer_->position == reserved_) buffer_->position = 0;
   reserved_ = 0;
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 // ---- checks ---------------------------------------------------------------------------
 
 int TableManager::ValidateField(int field, bool report) {
-  if (!viewed_) return ErrorReporter::Benign;
+  if (!viewed_) return TableResult::Ok;
   Record keep(viewed_->decl());
   keep.assignFrom(viewed_->buffer());
   viewed_->buffer().assignFrom(*buffer_);
@@ -247,7 +248,7 @@ int TableManager::ValidateRecord() {
   }
   for (int f = 0; f < int(decl_->fields.size()); ++f)
     if (int rc = ValidateField(f, true)) return rc;
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 // ---- writes -------------------------------------------------------------------------------
@@ -255,10 +256,10 @@ int TableManager::ValidateRecord() {
 int TableManager::dupMessage(int key, bool report) {
   lastError_ = Err::DuplicateKey;
   lastErrorText_ = ErrorReporter::errorText(Err::DuplicateKey);
-  if (!report) return ErrorReporter::Notify;
+  if (!report) return TableResult::Failed;
   QString desc = key >= 0 ? storageDecl().keys[key].description : QString();
   errors_->setFile(fileNameValue_);
-  return errors_->throwMessage(15, desc);
+  return errors_->showMessage(15, desc);
 }
 
 int TableManager::writeInsert(bool report) {
@@ -286,7 +287,7 @@ int TableManager::writeInsert(bool report) {
       rc = table_->insert(*buffer_, &dup);
     }
   }
-  if (rc == Err::Ok) return ErrorReporter::Benign;
+  if (rc == Err::Ok) return TableResult::Ok;
   if (rc == Err::DuplicateKey) return dupMessage(dup, report);
   return reportError(report ? 4 : 0, rc, table_->lastErrorText());
 }
@@ -302,7 +303,7 @@ int TableManager::writeUpdate(bool report) {
   dropBatch();
   int dup = -1;
   int rc = table_->update(*buffer_, &dup);
-  if (rc == Err::Ok) return ErrorReporter::Benign;
+  if (rc == Err::Ok) return TableResult::Ok;
   if (rc == Err::DuplicateKey) return dupMessage(dup, report);
   if (rc == Err::Changed) {
     // Another station wrote it since we read it: show theirs, never overwrite.
@@ -323,13 +324,13 @@ int TableManager::TryDelete() {
   if (readOnly_) return reportError(0, Err::AccessDenied, {});
   dropBatch();
   int rc = table_->remove(buffer_->position);
-  if (rc == Err::Ok) return ErrorReporter::Benign;
+  if (rc == Err::Ok) return TableResult::Ok;
   return reportError(0, rc, table_->lastErrorText());
 }
 
 int TableManager::DeleteRecord() {
   int rc = TryDelete();
-  if (rc != ErrorReporter::Benign) return reportError(13, lastError_, lastErrorText_);
+  if (rc != TableResult::Ok) return reportError(13, lastError_, lastErrorText_);
   return rc;
 }
 
@@ -341,16 +342,16 @@ int TableManager::TryFetch(int key) {
   int rc = table_->fetch(storageKey(key), *buffer_, found);
   if (rc == Err::Ok) {
     buffer_->assignFrom(found);
-    return ErrorReporter::Benign;
+    return TableResult::Ok;
   }
   lastError_ = rc;
   lastErrorText_ = ErrorReporter::errorText(rc);
-  return ErrorReporter::Notify;
+  return TableResult::NotFound;
 }
 
 int TableManager::Fetch(int key) {
   int rc = TryFetch(key);
-  if (rc != ErrorReporter::Benign && lastError_ != Err::NoRecord) return reportError(1, lastError_, lastErrorText_);
+  if (rc != TableResult::Ok && lastError_ != Err::NoRecord) return reportError(1, lastError_, lastErrorText_);
   return rc;
 }
 
@@ -360,16 +361,16 @@ int TableManager::TryReget(long long position) {
   int rc = table_->read(position, found);
   if (rc == Err::Ok) {
     buffer_->assignFrom(found);
-    return ErrorReporter::Benign;
+    return TableResult::Ok;
   }
   lastError_ = rc;
   lastErrorText_ = ErrorReporter::errorText(rc);
-  return ErrorReporter::Notify;
+  return TableResult::NotFound;
 }
 
 int TableManager::Reget(long long position) {
   int rc = TryReget(position);
-  if (rc != ErrorReporter::Benign && lastError_ != Err::NoRecord) return reportError(1, lastError_, lastErrorText_);
+  if (rc != TableResult::Ok && lastError_ != Err::NoRecord) return reportError(1, lastError_, lastErrorText_);
   return rc;
 }
 
@@ -401,7 +402,7 @@ int TableManager::walk(bool backward) {
     // The last read came back short: the range ended there, no need to ask again.
     dropBatch();
     batchShort_ = false;
-    return ErrorReporter::Notify;
+    return TableResult::AtEnd;
   }
   if (batch_.empty() || batchIndex_ >= batch_.size() || batchBackward_ != backward) {
     // Same way again after a whole batch: a long loop, read more at once.
@@ -435,14 +436,14 @@ int TableManager::walk(bool backward) {
       rangeBatch_[walkKey_] = std::clamp(walkRows_ + 1, kBatch, kMaxRangeBatch);
       walkFromStart_ = false;
     }
-    if (batch_.empty()) return ErrorReporter::Notify;
+    if (batch_.empty()) return TableResult::AtEnd;
   }
   const Record& row = batch_[batchIndex_++];
   buffer_->assignFrom(row);
   walkCursorPos_ = row.position;
   walkInclusive_ = false;
   cursorInBatch_ = true;  // copied out only when the batch goes
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 int TableManager::firstBatch() const {

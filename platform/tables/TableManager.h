@@ -32,9 +32,9 @@ enum Code : int {
 // another station keeps busy past the lock time-out fails the open with notice
 // 21, nothing fatal), reads
 // and writes the thread's record buffer, numbers new records and walks keys.
-// Results: TableResult (0 success, 5 failure or not found: the end of a walk,
-// 4 abandoned by the user, 3 a file that cannot be opened or read, reported
-// through the ErrorReporter).
+// Results: TableResult (Ok; Failed, NotFound or AtEnd; Cancelled by the user;
+// Fatal for a file that cannot be opened or read, reported through the
+// ErrorReporter).
 // Subclasses give a table its defaults (PrimeFields) and field checks (ValidateField).
 class TableManager {
  public:
@@ -52,7 +52,7 @@ class TableManager {
   // Use type 5 initialises once (file name, keys); other types initialise first.
   int UseFile(int useType = 5);
 
-  int Open();   // counted; 0 opened (possibly read-only), else a failure level
+  int Open();   // counted; Ok opened (possibly read-only), else a failure level
   int Close();  // the file really closes at the last close
   bool isOpen() const { return opens_ > 0; }
   int openCount() const { return opens_; }
@@ -74,7 +74,7 @@ class TableManager {
   int TryDelete();
 
   // --- reads into the buffer
-  int TryFetch(int key);  // key values from the buffer: 0 found, 5 not found
+  int TryFetch(int key);  // key values from the buffer: Ok found, NotFound
   int Fetch(int key);     // and message 1 on a read error
   int TryReget(long long position);
   int Reget(long long position);
@@ -83,8 +83,8 @@ class TableManager {
   // reads the other way), optional range (leading components fixed to the
   // buffer's values now), optional start at the buffer's key values.
   void SetOrder(int key, bool fromBuffer = false, bool reversed = false, int rangeComponents = 0);
-  int Next();      // 0 read into the buffer, 5 at the end
-  int Previous();  // 0 read, 5 at the start
+  int Next();      // Ok read into the buffer, AtEnd
+  int Previous();  // Ok read, AtEnd at the start
 
   // --- hooks for the per-table subclasses
   virtual void PrimeFields() {}
@@ -93,8 +93,8 @@ class TableManager {
   virtual int ValidateField(int field, bool report = true);
   int ValidateRecord();  // every field in order, stopping at the first failure
   // Runs after the checks, just before the buffer is added or written: a table may
-  // turn a value into its stored form (a typed password into its hash). 0 goes on.
-  virtual int PrepareWrite() { return 0; }
+  // turn a value into its stored form (a typed password into its hash). Ok goes on.
+  virtual int PrepareWrite() { return TableResult::Ok; }
 
   // --- access
   const TableDecl& decl() const { return *decl_; }

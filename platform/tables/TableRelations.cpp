@@ -50,21 +50,21 @@ int TableRelations::Open() {
   std::vector<TableRelations*> done;
   for (TableRelations* t : all) {
     int rc = t->me_->Open();
-    if (rc != ErrorReporter::Benign) {
+    if (rc != TableResult::Ok) {
       for (TableRelations* d : done) d->me_->Close();
       return rc;
     }
     done.push_back(t);
   }
   opened_.push_back(std::move(done));
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 int TableRelations::Close() {
-  if (opened_.empty()) return ErrorReporter::Benign;
+  if (opened_.empty()) return TableResult::Ok;
   for (TableRelations* t : opened_.back()) t->me_->Close();
   opened_.pop_back();
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 void TableRelations::SaveLinkValues() {
@@ -125,7 +125,7 @@ int TableRelations::applyDeleteRules() {
     for (const Relation& r : owner->relations()) {
       if (!r.parentSide || r.onDelete == None || r.links.empty()) continue;
       TableManager& child = r.other->me();
-      if (!child.table()) return ErrorReporter::Notify;
+      if (!child.table()) return TableResult::Failed;
       std::vector<int> mine, theirs;
       split(r, mine, theirs);
       int rc = store::Err::Ok;
@@ -134,8 +134,8 @@ int TableRelations::applyDeleteRules() {
         rc = child.table()->countWhere(theirs, me_->buffer(), mine, &n);
         if (rc == store::Err::Ok && n > 0) {
           errors.setFile(child.fileName());
-          errors.throwMessage(33);
-          return ErrorReporter::Notify;
+          errors.showMessage(33);
+          return TableResult::Refused;
         }
       } else if (r.onDelete == Cascade) {
         rc = child.table()->deleteWhere(theirs, me_->buffer(), mine);
@@ -144,12 +144,12 @@ int TableRelations::applyDeleteRules() {
       }
       if (rc != store::Err::Ok) {
         errors.setErrorText(ErrorReporter::errorText(rc));
-        errors.throwFile(13, child.fileName());
-        return ErrorReporter::Notify;
+        errors.showFileMessage(13, child.fileName());
+        return TableResult::Failed;
       }
     }
   }
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 int TableRelations::applyUpdateRules(const Record& before) {
@@ -164,7 +164,7 @@ int TableRelations::applyUpdateRules(const Record& before) {
       }
       if (!changed) continue;
       TableManager& child = r.other->me();
-      if (!child.table()) return ErrorReporter::Notify;
+      if (!child.table()) return TableResult::Failed;
       std::vector<int> mine, theirs;
       split(r, mine, theirs);
       int rc = store::Err::Ok;
@@ -173,25 +173,25 @@ int TableRelations::applyUpdateRules(const Record& before) {
         rc = child.table()->countWhere(theirs, before, mine, &n);
         if (rc == store::Err::Ok && n > 0) {
           errors.setFile(child.fileName());
-          errors.throwMessage(34);
-          return ErrorReporter::Notify;
+          errors.showMessage(34);
+          return TableResult::Refused;
         }
       } else {
         rc = child.table()->updateWhere(theirs, before, me_->buffer(), mine, r.onUpdate == Clear);
       }
       if (rc != store::Err::Ok) {
         errors.setErrorText(ErrorReporter::errorText(rc));
-        errors.throwFile(28, child.fileName());
-        return ErrorReporter::Notify;
+        errors.showFileMessage(28, child.fileName());
+        return TableResult::Failed;
       }
     }
   }
-  return ErrorReporter::Benign;
+  return TableResult::Ok;
 }
 
 int TableRelations::Delete(bool ask) {
   ErrorReporter& errors = me_->errors();
-  if (ask && errors.throwMessage(11) != ErrorReporter::Benign) return ErrorReporter::Cancel;
+  if (ask && errors.showMessage(11) != ErrorReporter::Yes) return TableResult::Cancelled;
   // The tables the rules touch must be open while the transaction runs.
   std::vector<TableRelations*> extra = ruleChildren(true);
   for (TableRelations* t : extra) t->me_->Open();
@@ -200,11 +200,11 @@ int TableRelations::Delete(bool ask) {
     ErrorReporter::Deferral later;  // shown after the rollback or commit below
     Transaction tx(me_->session());
     if (useTransaction_ && tx.begin(transactionFiles(true), &errors, me_->fileName()) != store::Err::Ok) {
-      rc = ErrorReporter::Notify;
+      rc = TableResult::Failed;
     } else {
       rc = applyDeleteRules();
-      if (rc == ErrorReporter::Benign) rc = me_->TryDelete();
-      if (rc == ErrorReporter::Benign && tx.active() && tx.commit() != store::Err::Ok) rc = ErrorReporter::Notify;
+      if (rc == TableResult::Ok) rc = me_->TryDelete();
+      if (rc == TableResult::Ok && tx.active() && tx.commit() != store::Err::Ok) rc = TableResult::Failed;
     }
   }  // a failure rolls back when tx goes
   for (TableRelations* t : extra) t->me_->Close();
@@ -220,7 +220,7 @@ int TableRelations::Update() {
     ErrorReporter::Deferral later;
     Transaction tx(me_->session());
     if (useTransaction_ && tx.begin(transactionFiles(false), &errors, me_->fileName()) != store::Err::Ok) {
-      rc = ErrorReporter::Notify;
+      rc = TableResult::Failed;
     } else {
       // The stored row gives the link values before the change; the values saved
       // when the record was read stand in when it cannot be read.
@@ -228,8 +228,8 @@ int TableRelations::Update() {
       bool haveBefore = me_->table() && me_->table()->read(me_->buffer().position, before) == store::Err::Ok;
       if (!haveBefore && saved_) before.assignFrom(*saved_);
       rc = me_->Update();
-      if (rc == ErrorReporter::Benign && (haveBefore || saved_)) rc = applyUpdateRules(before);
-      if (rc == ErrorReporter::Benign && tx.active() && tx.commit() != store::Err::Ok) rc = ErrorReporter::Notify;
+      if (rc == TableResult::Ok && (haveBefore || saved_)) rc = applyUpdateRules(before);
+      if (rc == TableResult::Ok && tx.active() && tx.commit() != store::Err::Ok) rc = TableResult::Failed;
     }
   }
   for (TableRelations* t : extra) t->me_->Close();

@@ -59,11 +59,11 @@ class TableRelations {
   const std::vector<Relation>& relations();
 
   void EnableOpenRelated() { openRelated_ = true; }
-  int Open();   // 0 or the failure level of the first table that could not open
+  int Open();   // Ok or the failure level of the first table that could not open
   int Close();  // closes what the matching Open opened
 
-  int Delete(bool ask = true);  // 0 deleted, 4 not confirmed, 5 refused or failed
-  int Update();                 // 0 written, else the failure level
+  int Delete(bool ask = true);  // Ok deleted, Cancelled not confirmed, Refused or Failed
+  int Update();                 // Ok written, else the failure level
   // The parent link values as they were read; Update compares the stored row anyway.
   void SaveLinkValues();
 
@@ -71,7 +71,7 @@ class TableRelations {
   TableRelations* alias() const { return alias_; }
 
  protected:
-  // Rule hooks, called inside the transaction; return 0 to go on.
+  // Rule hooks, called inside the transaction; return TableResult::Ok to go on.
   virtual int applyDeleteRules();
   virtual int applyUpdateRules(const Record& before);
   // Files a delete/update transaction must hold: this table's and the children's.

@@ -10,7 +10,7 @@ int Transaction::begin(const QStringList& paths, ErrorReporter* errors, const QS
     if (errors) {
       QString t = ErrorReporter::errorText(rc);
       errors->setErrorText(t.isEmpty() ? errorText_ : t);
-      errors->throwFile(24, fileName);
+      errors->showFileMessage(24, fileName);
     }
     return rc;
   }

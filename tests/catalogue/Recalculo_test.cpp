@@ -124,7 +124,7 @@ TEST_F(Recalculo, DerivedRowsUpdatedCreatedAndLeftAlone) {
   precio(4, 1, "1");
 
   ResultadoRecalculo r = RecalculaPreciosListas(d.thread, 1);
-  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
   EXPECT_EQ(r.actualizados, 1);
   EXPECT_EQ(r.agregados, 3);
 
@@ -209,7 +209,7 @@ TEST(RecalculoFueraDeRango, TheRunGoesOnAndNamesTheArticles) {
     };
 
     ResultadoRecalculo r = RecalculaPreciosListas(f.thread, 1, porLote);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
     EXPECT_EQ(r.agregados, 8);  // list 2: all but 4; list 3: all but 4, which it has
     for (long long a : {1, 3, 5}) {
       EXPECT_EQ(derivado(2, a), std::pair(D("3"), D("200")));

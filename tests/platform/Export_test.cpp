@@ -276,9 +276,9 @@ TEST(Export, AWriteErrorIsReportedAndReturned) {
       shown.clear();
       WriteResult r = exportTable(f, path, t, u';');
       EXPECT_FALSE(r.ok) << path.toStdString();
-      EXPECT_TRUE(r.error.startsWith("No se pudo escribir el archivo")) << r.error.toStdString();
+      EXPECT_TRUE(r.mensaje.startsWith("No se pudo escribir el archivo")) << r.mensaje.toStdString();
       ASSERT_EQ(shown.size(), 1) << path.toStdString();
-      EXPECT_EQ(shown[0], r.error);
+      EXPECT_EQ(shown[0], r.mensaje);
       EXPECT_FALSE(QFile::exists(path));
     }
   }

@@ -21,6 +21,7 @@
 #include "platform/zip/ZipArchive.h"
 #include "stock/StockFixture.h"
 #include "tools/Respaldo.h"
+#include "ui/Utilidades.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -83,7 +84,7 @@ TEST(Respaldo, ArchiveHoldsEverySettingsAndDataFileAndNothingElse) {
   QTemporaryDir dest;
 
   const ResultadoRespaldo r = GeneraRespaldo(dest.path(), QStringLiteral("Ana"));
-  ASSERT_EQ(r.code, 0) << r.detail.toStdString();
+  ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
   EXPECT_TRUE(QFileInfo(r.archive).fileName().contains(QRegularExpression("^Dorvane-\\d{8}-([01]\\d|2[0-3])[0-5]\\d\\.zip$")));
   const auto entries = talomir::testing::readArchive(r.archive);
   QStringList expected;
@@ -126,7 +127,7 @@ TEST(Respaldo, CopiesAreConsistentWhileAnotherConnectionWrites) {
   for (int i = 0; i < 3; ++i) {
     while (commits < (i + 1) * 5) std::this_thread::yield();
     r = GeneraRespaldo(dest.path(), {});
-    ASSERT_EQ(r.code, 0) << r.detail.toStdString();
+    ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
     const auto entries = talomir::testing::readArchive(r.archive);
     expectSoundDataFiles(entries);
     const long long rows = brandRows(entries.value("MARCAS.tps"));
@@ -145,8 +146,10 @@ TEST(Respaldo, UnusableDestinationIsReportedFirst) {
   writeFile(d.folder.file("archivo"), "x");
   for (const QString& dest : {d.folder.file("no/existe"), d.folder.file("archivo"), QString()}) {
     const ResultadoRespaldo r = GeneraRespaldo(dest, {});
-    EXPECT_EQ(r.code, 15) << dest.toStdString();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.codigo, 15) << dest.toStdString();
     EXPECT_FALSE(r.detail.isEmpty());
+    EXPECT_EQ(r.mensaje, MensajeErrorZip(15) + u'|' + r.detail);  // the text the window shows
     EXPECT_FALSE(QFileInfo::exists(r.archive));
   }
 }
@@ -165,8 +168,8 @@ TEST(Respaldo, SecondBackupInTheSameMinuteReplacesTheFirst) {
     second = GeneraRespaldo(dest.path(), {});
     if (first.archive == second.archive) break;
   }
-  ASSERT_EQ(first.code, 0);
-  ASSERT_EQ(second.code, 0);
+  ASSERT_TRUE(first.ok);
+  ASSERT_TRUE(second.ok);
   ASSERT_EQ(first.archive, second.archive);
   EXPECT_TRUE(talomir::testing::readArchive(second.archive).contains("nuevo.ini"));
   EXPECT_EQ(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -246,7 +249,7 @@ TEST_F(RespaldoConStock, ArchiveIsOneMomentWhileAnotherStationPosts) {
   for (int i = 0; i < 12; ++i) {
     while (posted < 3 * (i + 1)) std::this_thread::yield();
     const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
-    ASSERT_EQ(r.code, 0) << r.detail.toStdString();
+    ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
     QTemporaryDir restored;
     const auto entries = talomir::testing::readArchive(r.archive);
     unzipInto(entries, restored.path());
@@ -279,7 +282,7 @@ TEST(Respaldo, UnreadableFileGoesInAsItsBytes) {
   }
   QTemporaryDir dest;
   const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
-  ASSERT_EQ(r.code, 0) << r.detail.toStdString();
+  ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
   ASSERT_EQ(r.crudos.size(), 1);
   EXPECT_EQ(r.crudos[0], name + ": el archivo no es un archivo de datos del sistema (26)");
   auto entries = talomir::testing::readArchive(r.archive);
@@ -327,7 +330,7 @@ TEST(Respaldo, LeftoversOfAStoppedBackupAreRemoved) {
 
   plant();
   const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
-  EXPECT_EQ(r.code, 0) << r.detail.toStdString();
+  EXPECT_TRUE(r.ok) << r.mensaje.toStdString();
   EXPECT_EQ(remaining(), live2);
 
   plant();
@@ -345,7 +348,7 @@ TEST(Respaldo, NoRoomForTheCopiesIsToldFirst) {
   setLugarLibreParaPruebas([](const QString&) { return 4096LL; });
   const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
   setLugarLibreParaPruebas({});
-  EXPECT_EQ(r.code, 10);
+  EXPECT_EQ(r.codigo, 10);
   EXPECT_TRUE(r.detail.startsWith("No hay lugar en ")) << r.detail.toStdString();
   EXPECT_TRUE(r.detail.contains("MB libres")) << r.detail.toStdString();
   EXPECT_TRUE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -362,7 +365,7 @@ TEST(Respaldo, ArchiveRestoresIntoAnEmptyFolder) {
     putIni("Respaldo", "Dia", "70000", archivoEstadoRespaldo());
     putIni("Respaldo", "Otro", "queda", archivoEstadoRespaldo());
     r = GeneraRespaldo(dest.path(), {});
-    ASSERT_EQ(r.code, 0) << r.detail.toStdString();
+    ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
     EXPECT_EQ(getIni("Respaldo", "Dia", {}, archivoEstadoRespaldo()), "70000");  // the window writes it
   }
   const auto entries = talomir::testing::readArchive(r.archive);
