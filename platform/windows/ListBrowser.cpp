@@ -220,7 +220,8 @@ int ListBrowser::addColumn(const QString& title, const QString& field, const QSt
   c.width = width > 0 ? width : pictureWidth(picture);
   c.alignment = alignment;
   resolveColumn(c);
-  Q_ASSERT_X(c.fieldIndex >= 0 || c.fieldIndex == kMemoColumn, "ListBrowser::addColumn", qPrintable(field));
+  // A name no table of the list declares ends the program, naming it.
+  if (c.fieldIndex == -1) (c.table > 0 ? joins_[c.table - 1]->decl() : primary_->decl()).requireField(field);
   columns_.push_back(c);
   model_->reset();
   sizeColumns();
@@ -331,8 +332,7 @@ void ListBrowser::setColumnWidths(const QString& widths) {
 int ListBrowser::addSortOrder(const QString& key, bool reversed, Locator locator, const QString& locatorField,
                               QWidget* display) {
   SortOrder o;
-  o.key = primary_->decl().keyIndex(key);
-  Q_ASSERT_X(o.key >= 0, "ListBrowser::addSortOrder", qPrintable(key));
+  o.key = primary_->decl().requireKey(key);
   o.reversed = reversed;
   o.locator = locator;
   if (!locatorField.isEmpty()) o.locatorField = primary_->decl().fieldIndex(locatorField);
