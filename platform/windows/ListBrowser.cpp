@@ -656,14 +656,19 @@ void ListBrowser::forEachRow(const std::function<bool(const BrowseRow&)>& fn) {
   }
 }
 
-QString ListBrowser::columnList() const {
+QString ListBrowser::columnList(const QHash<QString, QString>& computedNames) const {
   QString out;
   for (const BrowseColumn& c : columns_) {
-    if (c.field.isEmpty()) continue;
-    QString pic = c.picture.startsWith(u'@') ? c.picture : u'@' + c.picture;
-    out += c.title + u'|' + pic + u'|' + c.field + u'|';
+    const QString name = c.field.isEmpty() ? computedNames.value(c.title) : c.field;
+    if (!name.isEmpty()) out += c.title + u'|' + c.fullPicture() + u'|' + name + u'|';
   }
   return out;
+}
+
+int ListBrowser::columnOf(const QString& title) const {
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].title == title) return int(i);
+  return -1;
 }
 
 // ---- locator ------------------------------------------------------------------------------------
