@@ -67,6 +67,9 @@ int ExaminarUsuarios::RunUpdateProcedure(int request) {
 namespace {
 const ProcedureRegistration reg(QStringLiteral("ExaminarUsuarios"),
                                 WindowFactory([](Thread& t) -> QWidget* { return new ExaminarUsuarios(t); }));
+const BrowseFeatures features(QStringLiteral("ExaminarUsuarios"),
+                              BrowseSearchEntry{
+                                  .filterKey = false, .endMessage = kSearchEndPlain, .emptyText = kSearchNoCriteria});
 }  // namespace
 
 }  // namespace talomir

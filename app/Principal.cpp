@@ -50,28 +50,28 @@ Principal::ThreadFactory& threadFactory() {
   return f;
 }
 
-// Sections of the settings store whose window placement the reset clears.
-const char* const kSeccionesVentanas[] = {
-    "ListadoArticulos_Matriz", "EnvioEmailQVFull", "ListadoPreciosConMargen", "ExaminarRubrosAgenda",
-    "Listado_StockaFechaInventario2", "WhatsNew", "FormularioListasPrecios", "ListadoDeNotas",
-    "Listado_StockaFecha2", "ExaminarListasPrecios", "FormularioUsuario", "ExaminarFamilias",
-    "ProcesoStock", "Principal", "FormularioConceptosMovStock", "ExaminarRubros",
-    "VentanaParametrosSistema", "Listado_StockaFechaRanking2", "ExaminarProvincia",
-    "ExaminarCopiaListasPrecios", "ExaminarAgendaDirecciones", "Relogin", "AltaCategoriasIVA",
-    "FormularioRubrosAgenda", "ExaminarUsuarios", "FormularioPresentaciones", "FormularioProvincia",
-    "ProcesoRecalculaPreciosListas", "QVSoporte", "FormularioPreciosArticulosListas",
-    "ExaminarCategIVA", "InicializaVariablesGlobales", "VentanaListMovStock", "AltaConcMovStock",
-    "Listado_RemitoMovStock", "Notas", "FormularioDetalleRemitoMovStock", "ReprocesoGeneralStock",
-    "EnvioEmailQV", "FormularioRubros", "FormularioActualizacionRapidaPrecios", "Respaldo",
-    "ReporteTemasFiltrado", "ExaminarLocalidades", "FormularioMarcas", "VentanaListadoStockAFecha2",
-    "FormularioRemitoMovStock", "FormularioNotas", "RuntimeFileManager", "Evo_Message",
-    "ExaminarConceptosMovStock", "ExaminarPresentaciones", "ExaminarRemitosMovStock",
-    "FormularioArticulos", "ListaPrecios", "EdicionRapidaPrecios", "FormularioAgendaDirecciones",
-    "vsFind", "VentanaPresentacionLogin", "ExaminarSubRubros", "ExaminarMarcas", "FormularioFamilias",
-    "vsDoubleQuotes", "AltaListaPrecios", "FormularioSubRubros", "FormularioLocalidades",
-    "FormularioTemas", "FormularioCategIVA", "ListadoMovimientoStock", "ExaminarTemas",
-    "ExaminarArticulos"};
-static_assert(std::size(kSeccionesVentanas) == 71);
+// Sections of the settings store whose window placement the reset clears: every
+// registered procedure's (in name order), but for the one below, and the
+// sections of routines called by name outside the registry.
+QStringList seccionesVentanas() {
+  // The start-up's clean-up of backup leftovers opens no window.
+  static const QStringList sinVentana{QStringLiteral("LimpiaRestosRespaldo")};
+  static const QStringList otras{
+      // The start-up's own routines: the program's values and the first-run records.
+      "InicializaVariablesGlobales", "AltaCategoriasIVA", "AltaConcMovStock", "AltaListaPrecios",
+      // The message window and the browses' search dialog with its quoting helper.
+      "Evo_Message", "vsFind", "vsDoubleQuotes",
+      // One article's stock recomputation, run by the note line form.
+      "ProcesoStock",
+      // The support mail's two senders.
+      "EnvioEmailQV", "EnvioEmailQVFull"};
+  QStringList procedimientos = Procedures::names();
+  procedimientos.sort(Qt::CaseInsensitive);
+  QStringList out = otras;
+  for (const QString& n : procedimientos)
+    if (!sinVentana.contains(n, Qt::CaseInsensitive)) out << n;
+  return out;
+}
 
 struct StandardButton {
   int id;
@@ -677,10 +677,10 @@ void Principal::closeEvent(QCloseEvent* e) {
 void Principal::ReseteaPosicionVentanas() {
   SettingsStore store;
   store.Setup("TALOMIR.INI");
-  for (const char* section : kSeccionesVentanas)
+  for (const QString& section : seccionesVentanas())
     // The column widths a browse keeps with its place go too.
     for (const char* key : {"maximize", "xpos", "ypos", "height", "width", kColumnWidthsKey})
-      store.Update(QString::fromLatin1(section), QString::fromLatin1(key), QString());
+      store.Update(section, QString::fromLatin1(key), QString());
   Message("Proceso de Reseto de Ventanas Finalizado", {}, {}, Button::Ok);
 }
 

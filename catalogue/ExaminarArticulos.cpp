@@ -198,5 +198,7 @@ static const ProcedureRegistration registration(QStringLiteral("ExaminarArticulo
                                                 WindowFactory([](Thread& t) -> QWidget* {
                                                   return new ExaminarArticulos(t, QStringLiteral(" "));
                                                 }));
+static const BrowseFeatures features(QStringLiteral("ExaminarArticulos"), BrowseSearchEntry{},
+                                     BrowseExportSite{.instance = 10, .preset = "1,2,7,8,9,10,11,12,13,"});
 
 }  // namespace talomir

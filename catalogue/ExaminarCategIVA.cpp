@@ -59,5 +59,9 @@ ExaminarCategIVA::ExaminarCategIVA(Thread& thread)
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarCategIVA"),
                                                 WindowFactory([](Thread& t) -> QWidget* { return new ExaminarCategIVA(t); }));
+static const BrowseFeatures features(QStringLiteral("ExaminarCategIVA"), BrowseSearchEntry{},
+                                     BrowseExportSite{.instance = 7,
+                                                      .preset = "1,3,9,12,15,",
+                                                      .titles = {{"Alícuota", "Alicuota"}}});
 
 }  // namespace talomir

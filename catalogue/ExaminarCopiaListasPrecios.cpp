@@ -63,5 +63,7 @@ static const ProcedureRegistration registration(QStringLiteral("ExaminarCopiaLis
                                                 WindowFactory([](Thread& t) -> QWidget* {
                                                   return new ExaminarCopiaListasPrecios(t);
                                                 }));
+static const BrowseFeatures features(QStringLiteral("ExaminarCopiaListasPrecios"), BrowseSearchEntry{},
+                                     BrowseExportSite{.instance = 5, .preset = "1,2,4,"});
 
 }  // namespace talomir

@@ -31,5 +31,7 @@ ExaminarFamilias::ExaminarFamilias(Thread& thread)
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarFamilias"),
                                                 WindowFactory([](Thread& t) -> QWidget* { return new ExaminarFamilias(t); }));
+static const BrowseFeatures features(QStringLiteral("ExaminarFamilias"), BrowseSearchEntry{},
+                                     BrowseExportSite{.instance = 7, .preset = "1,2,"});
 
 }  // namespace talomir

@@ -129,5 +129,7 @@ static const ProcedureRegistration registration(
       const QString parametro = Procedures::param(p, 0).left(1);
       return new ExaminarListasPrecios(t, parametro.isEmpty() ? QStringLiteral(" ") : parametro);
     }));
+static const BrowseFeatures features(QStringLiteral("ExaminarListasPrecios"), BrowseSearchEntry{},
+                                     BrowseExportSite{.instance = 8, .preset = "1,2,4,5,"});
 
 }  // namespace talomir

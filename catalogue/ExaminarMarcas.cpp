@@ -30,5 +30,7 @@ ExaminarMarcas::ExaminarMarcas(Thread& thread)
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarMarcas"),
                                                 WindowFactory([](Thread& t) -> QWidget* { return new ExaminarMarcas(t); }));
+static const BrowseFeatures features(QStringLiteral("ExaminarMarcas"), BrowseSearchEntry{},
+                                     BrowseExportSite{.instance = 7, .preset = "1,2,"});
 
 }  // namespace talomir

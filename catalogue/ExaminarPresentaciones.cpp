@@ -46,5 +46,9 @@ static const ProcedureRegistration registration(QStringLiteral("ExaminarPresenta
                                                 WindowFactory([](Thread& t) -> QWidget* {
                                                   return new ExaminarPresentaciones(t);
                                                 }));
+static const BrowseFeatures features(
+    QStringLiteral("ExaminarPresentaciones"),
+    BrowseSearchEntry{.key = Qt::Key_F, .filterKey = false, .endMessage = kSearchEndDot, .emptyCaption = "Buscar"},
+    BrowseExportSite{.instance = 8, .preset = "1,2,"});
 
 }  // namespace talomir

@@ -38,5 +38,7 @@ ExaminarRubros::ExaminarRubros(Thread& thread)
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarRubros"),
                                                 WindowFactory([](Thread& t) -> QWidget* { return new ExaminarRubros(t); }));
+static const BrowseFeatures features(QStringLiteral("ExaminarRubros"), BrowseSearchEntry{},
+                                     BrowseExportSite{.instance = 7, .preset = "1,2,3,5,"});
 
 }  // namespace talomir

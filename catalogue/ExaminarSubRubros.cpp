@@ -45,5 +45,7 @@ ExaminarSubRubros::ExaminarSubRubros(Thread& thread)
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarSubRubros"),
                                                 WindowFactory([](Thread& t) -> QWidget* { return new ExaminarSubRubros(t); }));
+static const BrowseFeatures features(QStringLiteral("ExaminarSubRubros"), BrowseSearchEntry{},
+                                     BrowseExportSite{.instance = 7, .preset = "1,2,4,5,"});
 
 }  // namespace talomir

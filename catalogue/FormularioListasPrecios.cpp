@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/BrowseFeatures.h"
 #include "ui/BrowseExport.h"
 #include "ui/BrowseSearch.h"
 #include "ui/Procedures.h"
@@ -133,7 +134,7 @@ int FormularioListasPrecios::Setup() {
   if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
   thread().access(u"Articulos").Open();
   thread().access(u"Precios").Open();
-  if (auto* s = BrowseSearch::install(*prices_, QStringLiteral("FormularioListasPrecios"), this))
+  if (auto* s = BrowseSearch::install(*prices_, procedureName(), this))
     s->bindVariable(QStringLiteral("PorcUtil"), [this] { return Value::decimal(prices_->PorcUtil); });
   if (!consulta_) {
     consulta_ = std::make_unique<QueryByExample>(*prices_, QStringLiteral("FormularioListasPrecios"),
@@ -279,8 +280,8 @@ int FormularioListasPrecios::HandleAccepted(QWidget* control) {
     return ResultHandled;
   }
   if (control && control == export_) {
-    if (const BrowseExportSite* site = browseExportSite(QStringLiteral("FormularioListasPrecios")))
-      ExportarLista(*prices_, *site, this);
+    if (const BrowseExportSite* site = browseExportSite(procedureName()))
+      ExportarLista(*prices_, *site, this, procedureName());
     return ResultHandled;
   }
   if (control && control == query_) {
@@ -386,5 +387,9 @@ static const ProcedureRegistration registration(QStringLiteral("FormularioListas
                                                 WindowFactory([](Thread& t) -> QWidget* {
                                                   return new FormularioListasPrecios(t);
                                                 }));
+static const BrowseFeatures features(
+    QStringLiteral("FormularioListasPrecios"),
+    BrowseSearchEntry{.endMessage = kSearchEndDot, .variables = {{"% Ut.", "PorcUtil"}}},
+    BrowseExportSite{.instance = 16, .preset = "1,2,3,4,5,6,7,", .fixedTitle = "Administrator the Precios"});
 
 }  // namespace talomir

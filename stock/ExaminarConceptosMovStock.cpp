@@ -36,6 +36,8 @@ const ProcedureRegistration registro(QStringLiteral("ExaminarConceptosMovStock")
                                      WindowFactory([](Thread& t) -> QWidget* {
                                        return new ExaminarConceptosMovStock(t);
                                      }));
+const BrowseFeatures features(QStringLiteral("ExaminarConceptosMovStock"), BrowseSearchEntry{},
+                              BrowseExportSite{.instance = 8, .preset = "1,2,3,"});
 }  // namespace
 
 }  // namespace talomir

@@ -88,6 +88,8 @@ const ProcedureRegistration registro(QStringLiteral("ExaminarRemitosMovStock"),
                                      WindowFactory([](Thread& t) -> QWidget* {
                                        return new ExaminarRemitosMovStock(t);
                                      }));
+const BrowseFeatures features(QStringLiteral("ExaminarRemitosMovStock"), BrowseSearchEntry{.endMessage = kSearchEndDot},
+                              BrowseExportSite{.instance = 7, .preset = "1,2,3,4,5,6,7,"});
 }  // namespace
 
 }  // namespace talomir

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/BrowseFeatures.h"
 #include "ui/CodeLookup.h"
 #include "ui/Procedures.h"
 #include "ui/WindowCalendario.h"
@@ -370,13 +371,16 @@ int FormularioRemitoMovStock::HandleAccepted(QWidget* control) {
   else if (control == calendario_) elegirFecha();
   else if (control == imprimir_) imprimirRemito();
   else if (control == exportar_) {
-    QList<ExportLib::ExportColumn> cols{{1, QStringLiteral("Cod."), 4, QStringLiteral("@n8"), false},
-                                        {2, QStringLiteral("Descripcion"), 40, QStringLiteral("@s80"), false},
-                                        {3, QStringLiteral("Un."), 9, QStringLiteral("@n-18.2"), false}};
+    // The line table's headings; its pictures and widths are the export's own.
+    const std::pair<const char*, int> formato[] = {{"@n8", 4}, {"@s80", 40}, {"@n-18.2", 9}};
+    QList<ExportLib::ExportColumn> cols;
+    for (int c = 0; c < int(std::size(formato)); ++c)
+      cols.append({c + 1, lineas_->horizontalHeaderItem(c)->text(), formato[c].second,
+                   QString::fromLatin1(formato[c].first), false});
     QList<QStringList> rows;
     for (const Linea& l : filas_) rows.append({formatPicture(u"@n8", l.articulo), l.descripcion, l.cantidad});
-    ExportLib::Exportar(cols, rows, QStringList(10), 0, QStringLiteral("Administrator the DetalleRemitoMovStock"),
-                        {QStringLiteral("FormularioRemitoMovStock14"), QStringLiteral("TALOMIR"), 0}, this);
+    if (const BrowseExportSite* site = browseExportSite(procedureName()))
+      ExportarFilas(cols, rows, *site, this, procedureName());
   } else {
     if (completando_ && bindings().find(control)) return ResultOk;
     return UpdateForm::HandleAccepted(control);
@@ -522,6 +526,10 @@ const ProcedureRegistration registro(QStringLiteral("FormularioRemitoMovStock"),
                                      WindowFactory([](Thread& t) -> QWidget* {
                                        return new FormularioRemitoMovStock(t);
                                      }));
+const BrowseFeatures features(QStringLiteral("FormularioRemitoMovStock"),
+                              BrowseExportSite{.instance = 14,
+                                               .preset = "",
+                                               .fixedTitle = "Administrator the DetalleRemitoMovStock"});
 }  // namespace
 
 }  // namespace talomir

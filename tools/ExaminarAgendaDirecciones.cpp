@@ -39,5 +39,11 @@ static const ProcedureRegistration registration(QStringLiteral("ExaminarAgendaDi
                                                 WindowFactory([](Thread& t) -> QWidget* {
                                                   return new ExaminarAgendaDirecciones(t);
                                                 }));
+static const BrowseFeatures features(
+    QStringLiteral("ExaminarAgendaDirecciones"),
+    BrowseSearchEntry{.filterKey = false, .endMessage = kSearchEndDot, .emptyText = kSearchNoCriteria},
+    BrowseExportSite{.instance = 8,
+                     .preset = "1,2,3,4,5,6,",
+                     .titles = {{"Teléfono", "Telefono:"}, {"Descripción", "Descripcion"}}});
 
 }  // namespace talomir

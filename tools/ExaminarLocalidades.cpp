@@ -31,5 +31,9 @@ class ExaminarLocalidades : public BrowseWindow {
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarLocalidades"),
                                                 WindowFactory([](Thread& t) -> QWidget* { return new ExaminarLocalidades(t); }));
+static const BrowseFeatures features(QStringLiteral("ExaminarLocalidades"),
+                                     BrowseSearchEntry{.filterKey = false,
+                                                       .endMessage = kSearchEndPlain,
+                                                       .emptyText = kSearchNoCriteria});
 
 }  // namespace talomir

@@ -25,5 +25,9 @@ class ExaminarProvincia : public BrowseWindow {
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarProvincia"),
                                                 WindowFactory([](Thread& t) -> QWidget* { return new ExaminarProvincia(t); }));
+static const BrowseFeatures features(QStringLiteral("ExaminarProvincia"),
+                                     BrowseSearchEntry{.filterKey = false,
+                                                       .endMessage = kSearchEndPlain,
+                                                       .emptyText = kSearchNoCriteria});
 
 }  // namespace talomir

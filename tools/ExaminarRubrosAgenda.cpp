@@ -28,5 +28,8 @@ class ExaminarRubrosAgenda : public BrowseWindow {
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarRubrosAgenda"),
                                                 WindowFactory([](Thread& t) -> QWidget* { return new ExaminarRubrosAgenda(t); }));
+static const BrowseFeatures features(
+    QStringLiteral("ExaminarRubrosAgenda"),
+    BrowseSearchEntry{.key = Qt::Key_F, .filterKey = false, .endMessage = kSearchEndDot, .emptyCaption = "Buscar"});
 
 }  // namespace talomir

@@ -124,5 +124,10 @@ class ExaminarTemas : public BrowseWindow {
 
 static const ProcedureRegistration registration(QStringLiteral("ExaminarTemas"),
                                                 WindowFactory([](Thread& t) -> QWidget* { return new ExaminarTemas(t); }));
+static const BrowseFeatures features(QStringLiteral("ExaminarTemas"),
+                                     BrowseSearchEntry{.filterKey = false,
+                                                       .endMessage = kSearchEndDot,
+                                                       .emptyText = kSearchNoCriteria},
+                                     BrowseExportSite{.instance = 3, .preset = "1,6,11,16,"});
 
 }  // namespace talomir

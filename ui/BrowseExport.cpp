@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <map>
 
 #include "platform/runtime/Picture.h"
 #include "platform/windows/ListBrowser.h"
@@ -17,38 +18,11 @@ namespace talomir {
 
 namespace {
 
-// clang-format off
-const BrowseExportSite kSites[] = {
-    {"ExaminarConceptosMovStock", 8, "1,2,3,", {{"Cod.", "@n6"}, {"T", "@s1"}, {"Descripción", "@s60"}}},
-    {"ExaminarSubRubros", 7, "1,2,4,5,",
-     {{"Cod.", "@n6"}, {"O mite de Lista de Precios", "@n3"}, {"Orden", "@n6"}, {"Descripción", "@s80"}}},
-    {"ExaminarFamilias", 7, "1,2,", {{"Cod.", "@n6"}, {"Descripción", "@s80"}}},
-    {"ExaminarRubros", 7, "1,2,3,5,", {{"Cod.", "@n6"}, {"Orden", "@n6"}, {"O", "@n3"}, {"Descripción", "@s80"}}},
-    {"ExaminarAgendaDirecciones", 8, "1,2,3,4,5,6,",
-     {{"Nombre", "@s40"}, {"Domicilio", "@s40"}, {"Localidad", "@s50"}, {"Telefono:", "@s20"}, {"Contacto", "@s60"},
-      {"Descripcion", "@s60"}}},
-    {"ExaminarTemas", 3, "1,6,11,16,", {{"Fecha", "@d5"}, {"Hora", "@t7"}, {"Asunto", "@s120"}, {"Notas", "@s255"}}},
-    {"ExaminarArticulos", 10, "1,2,7,8,9,10,11,12,13,",
-     {{"Cod.", "@n8"}, {"Descripción", "@s80"}, {"T ipo", "@s1"}, {"P. Venta", "@N$(15.3)"}, {"Rubro", "@s80"},
-      {"Sub Rubro", "@s80"}, {"Familia", "@s80"}, {"Marca", "@s80"}, {"Stock", "@n-10"}}},
-    {"ExaminarCategIVA", 7, "1,3,9,12,15,",
-     {{"Cód.", "@N2"}, {"Descripción", "@s30"}, {"D", "@n3"}, {"A", "@n3"}, {"Alicuota", "@n_5.2"}}},
-    {"ExaminarMarcas", 7, "1,2,", {{"Cod", "@n6"}, {"Descripcion", "@s80"}}},
-    {"ExaminarPresentaciones", 8, "1,2,", {{"Cod.", "@n6"}, {"Descripcion", "@s20"}}},
-    {"ExaminarCopiaListasPrecios", 5, "1,2,4,", {{"Cod.", "@n6"}, {"B", "@n3"}, {"Descripcion", "@s100"}}},
-    {"FormularioListasPrecios", 16, "1,2,3,4,5,6,7,",
-     {{"Cod.", "@n13"}, {"Ult. Act.", "@d5"}, {"Artículo", "@s80"}, {"Dcto Max.", "@n-10.3"}, {"P. Costo", "@N$(15.3)"},
-      {"% Ut.", "@N~%~-10.`3"}, {"P. Venta", "@N$(15.3)"}},
-     "Administrator the Precios"},
-    {"ExaminarListasPrecios", 8, "1,2,4,5,",
-     {{"Cod.", "@n6"}, {"B", "@n3"}, {"Descripcion", "@s100"}, {"Basada En...", "@s100"}}},
-    {"FormularioRemitoMovStock", 14, "", {{"Cod.", "@n8"}, {"Descripcion", "@s80"}, {"Un.", "@n-18.2"}},
-     "Administrator the DetalleRemitoMovStock"},
-    {"ExaminarRemitosMovStock", 7, "1,2,3,4,5,6,7,",
-     {{"En Edicion", "@n3"}, {"Nº", "@n8"}, {"Fecha", "@D6"}, {"Hora", "@T1"}, {"Concepto", "@s60"},
-      {"Usuario", "@s60"}, {"Encabezado Cerrado", "@n3"}}},
-};
-// clang-format on
+// By procedure name in lower case; a map, so a caller may hold its site by reference.
+std::map<QString, BrowseExportSite>& sites() {
+  static std::map<QString, BrowseExportSite> s;
+  return s;
+}
 
 std::function<void(const ExportCall&)>& hookSlot() {
   static std::function<void(const ExportCall&)> hook;
@@ -71,10 +45,38 @@ class ExportProgress : public QWidget {
 
 }  // namespace
 
+void registerBrowseExport(const QString& procedure, BrowseExportSite site) {
+  sites().insert_or_assign(procedure.toLower(), std::move(site));
+}
+
 const BrowseExportSite* browseExportSite(const QString& procedure) {
-  for (const BrowseExportSite& s : kSites)
-    if (procedure.compare(QLatin1StringView(s.procedure), Qt::CaseInsensitive) == 0) return &s;
-  return nullptr;
+  auto it = sites().find(procedure.toLower());
+  return it == sites().end() ? nullptr : &it->second;
+}
+
+QList<ExportLib::ExportColumn> exportColumns(const ListBrowser& browser, const BrowseExportSite& site) {
+  const auto& cols = browser.columns();
+  QHash<QString, QString> titles;
+  for (const auto& [listTitle, exportTitle] : site.titles) {
+    if (browser.columnOf(QString::fromUtf8(listTitle)) < 0)
+      qFatal("Exportar: la lista no tiene la columna %s", listTitle);
+    titles.insert(QString::fromUtf8(listTitle), QString::fromUtf8(exportTitle));
+  }
+  QTableView* list = browser.list();
+  const int dialogUnit = std::max(1, QFontMetrics(list->font()).averageCharWidth());
+  QList<ExportLib::ExportColumn> out;
+  for (size_t n = 0; n < cols.size(); ++n) {
+    ExportLib::ExportColumn c;
+    c.id = int(n) + 1;
+    c.title = titles.value(cols[n].title, cols[n].title);
+    c.picture = cols[n].fullPicture();
+    // The list's width in dialog units (four to a character), halved.
+    int pixels = list->horizontalHeader()->sectionSize(int(n));
+    c.width = pixels * 4 / dialogUnit / 2;
+    c.total = false;
+    out << c;
+  }
+  return out;
 }
 
 void setExportHook(std::function<void(const ExportCall&)> hook) { hookSlot() = std::move(hook); }
@@ -138,33 +140,17 @@ void ExportarLista(ListBrowser& browser, const BrowseExportSite& entry, QWidget*
     QApplication::restoreOverrideCursor();
   }
 
+  ExportarFilas(exportColumns(browser, entry), std::move(rows), entry, window, procedureName);
+}
+
+void ExportarFilas(QList<ExportLib::ExportColumn> columns, QList<QStringList> rows, const BrowseExportSite& entry,
+                   QWidget* window, const QString& procedureName) {
   ExportCall call;
   call.context.app = QStringLiteral("TALOMIR");
-  QString name = procedureName.isEmpty() ? QString::fromUtf8(entry.procedure) : procedureName;
-  call.context.procedure = name + QString::number(entry.instance);
+  call.context.procedure = procedureName + QString::number(entry.instance);
   call.context.pageNumber = 0;
   call.parameters = exportParameters(QString::fromUtf8(entry.preset), call.context.pageNumber);
-
-  // One entry per list column; a column beyond the site's table keeps the list's own title.
-  QTableView* list = browser.list();
-  const int dialogUnit = std::max(1, QFontMetrics(list->font()).averageCharWidth());
-  const auto& cols = browser.columns();
-  for (size_t n = 0; n < cols.size(); ++n) {
-    ExportLib::ExportColumn c;
-    c.id = int(n) + 1;
-    if (n < entry.columns.size()) {
-      c.title = QString::fromUtf8(entry.columns[n].first);
-      c.picture = QString::fromUtf8(entry.columns[n].second);
-    } else {
-      c.title = cols[n].title;
-      c.picture = cols[n].picture;
-    }
-    // The list's width in dialog units (four to a character), halved.
-    int pixels = list->horizontalHeader()->sectionSize(int(n));
-    c.width = pixels * 4 / dialogUnit / 2;
-    c.total = false;
-    call.columns << c;
-  }
+  call.columns = std::move(columns);
   call.rows = std::move(rows);
   call.zero = 0;
   call.title = entry.fixedTitle ? QString::fromUtf8(entry.fixedTitle) : (window ? window->windowTitle() : QString());

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTableView>
+#include <map>
 
 #include "ui/vsFind.h"
 #include "platform/runtime/Message.h"
@@ -15,62 +16,11 @@ namespace talomir {
 
 namespace {
 
-constexpr const char* kEndDot = "No hay más ocurrencias.";
-constexpr const char* kEnd = "No hay más ocurrencias";
-constexpr const char* kEndPlain = "No hay mas ocurrencias.";
-constexpr const char* kNoCriterion = "No se ha definido el criterio de busqueda.";
-constexpr const char* kNoCriteria = "No search criteria specified.";
-
-// clang-format off
-const BrowseSearchEntry kEntries[] = {
-    {"ExaminarConceptosMovStock", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
-     "Cod.|@n6|CMS:Cod_Concepto|T|@s1|CMS:TipoConcepto|Descripción|@s60|CMS:Descripcion|"},
-    {"ExaminarSubRubros", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
-     "Cod.|@n6|SRB:Cod_Subrubro|O mite de Lista de Precios|@n3|SRB:OmiteListaPrecios|Orden|@n6|SRB:OrdenListaPrecios|"
-     "Descripción|@s80|SRB:Descripcion|"},
-    {"ExaminarFamilias", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
-     "Cod.|@n6|FAM:Cod_Familia|Descripción|@s80|FAM:Descripcion|"},
-    {"ExaminarRubros", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
-     "Cod.|@n6|RUB:Cod_Rubro|Orden|@n6|RUB:OrdenListaPrecios|O|@n3|RUB:OmiteListaPrecios|Descripción|@s80|RUB:Descripcion|"},
-    {"ExaminarUsuarios", Qt::Key_B, false, kEndPlain, kNoCriteria, "Error",
-     "Nombre|@s60|USU:Nombre_Usuario|Login|@s20|USU:Login_Usuario|"},
-    {"ExaminarProvincia", Qt::Key_B, false, kEndPlain, kNoCriteria, "Error",
-     "Código|@n2_|PRV:Cod_Provincia|Provincia|@s30|PRV:Provincia|"},
-    {"ExaminarLocalidades", Qt::Key_B, false, kEndPlain, kNoCriteria, "Error",
-     "Cód. Pos.|@S10|LOC:Cod_Postal|Localidad|@s50|LOC:NombreLocalidad|Provincia|@s30|PRV:Provincia|"},
-    {"ExaminarRubrosAgenda", Qt::Key_F, false, kEndDot, kNoCriterion, "Buscar",
-     "Cód.|@n6|RAG:Cod_RubroAgenda|Descripción|@s60|RAG:Descripcion|"},
-    {"ExaminarAgendaDirecciones", Qt::Key_B, false, kEndDot, kNoCriteria, "Error",
-     "Nombre|@s40|AGE:Nombre|Domicilio|@s40|AGE:Domicilio|Localidad|@s50|LOC:NombreLocalidad|Teléfono|@s20|AGE:Telefono1|"
-     "Contacto|@s60|AGE:NombreContacto|Descripción|@s60|RAG:Descripcion|"},
-    {"ExaminarTemas", Qt::Key_B, false, kEndDot, kNoCriteria, "Error",
-     "Fecha|@d5|TEM:Fecha|Hora|@t7|TEM:Hora|Asunto|@s120|TEM:Asunto|Notas|@s255|TEM:Notas|"},
-    {"ExaminarArticulos", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
-     "Cod.|@n8|ART:Cod_Articulo|Descripción|@s80|ART:Descripcion|T ipo|@s1|ART:TipoArticulo|P. Venta|@N$(15.3)|ART:PrecioVenta|"
-     "Rubro|@s80|RUB:Descripcion|Sub Rubro|@s80|SRB:Descripcion|Familia|@s80|FAM:Descripcion|Marca|@s80|MAR:Descripcion|"
-     "Stock|@n-10|ART:Stock_Unidades|"},
-    {"ExaminarCategIVA", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
-     "Cód.|@N2|IVA:Cod_Iva|Descripción|@s30|IVA:Descripcion|D|@n3|IVA:DiscriminaIVA|A|@n3|IVA:SoloArticulos|"
-     "Alícuota|@n_5.2|IVA:Alicuota1|"},
-    {"ExaminarMarcas", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
-     "Cod|@n6|MAR:Cod_Marca|Descripcion|@s80|MAR:Descripcion|"},
-    {"ExaminarPresentaciones", Qt::Key_F, false, kEndDot, kNoCriterion, "Buscar",
-     "Cod.|@n6|PRS:Cod_Presentacion|Descripcion|@s20|PRS:Descripcion|"},
-    {"ExaminarCopiaListasPrecios", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
-     "Cod.|@n6|C_LIS:Cod_Lista|B|@n3|C_LIS:ListaDirecta|Descripcion|@s100|C_LIS:Descripcion|"},
-    // The price rows of the price-list form.
-    {"FormularioListasPrecios", Qt::Key_B, true, kEndDot, kNoCriterion, "Error",
-     "Cod.|@n13|PRE:Cod_Articulo|Ult. Act.|@d5|PRE:Fecha_Ultima_Actualizacion|Artículo|@s80|ART:Descripcion|"
-     "Dcto Max.|@n-10.3|PRE:DctoMaximo|P. Costo|@N$(15.3)|ART:PrecioCosto|% Ut.|@N~%~-10.`3|PorcUtil|"
-     "P. Venta|@N$(15.3)|PRE:PrecioVenta|"},
-    {"ExaminarListasPrecios", Qt::Key_B, true, kEnd, kNoCriterion, "Error",
-     "Cod.|@n6|LIS:Cod_Lista|B|@n3|LIS:Lista_Base|Descripcion|@s100|LIS:Descripcion|Basada En...|@s100|C_LIS:Descripcion|"},
-    {"ExaminarRemitosMovStock", Qt::Key_B, true, kEndDot, kNoCriterion, "Error",
-     "En Edicion|@n3|RMS:EnEdicion|Nº|@n8|RMS:Cod_RemitoMovStk|Fecha|@D6|RMS:Fecha|Hora|@T1|RMS:Hora|"
-     "Concepto|@s60|CMS:Descripcion|Usuario|@s60|USU:Nombre_Usuario|Encabezado Cerrado|@n3|RMS:EncabezadoCerrado|"},
-};
-// clang-format on
-
+// By procedure name in lower case; a map, so a window may hold its entry by reference.
+std::map<QString, BrowseSearchEntry>& entries() {
+  static std::map<QString, BrowseSearchEntry> e;
+  return e;
+}
 
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -79,10 +29,13 @@ struct WaitCursor {
 
 }  // namespace
 
+void registerBrowseSearch(const QString& procedure, BrowseSearchEntry entry) {
+  entries().insert_or_assign(procedure.toLower(), std::move(entry));
+}
+
 const BrowseSearchEntry* browseSearchEntry(const QString& procedure) {
-  for (const BrowseSearchEntry& s : kEntries)
-    if (procedure.compare(QLatin1StringView(s.procedure), Qt::CaseInsensitive) == 0) return &s;
-  return nullptr;
+  auto it = entries().find(procedure.toLower());
+  return it == entries().end() ? nullptr : &it->second;
 }
 
 QString browseSearchHint() { return QStringLiteral("Ctrl-B: Buscar - F3: Próximo..."); }
@@ -90,6 +43,17 @@ QString browseSearchHint() { return QStringLiteral("Ctrl-B: Buscar - F3: Próxim
 BrowseSearch::BrowseSearch(ListBrowser& browser, const BrowseSearchEntry& entry, QWidget* window)
     : QObject(&browser), browser_(browser), entry_(entry), window_(window) {
   browser_.list()->installEventFilter(this);
+  for (const auto& [title, name] : entry_.variables) {
+    int c = browser_.columnOf(QString::fromUtf8(title));
+    if (c < 0 || !browser_.columns()[c].field.isEmpty())
+      qFatal("Búsqueda: la lista no calcula la columna %s", title);
+  }
+}
+
+QString BrowseSearch::columnList() const {
+  QHash<QString, QString> names;
+  for (const auto& [title, name] : entry_.variables) names.insert(QString::fromUtf8(title), QString::fromUtf8(name));
+  return browser_.columnList(names);
 }
 
 BrowseSearch* BrowseSearch::install(ListBrowser& browser, const QString& procedure, QWidget* window) {
@@ -129,7 +93,7 @@ bool BrowseSearch::AtenderTeclaBusqueda(QKeyEvent* event) {
 
 void BrowseSearch::PedirCriterioBusqueda() {
   findNext_ = 0;
-  criterion_ = vsFind(QString::fromUtf8(entry_.columns), heading_, value_, findNext_, window_,
+  criterion_ = vsFind(columnList(), heading_, value_, findNext_, window_,
                       &browser_.primary().errors());
 }
 

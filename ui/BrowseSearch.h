@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/tables/Expression.h"
 
@@ -17,18 +19,28 @@ namespace talomir {
 class ListBrowser;
 struct ViewRow;
 
-// What one browse brings to the search: the key that opens the dialog, whether
-// F4 filters, its messages and the column list offered to the dialog.
+// The messages of the search, as each browse words them.
+inline constexpr const char* kSearchEnd = "No hay más ocurrencias";
+inline constexpr const char* kSearchEndDot = "No hay más ocurrencias.";
+inline constexpr const char* kSearchEndPlain = "No hay mas ocurrencias.";
+inline constexpr const char* kSearchNoCriterion = "No se ha definido el criterio de busqueda.";
+inline constexpr const char* kSearchNoCriteria = "No search criteria specified.";
+
+// What one browse brings to the search besides its list: the key that opens the
+// dialog, whether F4 filters, and its messages. The fields offered are the list's
+// own columns; a computed column is offered under the name of the window value
+// it shows (`variables`: column title, value name).
 struct BrowseSearchEntry {
-  const char* procedure;
-  Qt::Key key;            // Qt::Key_B or Qt::Key_F, with Ctrl
-  bool filterKey;         // F4 filters the list by the criterion
-  const char* endMessage; // shown with the caption "Buscar" at the end of the view
-  const char* emptyText;  // F3 with no criterion
-  const char* emptyCaption;
-  const char* columns;    // "heading|picture|field|" triples
+  Qt::Key key = Qt::Key_B;  // Qt::Key_B or Qt::Key_F, with Ctrl
+  bool filterKey = true;    // F4 filters the list by the criterion
+  const char* endMessage = kSearchEnd;  // shown with the caption "Buscar" at the end of the view
+  const char* emptyText = kSearchNoCriterion;  // F3 with no criterion
+  const char* emptyCaption = "Error";
+  std::vector<std::pair<const char*, const char*>> variables;
 };
 
+// Registers the search of `procedure`'s list (at load, beside the procedure).
+void registerBrowseSearch(const QString& procedure, BrowseSearchEntry entry);
 // The entry of a procedure (null when it has no search).
 const BrowseSearchEntry* browseSearchEntry(const QString& procedure);
 
@@ -44,10 +56,15 @@ class BrowseSearch : public QObject {
   Q_OBJECT
 
  public:
-  // Attaches the search of `entry` to `browser`; `window` parents the dialog and messages.
+  // Attaches the search of `entry` to `browser`; `window` parents the dialog and
+  // messages. A value name given to a column the list does not compute ends the
+  // program: the declaration and the list disagree.
   BrowseSearch(ListBrowser& browser, const BrowseSearchEntry& entry, QWidget* window);
   // The search of `procedure`'s entry, or null when it has none.
   static BrowseSearch* install(ListBrowser& browser, const QString& procedure, QWidget* window);
+
+  // The fields offered to the dialog, "heading|picture|field|" for each.
+  QString columnList() const;
 
   static constexpr const char* FilterId = "5 vsFind";
 

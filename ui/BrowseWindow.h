@@ -13,6 +13,7 @@
 #include "platform/windows/PopupMenu.h"
 #include "platform/windows/WindowController.h"
 #include "platform/windows/ListBrowser.h"
+#include "ui/BrowseFeatures.h"
 
 class QLabel;
 
@@ -57,10 +58,11 @@ class BrowseWindow : public WindowController {
   QCheckBox* activeOnlyBox(const QString& text, const QString& expression);
   QCheckBox* activeBox() const { return active_; }
   PopupMenu& popup() { return popup_; }
-  // Search and export come from the procedure's name: standardLayout() places the
-  // search hint and the "E&xportar" button of a browse that has them; a browse
-  // that places its controls itself places these before its set-up (null when
-  // it has none). The search keys are installed by the set-up.
+  // Search and export come from the features registered with the procedure's
+  // name (BrowseFeatures): standardLayout() places the search hint and the
+  // "E&xportar" button of a browse that has them; a browse that places its
+  // controls itself places these before its set-up (null when it has none). The
+  // search keys are installed by the set-up.
   QLabel* searchHint();
   QPushButton* exportButton();
   bool exportPlaced() const { return export_ != nullptr; }

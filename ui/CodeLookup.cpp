@@ -17,8 +17,7 @@ CodeLookup::CodeLookup(Thread& thread, RecordBinding& binding, QLineEdit* entry,
     : QObject(parent), thread_(&thread), binding_(&binding), entry_(entry), procedure_(lookupProcedure),
       table_(table), description_(description), required_(required) {
   const TableDecl& d = thread.access(table).decl();
-  key_ = d.keyIndex(key);
-  Q_ASSERT_X(key_ >= 0, "CodeLookup", qPrintable(key));
+  key_ = d.requireKey(key);
   keyField_ = d.fieldIndex(d.keys[key_].parts.front().field);
   if (!descriptionField.isEmpty()) descriptionField_ = d.fieldIndex(descriptionField);
   if (const RecordBinding::Binding* b = binding.find(entry)) {
@@ -27,7 +26,8 @@ CodeLookup::CodeLookup(Thread& thread, RecordBinding& binding, QLineEdit* entry,
     if (pictureKind(b->picture) == PictureKind::Number && !b->picture.contains(u'b', Qt::CaseInsensitive))
       binding.setPicture(entry, b->picture + u'b');
   }
-  Q_ASSERT_X(codeField_ >= 0, "CodeLookup", "the entry must be bound first");
+  // An entry bound to no field would look up nothing: a set-up fault, said at once.
+  if (codeField_ < 0) qFatal("Búsqueda de %s: la entrada no está ligada a un campo", qPrintable(lookupProcedure));
 }
 
 CodeLookup::~CodeLookup() {

@@ -10,6 +10,7 @@ namespace talomir {
 
 namespace {
 struct Entry {
+  QString name;
   WindowFactoryP make;
   ProcessFnP run;
 };
@@ -25,14 +26,24 @@ QString norm(const QString& name) { return name.toLower(); }
 }  // namespace
 
 void Procedures::addWindow(const QString& name, WindowFactoryP make) {
-  registry()[norm(name)].make = std::move(make);
+  Entry& e = registry()[norm(name)];
+  e.name = name;
+  e.make = std::move(make);
 }
 
 void Procedures::addProcess(const QString& name, ProcessFnP run) {
-  registry()[norm(name)].run = std::move(run);
+  Entry& e = registry()[norm(name)];
+  e.name = name;
+  e.run = std::move(run);
 }
 
 bool Procedures::exists(const QString& name) { return registry().contains(norm(name)); }
+
+QStringList Procedures::names() {
+  QStringList out;
+  for (const Entry& e : registry()) out << e.name;
+  return out;
+}
 
 QWidget* Procedures::makeWindow(const QString& name, Thread& thread, const QStringList& params) {
   auto it = registry().constFind(norm(name));

@@ -31,6 +31,8 @@ class Procedures {
     addProcess(name, [run = std::move(run)](Thread& t, const QStringList&) { run(t); });
   }
   static bool exists(const QString& name);
+  // Every registered name, as registered.
+  static QStringList names();
 
   // Runs the procedure on the caller's thread: a window modally (a QDialog is
   // exec'd, any other widget runs in a local loop until it is destroyed), then

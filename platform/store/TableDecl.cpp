@@ -84,6 +84,12 @@ int TableDecl::requireField(QStringView name) const {
   return f;
 }
 
+int TableDecl::requireKey(QStringView name) const {
+  int k = keyIndex(name);
+  if (k < 0) qFatal("Clave no declarada en %s: %s", qPrintable(label), qPrintable(name.toString()));
+  return k;
+}
+
 int TableDecl::keyIndex(QStringView name) const {
   QStringView bare = stripPrefix(name, prefix);
   if (bare.isEmpty()) return -1;

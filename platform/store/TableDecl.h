@@ -73,6 +73,8 @@ struct TableDecl {
   int requireField(QStringView name) const;
   // Accepts "ART01" or "ART:ART01", any case; -1 when unknown.
   int keyIndex(QStringView name) const;
+  // A key the code relies on: unknown, it ends the program as requireField does.
+  int requireKey(QStringView name) const;
   int primaryKey() const;     // index of the primary key, -1 when none
   int autoNumberKey() const;  // index of the auto-numbered key, -1 when none
   bool hasMemo() const { return !memoName.isEmpty(); }

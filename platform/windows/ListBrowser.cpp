@@ -220,7 +220,8 @@ int ListBrowser::addColumn(const QString& title, const QString& field, const QSt
   c.width = width > 0 ? width : pictureWidth(picture);
   c.alignment = alignment;
   resolveColumn(c);
-  Q_ASSERT_X(c.fieldIndex >= 0 || c.fieldIndex == kMemoColumn, "ListBrowser::addColumn", qPrintable(field));
+  // A name no table of the list declares ends the program, naming it.
+  if (c.fieldIndex == -1) (c.table > 0 ? joins_[c.table - 1]->decl() : primary_->decl()).requireField(field);
   columns_.push_back(c);
   model_->reset();
   sizeColumns();
@@ -331,8 +332,7 @@ void ListBrowser::setColumnWidths(const QString& widths) {
 int ListBrowser::addSortOrder(const QString& key, bool reversed, Locator locator, const QString& locatorField,
                               QWidget* display) {
   SortOrder o;
-  o.key = primary_->decl().keyIndex(key);
-  Q_ASSERT_X(o.key >= 0, "ListBrowser::addSortOrder", qPrintable(key));
+  o.key = primary_->decl().requireKey(key);
   o.reversed = reversed;
   o.locator = locator;
   if (!locatorField.isEmpty()) o.locatorField = primary_->decl().fieldIndex(locatorField);
@@ -656,14 +656,19 @@ void ListBrowser::forEachRow(const std::function<bool(const BrowseRow&)>& fn) {
   }
 }
 
-QString ListBrowser::columnList() const {
+QString ListBrowser::columnList(const QHash<QString, QString>& computedNames) const {
   QString out;
   for (const BrowseColumn& c : columns_) {
-    if (c.field.isEmpty()) continue;
-    QString pic = c.picture.startsWith(u'@') ? c.picture : u'@' + c.picture;
-    out += c.title + u'|' + pic + u'|' + c.field + u'|';
+    const QString name = c.field.isEmpty() ? computedNames.value(c.title) : c.field;
+    if (!name.isEmpty()) out += c.title + u'|' + c.fullPicture() + u'|' + name + u'|';
   }
   return out;
+}
+
+int ListBrowser::columnOf(const QString& title) const {
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].title == title) return int(i);
+  return -1;
 }
 
 // ---- locator ------------------------------------------------------------------------------------

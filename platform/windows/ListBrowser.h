@@ -44,6 +44,8 @@ struct BrowseColumn {
   QString tip;
   int table = -1;  // 0 the primary table, 1.. the joins in order
   int fieldIndex = -1;
+  // The picture with its '@', as the search and the export name it.
+  QString fullPicture() const { return picture.startsWith(u'@') ? picture : u'@' + picture; }
 };
 
 // Colours are Windows values 0x00BBGGRR; -1 keeps the list's default.
@@ -160,8 +162,11 @@ class ListBrowser : public QWidget {
   // list shows it; `fn` returns false to stop. Does not move the highlight.
   void forEachRow(const std::function<bool(const BrowseRow&)>& fn);
   const std::vector<BrowseColumn>& columns() const { return columns_; }
-  // "Title|picture|field|" for every column with a field (the search's field list).
-  QString columnList() const;
+  // "Title|picture|field|" for every column with a field (the search's field list),
+  // and for each computed column `computedNames` names (title -> name).
+  QString columnList(const QHash<QString, QString>& computedNames = {}) const;
+  // The column titled `title`, or -1.
+  int columnOf(const QString& title) const;
 
   QTableView* list() const { return view_; }
   ViewReader& view() { return *reader_; }

@@ -12,11 +12,7 @@
 
 namespace talomir {
 
-int RecordBinding::must(const QString& field) const {
-  int f = record_->decl().fieldIndex(field);
-  Q_ASSERT_X(f >= 0, "RecordBinding", qPrintable(field));
-  return f;
-}
+int RecordBinding::must(const QString& field) const { return record_->decl().requireField(field); }
 
 void RecordBinding::bindEntry(QLineEdit* entry, const QString& field, const QString& picture) {
   Binding b{entry, Kind::Entry, must(field), picture};

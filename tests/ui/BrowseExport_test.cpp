@@ -212,21 +212,20 @@ class BrowseExportTest : public QObject {
       const char* procedure;
       int instance;
       const char* preset;
-      int columns;
       const char* fixedTitle;
     };
+    // The columns are the list's own (BrowseFeatures_test checks them window by window).
     const QList<Case> cases{
-        {"ExaminarListasPrecios", 8, "1,2,4,5,", 4, nullptr},
-        {"ExaminarTemas", 3, "1,6,11,16,", 4, nullptr},
-        {"FormularioListasPrecios", 16, "1,2,3,4,5,6,7,", 7, "Administrator the Precios"},
-        {"FormularioRemitoMovStock", 14, "", 3, "Administrator the DetalleRemitoMovStock"},
+        {"ExaminarListasPrecios", 8, "1,2,4,5,", nullptr},
+        {"ExaminarTemas", 3, "1,6,11,16,", nullptr},
+        {"FormularioListasPrecios", 16, "1,2,3,4,5,6,7,", "Administrator the Precios"},
+        {"FormularioRemitoMovStock", 14, "", "Administrator the DetalleRemitoMovStock"},
     };
     for (const Case& c : cases) {
       const BrowseExportSite* s = browseExportSite(c.procedure);
       QVERIFY2(s, c.procedure);
       QCOMPARE(s->instance, c.instance);
       QCOMPARE(QString(s->preset), QString(c.preset));
-      QCOMPARE(int(s->columns.size()), c.columns);
       QCOMPARE(QString(s->fixedTitle), QString(c.fixedTitle));
     }
     // Browses without the button.
