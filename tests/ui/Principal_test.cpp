@@ -16,6 +16,7 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
+#include "support/FixedClock.h"
 #include "support/TestFolder.h"
 
 #include "data/Thread.h"
@@ -204,6 +205,7 @@ class PrincipalTest : public QObject {
     QFETCH(int, daysAgo);
     QFETCH(QString, habilitado);
     QFETCH(bool, reminder);
+    talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(23, 59)));
     writeParameters("Login", "Login", "1");
     writeParameters("Respaldo", "Habilitado", habilitado);
     if (daysAgo >= 0)

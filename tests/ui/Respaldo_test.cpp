@@ -15,6 +15,7 @@
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
+#include "support/FixedClock.h"
 #include "support/TestFolder.h"
 #include "tools/Respaldo.h"
 
@@ -26,6 +27,8 @@ QString estado(const char* key) { return getIni("Respaldo", key, {}, archivoEsta
 
 class RespaldoTest : public QObject {
   Q_OBJECT
+  // The backup stamps its day and time; a run across midnight must see one day.
+  talomir::testing::FixedClock clock_{QDateTime(QDate(2026, 3, 7), QTime(10, 30))};
 
  private slots:
   // The typed destination, OK, the real message; the window closes and the state
