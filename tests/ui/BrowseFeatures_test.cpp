@@ -185,12 +185,7 @@ class BrowseFeaturesTest : public QObject {
     QTemporaryDir elsewhere;
     onModal([&](QWidget* nota) {
       type(nota, "RMS:COD_CONCEPTO", "2");
-      onModal([](QWidget* linea) {
-        type(linea, "DRM:COD_ARTICULO", "1");
-        type(linea, "DRM:CANTIDAD_UN", "10");
-        click(linea, "OK");
-      });
-      click(nota, "INSERT");
+      agregarLinea(nota, 1, "10");
       QCOMPARE(find<QTableWidget>(nota, "BrowseDetalle")->rowCount(), 1);
       ExportCatcher catcher([&] { QDir::setCurrent(elsewhere.path()); });
       click(nota, "EVOEXPORTAR");

@@ -134,12 +134,7 @@ class ImprimirRemitoTest : public QObject {
     bool cerro = false;
     onModal([&](QWidget* nota) {
       type(nota, "RMS:COD_CONCEPTO", "2");
-      onModal([](QWidget* linea) {
-        type(linea, "DRM:COD_ARTICULO", "1");
-        type(linea, "DRM:CANTIDAD_UN", "3");
-        click(linea, "OK");
-      });
-      click(nota, "INSERT");
+      agregarLinea(nota, 1, "3");
       find<QPlainTextEdit>(nota, "RMS:Notas")->setPlainText(notas);
       QVERIFY(find<QPushButton>(nota, "ImprimirRemito")->isEnabled());
       p.expect("PreviewPrint");
@@ -186,12 +181,7 @@ class ImprimirRemitoTest : public QObject {
     Previewed p1, p2;
     onModal([&](QWidget* nota) {
       type(nota, "RMS:COD_CONCEPTO", "2");
-      onModal([](QWidget* linea) {
-        type(linea, "DRM:COD_ARTICULO", "1");
-        type(linea, "DRM:CANTIDAD_UN", "3");
-        click(linea, "OK");
-      });
-      click(nota, "INSERT");
+      agregarLinea(nota, 1, "3");
       p1.expect("PreviewPrint");
       click(nota, "ImprimirRemito");
     });

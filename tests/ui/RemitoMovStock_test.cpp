@@ -14,16 +14,6 @@ using namespace sfx;
 
 namespace {
 
-// A line entered in the note form's "&Agregar": article and quantity typed, OK.
-void agregarLinea(QWidget* nota, int articulo, const char* cantidad) {
-  onModal([=](QWidget* linea) {
-    type(linea, "DRM:COD_ARTICULO", QString::number(articulo));
-    type(linea, "DRM:CANTIDAD_UN", cantidad);
-    click(linea, "OK");
-  });
-  click(nota, "INSERT");
-}
-
 QTableWidget* lineas(QWidget* nota) { return find<QTableWidget>(nota, "BrowseDetalle"); }
 
 // Highlights the line of `articulo` in the note form's list.

@@ -116,6 +116,16 @@ inline void type(QWidget* w, const char* name, const QString& text) {
   QTest::keyClick(e, Qt::Key_Tab);
 }
 
+// A line entered in the note form's "&Agregar": article and quantity typed, OK.
+inline void agregarLinea(QWidget* nota, int articulo, const char* cantidad) {
+  onModal([=](QWidget* linea) {
+    type(linea, "DRM:COD_ARTICULO", QString::number(articulo));
+    type(linea, "DRM:CANTIDAD_UN", cantidad);
+    click(linea, "OK");
+  });
+  click(nota, "INSERT");
+}
+
 // Clicks row `fila` of a browse's list, as a person picks a row.
 inline void elegirFila(QWidget* browse, int fila) {
   QTableView* v = static_cast<BrowseWindow*>(browse)->browser()->list();
