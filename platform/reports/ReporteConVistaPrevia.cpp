@@ -77,7 +77,7 @@ ReporteConVistaPrevia::ReporteConVistaPrevia(QString procedureName, ErrorReporte
 
 ReporteConVistaPrevia::~ReporteConVistaPrevia() = default;
 
-int ReporteConVistaPrevia::Run(QWidget* parent) {
+ReporteConVistaPrevia::RunResult ReporteConVistaPrevia::Run(QWidget* parent) {
   errors_->SetProcedureName(procedure_);
   texts_ = CargarTextosVistaPrevia();
   const QString savedFolder = QDir::currentPath();

@@ -72,7 +72,7 @@ class ReporteConVistaPrevia {
   explicit ReporteConVistaPrevia(QString procedureName, ErrorReporter* errors = nullptr);
   virtual ~ReporteConVistaPrevia();
 
-  int Run(QWidget* parent = nullptr);
+  RunResult Run(QWidget* parent = nullptr);
 
   Report& report() { return report_; }
   const PreviewTexts& texts() const { return texts_; }

@@ -161,7 +161,7 @@ class PreviewTest : public QObject {
     Numeros r;
     Previewed p;
     p.expect("PreviewPrint", 3);
-    QCOMPARE(r.Run(), 1);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::Printed);
     QVERIFY(p.shown);
     QCOMPARE(p.pages.size(), 2);
     QCOMPARE(p.pages[0].first(), QStringLiteral("Pag.: 1 de 2"));
@@ -181,7 +181,7 @@ class PreviewTest : public QObject {
     Numeros r;
     Previewed p;
     p.expect("PreviewClose");
-    QCOMPARE(r.Run(), 2);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
     QVERIFY(p.shown);
     QVERIFY(!QFile::exists(folder.file("nada.pdf")));
   }
@@ -191,7 +191,7 @@ class PreviewTest : public QObject {
     Shown shown;
     Numeros r;
     r.rows = 0;
-    QCOMPARE(r.Run(), 2);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
     QVERIFY(shown.texts.isEmpty());
   }
 
@@ -223,7 +223,7 @@ class PreviewTest : public QObject {
     r.cancelAt = 30;
     Previewed p;
     if (previewed) p.expect("PreviewClose");
-    QCOMPARE(r.Run(), 2);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
     QCOMPARE(shown.texts.size(), questions);
     QCOMPARE(shown.texts.value(0), kSeguro);
     if (questions == 2)
@@ -250,7 +250,7 @@ class PreviewTest : public QObject {
       if (r.read == 10)
         QTimer::singleShot(0, [&] { QTest::keyClick(r.progressWindow(), Qt::Key_Escape); });
     };
-    QCOMPARE(r.Run(), 2);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
     QCOMPARE(shown.texts, QStringList{kSeguro});
     QVERIFY(r.read < 200);
   }
@@ -263,7 +263,7 @@ class PreviewTest : public QObject {
     r.viewError = QStringLiteral("No se encontró la variable (801)");
     Previewed p;
     p.expect("PreviewClose");
-    QCOMPARE(r.Run(), 2);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
     QCOMPARE(shown.captions, QStringList{QStringLiteral("View Open Error")});
     QCOMPARE(shown.texts.value(0), QStringLiteral("Error: (No se encontró la variable (801)) attempting to open the "
                                                   "current VIEW. Filter and Range Limits ignored."));
@@ -278,7 +278,7 @@ class PreviewTest : public QObject {
     r.failAt = 40;
     Previewed p;
     p.expect("PreviewClose");
-    QCOMPARE(r.Run(), 2);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
     QCOMPARE(shown.captions, QStringList{QStringLiteral("Record Retrieval Error")});
     QVERIFY(shown.texts.value(0).contains(QStringLiteral("Disco dañado (90)")));
     QVERIFY(shown.texts.value(0).contains(QStringLiteral("from the Numeros file")));
@@ -307,7 +307,7 @@ class PreviewTest : public QObject {
     m.then<PreviewWindow>([](PreviewWindow* w) {
       QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
     });
-    QCOMPARE(r.Run(), 2);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
     QCOMPARE(m.leftOver, QStringList());
     QVERIFY(m.steps.isEmpty());
     QCOMPARE(pdfPages(path), 2);
@@ -331,7 +331,7 @@ class PreviewTest : public QObject {
       Modals m;
       m.then<EvoMessageDialog>(esc);
       m.then<PreviewWindow>([](PreviewWindow* w) { w->reject(); });
-      QCOMPARE(r.Run(), 2);
+      QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
       QCOMPARE(r.read, 200);
       QCOMPARE(m.leftOver, QStringList());
     }
@@ -342,7 +342,7 @@ class PreviewTest : public QObject {
       Modals m;
       m.then<EvoMessageDialog>(yes);
       m.then<EvoMessageDialog>(esc);
-      QCOMPARE(r.Run(), 2);
+      QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
       QVERIFY(r.read < 200);
       QVERIFY(m.steps.isEmpty());
       QCOMPARE(m.leftOver, QStringList());  // no preview came up
