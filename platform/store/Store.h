@@ -5,6 +5,7 @@
 #include "platform/store/FileNames.h"
 #include "platform/store/Folder.h"
 #include "platform/store/Record.h"
+#include "platform/store/RowScheme.h"
 #include "platform/store/Schema.h"
 #include "platform/store/Session.h"
 #include "platform/store/TableDecl.h"
