@@ -137,9 +137,9 @@ QString tabla(const store::StoreSession::Handle& h, const QString& label) {
 int articulosDesde(const store::StoreSession::Handle& h, const TableDecl& d, long long ultimo, int cuantos,
                    std::vector<Articulo>& out) {
   store::Stmt s = h.conn->prepare(QStringLiteral("SELECT \"Cod_Articulo\", \"Inactivo\", \"PrecioCosto\" FROM %1 "
-                                                 "WHERE \"Cod_Articulo\">?1 AND \"_res\"=0 "
-                                                 "ORDER BY \"Cod_Articulo\", \"_pos\" LIMIT ?2")
-                                      .arg(tabla(h, d.label)));
+                                                 "WHERE \"Cod_Articulo\">?1 AND %2 "
+                                                 "ORDER BY \"Cod_Articulo\", %3 LIMIT ?2")
+                                      .arg(tabla(h, d.label), store::row::live(), store::row::position()));
   if (!s.ok()) return store::Err::Driver;
   s.bind(1, ultimo);
   s.bind(2, (long long)cuantos);
@@ -153,10 +153,11 @@ int articulosDesde(const store::StoreSession::Handle& h, const TableDecl& d, lon
 // The price rows of `lista` for the codes lo..hi, by the list key's index.
 int preciosEnRango(const store::StoreSession::Handle& h, const TableDecl& d, int lista, long long lo,
                    long long hi, std::vector<Precio>& out) {
-  store::Stmt s = h.conn->prepare(QStringLiteral("SELECT \"_pos\", \"_ver\", \"Cod_Articulo\", \"PrecioVenta\" "
+  store::Stmt s = h.conn->prepare(QStringLiteral("SELECT %2, %3, \"Cod_Articulo\", \"PrecioVenta\" "
                                                  "FROM %1 WHERE \"COD_LISTA\"=?1 AND \"Cod_Articulo\" BETWEEN ?2 "
-                                                 "AND ?3 AND \"_res\"=0 ORDER BY \"Cod_Articulo\", \"_pos\"")
-                                      .arg(tabla(h, d.label)));
+                                                 "AND ?3 AND %4 ORDER BY \"Cod_Articulo\", %2")
+                                      .arg(tabla(h, d.label), store::row::position(), store::row::version(),
+                                           store::row::live()));
   if (!s.ok()) return store::Err::Driver;
   s.bind(1, (long long)lista);
   s.bind(2, lo);
@@ -226,9 +227,8 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
   // them, but the version still moves so an open form sees the change.
   store::Stmt escribe = hp.conn->prepare(
       QStringLiteral("UPDATE %1 SET \"PRECIOVENTAANTERIOR\"=?1, \"PrecioVenta\"=?2, "
-                     "\"Fecha_Ultima_Actualizacion\"=?3, \"MARGEN\"=?4, \"_ver\"=\"_ver\"+1 "
-                     "WHERE \"_pos\"=?5 AND \"_ver\"=?6")
-          .arg(tabla(hp, dp.label)));
+                     "\"Fecha_Ultima_Actualizacion\"=?3, \"MARGEN\"=?4, %2 WHERE %3")
+          .arg(tabla(hp, dp.label), store::row::nextVersion(), store::row::unchangedAt(5, 6)));
   if (!escribe.ok()) return fallaLectura(hp);
 
   long long ultimo = ultimo_;

@@ -58,7 +58,7 @@ int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long lo
   // The progress is the place in the file: the rows come in the order they stand.
   long long ultima = 0;
   {
-    store::Stmt m = h.conn->prepare(QStringLiteral("SELECT max(\"_pos\") FROM %1").arg(tabla));
+    store::Stmt m = h.conn->prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(store::row::position(), tabla));
     if (m.ok() && m.step() == SQLITE_ROW) ultima = m.colInt(0);
   }
   // Read straight through the table and summed here by article: movements are
@@ -66,9 +66,9 @@ int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long lo
   // lookup each, and grouping in SQL would sort them all before the first row,
   // with the window not drawn meanwhile. Here it is drawn every 30 ms or so.
   store::Stmt s = h.conn->prepare(
-      QStringLiteral("SELECT m.\"_pos\", m.\"COD_ARTICULO\", %1 FROM %2 AS m NOT INDEXED "
-                     "WHERE m.\"_res\"=0 AND m.\"FECHA\"<=?1 AND NOT (m.\"DEVOLUCION\"=1)")
-          .arg(stockdetail::cantidadConSignoSql(salidas), tabla));
+      QStringLiteral("SELECT %3, m.\"COD_ARTICULO\", %1 FROM %2 AS m NOT INDEXED "
+                     "WHERE %4 AND m.\"FECHA\"<=?1 AND NOT (m.\"DEVOLUCION\"=1)")
+          .arg(stockdetail::cantidadConSignoSql(salidas), tabla, store::row::position(u"m"), store::row::live(u"m")));
   if (!s.ok()) {
     if (error) *error = h.conn->errorMessage();
     return store::Err::Driver;
@@ -184,7 +184,7 @@ class ListadoStock : public ReporteConVistaPrevia {
     }
     view_ = std::make_unique<ReportView>(art_);
     if (tipo_ == Tipo::Ranking) {
-      view_->setSqlOrder(QStringLiteral("\"_pos\""));  // the file's order; no groups, no headings to join for
+      view_->setSqlOrder(store::row::position());  // the file's order; no groups, no headings to join for
     } else {
       view_->setOrder(u"ART11");
       view_->addJoin(srb_, u"SRB01", {QStringLiteral("Cod_SubRubro")});

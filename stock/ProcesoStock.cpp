@@ -103,9 +103,9 @@ int conceptosDeSalida(store::StoreSession& session, const QString& archivoConcep
   // One row per concept code, the first in file order (as a keyed read finds it);
   // reservation rows are not concepts. Exactly "S" subtracts.
   store::Stmt s = h.conn->prepare(
-      QStringLiteral("SELECT \"Cod_Concepto\", \"TipoConcepto\", min(\"_pos\") FROM %1.\"ConceptosMovStock\" "
-                     "WHERE \"_res\"=0 GROUP BY \"Cod_Concepto\"")
-          .arg(store::quoteId(h.schema)));
+      QStringLiteral("SELECT \"Cod_Concepto\", \"TipoConcepto\", min(%2) FROM %1.\"ConceptosMovStock\" "
+                     "WHERE %3 GROUP BY \"Cod_Concepto\"")
+          .arg(store::quoteId(h.schema), store::row::position(), store::row::live()));
   if (!s.ok()) {
     if (error) *error = h.conn->errorMessage();
     return store::Err::Driver;
@@ -147,8 +147,9 @@ int recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, uns
   long long u = 0, d = 0;
   {
     store::Stmt s = hm.conn->prepare(QStringLiteral("SELECT m.\"DEVOLUCION\"=1, SUM(%1) FROM %2 m "
-                                                    "WHERE m.\"COD_ARTICULO\"=?1 AND m.\"_res\"=0 GROUP BY 1")
-                                         .arg(cantidadConSignoSql(salidas), tabla(hm, "MovimientosStock")));
+                                                    "WHERE m.\"COD_ARTICULO\"=?1 AND %3 GROUP BY 1")
+                                         .arg(cantidadConSignoSql(salidas), tabla(hm, "MovimientosStock"),
+                                              store::row::live(u"m")));
     if (!s.ok()) {
       if (error) *error = hm.conn->errorMessage();
       return store::Err::Driver;
@@ -168,8 +169,8 @@ int recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, uns
   }
   store::Connection& c = *ha.conn;
   store::Stmt w = c.prepare(QStringLiteral("UPDATE %1 SET \"Stock_Unidades\"=?1, \"Stock_Devolucion\"=?2 "
-                                           "WHERE \"Cod_Articulo\"=?3 AND \"_res\"=0")
-                                .arg(tabla(ha, "Articulos")));
+                                           "WHERE \"Cod_Articulo\"=?3 AND %2")
+                                .arg(tabla(ha, "Articulos"), store::row::live()));
   if (!w.ok()) {
     if (error) *error = c.errorMessage();
     return store::Err::Driver;

@@ -57,9 +57,9 @@ Falla recalcularTodo(store::StoreSession& session, const stockdetail::ArchivosSt
     r = ejecutar(c, QStringLiteral("INSERT INTO temp.\"stock_sumas\"(k, u, d) SELECT m.\"COD_ARTICULO\", "
                                    "CASE WHEN m.\"DEVOLUCION\"=1 THEN 0 ELSE %1 END, "
                                    "CASE WHEN m.\"DEVOLUCION\"=1 THEN %1 ELSE 0 END "
-                                   "FROM %2 m NOT INDEXED WHERE m.\"_res\"=0 "
+                                   "FROM %2 m NOT INDEXED WHERE %3 "
                                    "ON CONFLICT(k) DO UPDATE SET u=u+excluded.u, d=d+excluded.d")
-                        .arg(q, tabla(hm, "MovimientosStock")));
+                        .arg(q, tabla(hm, "MovimientosStock"), store::row::live(u"m")));
   if (r.rc != Ok) return r;
   {
     store::Stmt s = c.prepare(QStringLiteral("SELECT k FROM temp.\"stock_sumas\" WHERE abs(u)>?1 OR abs(d)>?1 "
@@ -78,8 +78,8 @@ Falla recalcularTodo(store::StoreSession& session, const stockdetail::ArchivosSt
                                     "WHERE k=%1.\"Cod_Articulo\"),0), "
                                     "\"Stock_Devolucion\"=coalesce((SELECT d FROM temp.\"stock_sumas\" "
                                     "WHERE k=%1.\"Cod_Articulo\"),0) "
-                                    "WHERE \"_res\"=0")
-                         .arg(art));
+                                    "WHERE %2")
+                         .arg(art, store::row::live()));
 }
 
 }  // namespace

@@ -116,9 +116,9 @@ int ReportView::readPositions(QString* error) {
     return rc;
   }
   // Positions only, all in one statement that ends here: none stays open between reads.
-  store::Stmt s = h.conn->prepare(QStringLiteral("SELECT \"_pos\" FROM %1.%2 WHERE \"_res\"=0 ORDER BY %3, \"_pos\"")
+  store::Stmt s = h.conn->prepare(QStringLiteral("SELECT %4 FROM %1.%2 WHERE %5 ORDER BY %3, %4")
                                       .arg(store::quoteId(h.schema), store::quoteId(primary_->storageDecl().label),
-                                           sqlOrder_));
+                                           sqlOrder_, store::row::position(), store::row::live()));
   int step = SQLITE_ERROR;
   if (s.ok())
     while ((step = s.step()) == SQLITE_ROW) positions_.push_back(s.colInt(0));

@@ -46,7 +46,7 @@ class ReportView {
 
   void setOrder(QStringView key, bool reversed = false);
   // The rows in an order no key gives: `orderBy` is an SQL ORDER BY over the main
-  // table's columns ("\"_pos\"" is the order the rows stand in the file). The
+  // table's columns (store::row::position() is the order the rows stand in the file). The
   // positions come in that order from one statement when reading starts; the
   // rows are read a page at a time as they are asked for.
   void setSqlOrder(const QString& orderBy);

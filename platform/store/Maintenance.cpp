@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "platform/runtime/Clock.h"
-#include "platform/store/DriverText.h"
+#include "platform/store/Errors.h"
 #include "platform/runtime/Collation.h"
 
 namespace talomir::store::maintenance {

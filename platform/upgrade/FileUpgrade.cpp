@@ -119,12 +119,12 @@ int convert(store::Connection& c, const TableDecl& d, const store::StoredStructu
   c.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoteId(newTable));
   if (c.exec(store::createTableStatement(d, quoteId(newTable))) != SQLITE_OK) return rollback(store::Err::BadFile);
 
-  QStringList insCols{QStringLiteral("\"_pos\""), QStringLiteral("\"_ver\""), QStringLiteral("\"_res\"")};
+  QStringList insCols = store::row::columns();
   QStringList params{QStringLiteral("?1"), QStringLiteral("?2"), QStringLiteral("?3")};
   for (const FieldDecl& f : d.fields) insCols << quoteId(f.name);
   if (d.hasMemo()) insCols << quoteId(d.memoName);
   for (int i = 3; i < insCols.size(); ++i) params << QStringLiteral("?%1").arg(i + 1);
-  QString sel = QStringLiteral("SELECT \"_pos\", \"_ver\", \"_res\"") +
+  QString sel = QStringLiteral("SELECT ") + store::row::columns().join(QStringLiteral(", ")) +
                 (selectCols.isEmpty() ? QString() : u',' + selectCols.join(u',')) + QStringLiteral(" FROM ") +
                 quoteId(oldTable);
   QString ins = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(quoteId(newTable), insCols.join(u','), params.join(u','));
@@ -171,7 +171,7 @@ int convert(store::Connection& c, const TableDecl& d, const store::StoredStructu
   tail << store::indexStatements(d, quoteId(d.label));
   for (const QString& s : tail)
     if (c.exec(s) != SQLITE_OK) return rollback(store::Err::BadFile);
-  c.exec(QStringLiteral("DELETE FROM \"_estructura\""));
+  c.exec(QStringLiteral("DELETE FROM ") + quoteId(QLatin1String(store::kStructureTable)));
   store::writeStructureRows(c, d, version);
   if (c.exec(QStringLiteral("COMMIT")) != SQLITE_OK) return rollback(store::Err::BadFile);
   return store::Err::Ok;

@@ -1,0 +1,169 @@
+#include "platform/store/Connection.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <atomic>
+#include <cerrno>
+
+#include "platform/runtime/Collation.h"
+#include "platform/store/FileNames.h"
+
+namespace talomir::store {
+
+namespace {
+std::function<bool(const QString&)>& writeDenied() {
+  static std::function<bool(const QString&)> f;
+  return f;
+}
+constexpr int kBusyTimeoutMs = 5000;
+int& lockTimeoutSlot() {
+  static int ms = 0;
+  return ms;
+}
+// Connections of this process per file; maintenance needs a file no one else uses.
+QHash<QString, int>& openCounts() {
+  static QHash<QString, int> counts;
+  return counts;
+}
+QMutex& openCountsMutex() {
+  static QMutex m;
+  return m;
+}
+}  // namespace
+
+int lockTimeoutMs() { return lockTimeoutSlot() > 0 ? lockTimeoutSlot() : kBusyTimeoutMs; }
+void setLockTimeoutForTest(int ms) { lockTimeoutSlot() = ms > 0 ? ms : 0; }
+
+void setWriteDeniedForTest(std::function<bool(const QString&)> denied) { writeDenied() = std::move(denied); }
+
+Stmt::~Stmt() {
+  if (s_) {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+}
+void Stmt::bind(int i, long long v) { sqlite3_bind_int64(s_, i, v); }
+void Stmt::bind(int i, double v) { sqlite3_bind_double(s_, i, v); }
+void Stmt::bind(int i, const QString& v) {
+  QByteArray u = v.toUtf8();
+  sqlite3_bind_text(s_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+void Stmt::bindField(int i, const Record& r, int f) {
+  switch (r.decl().fields[f].type) {
+    case FieldType::String: bind(i, r.getString(f)); break;
+    case FieldType::Real: bind(i, r.getReal(f)); break;
+    default: bind(i, r.rawInt(f)); break;
+  }
+}
+int Stmt::step() { return sqlite3_step(s_); }
+long long Stmt::colInt(int c) const { return sqlite3_column_int64(s_, c); }
+double Stmt::colReal(int c) const { return sqlite3_column_double(s_, c); }
+QString Stmt::colText(int c) const {
+  auto p = reinterpret_cast<const char*>(sqlite3_column_text(s_, c));
+  return p ? QString::fromUtf8(p, sqlite3_column_bytes(s_, c)) : QString();
+}
+bool Stmt::colIsNull(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
+int Stmt::colType(int c) const { return sqlite3_column_type(s_, c); }
+
+namespace {
+std::atomic<long long> connectionSerial{0};
+}
+
+Connection::Connection(sqlite3* db, QString path, bool readOnly)
+    : serial(++connectionSerial), db_(db), path_(std::move(path)), readOnly_(readOnly) {
+  QMutexLocker lock(&openCountsMutex());
+  ++openCounts()[path_];
+}
+
+Connection::~Connection() {
+  {
+    QMutexLocker lock(&openCountsMutex());
+    if (--openCounts()[path_] <= 0) openCounts().remove(path_);
+  }
+  for (sqlite3_stmt* s : std::as_const(cache_)) sqlite3_finalize(s);
+  sqlite3_close_v2(db_);
+}
+
+Stmt Connection::prepare(const QString& sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) return Stmt(*it);
+  sqlite3_stmt* s = nullptr;
+  QByteArray u = sql.toUtf8();
+  if (sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(s);
+    return Stmt(nullptr);
+  }
+  cache_.insert(sql, s);
+  return Stmt(s);
+}
+
+int Connection::exec(const QString& sql) {
+  return sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+QString Connection::errorMessage() const { return driverCause(db_, SQLITE_ERROR); }
+
+namespace {
+constexpr int kPageCacheKiB = 32 * 1024;  // per connection, at most
+}
+
+int openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
+                   QString* errorText) {
+  const bool memory = isMemoryFile(path);
+  if (!create && !memory && !QFileInfo::exists(path)) {
+    if (errorText) *errorText = QStringLiteral("No se encontró el archivo");
+    return Err::NotFound;
+  }
+  // A new file in a folder we may not write: SQLite reports only that it could not
+  // open it, which reads as a missing file.
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  bool denied = (!readOnly && writeDenied() && writeDenied()(path)) ||
+                (create && !QFileInfo::exists(path) && ::access(folder.constData(), W_OK) != 0 && errno != ENOENT);
+  if (denied) {
+    if (errorText) *errorText = QStringLiteral("Acceso denegado");
+    return Err::AccessDenied;
+  }
+  sqlite3* db = nullptr;
+  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) |
+              SQLITE_OPEN_NOMUTEX | (memory ? SQLITE_OPEN_URI | SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    if (errorText) *errorText = driverCause(db, rc);
+    sqlite3_close_v2(db);
+    return errorCode(rc);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  registerCollation(db);
+  sqlite3_busy_timeout(db, lockTimeoutMs());
+  auto conn = std::make_unique<Connection>(db, path, readOnly || sqlite3_db_readonly(db, "main") == 1);
+  // Rollback journal (never WAL): multi-file commits stay atomic. Reading the
+  // schema here also rolls back a hot journal left by a stopped station.
+  rc = conn->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+  // Pages stay cached between reads while no other connection writes the file: a
+  // large file paged through would otherwise be read again from the system at
+  // every page. SQLite takes the memory only as pages are read.
+  if (rc == SQLITE_OK) rc = conn->exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kPageCacheKiB));
+  if (rc == SQLITE_OK) rc = conn->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+  if (rc != SQLITE_OK) {
+    if (errorText) *errorText = conn->errorMessage();
+    return errorCode(rc);
+  }
+  if (!readOnly && conn->readOnly()) {
+    if (errorText) *errorText = QStringLiteral("Acceso denegado");
+    return Err::AccessDenied;
+  }
+  out = std::move(conn);
+  return Err::Ok;
+}
+
+int connectionsOpen(const QString& path) {
+  QMutexLocker lock(&openCountsMutex());
+  return openCounts().value(path);
+}
+
+}  // namespace talomir::store

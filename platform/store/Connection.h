@@ -1,0 +1,81 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "platform/store/Errors.h"
+#include "platform/store/Record.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace talomir::store {
+
+// Tests: makes the store treat matching files as not writable (root ignores modes).
+void setWriteDeniedForTest(std::function<bool(const QString& path)> denied);
+
+// How long a connection waits for another connection's lock (milliseconds).
+int lockTimeoutMs();
+// Tests: a shorter wait (0 restores the default). Applies to connections opened after it.
+void setLockTimeoutForTest(int ms);
+
+// A statement borrowed from a connection's cache; reset (locks released) when it
+// goes out of scope, so no statement outlives the operation that ran it.
+class Stmt {
+ public:
+  explicit Stmt(sqlite3_stmt* s) : s_(s) {}
+  Stmt(Stmt&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+  Stmt(const Stmt&) = delete;
+  ~Stmt();
+  bool ok() const { return s_ != nullptr; }
+  void bind(int i, long long v);
+  void bind(int i, double v);
+  void bind(int i, const QString& v);
+  void bindField(int i, const Record& r, int field);  // by the field's type
+  int step();  // SQLITE_ROW, SQLITE_DONE or an error code
+  long long colInt(int c) const;
+  double colReal(int c) const;
+  QString colText(int c) const;
+  bool colIsNull(int c) const;
+  int colType(int c) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, ...
+  sqlite3_stmt* raw() const { return s_; }
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+class Connection {
+ public:
+  Connection(sqlite3* db, QString path, bool readOnly);
+  ~Connection();
+  sqlite3* db() const { return db_; }
+  const QString& path() const { return path_; }
+  bool readOnly() const { return readOnly_; }
+  Stmt prepare(const QString& sql);  // cached; !ok() on error (see errorMessage)
+  int exec(const QString& sql);      // SQLite result code
+  QString errorMessage() const;
+  int uses = 0;
+  // Distinct for every connection the process opens (addresses are reused).
+  const long long serial;
+  // Files attached to this connection by transactions it led (path -> schema).
+  // They stay attached while the session has them open: the next transaction
+  // over the same files reads neither their schema nor their pages again.
+  QHash<QString, QString> attached;
+
+ private:
+  sqlite3* db_;
+  QString path_;
+  bool readOnly_;
+  QHash<QString, sqlite3_stmt*> cache_;
+};
+
+// Opens a connection as the store uses it: Spanish collation, rollback journal,
+// busy time-out. Returns a store error code.
+int openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
+                   QString* errorText);
+
+// Connections of this process open on the file (full path as the sessions use it).
+int connectionsOpen(const QString& path);
+
+}  // namespace talomir::store

@@ -1,0 +1,175 @@
+#include "platform/store/Schema.h"
+
+#include <sqlite3.h>
+
+#include <QSet>
+
+#include "platform/store/ViewIndexes.h"
+
+namespace talomir::store {
+
+QString quoteId(const QString& id) {
+  QString q = id;
+  q.replace(u'"', QStringLiteral("\"\""));
+  return u'"' + q + u'"';
+}
+
+namespace {
+const char* typeName(FieldType t) {
+  switch (t) {
+    case FieldType::Byte: return "BYTE";
+    case FieldType::Short: return "SHORT";
+    case FieldType::UShort: return "USHORT";
+    case FieldType::Long: return "LONG";
+    case FieldType::ULong: return "ULONG";
+    case FieldType::Real: return "REAL";
+    case FieldType::Decimal: return "DECIMAL";
+    case FieldType::Date: return "DATE";
+    case FieldType::Time: return "TIME";
+    case FieldType::String: return "STRING";
+  }
+  return "?";
+}
+
+QString blankTest(const TableDecl& d, const KeyDecl& k) {
+  QStringList parts;
+  for (const KeyPart& p : k.parts) {
+    int f = d.fieldIndex(p.field);
+    const FieldDecl& fd = d.fields[f];
+    parts << quoteId(fd.name) + (fd.type == FieldType::String ? QStringLiteral(" <> ''") : QStringLiteral(" <> 0"));
+  }
+  return parts.join(QStringLiteral(" OR "));
+}
+}  // namespace
+
+QString structureSignature(const TableDecl& d) {
+  QStringList parts;
+  for (const FieldDecl& f : d.fields)
+    parts << QStringLiteral("%1 %2(%3,%4)").arg(f.name.toUpper(), QLatin1String(typeName(f.type))).arg(f.length).arg(f.scale);
+  parts << QStringLiteral("MEMO %1(%2)").arg(d.memoName.toUpper()).arg(d.memoSize);
+  for (const KeyDecl& k : d.keys) {
+    QStringList comps;
+    for (const KeyPart& p : k.parts) comps << (p.descending ? u'-' : u'+') + p.field.toUpper();
+    parts << QStringLiteral("KEY %1 %2%3 %4").arg(k.label.toUpper(), k.unique ? QStringLiteral("U") : QStringLiteral("D"),
+                                                  k.autoNumber ? QStringLiteral("A") : QString(), comps.join(u','));
+  }
+  return parts.join(u';');
+}
+
+QString createTableStatement(const TableDecl& d, const QString& table) {
+  QStringList cols;
+  cols << QStringLiteral("\"_pos\" INTEGER PRIMARY KEY");
+  for (const FieldDecl& f : d.fields) {
+    switch (f.type) {
+      case FieldType::String: cols << quoteId(f.name) + QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ES"); break;
+      case FieldType::Real: cols << quoteId(f.name) + QStringLiteral(" REAL NOT NULL DEFAULT 0"); break;
+      default: cols << quoteId(f.name) + QStringLiteral(" INTEGER NOT NULL DEFAULT 0"); break;
+    }
+  }
+  if (d.hasMemo()) cols << quoteId(d.memoName) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
+  cols << QStringLiteral("\"_ver\" INTEGER NOT NULL DEFAULT 1") << QStringLiteral("\"_res\" INTEGER NOT NULL DEFAULT 0");
+  return QStringLiteral("CREATE TABLE ") + table + u'(' + cols.join(QStringLiteral(", ")) + u')';
+}
+
+QStringList indexStatements(const TableDecl& d, const QString& table) {
+  QStringList out;
+  for (const KeyDecl& k : d.keys) {
+    QStringList comps;
+    for (const KeyPart& p : k.parts)
+      comps << quoteId(d.fields[d.fieldIndex(p.field)].name) + (p.descending ? QStringLiteral(" DESC") : QString());
+    QString name = d.label + u'_' + k.label;
+    // The ordering index holds every row; equal keys follow the row id.
+    out << QStringLiteral("CREATE INDEX %1 ON %2(%3)").arg(quoteId(name), table, comps.join(QStringLiteral(", ")));
+    // Unique keys ignore rows whose key is all zero or blank.
+    if (k.unique)
+      out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2(%3) WHERE %4")
+                 .arg(quoteId(name + QStringLiteral("_u")), table, comps.join(QStringLiteral(", ")), blankTest(d, k));
+  }
+  return out;
+}
+
+void writeStructureRows(Connection& c, const TableDecl& d, int version) {
+  c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"_estructura\"(clave TEXT PRIMARY KEY, valor TEXT)"));
+  const std::pair<const char*, QString> rows[] = {{"tabla", d.label},
+                                                  {"version", QString::number(version)},
+                                                  {"estructura", structureSignature(d)}};
+  for (const auto& [k, v] : rows) {
+    Stmt s = c.prepare(QStringLiteral("INSERT OR REPLACE INTO \"_estructura\"(clave, valor) VALUES(?1, ?2)"));
+    s.bind(1, QString::fromLatin1(k));
+    s.bind(2, v);
+    s.step();
+  }
+}
+
+int createStructure(Connection& c, const TableDecl& d, int version, QString* errorText) {
+  int rc = c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  QStringList stmts;
+  stmts << createTableStatement(d, quoteId(d.label)) << indexStatements(d, quoteId(d.label))
+        << viewIndexStatements(d, quoteId(d.label));
+  for (const QString& s : stmts)
+    if (rc == SQLITE_OK) rc = c.exec(s);
+  if (rc == SQLITE_OK) {
+    writeStructureRows(c, d, version);
+    rc = c.exec(QStringLiteral("COMMIT"));
+  }
+  if (rc != SQLITE_OK) {
+    if (errorText) *errorText = c.errorMessage();
+    c.exec(QStringLiteral("ROLLBACK"));
+    return errorCode(rc);
+  }
+  return Err::Ok;
+}
+
+StoredStructure readStructure(Connection& c, QString* errorText) {
+  StoredStructure st;
+  {
+    Stmt s = c.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'"));
+    if (!s.ok() || s.step() != SQLITE_ROW) {
+      if (errorText) *errorText = c.errorMessage();
+      return st;
+    }
+    st.empty = s.colInt(0) == 0;
+  }
+  Stmt s = c.prepare(QStringLiteral("SELECT clave, valor FROM \"_estructura\""));
+  if (!s.ok()) return st;
+  st.present = true;
+  while (s.step() == SQLITE_ROW) {
+    QString k = s.colText(0), v = s.colText(1);
+    if (k == QLatin1String("tabla")) st.label = v;
+    else if (k == QLatin1String("version")) st.version = v.toInt();
+    else if (k == QLatin1String("estructura")) st.signature = v;
+  }
+  return st;
+}
+
+bool indexesComplete(Connection& c, const TableDecl& d) {
+  QSet<QString> have;
+  Stmt s = c.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"));
+  while (s.ok() && s.step() == SQLITE_ROW) have.insert(s.colText(0));
+  for (const KeyDecl& k : d.keys) {
+    QString name = d.label + u'_' + k.label;
+    if (!have.contains(name) || (k.unique && !have.contains(name + QStringLiteral("_u")))) return false;
+  }
+  return true;
+}
+
+int rebuildIndexes(Connection& c, const TableDecl& d, QString* errorText) {
+  int rc = c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  for (const KeyDecl& k : d.keys) {
+    QString name = d.label + u'_' + k.label;
+    if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoteId(name));
+    if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoteId(name + QStringLiteral("_u")));
+  }
+  for (const QString& s : indexStatements(d, quoteId(d.label)))
+    if (rc == SQLITE_OK) rc = c.exec(s);
+  if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("COMMIT"));
+  if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("REINDEX"));
+  if (rc != SQLITE_OK) {
+    if (errorText) *errorText = c.errorMessage();
+    c.exec(QStringLiteral("ROLLBACK"));
+    return errorCode(rc);
+  }
+  return Err::Ok;
+}
+
+}  // namespace talomir::store

@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "platform/store/Connection.h"
+#include "platform/store/TableDecl.h"
+
+namespace talomir::store {
+
+inline constexpr const char* kStructureTable = "_estructura";
+QString quoteId(const QString& id);
+// Text describing fields, memo and keys: two files of equal signature share a structure.
+QString structureSignature(const TableDecl& decl);
+// Creates table, indexes and structure rows on a fresh file (one transaction).
+int createStructure(Connection& c, const TableDecl& decl, int version, QString* errorText);
+struct StoredStructure {
+  bool present = false;  // the structure table exists
+  QString label;
+  int version = 0;
+  QString signature;
+  bool empty = false;  // the file holds no table at all
+};
+StoredStructure readStructure(Connection& c, QString* errorText = nullptr);
+bool indexesComplete(Connection& c, const TableDecl& decl);
+int rebuildIndexes(Connection& c, const TableDecl& decl, QString* errorText);  // drop, create, REINDEX
+// Index statements of a declaration (used by creation and conversion).
+QStringList indexStatements(const TableDecl& decl, const QString& tableName);
+QString createTableStatement(const TableDecl& decl, const QString& tableName);
+void writeStructureRows(Connection& c, const TableDecl& decl, int version);
+
+}  // namespace talomir::store

@@ -1,0 +1,232 @@
+#include "platform/store/Session.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/store/FileNames.h"
+#include "platform/store/Folder.h"
+
+namespace talomir::store {
+
+StoreSession::StoreSession() = default;
+StoreSession::~StoreSession() {
+  if (depth_ > 0) {
+    depth_ = 1;
+    rollback();
+  }
+}
+
+int StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
+  auto it = conns_.find(path);
+  if (it != conns_.end()) {
+    if (!readOnly && it->second->readOnly()) {
+      if (errorText) *errorText = QStringLiteral("Acceso denegado");
+      return Err::AccessDenied;
+    }
+    ++it->second->uses;
+    return Err::Ok;
+  }
+  std::unique_ptr<Connection> c;
+  if (!isMemoryFile(path)) enterFolder(QFileInfo(path).absolutePath(), readOnly ? QString() : path, &c);
+  if (!c)
+    if (int rc = openConnection(path, readOnly, false, c, errorText); rc != Err::Ok) return rc;
+  c->uses = 1;
+  conns_[path] = std::move(c);
+  return Err::Ok;
+}
+
+void StoreSession::close(const QString& path) {
+  auto it = conns_.find(path);
+  if (it == conns_.end()) return;
+  if (--it->second->uses > 0) return;
+  if (depth_ > 0 && (txConn_ == it->second.get() || txSchemas_.contains(path))) return;  // kept until the end
+  conns_.erase(it);
+  if (depth_ == 0) detachClosed();  // else at the transaction's end
+}
+
+Connection* StoreSession::connection(const QString& path) const {
+  auto it = conns_.find(path);
+  return it == conns_.end() ? nullptr : it->second.get();
+}
+
+StoreSession::Handle StoreSession::handle(const QString& path) const {
+  if (depth_ > 0) {
+    auto it = txSchemas_.find(path);
+    if (it != txSchemas_.end()) return {txConn_, *it};
+  }
+  return {connection(path), QStringLiteral("main")};
+}
+
+int StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorText) {
+  if (depth_ > 0) {
+    for (const QString& p : paths)
+      if (!txSchemas_.contains(p)) {
+        if (errorText) *errorText = QStringLiteral("Ya hay una transacción en progreso");
+        return Err::InTransaction;
+      }
+    ++depth_;
+    return Err::Ok;
+  }
+  QStringList files;
+  for (const QString& p : paths)
+    if (!files.contains(p)) files << p;
+  if (files.isEmpty()) return Err::Ok;
+  Connection* main = connection(files.first());
+  if (!main) return Err::NotOpen;
+  for (const QString& p : files)
+    if (!connection(p)) return Err::NotOpen;
+  txSchemas_.clear();
+  txSchemas_.insert(files.first(), QStringLiteral("main"));
+  // SQLite allows ten attachments: make room by letting go of files this
+  // transaction does not use.
+  constexpr int kMaxAttached = 8;
+  int missing = 0;
+  for (int i = 1; i < files.size(); ++i) missing += main->attached.contains(files[i]) ? 0 : 1;
+  if (main->attached.size() + missing > kMaxAttached)
+    for (auto it = main->attached.begin(); it != main->attached.end();)
+      if (!files.contains(it.key()) && main->exec(QStringLiteral("DETACH DATABASE ") + *it) == SQLITE_OK)
+        it = main->attached.erase(it);
+      else
+        ++it;
+  int rc = SQLITE_OK;
+  for (int i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
+    if (auto a = main->attached.constFind(files[i]); a != main->attached.cend()) {
+      txSchemas_.insert(files[i], *a);
+      continue;
+    }
+    const QStringList taken = main->attached.values();
+    int n = 1;
+    while (taken.contains(QStringLiteral("f%1").arg(n))) ++n;
+    const QString schema = QStringLiteral("f%1").arg(n);
+    Stmt s = main->prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + schema);
+    if (!s.ok()) {
+      rc = SQLITE_ERROR;
+      break;
+    }
+    s.bind(1, files[i]);
+    rc = s.step();
+    if (rc == SQLITE_DONE) {
+      rc = SQLITE_OK;
+      txSchemas_.insert(files[i], schema);
+      main->attached.insert(files[i], schema);
+    }
+  }
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(main->db(), timeoutMs);
+    rc = main->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    sqlite3_busy_timeout(main->db(), lockTimeoutMs());
+  }
+  txConn_ = main;
+  if (rc != SQLITE_OK) {
+    if (errorText) *errorText = main->errorMessage();
+    endTransaction();
+    return errorCode(rc);
+  }
+  depth_ = 1;
+  failed_ = false;
+  return Err::Ok;
+}
+
+int StoreSession::commit(QString* errorText) {
+  if (depth_ == 0) return Err::Ok;
+  if (--depth_ > 0) return Err::Ok;
+  if (failed_) {
+    depth_ = 1;
+    rollback();
+    if (errorText) *errorText = QStringLiteral("No se puede guardar la transacción");
+    return Err::CannotCommit;
+  }
+  int rc = txConn_->exec(QStringLiteral("COMMIT"));
+  if (rc != SQLITE_OK) {
+    if (errorText) *errorText = txConn_->errorMessage();
+    txConn_->exec(QStringLiteral("ROLLBACK"));
+    endTransaction();
+    return Err::CannotCommit;
+  }
+  endTransaction();
+  return Err::Ok;
+}
+
+void StoreSession::rollback() {
+  if (depth_ == 0) return;
+  if (--depth_ > 0) {
+    failed_ = true;  // the outer level rolls back at its commit
+    return;
+  }
+  txConn_->exec(QStringLiteral("ROLLBACK"));
+  endTransaction();
+}
+
+void StoreSession::endTransaction() {
+  txSchemas_.clear();
+  txConn_ = nullptr;
+  depth_ = 0;
+  failed_ = false;
+  for (auto it = conns_.begin(); it != conns_.end();)
+    it = it->second->uses <= 0 ? conns_.erase(it) : std::next(it);
+  detachClosed();
+}
+
+void StoreSession::detachClosed() {
+  // A closed file is let go everywhere, so nothing of this session holds it.
+  for (auto& [path, c] : conns_)
+    for (auto it = c->attached.begin(); it != c->attached.end();)
+      if (!conns_.count(it.key()) && c->exec(QStringLiteral("DETACH DATABASE ") + *it) == SQLITE_OK)
+        it = c->attached.erase(it);
+      else
+        ++it;
+}
+
+// ---- Read scope -----------------------------------------------------------------------
+
+namespace {
+template <class H>
+void letGo(std::vector<H>& held) {
+  for (const H& h : held) {
+    if (!h.conn) continue;
+    Stmt e = h.conn->prepare(QStringLiteral("COMMIT"));
+    if (!e.ok() || e.step() != SQLITE_DONE) h.conn->exec(QStringLiteral("ROLLBACK"));
+  }
+  held.clear();
+}
+}  // namespace
+
+// The locks are taken without waiting, all or none: a scope never waits for one
+// file while it holds another (a station committing over both would wait for it
+// in turn, until one of them gave up). When one is busy the scope lets go of all,
+// and each statement takes and waits for its own lock as it does without a scope.
+// A scope that gave up holds only a null entry.
+void ReadScope::hold(const StoreSession& session, const QString& path) {
+  if (!held_.empty() && !held_.back().conn) return;  // gave up
+  Connection* c = session.handle(path).conn;
+  if (!c || std::any_of(held_.begin(), held_.end(), [c](const Held& h) { return h.conn == c; })) return;
+  if (!sqlite3_get_autocommit(c->db())) return;  // inside a transaction already
+  Stmt b = c->prepare(QStringLiteral("BEGIN"));
+  if (!b.ok() || b.step() != SQLITE_DONE) return;
+  held_.push_back({c, {}});
+  // The shared lock now: reading the data version takes it.
+  sqlite3_busy_timeout(c->db(), 0);
+  int rc;
+  {
+    Stmt s = c->prepare(QStringLiteral("PRAGMA main.data_version"));
+    rc = s.ok() ? s.step() : SQLITE_ERROR;
+    if (rc == SQLITE_ROW) held_.back().stamp = {c->serial, s.colInt(0), sqlite3_total_changes64(c->db())};
+  }
+  sqlite3_busy_timeout(c->db(), lockTimeoutMs());
+  if (rc == SQLITE_ROW) return;
+  letGo(held_);
+  held_.push_back({nullptr, {}});
+}
+
+std::optional<ReadScope::Stamp> ReadScope::stamp(const StoreSession& session, const QString& path) const {
+  const StoreSession::Handle h = session.handle(path);
+  for (const Held& e : held_)
+    if (e.conn && e.conn == h.conn && h.schema == QLatin1String("main")) return e.stamp;
+  return std::nullopt;
+}
+
+ReadScope::~ReadScope() { letGo(held_); }
+
+}  // namespace talomir::store

@@ -1,0 +1,96 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "platform/store/Record.h"
+#include "platform/store/Session.h"
+#include "platform/store/TableDecl.h"
+
+namespace talomir::store {
+
+// Reads and writes a declared table through a session. Storage declaration = the
+// declaration that shaped the file (for a second view: the viewed table's); rows
+// are read into and written from records of the same layout. Reservation rows
+// (auto-numbers being inserted) are never read.
+class TableStore {
+ public:
+  TableStore(StoreSession& session, const TableDecl& storage, QString path);
+  const QString& path() const { return path_; }
+  const TableDecl& decl() const { return *decl_; }
+
+  int read(long long position, Record& out);
+  // First row (in key order) whose components of `key` equal those of `values`.
+  int fetch(int key, const Record& values, Record& out);
+  // Adds the record; on a duplicate returns DuplicateKey with *dupKey set.
+  int insert(Record& r, int* dupKey = nullptr);
+  // Adds a reservation row holding r's values and the next number of `key`
+  // (highest present + 1), stores number, position and version into r. A number
+  // beyond the field's range is never given (NumberingFull, nothing added).
+  int reserve(int key, Record& r, int* dupKey = nullptr);
+  // Writes r over the row at r.position if its version is still r.version
+  // (Changed otherwise, NoRecord when the row is gone); clears a reservation mark.
+  // Derived fields keep their stored value unless `whole` (completing a reserved
+  // row, which is the record's first real write).
+  int update(Record& r, int* dupKey = nullptr, bool whole = false);
+  int remove(long long position);
+  int removeReservation(long long position);
+  long long version(long long position);  // -1 when gone
+
+  // Key-ordered reads (keyset pagination over the key's index).
+  struct Walk {
+    int key = 0;
+    bool reversed = false;       // the key's order read backwards
+    int fixed = 0;               // leading components fixed to range's values
+    const Record* range = nullptr;
+    const Record* cursor = nullptr;  // start after this row (key values + position); null: range start
+    long long cursorPosition = 0;
+    bool inclusive = false;      // with a cursor: rows equal to its key values come too (locate)
+    bool backward = false;       // read towards the start
+    int limit = 64;
+    // A further condition on the row's columns (parameters from ?101 on) and what binds them.
+    QString condition;
+    std::function<void(Stmt&)> bindCondition;
+    // A filter index (ViewIndexes.h) that serves the condition in the key's order; used
+    // when the file has it.
+    QString index;
+  };
+  int walk(const Walk& w, std::vector<Record>& out);
+  // Number of rows whose link fields equal values (child look-up of the relations).
+  // `src` may be a record of another table: its srcFields give the values.
+  int countWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields,
+                 long long* count);
+  // Rewrites fields of every row whose fields equal the old values.
+  int updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,
+                  const std::vector<int>& srcFields, bool clear);
+  int deleteWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields);
+
+  QString lastErrorText() const { return lastError_; }
+
+ private:
+  struct Sql {
+    QString table, select, insert, reserve, selectAt;
+    QHash<QByteArray, QString> updates;  // columns written ('1' per column) -> UPDATE
+    QHash<int, QString> numberAt;  // field -> its value at a position
+    QHash<int, QString> fetchBy;   // key -> first row with the key's values
+  };
+  Sql& sql(const QString& schema);
+  void readRow(Stmt& s, Record& out) const;
+  const QString& updateSql(Sql& q, const QByteArray& written) const;
+  int bindAll(Stmt& s, const Record& r, int first) const;  // binds fields and memo, returns next index
+  int fail(Connection* c, int rc);
+  int findDuplicate(StoreSession::Handle& h, const Record& r);
+  void bindConverted(Stmt& s, int i, int field, const Record& src, int srcField) const;
+
+  StoreSession* session_;
+  const TableDecl* decl_;
+  QString path_;
+  QHash<QString, Sql> sql_;
+  QHash<QString, QString> reserveSql_;  // schema/key -> numbering insert
+  QHash<QString, bool> hasIndex_;       // schema/index -> present in the file
+  QString lastError_;
+};
+
+}  // namespace talomir::store
