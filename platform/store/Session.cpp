@@ -84,12 +84,14 @@ int StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorT
   constexpr int kMaxAttached = 8;
   int missing = 0;
   for (int i = 1; i < files.size(); ++i) missing += main->attached.contains(files[i]) ? 0 : 1;
-  if (main->attached.size() + missing > kMaxAttached)
-    for (auto it = main->attached.begin(); it != main->attached.end();)
+  if (main->attached.size() + missing > kMaxAttached) {
+    for (auto it = main->attached.begin(); it != main->attached.end();) {
       if (!files.contains(it.key()) && main->exec(QStringLiteral("DETACH DATABASE ") + *it) == SQLITE_OK)
         it = main->attached.erase(it);
       else
         ++it;
+    }
+  }
   int rc = SQLITE_OK;
   for (int i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
     if (auto a = main->attached.constFind(files[i]); a != main->attached.cend()) {
