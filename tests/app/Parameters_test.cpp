@@ -15,6 +15,7 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
 #include "support/FixedClock.h"
+#include "support/ReadBack.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -213,9 +214,8 @@ struct Seeds : Parameters {
     TableManager& m = thread.access(QString::fromLatin1(label));
     if (m.Open() != 0) return {"<no file>"};
     QStringList out;
-    m.SetOrder(m.decl().primaryKey());
-    while (m.Next() == 0)
-      out << m.buffer().s(QString::fromLatin1(code)) + "|" + m.buffer().s(u"Descripcion");
+    for (const Record& r : readback::rows(thread, m.decl().label, m.decl().primaryKey()))
+      out << r.s(QString::fromLatin1(code)) + "|" + r.s(u"Descripcion");
     m.Close();
     return out;
   }

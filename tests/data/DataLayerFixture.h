@@ -2,44 +2,18 @@
 // A fresh data folder with one Thread on it, and every message box answered and
 // recorded through the message hook.
 #include <QStringList>
-#include <deque>
 #include <functional>
 
 #include "data/Thread.h"
-#include "platform/runtime/Message.h"
+#include "support/MessageLog.h"
+#include "support/ReadBack.h"
 #include "support/TestFolder.h"
 
 namespace talomir::testing {
 
-class Messages {
- public:
-  Messages() {
-    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
-                             long def) -> long {
-      captions << caption;
-      texts << text;
-      if (onShow) onShow();
-      if (!answers.empty()) {
-        long a = answers.front();
-        answers.pop_front();
-        return a;
-      }
-      return defaultAnswer(buttons, def);
-    });
-  }
-  ~Messages() { setMessageHandler({}); }
-  void clear() {
-    captions.clear();
-    texts.clear();
-  }
-  QStringList captions, texts;
-  std::deque<long> answers;  // then each box's default button
-  std::function<void()> onShow;  // runs while a box is up
-};
-
 struct DataFolder {
   TestFolder folder;
-  Messages messages;
+  MessageLog messages;
   Thread thread;
 
   // Opens the group of `label` (every table related to it).
@@ -65,10 +39,8 @@ struct DataFolder {
   }
   // Rows of a table in its first key's order, each as the text `show` makes of it.
   QStringList rows(const char16_t* label, const std::function<QString(const Record&)>& show) {
-    TableManager& m = thread.access(label);
     QStringList out;
-    m.SetOrder(0);
-    while (m.Next() == 0) out << show(thread.buffer(label));
+    for (const Record& r : readback::rows(thread, QString::fromUtf16(label))) out << show(r);
     return out;
   }
 };

@@ -14,6 +14,7 @@
 #include "stock/ProcesoStock.h"
 #include "stock/ReprocesoGeneralStock.h"
 #include "stock/StockPosting.h"
+#include "support/ReadBack.h"
 #include "support/Seed.h"
 #include "support/TestFolder.h"
 
@@ -121,37 +122,22 @@ class StockTest : public ::testing::Test {
     return r;
   }
 
-  // Stored rows, read afresh.
+  // Stored rows, read afresh: the first whose one-field key `campo` is `valor`
+  // (blank when there is none).
   Record fila(const char* tabla, const char* campo, long long valor) {
-    TableManager& m = thread->access(QString::fromLatin1(tabla));
-    m.Open();
-    Record r(m.decl());
-    Record v(m.decl());
-    v.set(QString::fromLatin1(campo), valor);
+    const TableDecl& d = thread->access(QString::fromLatin1(tabla)).decl();
     int key = -1;
-    for (int k = 0; k < int(m.decl().keys.size()); ++k)
-      if (m.decl().keys[k].parts.size() == 1 && m.decl().keys[k].parts[0].field.compare(QString::fromLatin1(campo), Qt::CaseInsensitive) == 0) key = k;
+    for (int k = 0; k < int(d.keys.size()); ++k)
+      if (d.keys[k].parts.size() == 1 && d.keys[k].parts[0].field.compare(QString::fromLatin1(campo), Qt::CaseInsensitive) == 0) key = k;
     EXPECT_GE(key, 0);
-    if (m.table()->fetch(key, v, r) != store::Err::Ok) r.clear();
-    m.Close();
-    return r;
+    if (key < 0) return Record(d);
+    return readback::fetch(*thread, d.label, key, [&](Record& v) { v.set(QString::fromLatin1(campo), valor); })
+        .value_or(Record(d));
   }
   Record articuloGuardado(unsigned long art) { return fila("Articulos", "Cod_Articulo", (long long)art); }
   Decimal stock(unsigned long art) { return articuloGuardado(art).d(u"Stock_Unidades"); }
   Decimal devolucion(unsigned long art) { return articuloGuardado(art).d(u"Stock_Devolucion"); }
-  long long contar(const char* tabla) {
-    TableManager& m = thread->access(QString::fromLatin1(tabla));
-    m.Open();
-    long long n = -1;
-    {
-      store::StoreSession::Handle h = m.session().handle(m.filePath());
-      store::Stmt s = h.conn->prepare(QStringLiteral("SELECT count(*) FROM ") + store::quoteId(m.decl().label) +
-                                      QStringLiteral(" WHERE \"_res\"=0"));
-      if (s.step() == 100) n = s.colInt(0);
-    }
-    m.Close();
-    return n;
-  }
+  long long contar(const char* tabla) { return readback::rowCount(*thread, tabla); }
 
   TestFolder folder;
   std::unique_ptr<Thread> thread;

@@ -14,6 +14,7 @@
 
 #include "data/DataLayerFixture.h"
 #include "ToolsSupport.h"
+#include "support/ReadBack.h"
 #include "data/TableRegistry.h"
 #include "platform/settings/IniFile.h"
 #include "platform/store/Maintenance.h"
@@ -378,16 +379,7 @@ TEST(Respaldo, ArchiveRestoresIntoAnEmptyFolder) {
   EXPECT_EQ(getIni("Respaldo", "Otro", {}, ini), "queda");
   const QString before = QDir::currentPath();
   QDir::setCurrent(restored.path());
-  {
-    Thread t;
-    TableManager& m = t.access(u"Marcas");
-    ASSERT_EQ(m.Open(), 0);
-    long long n = 0;
-    m.SetOrder(0);
-    while (m.Next() == 0) ++n;
-    m.Close();
-    EXPECT_EQ(n, 7);
-  }
+  EXPECT_EQ(readback::rowCount("Marcas"), 7);
   QDir::setCurrent(before);
 }
 

@@ -9,6 +9,7 @@
 
 #include "data/DataLayerFixture.h"
 #include "ToolsSupport.h"
+#include "support/ReadBack.h"
 #include "data/TableRegistry.h"
 #include "platform/store/Maintenance.h"
 #include "platform/store/Store.h"
@@ -61,15 +62,6 @@ QByteArray fileBytes(const QString& path) {
   return f.readAll();
 }
 
-long long count(Thread& t) {
-  TableManager& m = t.access(u"Marcas");
-  if (m.Open() != 0) return -1;
-  long long n = 0;
-  m.SetOrder(0);
-  while (m.Next() == 0) ++n;
-  m.Close();
-  return n;
-}
 
 }  // namespace
 
@@ -100,7 +92,7 @@ TEST(Mantenimiento, RepairKeepsTheDamagedFileAndRecoversReadableRows) {
 
   // The table layer reads the new file as it is, first and last rows included.
   Thread fresh;
-  EXPECT_EQ(count(fresh), r.rows);
+  EXPECT_EQ(readback::rowCount(fresh, "Marcas"), r.rows);
   Record& b = fresh.buffer(u"Marcas");
   for (int code : {1, kRows}) {
     b.clear();

@@ -68,12 +68,7 @@ QString shown(QWidget* form, const char* name) { return find<QLabel>(form, name)
 // The values of one field of every row of a table, in the order of its first key.
 QStringList values(Thread& t, const QString& table, const char16_t* field) {
   QStringList out;
-  TableManager& m = t.access(table);
-  bool opened = !m.isOpen();
-  if (opened) m.Open();
-  m.SetOrder(0);
-  while (m.Next() == 0) out << m.buffer().s(field);
-  if (opened) m.Close();
+  for (const Record& r : readback::rows(t, table)) out << r.s(field);
   return out;
 }
 

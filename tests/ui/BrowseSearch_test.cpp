@@ -42,22 +42,7 @@ const ProcedureRegistration r1("TestBuscarMarcas", WindowFactory([](Thread& t) -
 const ProcedureRegistration r2("TestBuscarPresentaciones",
                                WindowFactory([](Thread& t) -> QWidget* { return new SearchPresentaciones(t); }));
 
-struct Shown {
-  QString text, caption;
-};
-
-// Records every message with its caption; answers the default button.
-struct MessageLog {
-  QList<Shown> shown;
-  MessageLog() {
-    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
-                             long def) {
-      shown << Shown{text, caption};
-      return defaultAnswer(buttons, def);
-    });
-  }
-  ~MessageLog() { setMessageHandler({}); }
-};
+using talomir::testing::MessageLog;
 
 QString current(BrowseWindow* w) {
   const BrowseRow* r = w->browser()->currentRow();
@@ -113,17 +98,17 @@ class BrowseSearchTest : public QObject {
   // Ctrl+B with the value, then F3 until the end message: the rows found in turn.
   static QStringList findAll(BrowseWindow* w, MessageLog& log, const QString& heading, const QString& value) {
     QTableView* list = w->browser()->list();
-    qsizetype before = log.shown.size();
+    qsizetype before = log.texts.size();
     answerSearch(heading, value, "FIND");
     QTest::keyClick(list, Qt::Key_B, Qt::ControlModifier);
     QStringList found;
-    while (log.shown.size() == before && found.size() < 20) {
+    while (log.texts.size() == before && found.size() < 20) {
       found << current(w);
       QTest::keyClick(list, Qt::Key_F3);
     }
-    if (log.shown.size() != before + 1) return {"<messages: " + QString::number(log.shown.size() - before) + ">"};
-    if (log.shown.last().text != QString::fromUtf8("No hay más ocurrencias") || log.shown.last().caption != "Buscar")
-      return {"<message: " + log.shown.last().text + ">"};
+    if (log.texts.size() != before + 1) return {"<messages: " + QString::number(log.texts.size() - before) + ">"};
+    if (log.texts.last() != QString::fromUtf8("No hay más ocurrencias") || log.captions.last() != "Buscar")
+      return {"<message: " + log.texts.last() + ">"};
     // The end of the search leaves the last match highlighted.
     if (!found.isEmpty() && current(w) != found.last()) return {"<moved to " + current(w) + ">"};
     return found;
@@ -183,9 +168,9 @@ class BrowseSearchTest : public QObject {
 
       // F3 before any search.
       QTest::keyClick(list, Qt::Key_F3);
-      QCOMPARE(log.shown.size(), 1);
-      QCOMPARE(log.shown[0].text, QString("No se ha definido el criterio de busqueda."));
-      QCOMPARE(log.shown[0].caption, QString("Error"));
+      QCOMPARE(log.texts.size(), 1);
+      QCOMPARE(log.texts[0], QString("No se ha definido el criterio de busqueda."));
+      QCOMPARE(log.captions[0], QString("Error"));
 
       // The dialog as it opens the first time.
       onModal([&](QWidget* d) {
@@ -207,8 +192,8 @@ class BrowseSearchTest : public QObject {
       });
       QTest::keyClick(list, Qt::Key_B, Qt::ControlModifier);
       // A cancelled dialog leaves no criterion.
-      QCOMPARE(log.shown.size(), 2);
-      QCOMPARE(log.shown[1].text, QString("No se ha definido el criterio de busqueda."));
+      QCOMPARE(log.texts.size(), 2);
+      QCOMPARE(log.texts[1], QString("No se ha definido el criterio de busqueda."));
 
       answerSearch("Descripcion", "torn", "FIND");
       QTest::keyClick(list, Qt::Key_B, Qt::ControlModifier);
@@ -225,8 +210,8 @@ class BrowseSearchTest : public QObject {
         QTest::mouseClick(find<QPushButton>(d, "FINDNEXT"), Qt::LeftButton);
       });
       QTest::keyClick(list, Qt::Key_B, Qt::ControlModifier);
-      QCOMPARE(log.shown.size(), 3);
-      QCOMPARE(log.shown[2].text, QString::fromUtf8("No hay más ocurrencias"));
+      QCOMPARE(log.texts.size(), 3);
+      QCOMPARE(log.texts[2], QString::fromUtf8("No hay más ocurrencias"));
       QCOMPARE(current(b), QString("TORNILLO"));
       QCOMPARE(b->search()->fieldHeading(), QString("Descripcion"));
       QCOMPARE(b->search()->searchValue(), QString("torn"));
@@ -273,7 +258,7 @@ class BrowseSearchTest : public QObject {
       QTest::mouseClick(find<QPushButton>(w, "CLOSE"), Qt::LeftButton);
     });
     QVERIFY(Procedures::call("TestBuscarMarcas", t));
-    QCOMPARE(log.shown.size(), 1);  // the end of the search in the filtered view
+    QCOMPARE(log.texts.size(), 1);  // the end of the search in the filtered view
   }
 
   void ctrlFBrowseHasItsOwnKeyAndMessagesAndNoFilter() {
@@ -290,17 +275,17 @@ class BrowseSearchTest : public QObject {
       QTest::keyClick(list, Qt::Key_F4);                       // no filter here
       QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == w);
       QTest::keyClick(list, Qt::Key_F3);
-      QCOMPARE(log.shown.size(), 1);
-      QCOMPARE(log.shown[0].text, QString("No se ha definido el criterio de busqueda."));
-      QCOMPARE(log.shown[0].caption, QString("Buscar"));
+      QCOMPARE(log.texts.size(), 1);
+      QCOMPARE(log.texts[0], QString("No se ha definido el criterio de busqueda."));
+      QCOMPARE(log.captions[0], QString("Buscar"));
 
       answerSearch("Descripcion", "caja", "FIND");
       QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
       QCOMPARE(current(b), QString("Caja"));
       QTest::keyClick(list, Qt::Key_F3);
-      QCOMPARE(log.shown.size(), 2);
-      QCOMPARE(log.shown[1].text, QString::fromUtf8("No hay más ocurrencias."));
-      QCOMPARE(log.shown[1].caption, QString("Buscar"));
+      QCOMPARE(log.texts.size(), 2);
+      QCOMPARE(log.texts[1], QString::fromUtf8("No hay más ocurrencias."));
+      QCOMPARE(log.captions[1], QString("Buscar"));
       QCOMPARE(current(b), QString("Caja"));
       QVERIFY(w->findChild<QPushButton*>("EVOEXPORTAR"));  // this browse exports too
       QTest::mouseClick(find<QPushButton>(w, "CLOSE"), Qt::LeftButton);
@@ -343,9 +328,9 @@ class BrowseSearchTest : public QObject {
       QTest::mouseClick(find<QPushButton>(d, "CANCEL"), Qt::LeftButton);
     });
     window.Execute();
-    QCOMPARE(log.shown.size(), 1);
-    QCOMPARE(log.shown[0].text, QString("Select a field first."));
-    QCOMPARE(log.shown[0].caption, QString("Error"));
+    QCOMPARE(log.texts.size(), 1);
+    QCOMPARE(log.texts[0], QString("Select a field first."));
+    QCOMPARE(log.captions[0], QString("Error"));
     QCOMPARE(window.criterion(), QString());
   }
 };

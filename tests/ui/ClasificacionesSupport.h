@@ -1,5 +1,6 @@
 // Helpers for the window tests of the classification and VAT-category windows:
-// driving modal windows, finding controls, answering messages, adding rows.
+// driving modal windows, finding controls, answering messages, adding rows and
+// reading them back.
 #pragma once
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/windows/ListBrowser.h"
+#include "support/ReadBack.h"
 #include "support/Seed.h"
 #include "UiSupport.h"
 
@@ -43,26 +45,12 @@ inline QString current(QWidget* browse, int col) {
 
 using seed::addRow;
 
-inline long long valueOf(Thread& t, const QString& table, int code, const char16_t* field) {
-  TableManager& m = t.access(table);
-  bool opened = !m.isOpen();
-  if (opened) m.Open();
-  m.buffer().clear();
-  m.buffer().setInt(0, code);
-  long long v = m.TryFetch(0) == 0 ? m.buffer().i(field) : -1;
-  if (opened) m.Close();
-  return v;
-}
+using readback::rowCount;
 
-inline int rowCount(Thread& t, const QString& table) {
-  TableManager& m = t.access(table);
-  bool opened = !m.isOpen();
-  if (opened) m.Open();
-  m.SetOrder(0);
-  int n = 0;
-  while (m.Next() == 0) ++n;
-  if (opened) m.Close();
-  return n;
+// An integer field of the row whose first key is `code`; -1 when there is none.
+inline long long valueOf(Thread& t, const QString& table, int code, const char16_t* field) {
+  const auto r = readback::fetch(t, table, 0, [&](Record& k) { k.setInt(0, code); });
+  return r ? r->i(field) : -1;
 }
 
 }  // namespace cls

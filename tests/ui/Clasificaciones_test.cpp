@@ -62,12 +62,7 @@ void selectTab(QWidget* browse, int index) {
 
 QMap<int, int> numbers(Thread& t, const QString& table) {
   QMap<int, int> out;
-  TableManager& m = t.access(table);
-  bool opened = !m.isOpen();
-  if (opened) m.Open();
-  m.SetOrder(0);
-  while (m.Next() == 0) out[int(m.buffer().getInt(0))] = int(m.buffer().i(u"OrdenListaPrecios"));
-  if (opened) m.Close();
+  for (const Record& r : readback::rows(t, table)) out[int(r.getInt(0))] = int(r.i(u"OrdenListaPrecios"));
   return out;
 }
 

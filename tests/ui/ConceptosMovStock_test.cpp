@@ -36,9 +36,9 @@ class ConceptosMovStockTest : public QObject {
       QVERIFY(Procedures::call("ExaminarConceptosMovStock", *f.t));
       auto cs = rows("ConceptosMovStock");
       QCOMPARE(cs.size(), size_t(10));
-      QCOMPARE(cs[9]->s(u"TipoConcepto"), QString("E"));
-      QCOMPARE(cs[9]->s(u"APLICACIONCONCEPTO"), QString("A"));
-      QCOMPARE(cs[9]->i(u"NIVELACCESO"), nivel == 9 ? 8 : 5);
+      QCOMPARE(cs[9].s(u"TipoConcepto"), QString("E"));
+      QCOMPARE(cs[9].s(u"APLICACIONCONCEPTO"), QString("A"));
+      QCOMPARE(cs[9].i(u"NIVELACCESO"), nivel == 9 ? 8 : 5);
       QVERIFY(shown.texts.isEmpty());
     }
   }

@@ -41,8 +41,8 @@ void remito(Thread& t, const QList<Linea>& lineas, const char* notas = "") {
 
 // The one stored note (kept with the rows it points into).
 struct Nota {
-  std::vector<std::unique_ptr<Record>> filas = rows("RemitosMovStock");
-  const Record* operator->() const { return filas.size() == 1 ? filas[0].get() : nullptr; }
+  std::vector<Record> filas = rows("RemitosMovStock");
+  const Record* operator->() const { return filas.size() == 1 ? &filas[0] : nullptr; }
   explicit operator bool() const { return filas.size() == 1; }
 };
 

@@ -10,6 +10,7 @@
 #include "data/TableManagers.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Profile.h"
+#include "support/ReadBack.h"
 #include "support/Seed.h"
 #include "support/TestFolder.h"
 
@@ -28,11 +29,8 @@ const QString kPasswordMsg = QStringLiteral(
 using talomir::seed::addUser;
 
 QString storedPassword(Thread& t, int code) {
-  TableManager& m = t.access(u"Usuarios");
-  m.buffer().clear();
-  m.buffer().set(u"COD_USUARIO", code);
-  if (m.TryFetch(0) != 0) return {};
-  return m.buffer().s(u"PASSWORD_USUARIO");
+  const auto r = readback::fetch(t, "Usuarios", 0, [&](Record& k) { k.set(u"COD_USUARIO", code); });
+  return r ? r->s(u"PASSWORD_USUARIO") : QString();
 }
 
 QLineEdit* loginEntry(QWidget* w) { return fx::find<QLineEdit>(w, "LOC:LOGIN"); }

@@ -7,6 +7,7 @@
 #include "data/Thread.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/tables/TableManager.h"
+#include "support/ReadBack.h"
 #include "support/Seed.h"
 
 namespace precios {
@@ -36,17 +37,9 @@ inline void precio(Thread& t, int lista, long long art, const char* p, const cha
   seed::addPrice(t, lista, art, p, margen, lista * 100 + art);
 }
 
-// The stored row of `table` by its first key, read into a copy.
+// The stored row of `table` by key `keyName`, read into a copy (blank when there is none).
 inline Record leer(Thread& t, const QString& table, const std::function<void(Record&)>& key, const char* keyName) {
-  TableManager& m = t.access(table);
-  bool opened = !m.isOpen();
-  if (opened) m.Open();
-  m.buffer().clear();
-  key(m.buffer());
-  Record out(m.decl());
-  if (m.TryFetch(m.decl().keyIndex(QString::fromLatin1(keyName))) == 0) out.assignFrom(m.buffer());
-  if (opened) m.Close();
-  return out;
+  return readback::fetch(t, table, keyName, key).value_or(Record(t.access(table).decl()));
 }
 
 inline Record precioDe(Thread& t, int lista, long long art) {

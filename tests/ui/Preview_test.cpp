@@ -19,6 +19,7 @@
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/Message.h"
 #include "platform/settings/IniFile.h"
+#include "support/MessageLog.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -77,20 +78,7 @@ class Numeros : public ReporteConVistaPrevia {
   }
 };
 
-// Messages shown, answered in turn by `answers` (else the default).
-struct Shown {
-  QStringList texts, captions;
-  QList<long> answers;
-  Shown() {
-    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
-                             long def) {
-      texts << text;
-      captions << caption;
-      return answers.isEmpty() ? defaultAnswer(buttons, def) : answers.takeFirst();
-    });
-  }
-  ~Shown() { setMessageHandler({}); }
-};
+using Shown = talomir::testing::MessageLog;
 
 // The details printed: every page's texts but its header.
 QStringList details(const rsx::Previewed& p) {

@@ -27,7 +27,7 @@ void elegirLinea(QWidget* nota, int articulo) {
   QFAIL("line not in the list");
 }
 
-const Record* unico(const std::vector<std::unique_ptr<Record>>& rs) { return rs.size() == 1 ? rs[0].get() : nullptr; }
+const Record* unico(const std::vector<Record>& rs) { return rs.size() == 1 ? &rs[0] : nullptr; }
 
 }  // namespace
 
@@ -82,14 +82,14 @@ class RemitoMovStockTest : public QObject {
     QCOMPARE(fecha, (long long)todayStd());
     auto notas = rows("RemitosMovStock");
     QCOMPARE(notas.size(), size_t(2));
-    QCOMPARE(notas[0]->i(u"EncabezadoCerrado"), 1);
-    QCOMPARE(notas[0]->i(u"COD_USUARIO"), 7);
+    QCOMPARE(notas[0].i(u"EncabezadoCerrado"), 1);
+    QCOMPARE(notas[0].i(u"COD_USUARIO"), 7);
     auto lineasGuardadas = rows("DetalleRemitoMovStock");
     auto movs = rows("MovimientosStock");
     QCOMPARE(lineasGuardadas.size(), size_t(2));
     QCOMPARE(movs.size(), size_t(2));
-    const Record& l1 = *lineasGuardadas[0];
-    const Record& m1 = *movs[0];
+    const Record& l1 = lineasGuardadas[0];
+    const Record& m1 = movs[0];
     QCOMPARE(l1.d(u"PRECIOCOSTO"), dec("2.500"));
     QCOMPARE(l1.d(u"COSTOTOTAL"), dec("25.00"));
     QCOMPARE(l1.i(u"COD_MOVSTOCK"), m1.i(u"COD_MOVSTOCK"));
@@ -102,9 +102,9 @@ class RemitoMovStockTest : public QObject {
     QCOMPARE(m1.i(u"DISABLE"), 1);
     QCOMPARE(m1.d(u"PRECIOCOSTO"), dec("2.500"));
     QCOMPARE(m1.i(u"COD_ARTICULO"), 1);
-    QCOMPARE(movs[1]->i(u"COD_REMITOMOVSTK"), 2);
+    QCOMPARE(movs[1].i(u"COD_REMITOMOVSTK"), 2);
     QCOMPARE(stock(1), dec("6.00"));
-    const long long mov2 = movs[1]->i(u"COD_MOVSTOCK");
+    const long long mov2 = movs[1].i(u"COD_MOVSTOCK");
 
     // The cost changes; the line of note 2 goes to 3 units.
     f.costo(1, "3.000");
@@ -127,12 +127,12 @@ class RemitoMovStockTest : public QObject {
     QVERIFY(Procedures::call("ExaminarRemitosMovStock", *f.t));
     movs = rows("MovimientosStock");
     QCOMPARE(movs.size(), size_t(2));
-    QCOMPARE(movs[1]->i(u"COD_MOVSTOCK"), mov2);
-    QCOMPARE(movs[1]->d(u"CANTIDAD_UN"), dec("3"));
-    QCOMPARE(movs[1]->d(u"PRECIOCOSTO"), dec("2.500"));
+    QCOMPARE(movs[1].i(u"COD_MOVSTOCK"), mov2);
+    QCOMPARE(movs[1].d(u"CANTIDAD_UN"), dec("3"));
+    QCOMPARE(movs[1].d(u"PRECIOCOSTO"), dec("2.500"));
     lineasGuardadas = rows("DetalleRemitoMovStock");
-    QCOMPARE(lineasGuardadas[1]->d(u"PRECIOCOSTO"), dec("3.000"));
-    QCOMPARE(lineasGuardadas[1]->d(u"COSTOTOTAL"), dec("9.00"));
+    QCOMPARE(lineasGuardadas[1].d(u"PRECIOCOSTO"), dec("3.000"));
+    QCOMPARE(lineasGuardadas[1].d(u"COSTOTOTAL"), dec("9.00"));
     QCOMPARE(stock(1), dec("7.00"));
 
     // Deleting that line deletes its movement; the header opens again.
@@ -159,7 +159,7 @@ class RemitoMovStockTest : public QObject {
     QVERIFY(unico(movs)->i(u"COD_MOVSTOCK") != mov2);
     QCOMPARE(rows("DetalleRemitoMovStock").size(), size_t(1));
     QCOMPARE(stock(1), dec("10.00"));
-    QCOMPARE(rows("RemitosMovStock")[1]->i(u"EncabezadoCerrado"), 0);
+    QCOMPARE(rows("RemitosMovStock")[1].i(u"EncabezadoCerrado"), 0);
     QVERIFY(shown.texts.isEmpty());
   }
 
@@ -192,8 +192,8 @@ class RemitoMovStockTest : public QObject {
     QCOMPARE(f.t->ThreadResponse, int(ResponseCompleted));
     auto movs = rows("MovimientosStock");
     QCOMPARE(movs.size(), size_t(1));
-    QCOMPARE(movs[0]->i(u"COD_ARTICULO"), 2);
-    QCOMPARE(movs[0]->d(u"PRECIOCOSTO"), dec("1.000"));  // valued at the new article's cost
+    QCOMPARE(movs[0].i(u"COD_ARTICULO"), 2);
+    QCOMPARE(movs[0].d(u"PRECIOCOSTO"), dec("1.000"));  // valued at the new article's cost
     QCOMPARE(stock(1), dec("0.00"));
     QCOMPARE(stock(2), dec("5.00"));
   }
@@ -304,7 +304,7 @@ class RemitoMovStockTest : public QObject {
     QCOMPARE(shown.captions.count("Control de Fecha del Remito"), 2);
     auto notas = rows("RemitosMovStock");
     QCOMPARE(notas.size(), size_t(1));
-    QCOMPARE(notas[0]->i(u"Fecha"), ayer);
+    QCOMPARE(notas[0].i(u"Fecha"), ayer);
   }
 
   // A clerk of level 1 works a note from the frame under a concept of level 5 (as
@@ -316,7 +316,7 @@ class RemitoMovStockTest : public QObject {
     Shown shown;
     m.entrar();
     QCOMPARE(Globals::instance().NIVEL_ACCESO_USUARIO, 1);
-    for (auto& c : rows("ConceptosMovStock")) QCOMPARE(c->i(u"NIVELACCESO"), 5);
+    for (auto& c : rows("ConceptosMovStock")) QCOMPARE(c.i(u"NIVELACCESO"), 5);
     QWidget* browse = m.abrir("RemitosdeMovimientosdeStock", "ExaminarRemitosMovStock");
     QVERIFY(browse);
     onModal([&](QWidget* nota) {
@@ -343,12 +343,12 @@ class RemitoMovStockTest : public QObject {
     QVERIFY2(shown.texts.isEmpty(), qPrintable(shown.texts.join(" / ")));
     auto notas = rows("RemitosMovStock");
     QCOMPARE(notas.size(), size_t(1));
-    QCOMPARE(notas[0]->i(u"COD_CONCEPTO"), 2);
-    QCOMPARE(notas[0]->i(u"COD_USUARIO"), 7);
+    QCOMPARE(notas[0].i(u"COD_CONCEPTO"), 2);
+    QCOMPARE(notas[0].i(u"COD_USUARIO"), 7);
     auto movs = rows("MovimientosStock");
     QCOMPARE(movs.size(), size_t(1));
-    QCOMPARE(movs[0]->i(u"COD_CONCEPTO"), 2);
-    QCOMPARE(movs[0]->d(u"CANTIDAD_UN"), dec("4"));
+    QCOMPARE(movs[0].i(u"COD_CONCEPTO"), 2);
+    QCOMPARE(movs[0].d(u"CANTIDAD_UN"), dec("4"));
     QCOMPARE(stock(1), dec("4.00"));
     QCOMPARE(stock(2), dec("0.00"));
   }
@@ -411,7 +411,7 @@ class RemitoMovStockTest : public QObject {
     QVERIFY(Procedures::call("ExaminarRemitosMovStock", *f.t));
     auto notas = rows("RemitosMovStock");
     QCOMPARE(notas.size(), size_t(1));
-    QCOMPARE(notas[0]->i(u"Cod_RemitoMovStk"), 2);
+    QCOMPARE(notas[0].i(u"Cod_RemitoMovStk"), 2);
   }
 
   // "Reproceso de Stock" from the frame: the stock of every article from its

@@ -23,6 +23,7 @@
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/StdDate.h"
 #include "support/FixedClock.h"
+#include "support/ReadBack.h"
 #include "support/Seed.h"
 #include "support/TestFolder.h"
 #include "ReportSupport.h"
@@ -88,13 +89,8 @@ void precio(Thread& t, int lista, int art, const char* p, const char* margen = "
 
 // Every row of a table by its first key, with its stored version.
 std::map<long long, std::pair<long long, QString>> versiones(const char* table) {
-  Thread v;
-  TableManager& m = v.access(QString::fromLatin1(table));
   std::map<long long, std::pair<long long, QString>> out;
-  if (m.Open() != 0) return out;
-  m.SetOrder(0);
-  while (m.Next() == 0) out[m.buffer().getInt(0)] = {m.buffer().version, m.buffer().getString(1)};
-  m.Close();
+  for (const Record& r : readback::rows(table)) out[r.getInt(0)] = {r.version, r.getString(1)};
   return out;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/runtime/Message.h"
 #include "platform/settings/IniFile.h"
 #include "platform/windows/ListBrowser.h"
+#include "support/ReadBack.h"
 #include "support/Seed.h"
 #include "support/TestFolder.h"
 #include "UiSupport.h"
@@ -52,10 +53,7 @@ inline void registerStandIns() {
 
 using seed::dec;
 
-// Messages shown, under the name the stock tests read them by.
-struct Shown : ui::Messages {
-  QStringList& texts = shown;
-};
+using Shown = ui::Messages;
 
 // One data folder per test, with the logged user 7 ("ana", password "Clave-1") at `level`.
 struct Folder {
@@ -85,25 +83,11 @@ struct Folder {
   }
 };
 
-// Every row of a table, read on a Thread of its own.
-inline std::vector<std::unique_ptr<Record>> rows(const char* table) {
-  Thread v;
-  TableManager& m = v.access(QString::fromLatin1(table));
-  std::vector<std::unique_ptr<Record>> out;
-  if (m.Open() != 0) return out;
-  m.SetOrder(0);
-  while (m.Next() == 0) {
-    auto r = std::make_unique<Record>(m.decl());
-    r->assignFrom(m.buffer());
-    out.push_back(std::move(r));
-  }
-  m.Close();
-  return out;
-}
+using readback::rows;
 
 inline Decimal stock(int article) {
-  for (auto& r : rows("Articulos"))
-    if (r->i(u"Cod_Articulo") == article) return r->d(u"Stock_Unidades");
+  for (const Record& r : rows("Articulos"))
+    if (r.i(u"Cod_Articulo") == article) return r.d(u"Stock_Unidades");
   return Decimal(-999);
 }
 

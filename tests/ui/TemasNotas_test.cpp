@@ -39,14 +39,9 @@ void texto(Thread& t, const char* descripcion, const QString& nota) {
 
 // The stored text of a free text, by description.
 QString notaDe(Thread& t, const char* descripcion) {
-  TableManager& m = t.access(u"Notas");
-  bool opened = !m.isOpen();
-  if (opened) m.Open();
   QString out;
-  m.SetOrder(0);
-  while (m.Next() == 0)
-    if (m.buffer().s(u"DESCRIPCION") == QString::fromUtf8(descripcion)) out = m.buffer().memo();
-  if (opened) m.Close();
+  for (const Record& r : readback::rows(t, "Notas"))
+    if (r.s(u"DESCRIPCION") == QString::fromUtf8(descripcion)) out = r.memo();
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/runtime/Message.h"
+#include "support/MessageLog.h"
 
 namespace ui {
 
@@ -168,20 +169,10 @@ T* find(QWidget* w, const char* name) {
 
 inline void click(QWidget* w, const char* name) { QTest::mouseClick(find<QAbstractButton>(w, name), Qt::LeftButton); }
 
-// Messages shown (text, caption), answered by `answers` in turn (else the default button).
-struct Messages {
-  QStringList shown, captions;
-  QList<long> answers;
-  Messages() {
-    talomir::setMessageHandler([this](const QString& text, const QString& caption, const QString&,
-                                      const QString& buttons, long def) {
-      shown << text;
-      captions << caption;
-      if (!answers.isEmpty()) return answers.takeFirst();
-      return talomir::defaultAnswer(buttons, def);
-    });
-  }
-  ~Messages() { talomir::setMessageHandler({}); }
+// Messages shown (text, caption), answered by `answers` in turn (else the default
+// button); the window tests read the texts as `shown`.
+struct Messages : talomir::testing::MessageLog {
+  QStringList& shown = texts;
 };
 
 }  // namespace ui

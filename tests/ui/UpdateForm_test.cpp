@@ -1,17 +1,12 @@
 #include "BrowseFixtures.h"
+#include "support/ReadBack.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
 using namespace fx;
 
 namespace {
-int brandCount(Thread& t) {
-  TableManager& m = t.access(u"Marcas");
-  m.SetOrder(0);
-  int n = 0;
-  while (m.Next() == 0) ++n;
-  return n;
-}
+long long brandCount(Thread& t) { return readback::rowCount(t, "Marcas"); }
 void click(QWidget* w, const char* name) { QTest::mouseClick(fx::find<QPushButton>(w, name), Qt::LeftButton); }
 }  // namespace
 

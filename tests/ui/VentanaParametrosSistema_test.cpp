@@ -18,6 +18,8 @@
 #include "platform/runtime/Message.h"
 #include "platform/settings/IniFile.h"
 #include "platform/windows/WindowController.h"
+#include "support/MessageLog.h"
+#include "support/ReadBack.h"
 #include "support/Seed.h"
 #include "support/TestFolder.h"
 
@@ -81,16 +83,7 @@ void typeInto(QLineEdit* e, const QString& text) {
   }
 }
 
-struct Messages {
-  QStringList shown;
-  Messages() {
-    setMessageHandler([this](const QString& text, const QString&, const QString&, const QString& buttons, long def) {
-      shown << text;
-      return defaultAnswer(buttons, def);
-    });
-  }
-  ~Messages() { setMessageHandler({}); }
-};
+using Messages = talomir::testing::MessageLog;
 
 QByteArray fileBytes(const QString& path) {
   QFile f(path);
@@ -116,11 +109,7 @@ class VentanaParametrosSistemaTest : public QObject {
   }
   QMap<int, int> baseMarks() {
     QMap<int, int> marks;
-    TableManager& m = t->access(u"ListasPrecios");
-    m.Open();
-    m.SetOrder(0);
-    while (m.Next() == 0) marks[int(m.buffer().i(u"Cod_Lista"))] = int(m.buffer().i(u"Lista_Base"));
-    m.Close();
+    for (const Record& r : readback::rows(*t, "ListasPrecios")) marks[int(r.i(u"Cod_Lista"))] = int(r.i(u"Lista_Base"));
     return marks;
   }
   bool run() { return Procedures::call("VentanaParametrosSistema", *t); }
@@ -244,7 +233,7 @@ class VentanaParametrosSistemaTest : public QObject {
       e->setText(text);
       QTest::mouseClick(find<QPushButton>(w, "OK"), Qt::LeftButton);
       QVERIFY(w->isVisible());
-      QCOMPARE(msgs.shown.value(0), message);
+      QCOMPARE(msgs.texts.value(0), message);
       QCOMPARE(w->focusWidget(), e);
       QTest::mouseClick(find<QPushButton>(w, "CANCEL"), Qt::LeftButton);
     });
@@ -306,7 +295,7 @@ class VentanaParametrosSistemaTest : public QObject {
       listaChoice = 4;
       QTest::mouseClick(find<QPushButton>(w, "OK"), Qt::LeftButton);
       QVERIFY(w->isVisible());
-      QCOMPARE(msgs.shown.value(0), QString("Sólo una Lista de Precios directa puede ser la Lista de Precios Base."));
+      QCOMPARE(msgs.texts.value(0), QString("Sólo una Lista de Precios directa puede ser la Lista de Precios Base."));
       listaChoice = 2;
       QTest::mouseClick(find<QPushButton>(w, "OK"), Qt::LeftButton);
       QVERIFY(!w->isVisible());
@@ -368,7 +357,7 @@ class VentanaParametrosSistemaTest : public QObject {
       typeInto(find<QLineEdit>(w, "GLO:COD_LISTA_BASE"), "3");
       QTest::mouseClick(find<QPushButton>(w, "OK"), Qt::LeftButton);
       QVERIFY(w->isVisible());
-      QVERIFY(msgs.shown.value(0).startsWith("No se pudo grabar la configuración del sistema."));
+      QVERIFY(msgs.texts.value(0).startsWith("No se pudo grabar la configuración del sistema."));
       QTest::mouseClick(find<QPushButton>(w, "CANCEL"), Qt::LeftButton);
     });
     QVERIFY(run());
