@@ -4,6 +4,7 @@
 #include "data/DataLayerFixture.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/store/Store.h"
+#include "support/Seed.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -167,15 +168,7 @@ struct Motor : ::testing::Test {
   // Another station's change to one field of a stored row.
   void otraEstacion(const char16_t* tabla, const char* clave, const std::function<void(Record&)>& busca,
                     const char16_t* campo, const char* valor) {
-    Thread otra;
-    TableManager& m = otra.access(tabla);
-    ASSERT_EQ(m.Open(), 0);
-    m.buffer().clear();
-    busca(m.buffer());
-    ASSERT_EQ(m.TryFetch(m.decl().keyIndex(QString::fromLatin1(clave))), 0);
-    m.buffer().set(campo, D(valor));
-    ASSERT_EQ(m.Update(), 0);
-    m.Close();
+    seed::changeElsewhere(QString::fromUtf16(tabla), clave, busca, [&](Record& r) { r.set(campo, D(valor)); });
   }
 };
 

@@ -49,6 +49,19 @@ void addArticle(Thread& t, long long code, const QString& desc, const char* cost
   addArticle(t, code, desc, [&](Record& r) { r.set(u"PrecioCosto", dec(cost)); });
 }
 
+void changeElsewhere(const QString& table, const char* keyName, const Fill& find, const Fill& change) {
+  Thread other;
+  TableManager& m = other.access(table);
+  if (m.Open() != 0) qFatal("seed: %s does not open", qPrintable(table));
+  m.buffer().clear();
+  find(m.buffer());
+  if (m.TryFetch(m.decl().keyIndex(QString::fromLatin1(keyName))) != 0)
+    qFatal("seed: no such row of %s", qPrintable(table));
+  change(m.buffer());
+  if (m.Update() != 0) qFatal("seed: a change to %s was not stored", qPrintable(table));
+  m.Close();
+}
+
 void addUser(Thread& t, int code, const QString& name, const QString& login, const QString& password, int level,
              int inactive) {
   addRow(t, QStringLiteral("Usuarios"), [&](Record& r) {

@@ -36,6 +36,11 @@ void addArticle(Thread& t, long long code, const QString& desc, const Fill& more
 // Article `code` with its description and cost.
 void addArticle(Thread& t, long long code, const QString& desc, const char* cost);
 
+// Another station's change to a stored row: on a thread of its own, the row
+// whose key `keyName` (such as "ART01") holds the values `find` sets gets the
+// values `change` sets.
+void changeElsewhere(const QString& table, const char* keyName, const Fill& find, const Fill& change);
+
 void addUser(Thread& t, int code, const QString& name, const QString& login, const QString& password, int level,
              int inactive = 0);
 

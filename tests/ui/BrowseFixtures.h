@@ -26,6 +26,7 @@ using namespace talomir;
 using ui::find;
 using ui::Messages;
 using ui::onModal;
+using ui::onModalOver;
 
 inline int formCalls = 0;
 inline bool descriptionRequired = false;

@@ -68,15 +68,7 @@ void valor(QWidget* w, const char* v) {
 // Another station's change to one field of a stored row.
 void otraEstacion(const char* table, const char* key, std::function<void(Record&)> find, const char16_t* field,
                   const char* value) {
-  Thread otra;
-  TableManager& m = otra.access(QString::fromLatin1(table));
-  QCOMPARE(m.Open(), 0);
-  m.buffer().clear();
-  find(m.buffer());
-  QCOMPARE(m.TryFetch(m.decl().keyIndex(QString::fromLatin1(key))), 0);
-  m.buffer().set(field, D(value));
-  QCOMPARE(m.Update(), 0);
-  m.Close();
+  seed::changeElsewhere(QString::fromLatin1(table), key, find, [&](Record& r) { r.set(field, D(value)); });
 }
 
 // Runs the editor on `t` with `act` on its window.

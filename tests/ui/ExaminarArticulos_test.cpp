@@ -58,18 +58,6 @@ QList<long long> codes(ListBrowser* b) {
 
 void click(QWidget* w, const char* name) { QTest::mouseClick(fx::find<QPushButton>(w, name), Qt::LeftButton); }
 
-// Runs `act` on the next modal window that is not `over`.
-void onModalOver(QWidget* over, std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [over, act] {
-    QTRY_VERIFY(QApplication::activeModalWidget() && QApplication::activeModalWidget() != over);
-    QWidget* w = QApplication::activeModalWidget();
-    QPointer<QWidget> guard(w);
-    act(w);
-    if (guard && guard->isVisible())
-      if (auto* d = qobject_cast<QDialog*>(guard.data())) d->done(QDialog::Rejected);
-  });
-}
-
 bool selectCode(ListBrowser* b, long long code) {
   b->home();
   for (int page = 0; page < 20; ++page) {

@@ -110,18 +110,6 @@ void chooseInLookup(QWidget* browse, int code) {
   click(browse, "SELECT");
 }
 
-// Runs `act` on the next modal window that is not `over` (the window that opens it).
-void onModalOver(QWidget* over, std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [over, act] {
-    QTRY_VERIFY(QApplication::activeModalWidget() && QApplication::activeModalWidget() != over);
-    QWidget* w = QApplication::activeModalWidget();
-    QPointer<QWidget> guard(w);
-    act(w);
-    if (guard && guard->isVisible())
-      if (auto* d = qobject_cast<QDialog*>(guard.data())) d->done(QDialog::Rejected);
-  });
-}
-
 QString counter() { return getIni("Articulos", "Codigo", "<none>", Globals::instance().ARCHIVO_PARAMETROS); }
 
 }  // namespace

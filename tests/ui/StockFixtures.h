@@ -72,14 +72,8 @@ struct Folder {
   }
   void articulo(int code, const char* desc, const char* cost) { seed::addArticle(*t, code, desc, cost); }
   void costo(int code, const char* cost) {
-    Thread v;
-    TableManager& m = v.access(u"Articulos");
-    m.Open();
-    m.buffer().set(u"Cod_Articulo", code);
-    if (m.TryFetch(0) != 0) qFatal("no article");
-    m.buffer().set(u"PrecioCosto", dec(cost));
-    if (m.Update() != 0) qFatal("cost not stored");
-    m.Close();
+    seed::changeElsewhere("Articulos", "ART01", [&](Record& r) { r.set(u"Cod_Articulo", code); },
+                          [&](Record& r) { r.set(u"PrecioCosto", dec(cost)); });
   }
 };
 

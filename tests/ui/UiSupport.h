@@ -160,6 +160,18 @@ inline void onModal(std::function<void(QWidget*)> act) {
   });
 }
 
+// Runs `act` on the next modal window that is not `over` (the window that opens it).
+inline void onModalOver(QWidget* over, std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [over, act] {
+    QTRY_VERIFY(QApplication::activeModalWidget() && QApplication::activeModalWidget() != over);
+    QWidget* w = QApplication::activeModalWidget();
+    QPointer<QWidget> guard(w);
+    act(w);
+    if (guard && guard->isVisible())
+      if (auto* d = qobject_cast<QDialog*>(guard.data())) d->done(QDialog::Rejected);
+  });
+}
+
 template <class T>
 T* find(QWidget* w, const char* name) {
   T* c = w->findChild<T*>(QString::fromUtf8(name));
