@@ -79,23 +79,23 @@ TEST_F(StoreFaults, ABusyFileFailsTheOpenWithANoticeAndOpensWritableOnceFree) {
     TableDecl d = itemsDecl(QString::fromLatin1(c.file));
     d.version = c.version;
     Station s(d);
-    shown.clear();
+    messages.clear();
     EXPECT_EQ(s.manager.Open(), ErrorReporter::Notify);
     EXPECT_FALSE(s.manager.isOpen());
     EXPECT_FALSE(s.manager.readOnly());
     EXPECT_TRUE(fatal.empty());
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, QStringLiteral("Error Carga Archivo"));
-    EXPECT_EQ(shown[0].second,
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.captions[0], QStringLiteral("Error Carga Archivo"));
+    EXPECT_EQ(messages.texts[0],
               QStringLiteral("Archivo %1 no pudo cargarse.  Error: El archivo aún esta retenido.").arg(c.file));
     EXPECT_EQ(s.manager.lastError(), store::Err::FileLocked);
 
     ASSERT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
-    shown.clear();
+    messages.clear();
     ASSERT_EQ(s.manager.Open(), 0);
     EXPECT_FALSE(s.manager.readOnly());
     EXPECT_EQ(insertItem(s.manager, "b", 2), 0);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(messages.texts.empty());
   }
 }
 
@@ -106,11 +106,11 @@ TEST_F(StoreFaults, OnlyARealWriteDenialFallsBackToReadOnly) {
   }
   store::setWriteDeniedForTest([](const QString& p) { return p.endsWith(QLatin1String("Items.tps")); });
   Station s(itemsDecl());
-  shown.clear();
+  messages.clear();
   ASSERT_EQ(s.manager.Open(), 0);
   EXPECT_TRUE(s.manager.readOnly());
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, QStringLiteral("Acceso Denegado"));
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_EQ(messages.captions[0], QStringLiteral("Acceso Denegado"));
   EXPECT_TRUE(fatal.empty());
 }
 
@@ -340,17 +340,17 @@ TEST_F(StoreFaults, AFullDiskIsNamedAndNothingIsHalfWritten) {
   const Case cases[] = {{0, false}, {600, false}, {4200, false}, {0, true}, {4096, true}, {8192, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.room << (c.dataOnly ? " in the data file" : ""));
-    shown.clear();
+    messages.clear();
     {
       FillingDisk disk(c.room, c.dataOnly);
       Station s(itemsDecl());
       ASSERT_EQ(s.manager.Open(), 0);
-      answers = {Button::No, Button::No, Button::No};  // "¿ Intentar nuevamente?": the disk stays full
+      messages.answers = {Button::No, Button::No, Button::No};  // "¿ Intentar nuevamente?": the disk stays full
       EXPECT_NE(insertItem(s.manager, "nuevo", 2), 0);
       EXPECT_EQ(s.manager.lastError(), store::Err::DiskFull);
       EXPECT_EQ(s.manager.lastErrorText(), QStringLiteral("No hay espacio en el disco"));
-      ASSERT_FALSE(shown.empty());
-      EXPECT_TRUE(shown.back().second.contains("No hay espacio en el disco")) << shown.back().second.toStdString();
+      ASSERT_FALSE(messages.texts.empty());
+      EXPECT_TRUE(messages.texts.back().contains("No hay espacio en el disco")) << messages.texts.back().toStdString();
       disk.makeRoom();
     }
     Station s(itemsDecl());
@@ -393,17 +393,17 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
 
   auto damaged = [&](const char* who) {
     SCOPED_TRACE(who);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, QStringLiteral("Error de Acceso"));
-    EXPECT_TRUE(shown[0].second.startsWith(QStringLiteral("Archivo (Items) no pudo ser abierto.")))
-        << shown[0].second.toStdString();
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.captions[0], QStringLiteral("Error de Acceso"));
+    EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Archivo (Items) no pudo ser abierto.")))
+        << messages.texts[0].toStdString();
     EXPECT_EQ(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
     writeProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString());
-    shown.clear();
+    messages.clear();
   };
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), 0);
-  shown.clear();
+  messages.clear();
   // A loop over the table.
   s.manager.SetOrder(0);
   int rows = 0, rc;
@@ -450,12 +450,12 @@ TEST_F(StoreFaults, AnEmptyDataFileIsDamagedAndOnlyAMissingOneIsCreated) {
     path = s.manager.filePath();
   }
   ASSERT_TRUE(QFile::resize(path, 0));
-  shown.clear();
+  messages.clear();
   Station s(itemsDecl());
   EXPECT_EQ(s.manager.Open(), ErrorReporter::Fatal);
   EXPECT_FALSE(s.manager.isOpen());
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, QStringLiteral("Error de Acceso"));
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_EQ(messages.captions[0], QStringLiteral("Error de Acceso"));
   EXPECT_EQ(QFileInfo(path).size(), 0);  // left as found, for the repair
   EXPECT_EQ(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
   EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*.nuevo-*")}), QStringList());

@@ -9,6 +9,7 @@
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/TableManager.h"
 #include "platform/upgrade/FileUpgrade.h"
+#include "support/MessageLog.h"
 #include "support/TestFolder.h"
 
 namespace talomir::testing {
@@ -53,21 +54,10 @@ class StoreTest : public ::testing::Test {
     fileupg::resetForTest();
     store::setDataFolder({});
     store::setWriteDeniedForTest({});
-    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
-                             long def) -> long {
-      shown.push_back({caption, text});
-      if (!answers.empty()) {
-        long a = answers.front();
-        answers.erase(answers.begin());
-        return a;
-      }
-      return defaultAnswer(buttons, def);
-    });
     errors().setFatalHandler([this](int id, const QString&) { fatal.push_back(id); });
     errors().clearLast();
   }
   void TearDown() override {
-    setMessageHandler({});
     errors().setFatalHandler({});
     store::setWriteDeniedForTest({});
   }
@@ -93,8 +83,7 @@ class StoreTest : public ::testing::Test {
   }
 
   TestFolder folder;
-  std::vector<std::pair<QString, QString>> shown;  // caption, text
-  std::vector<long> answers;
+  MessageLog messages;
   std::vector<int> fatal;
 };
 

@@ -17,12 +17,6 @@ using namespace talomir::testing;
 
 using StoreGaps = StoreTest;
 
-namespace {
-int count(std::vector<std::pair<QString, QString>>& shown, const QString& caption) {
-  return int(std::count_if(shown.begin(), shown.end(), [&](const auto& m) { return m.first == caption; }));
-}
-}  // namespace
-
 TEST_F(StoreGaps, ATransactionThatCannotStartInTwoSecondsShowsMessage24) {
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), 0);
@@ -34,7 +28,7 @@ TEST_F(StoreGaps, ATransactionThatCannotStartInTwoSecondsShowsMessage24) {
   registerCollation(other);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Items SET Grupo=2", nullptr, nullptr, nullptr), SQLITE_OK);
 
-  shown.clear();
+  messages.clear();
   Transaction tx(s.session);
   QElapsedTimer waited;
   waited.start();
@@ -42,9 +36,9 @@ TEST_F(StoreGaps, ATransactionThatCannotStartInTwoSecondsShowsMessage24) {
   EXPECT_GE(waited.elapsed(), 1500);  // it waited for the lock...
   EXPECT_LT(waited.elapsed(), 4500);  // ...two seconds, not the store's longer lock wait
   EXPECT_FALSE(tx.active());
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, QStringLiteral("Transacción Cancelada"));
-  EXPECT_EQ(shown[0].second,
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_EQ(messages.captions[0], QStringLiteral("Transacción Cancelada"));
+  EXPECT_EQ(messages.texts[0],
             QStringLiteral("Error: (El archivo aún esta retenido) al intentar enmarcar una transacción sobre tabla Items."));
   EXPECT_FALSE(s.session.inTransaction());
 
@@ -78,14 +72,14 @@ TEST_F(StoreGaps, AutoNumberingThatKeepsFailingAsks35AndNoAbandonsTheInsert) {
   ASSERT_EQ(m.Open(), 0);
   ASSERT_EQ(insertItem(m, "primero", 1, "X1"), 0);
 
-  shown.clear();
-  answers = {Button::Yes, Button::No};  // try three more times, then give up
+  messages.clear();
+  messages.answers = {Button::Yes, Button::No};  // try three more times, then give up
   EXPECT_EQ(m.PrimeRecord(), ErrorReporter::Notify);
-  EXPECT_EQ(count(shown, "Error AutoNumeración"), 2);
-  ASSERT_FALSE(shown.empty());
-  EXPECT_TRUE(shown[0].second.startsWith("Los intentos para numerar automaticamente han fallado. Error: "));
-  EXPECT_TRUE(shown[0].second.contains(QStringLiteral("(Código Externo)"))) << shown[0].second.toStdString();
-  EXPECT_TRUE(shown[0].second.endsWith("¿ Intentar nuevamente?"));
+  EXPECT_EQ(messages.captions.count("Error AutoNumeración"), 2);
+  ASSERT_FALSE(messages.texts.empty());
+  EXPECT_TRUE(messages.texts[0].startsWith("Los intentos para numerar automaticamente han fallado. Error: "));
+  EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("(Código Externo)"))) << messages.texts[0].toStdString();
+  EXPECT_TRUE(messages.texts[0].endsWith("¿ Intentar nuevamente?"));
   EXPECT_EQ(m.reservedPosition(), 0);
 
   // Nothing was left behind: the one saved row only.
@@ -117,10 +111,10 @@ TEST_F(StoreGaps, AFileLeftLockedByAStoppedProcessOpensAfterRecovery) {
   ASSERT_TRUE(QFile::exists(folder.file("Items.tps-journal")));
 
   Station s(itemsDecl());
-  shown.clear();
+  messages.clear();
   ASSERT_EQ(s.manager.Open(), 0);
   EXPECT_FALSE(s.manager.readOnly());
-  EXPECT_TRUE(shown.empty());  // no "Acceso Denegado", nothing fatal
+  EXPECT_TRUE(messages.texts.empty());  // no "Acceso Denegado", nothing fatal
   EXPECT_TRUE(fatal.empty());
   s.manager.SetOrder(0);
   std::vector<QString> rows;

@@ -222,7 +222,7 @@ TEST_F(StoreViews, RelationsRestrictDeletesAndCascadeChangesInOneTransaction) {
 
   gb.set(u"Grupo", 1);
   ASSERT_EQ(gm.TryFetch(0), 0);
-  shown.clear();
+  messages.clear();
   EXPECT_EQ(gr.Delete(false), 5);
   ASSERT_EQ(errors().lastMessageId(), 33);
   EXPECT_EQ(errors().lastText(),
@@ -244,7 +244,7 @@ TEST_F(StoreViews, RelationsRestrictDeletesAndCascadeChangesInOneTransaction) {
   gb.clear();
   gb.set(u"Grupo", 9);
   ASSERT_EQ(gm.Insert(), 0);
-  answers = {Button::No};
+  messages.answers = {Button::No};
   EXPECT_EQ(gr.Delete(true), 4);
   EXPECT_EQ(gr.Delete(true), 0);
   gb.set(u"Grupo", 9);

@@ -98,11 +98,11 @@ TEST_F(StoreFiles, UniqueKeysIgnoreBlankValuesAndNameTheKeyOnDuplicates) {
   ASSERT_EQ(insertItem(s.manager, "a", 1), 0);
   ASSERT_EQ(insertItem(s.manager, "b", 1), 0);  // blank Codigo twice: allowed
   ASSERT_EQ(insertItem(s.manager, "c", 1, "X1"), 0);
-  shown.clear();
+  messages.clear();
   EXPECT_EQ(insertItem(s.manager, "d", 1, "x1 "), 5);  // same under the collation
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back().first, QStringLiteral("Error Clave Duplicada"));
-  EXPECT_EQ(shown.back().second,
+  ASSERT_FALSE(messages.texts.empty());
+  EXPECT_EQ(messages.captions.back(), QStringLiteral("Error Clave Duplicada"));
+  EXPECT_EQ(messages.texts.back(),
             QStringLiteral("Agregar este registro crea una clave duplicada para la clave: Código Externo"));
   // The refused insert left no row (its number is free again).
   s.manager.CancelAutoIncrement();
@@ -165,14 +165,14 @@ TEST_F(StoreFiles, ReadOnlyFallbackWhenTheFileCannotBeWritten) {
   { Station s(itemsDecl()); ASSERT_EQ(s.manager.Open(), 0); ASSERT_EQ(insertItem(s.manager, "a", 1), 0); }
   store::setWriteDeniedForTest([](const QString& p) { return p.endsWith("Items.tps"); });
   Station s(itemsDecl());
-  shown.clear();
+  messages.clear();
   ASSERT_EQ(s.manager.Open(), 0);
   EXPECT_TRUE(s.manager.readOnly());
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, QStringLiteral("Acceso Denegado"));
-  EXPECT_EQ(shown[0].second, QStringLiteral("No pudo obtener acceso de escritura en Tabla Items"));
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_EQ(messages.captions[0], QStringLiteral("Acceso Denegado"));
+  EXPECT_EQ(messages.texts[0], QStringLiteral("No pudo obtener acceso de escritura en Tabla Items"));
   EXPECT_EQ(names(s.manager, 1), std::vector<QString>{"a"});
-  answers = {Button::No};  // "¿ Intentar nuevamente?" of the numbering
+  messages.answers = {Button::No};  // "¿ Intentar nuevamente?" of the numbering
   EXPECT_NE(insertItem(s.manager, "b", 1), 0);
   EXPECT_EQ(errors().lastMessageId(), 4);
   EXPECT_TRUE(fatal.empty());
@@ -188,10 +188,10 @@ TEST_F(StoreFiles, AWriteOverAChangeOfAnotherStationIsRefusedAndShowsTheirs) {
   a.buffer.set(u"Nombre", "de A");
   ASSERT_EQ(a.manager.Update(), 0);
   b.buffer.set(u"Nombre", "de B");
-  shown.clear();
+  messages.clear();
   EXPECT_EQ(b.manager.Update(), 5);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].first, QStringLiteral("Registro no Actualizado"));
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_EQ(messages.captions[0], QStringLiteral("Registro no Actualizado"));
   EXPECT_EQ(b.buffer.s(u"Nombre"), "de A");  // refreshed
   EXPECT_EQ(b.manager.Update(), 0);          // now based on the current row
   // A's buffer is untouched by B.
@@ -259,9 +259,9 @@ TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
     }
   }
   Station s(itemsDecl());
-  shown.clear();
+  messages.clear();
   ASSERT_EQ(s.manager.Open(), 0);
-  EXPECT_TRUE(shown.empty());  // silently
+  EXPECT_TRUE(messages.texts.empty());  // silently
   s.manager.SetOrder(0);
   ASSERT_EQ(s.manager.Next(), 0);
   EXPECT_EQ(s.buffer.i(u"Cod"), 1);

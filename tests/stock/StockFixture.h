@@ -14,6 +14,7 @@
 #include "stock/ProcesoStock.h"
 #include "stock/ReprocesoGeneralStock.h"
 #include "stock/StockPosting.h"
+#include "support/MessageLog.h"
 #include "support/ReadBack.h"
 #include "support/Seed.h"
 #include "support/TestFolder.h"
@@ -31,18 +32,12 @@ class StockTest : public ::testing::Test {
     Globals::instance().reset();
     Globals::instance().COD_USUARIO_LOGUEADO = 7;
     Globals::instance().NIVEL_ACCESO_USUARIO = 9;
-    setMessageHandler([this](const QString& text, const QString& caption, const QString&, const QString& buttons,
-                             long def) -> long {
-      shown.push_back({caption, text});
-      return defaultAnswer(buttons, def);
-    });
     ErrorReporter::shared().setFatalHandler([this](int id, const QString&) { fatal.push_back(id); });
     thread = std::make_unique<Thread>();
     seed::seedConcepts();
   }
   void TearDown() override {
     thread.reset();
-    setMessageHandler({});
     ErrorReporter::shared().setFatalHandler({});
     setAvisoProcesando({});
     StockPosting::setPuntoControl({});
@@ -141,7 +136,7 @@ class StockTest : public ::testing::Test {
 
   TestFolder folder;
   std::unique_ptr<Thread> thread;
-  std::vector<std::pair<QString, QString>> shown;  // caption, text
+  MessageLog messages;
   std::vector<int> fatal;
 };
 

@@ -59,7 +59,7 @@ TEST_F(StockTest, LineRoadInNumbers) {
   EXPECT_EQ(contar("DetalleRemitoMovStock"), 1);
   EXPECT_EQ(contar("MovimientosStock"), 1);
   EXPECT_EQ(stock(art), dec("10"));
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(StockTest, MovingALineToAnotherArticleRecomputesBoth) {
@@ -108,12 +108,12 @@ TEST_F(StockTest, RefusedLinesStoreNothing) {
   unsigned long art = articulo("Perno", "1");
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    shown.clear();
+    messages.clear();
     Linea l = nuevaLinea(remito(c.concepto, c.cerrado), art, c.cantidad);
     EXPECT_FALSE(l.r.ok);
     EXPECT_TRUE(l.r.mensaje.contains(QString::fromUtf8(c.texto))) << l.r.mensaje.toStdString();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].second, l.r.mensaje);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts[0], l.r.mensaje);
     EXPECT_EQ(contar("DetalleRemitoMovStock"), 0);
     EXPECT_EQ(contar("MovimientosStock"), 0);
     EXPECT_EQ(stock(art), dec("0"));
@@ -139,7 +139,7 @@ TEST_F(StockTest, ClosedNoteRefusesChangeAndDelete) {
   EXPECT_FALSE(grabar().ok);
   leerLinea(l.posicion);
   EXPECT_FALSE(borrar().ok);
-  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(messages.texts.size(), 2);
   EXPECT_EQ(contar("DetalleRemitoMovStock"), 1);
   EXPECT_EQ(fila("MovimientosStock", "COD_ARTICULO", (long long)art).d(u"CANTIDAD_UN"), dec("8"));
   EXPECT_EQ(stock(art), dec("8"));
@@ -222,7 +222,7 @@ TEST_F(StockTest, ProcesoAndReprocesoAgree) {
     EXPECT_EQ(devolucion(e.art), dec(e.devoluciones)) << e.art;
   }
   EXPECT_EQ(stock(sinMovimientos), dec("0"));
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(messages.texts.empty());
 }
 
 // A failing general recomputation changes nothing and says so.
@@ -234,18 +234,18 @@ TEST_F(StockTest, ReprocesoFailuresAreReportedAndRolledBack) {
   ResultadoStock r = ReprocesoGeneralStock(*thread);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.mensaje.contains(u"excede el máximo")) << r.mensaje.toStdString();
-  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(messages.texts.size(), 1);
   EXPECT_EQ(stock(art), dec("3"));
   EXPECT_FALSE(ProcesoStock(*thread, art).ok);
   EXPECT_EQ(stock(art), dec("3"));
 
-  shown.clear();
+  messages.clear();
   QLockFile otraEjecucion(folder.file(QStringLiteral("ReprocesoStock.lck")));
   ASSERT_TRUE(otraEjecucion.tryLock(0));
   r = ReprocesoGeneralStock(*thread, false);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.mensaje.contains(u"ya se está ejecutando"));
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(StockTest, StockWriteLeavesAFormsRecordWritable) {
