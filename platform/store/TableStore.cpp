@@ -57,11 +57,8 @@ int TableStore::fail(Connection* c, int rc) {
   const Sql& q = sql(h.schema);                                \
   (void)q
 
-int TableStore::read(long long position, Record& out) {
-  TS_HANDLE;
-  Stmt s = h.conn->prepare(q.select + QStringLiteral(" WHERE \"_pos\"=?1 AND \"_res\"=0"));
-  if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
-  s.bind(1, position);
+// The row a single-row statement yields, or "Registro no encontrado".
+int TableStore::readOne(Stmt& s, Connection* c, Record& out) {
   int rc = s.step();
   if (rc == SQLITE_ROW) {
     readRow(s, out);
@@ -71,7 +68,15 @@ int TableStore::read(long long position, Record& out) {
     lastError_ = QStringLiteral("Registro no encontrado");
     return Err::NoRecord;
   }
-  return fail(h.conn, rc);
+  return fail(c, rc);
+}
+
+int TableStore::read(long long position, Record& out) {
+  TS_HANDLE;
+  Stmt s = h.conn->prepare(q.select + QStringLiteral(" WHERE \"_pos\"=?1 AND \"_res\"=0"));
+  if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
+  s.bind(1, position);
+  return readOne(s, h.conn, out);
 }
 
 int TableStore::fetch(int key, const Record& values, Record& out) {
@@ -92,16 +97,7 @@ int TableStore::fetch(int key, const Record& values, Record& out) {
   if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
   int i = 0;
   for (const KeyPart& p : k.parts) s.bindField(++i, values, decl_->fieldIndex(p.field));
-  int rc = s.step();
-  if (rc == SQLITE_ROW) {
-    readRow(s, out);
-    return Err::Ok;
-  }
-  if (rc == SQLITE_DONE) {
-    lastError_ = QStringLiteral("Registro no encontrado");
-    return Err::NoRecord;
-  }
-  return fail(h.conn, rc);
+  return readOne(s, h.conn, out);
 }
 
 int TableStore::findDuplicate(StoreSession::Handle& h, const Record& r) {

@@ -78,6 +78,7 @@ class TableStore {
   };
   Sql& sql(const QString& schema);
   void readRow(Stmt& s, Record& out) const;
+  int readOne(Stmt& s, Connection* c, Record& out);
   const QString& updateSql(Sql& q, const QByteArray& written) const;
   int bindAll(Stmt& s, const Record& r, int first) const;  // binds fields and memo, returns next index
   int fail(Connection* c, int rc);
