@@ -211,7 +211,7 @@ ResultadoGrabacion MotorPrecios::GrabaFilas(int lista, ModoPrecios modo, const Q
 int MotorPrecios::GrabaPrecioYArticulo(TableManager& pre, const std::function<int()>& graba, QString* error) {
   if (!EsListaDelArticulo(pre.buffer().i(u"COD_LISTA"))) return graba();
   TableManager& art = thread_.access(u"Articulos");
-  if (art.Open() != TableResult::Ok) return ErrorReporter::Notify;
+  if (art.Open() != TableResult::Ok) return TableResult::Failed;
   int rc;
   {
     ErrorReporter::Deferral later;  // notices after the rollback or commit
@@ -221,7 +221,7 @@ int MotorPrecios::GrabaPrecioYArticulo(TableManager& pre, const std::function<in
     if (rc == TableResult::Ok) rc = CopiaAlArticulo(pre.buffer(), false, error);
     if (rc == TableResult::Ok && tx.commit() != store::Err::Ok) {
       if (error) *error = QStringLiteral("No se pudo grabar el precio: %1").arg(tx.errorText());
-      rc = ErrorReporter::Notify;
+      rc = TableResult::Failed;
     }
   }
   art.Close();
@@ -231,7 +231,7 @@ int MotorPrecios::GrabaPrecioYArticulo(TableManager& pre, const std::function<in
 int MotorPrecios::CopiaAlArticulo(const Record& precio, bool avisa, QString* error) {
   if (!EsListaDelArticulo(precio.i(u"COD_LISTA"))) return TableResult::Ok;
   TableManager& art = thread_.access(u"Articulos");
-  if (art.Open() != TableResult::Ok) return ErrorReporter::Notify;
+  if (art.Open() != TableResult::Ok) return TableResult::Failed;
   Record& a = art.buffer();
   a.clear();
   a.set(u"Cod_Articulo", precio.i(u"Cod_Articulo"));

@@ -147,12 +147,12 @@ class MotorPrecios {
 
   // The write of the price row in `pre`'s buffer by `graba` (the form's own save)
   // and, for a row of list 1, of the article's own price, in one transaction:
-  // both or neither. 0 when written; else the failure, with `error` the text to
+  // both or neither. TableResult::Ok when written; else the failure, with `error` the text to
   // show when the data layer has not shown it.
   int GrabaPrecioYArticulo(TableManager& pre, const std::function<int()>& graba, QString* error);
 
   // ART:PrecioVenta := the price of `precio` when it is a row of list 1 and its
-  // article exists; 0 when written or nothing to do. `avisa`: a failed write is
+  // article exists; TableResult::Ok when written or nothing to do. `avisa`: a failed write is
   // shown by the data layer; else its text goes to `error`.
   int CopiaAlArticulo(const Record& precio, bool avisa, QString* error = nullptr);
 
