@@ -20,6 +20,7 @@
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/TableManager.h"
 #include "platform/tables/Transaction.h"
+#include "platform/zip/ZipArchive.h"
 
 namespace talomir {
 
@@ -120,7 +121,12 @@ QString ArchivoTemporalEdicionPrecios(int today, int counter) {
   auto& dir = carpetaTemporal();
   QString temp = expandEnvironmentStrings("%TEMP%").trimmed();
   if (temp.isEmpty() || !QFileInfo(temp).isDir()) temp = QDir::tempPath();
-  dir = std::make_unique<QTemporaryDir>(QDir(temp).filePath("talomir-XXXXXX"));
+  // The folder carries this run's tag, so a later start removes what a killed run left.
+  const QString prefijo = QStringLiteral("talomir-");
+  const QDir carpeta(temp);
+  for (const QString& name : carpeta.entryList({prefijo + QStringLiteral("~*")}, QDir::Dirs | QDir::Hidden))
+    if (zip::workOfStoppedProgram(name)) QDir(carpeta.filePath(name)).removeRecursively();
+  dir = std::make_unique<QTemporaryDir>(carpeta.filePath(prefijo + zip::workTag() + QStringLiteral("XXXXXX")));
   if (!dir->isValid()) dir = std::make_unique<QTemporaryDir>();
   QString name = QStringLiteral("TalmoTmpELPr%1%2.tps").arg(today).arg(counter, 6, 10, QLatin1Char('0'));
   return QDir(dir->path()).filePath(name);
@@ -168,6 +174,8 @@ bool SiembraTabla(const QString& label, int rows, const std::function<void(int r
 void InicializaVariablesGlobales() {
   Globals& g = Globals::instance();
   if (g.ARCHIVO_PARAMETROS.isEmpty()) PreparaArchivoParametros();
+  // Before anything reads it or writes the run counter back into it.
+  checkDamagedIni(g.ARCHIVO_PARAMETROS);
 
   if (!ExisteArchivoDatos("CatIVA.TPS")) AltaCategoriasIVA();
   if (!ExisteArchivoDatos("ConMStk.tps")) AltaConcMovStock();

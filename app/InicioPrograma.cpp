@@ -1,6 +1,8 @@
 #include "app/InicioPrograma.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
 #include <QTextStream>
@@ -12,6 +14,7 @@
 #include "data/Thread.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Profile.h"
+#include "platform/store/FileNames.h"
 #include "platform/store/Maintenance.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/tables/ErrorReporter.h"
@@ -99,6 +102,7 @@ void InicioPrograma::StartUp() {
   // here on, so even the maintenance window of step 9 speaks Spanish.
   if (qApp) QApplication::setWindowIcon(QIcon(QStringLiteral("sistema.ico")));
   installEvoMessage();
+  checkDamagedIni(settings_->fileName());
   // 7-8: the upgrade library and the tables.
   fileupg::ds_PassHandleForUpgrading();
   registerTables();
@@ -145,6 +149,12 @@ void InicioPrograma::registerTables() {
 void InicioPrograma::checkBadFile() {
   const QString bad = getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString());
   if (bad.trimmed().isEmpty()) return;
+  // The entry is kept in the profile, but names a file of the folder it was met in:
+  // a start in another data folder leaves it for a start in that one.
+  const QFileInfo file(bad.trimmed());
+  const QString datos = store::dataFolder().isEmpty() ? QDir::currentPath() : store::dataFolder();
+  if (file.isAbsolute() && QFileInfo(file.absolutePath()).canonicalFilePath() != QFileInfo(datos).canonicalFilePath())
+    return;
   // The maintenance window clears the entry; the start-up goes on whatever it did.
   Procedures::call(QStringLiteral("RuntimeFileManager"), *mainThread_);
 }

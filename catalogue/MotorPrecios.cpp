@@ -165,6 +165,11 @@ ResultadoGrabacion MotorPrecios::GrabaFilas(int lista, ModoPrecios modo, const Q
       continue;
     }
     if (!g.conflictos.isEmpty()) continue;  // nothing is written in this pass: only the conflicts are gathered
+    // The margin stored beside the price is over the cost stored with it: a cost
+    // another station wrote since loading (this mode writes none) makes it anew.
+    const Decimal margen = !nuevoCosto && articulo && a.d(u"PrecioCosto") != cargado.costo
+                               ? MargenDePrecio(precio, a.d(u"PrecioCosto"))
+                               : f.cifras.margen;
     if (nuevoPrecio) {
       if (precio.isZero()) {
         // A price set to 0 takes the article out of the list; the article stays.
@@ -180,14 +185,14 @@ ResultadoGrabacion MotorPrecios::GrabaFilas(int lista, ModoPrecios modo, const Q
         }
         p.set(u"COD_LISTA", lista);
         p.set(u"Cod_Articulo", f.codigo);
-        p.set(u"MARGEN", f.cifras.margen);
+        p.set(u"MARGEN", margen);
         p.set(u"PrecioVenta", precio);
         p.set(u"Fecha_Ultima_Actualizacion", hoy);
         p.set(u"DctoMaximo", Decimal(0));
         p.set(u"PRECIOVENTAANTERIOR", Decimal(0));
         if (pre.TryInsert() != TableResult::Ok) falla(QStringLiteral("No se pudo agregar el precio"), pre);
       } else {
-        p.set(u"MARGEN", f.cifras.margen);
+        p.set(u"MARGEN", margen);
         p.set(u"PRECIOVENTAANTERIOR", p.d(u"PrecioVenta"));
         p.set(u"PrecioVenta", precio);
         p.set(u"Fecha_Ultima_Actualizacion", hoy);

@@ -1,11 +1,14 @@
 #include "platform/settings/IniFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Message.h"
 #include "platform/settings/Profile.h"
 
 namespace talomir {
@@ -195,6 +198,53 @@ QStringList IniFile::keys(const QString& section) const {
   return out;
 }
 
+// Longer than any path or name the program keeps in a settings file.
+constexpr qsizetype kLineaMaxima = 4096;
+
+bool IniFile::isDamaged(const QString& line) const {
+  if (line.size() > kLineaMaxima) return true;
+  for (QChar c : line) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0) || u == 0xFFFD) return true;
+  }
+  return false;
+}
+
+QStringList IniFile::damaged() const {
+  QStringList out;
+  QString section;
+  for (qsizetype i = 0; i < lines_.size(); ++i) {
+    const QString& line = lines_[i];
+    if (!isDamaged(line)) {
+      if (auto name = sectionName(line)) section = name->toString();
+      continue;
+    }
+    // The key, when what stands before '=' is a plain name.
+    const auto key = keyName(line);
+    const bool named = key && !key->isEmpty() && key->size() <= 64 && !isDamaged(key->toString());
+    QString what = named ? (section.isEmpty() ? QString() : u'[' + section + QStringLiteral("] ")) + key->toString()
+                         : QStringLiteral("línea %1").arg(i + 1);
+    if (!out.contains(what)) out << what;
+  }
+  return out;
+}
+
+QString IniFile::keepDamagedAndClean() {
+  if (!readable_) return {};
+  const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString copy = path_ + QStringLiteral(".danado-") + stamp;
+  for (int n = 2; QFileInfo::exists(copy); ++n) copy = path_ + QStringLiteral(".danado-%1-%2").arg(stamp).arg(n);
+  if (!QFile::copy(path_, copy)) return {};
+  const QStringList before = lines_;
+  lines_.removeIf([this](const QString& line) { return isDamaged(line); });
+  if (!save()) {
+    lines_ = before;
+    QFile::remove(copy);
+    return {};
+  }
+  return copy;
+}
+
 bool IniFile::save() {
   QSaveFile file(path_);
   file.setDirectWriteFallback(false);
@@ -218,6 +268,28 @@ QString resolveIniPath(const QString& file) {
       if (same(entry, base)) return dir.absoluteFilePath(entry);
   }
   return dir.absoluteFilePath(base);
+}
+
+bool checkDamagedIni(const QString& path) {
+  IniFile ini(path);
+  const QStringList damaged = ini.damaged();
+  if (damaged.isEmpty()) return false;
+  constexpr int kNombrados = 10;
+  QString what = damaged.mid(0, kNombrados).join(QStringLiteral(", "));
+  if (damaged.size() > kNombrados) what += QStringLiteral(" y %1 más").arg(damaged.size() - kNombrados);
+  const QString name = QFileInfo(path).fileName();
+  const QString copy = ini.keepDamagedAndClean();
+  const QString text =
+      copy.isEmpty()
+          ? QStringLiteral("El archivo de configuración \"%1\" está dañado: no se pudo leer %2.|"
+                           "Tampoco se pudo guardar una copia ni escribirlo de nuevo; revise la carpeta \"%3\".")
+                .arg(name, what, QFileInfo(path).absolutePath())
+          : QStringLiteral("El archivo de configuración \"%1\" estaba dañado: no se pudo leer %2.|"
+                           "Se guardó tal como estaba en \"%3\" y se escribió de nuevo sin eso; "
+                           "esos valores toman su valor inicial: revíselos.")
+                .arg(name, what, QFileInfo(copy).fileName());
+  Message(text, QStringLiteral("Archivo de configuración dañado"), Icon::Exclamation, Button::Ok);
+  return true;
 }
 
 QString getIni(const QString& section, const QString& key, const QString& defaultValue, const QString& file) {

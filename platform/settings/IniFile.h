@@ -30,11 +30,21 @@ class IniFile {
   QStringList sections() const;
   QStringList keys(const QString& section) const;
 
+  // Lines no settings file holds (bytes of another kind of file, a line far longer
+  // than any setting), named "[Section] Key" where that much can be read, else by
+  // their line number. Empty for a sound file.
+  QStringList damaged() const;
+  // Keeps the file as it is beside it, "<name>.danado-<date-time>", and writes it
+  // again without the damaged lines. Answers the kept copy's path; empty when the
+  // copy or the new file could not be written (then the file stays as it was).
+  QString keepDamagedAndClean();
+
  private:
   struct Range { qsizetype header = -1, end = -1; };
   Range findSection(const QString& section) const;
   qsizetype findKey(const Range& range, const QString& key) const;
   bool save();
+  bool isDamaged(const QString& line) const;
 
   QString path_;
   QStringList lines_;
@@ -47,6 +57,11 @@ class IniFile {
 // used as it is, with '\' taken as a folder separator. The last part matches an
 // existing file of the folder without regard to case ("win.ini" finds WIN.INI).
 QString resolveIniPath(const QString& file);
+
+// At start, before a settings file is read: a damaged one is kept beside, written
+// again without what could not be read (those settings take their defaults), and
+// the user is told once which file and which settings. True when it was damaged.
+bool checkDamagedIni(const QString& path);
 
 // The runtime's GETINI / PUTINI over resolveIniPath(file).
 QString getIni(const QString& section, const QString& key, const QString& defaultValue = {},

@@ -3,7 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QProcess>
 #include <QSysInfo>
@@ -82,16 +86,65 @@ TEST(InicioPrograma, RegistersEveryTableWithItsVersionAndMemo) {
   EXPECT_EQ(Globals::instance().FontSizeSetting, -1);
 }
 
+// The entry names the file of the data folder it was met in: a start in another
+// folder does not ask about it, and keeps it for that folder.
 TEST(InicioPrograma, BadFileEntryOpensTheMaintenanceWindowFirst) {
-  for (bool bad : {false, true}) {
+  enum Donde { Ninguno, SoloNombre, EstaCarpeta, OtraCarpeta };
+  for (Donde donde : {Ninguno, SoloNombre, EstaCarpeta, OtraCarpeta}) {
     TestFolder folder;
+    QTemporaryDir otra;
     int calls = 0;
     Procedures::addProcess("RuntimeFileManager", [&](Thread&) { ++calls; });
-    if (bad) writeProfileString(fileupg::ds_AppName(), "BadFile", "Artics.tps");
+    const QString entry = donde == SoloNombre    ? QStringLiteral("Artics.tps")
+                          : donde == EstaCarpeta ? folder.file("Artics.tps")
+                          : donde == OtraCarpeta ? QDir(otra.path()).filePath("Artics.tps")
+                                                 : QString();
+    if (donde != Ninguno) writeProfileString(fileupg::ds_AppName(), "BadFile", entry);
     StartAndStop run;
     run({});
-    EXPECT_EQ(calls, bad ? 1 : 0);
+    EXPECT_EQ(calls, donde == Ninguno || donde == OtraCarpeta ? 0 : 1) << entry.toStdString();
+    if (donde == OtraCarpeta) {
+      EXPECT_EQ(getProfileString(fileupg::ds_AppName(), "BadFile", {}), entry);
+    }
   }
+}
+
+// A damaged TALOMIR.INI is told once at start, in the message window, kept beside
+// as it was and written again without the junk; what could be read stays.
+TEST(InicioPrograma, DamagedSettingsFileIsToldOnceAndWrittenClean) {
+  TestFolder folder;
+  const QString path = resolveIniPath("TALOMIR.INI");
+  const QByteArray damaged = "[AnyFont]\nFontName=Liberation Sans\n\x01\x7f\xff\xfeJUNK\x02\n[QBE-ExaminarArticulos]\nxpos=" +
+                             QByteArray(200000, '9') + "\n";
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(damaged);
+  f.close();
+  // Every message window that opens is read and answered with Enter, as a person would.
+  QStringList shown;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return;
+    QString text;
+    for (const QLabel* l : w->findChildren<QLabel*>()) text += l->text() + u'\n';
+    shown << text;
+    QTest::keyClick(w, Qt::Key_Return);
+  });
+  answer.start(20);
+  for (int start = 0; start < 2; ++start) StartAndStop{}({});
+  answer.stop();
+  ASSERT_EQ(shown.size(), 1) << shown.join("---").toStdString();
+  EXPECT_TRUE(shown[0].contains("TALOMIR.INI")) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains("[QBE-ExaminarArticulos] xpos")) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains(QString::fromUtf8("línea 3"))) << shown[0].toStdString();
+  const QStringList kept = QDir(QFileInfo(path).absolutePath()).entryList({"TALOMIR.INI.danado-*"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  QFile copy(QFileInfo(path).dir().filePath(kept[0]));
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), damaged);
+  EXPECT_EQ(getIni("AnyFont", "FontName", {}, path), "Liberation Sans");
+  EXPECT_EQ(getIni("QBE-ExaminarArticulos", "xpos", "<ninguno>", path), "<ninguno>");
 }
 
 // The start removes what a backup or repair stopped half-way left: partial

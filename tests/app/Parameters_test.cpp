@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSysInfo>
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
 #include "support/FixedClock.h"
+#include "support/MessageLog.h"
 #include "support/ReadBack.h"
 #include "support/TestFolder.h"
 
@@ -187,6 +191,62 @@ TEST_F(Parameters, PriceEditorFileLivesInAPrivateFolderOfTheRun) {
   EXPECT_EQ(QFile::permissions(info.absolutePath()) & (QFile::ReadOther | QFile::WriteOther), 0);
   LiberaCarpetaTemporal();
   EXPECT_FALSE(QFileInfo::exists(info.absolutePath()));
+}
+
+// A damaged morvek.ini is told once, kept beside as it was, and written again
+// with what could be read: never the junk re-encoded.
+TEST_F(Parameters, DamagedSettingsAreToldOnceKeptBesideAndWrittenClean) {
+  const QByteArray damaged =
+      QByteArrayLiteral("[Usuario]\nUsuario=Ferreteria Lopez\n\x00\x03\x81\x90junk\x1b\n[Articulos]\nCodigo=") +
+      QByteArray(200000, '7') + "\nMargen=12.5\n";
+  QFile f(ini());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(damaged);
+  f.close();
+  talomir::testing::MessageLog log;
+  start();
+  start();
+  ASSERT_EQ(log.texts.size(), 1) << log.texts.join("---").toStdString();
+  EXPECT_TRUE(log.texts[0].contains("morvek.ini")) << log.texts[0].toStdString();
+  EXPECT_TRUE(log.texts[0].contains("[Articulos] Codigo")) << log.texts[0].toStdString();
+  EXPECT_TRUE(log.texts[0].contains(QString::fromUtf8("línea 3"))) << log.texts[0].toStdString();
+  const QString copy = ini() + ".danado-20260307-103000";
+  ASSERT_TRUE(QFileInfo::exists(copy));
+  QFile kept(copy);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), damaged);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray now = f.readAll();
+  EXPECT_FALSE(now.contains("junk"));
+  EXPECT_FALSE(now.contains("7777"));
+  EXPECT_EQ(Globals::instance().USUARIOSISTEMA, "Ferreteria Lopez");
+  EXPECT_EQ(Globals::instance().MARGENPREDETERMINADO, "12.500");
+}
+
+// A killed run leaves its folder behind; the next start removes it, and leaves
+// alone the folder of a run still working and another machine's.
+TEST_F(Parameters, StartRemovesThePriceEditorFolderOfARunThatEnded) {
+  QDir tmp(folder.file("tmp"));
+  tmp.mkpath(".");
+  QProcess ended;
+  ended.start("sleep", {"0.1"});
+  ASSERT_TRUE(ended.waitForStarted());
+  const qint64 pid = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished());
+  const QString host = QSysInfo::machineHostName().remove(u'~').remove(u'/');
+  const QString muerta = QStringLiteral("talomir-~%1~%2~aB3dE6").arg(host).arg(pid);
+  const QString viva = QStringLiteral("talomir-~%1~%2~xY9zW1").arg(host).arg(QCoreApplication::applicationPid());
+  const QString otra = QStringLiteral("talomir-~otra-maquina~%1~qR5sT7").arg(pid);
+  for (const QString& d : {muerta, viva, otra}) ASSERT_TRUE(tmp.mkpath(d));
+  qputenv("TEMP", tmp.path().toUtf8());
+  start();
+  qunsetenv("TEMP");
+  EXPECT_FALSE(tmp.exists(muerta));
+  EXPECT_TRUE(tmp.exists(viva));
+  EXPECT_TRUE(tmp.exists(otra));
+  const QString propia = QFileInfo(QFileInfo(Globals::instance().ARCHIVO_TMP_EDICION_PRECIOS).absolutePath()).fileName();
+  EXPECT_TRUE(propia.startsWith(QStringLiteral("talomir-~%1~%2~").arg(host).arg(QCoreApplication::applicationPid())))
+      << propia.toStdString();
 }
 
 }  // namespace

@@ -337,17 +337,19 @@ class EdicionRapidaPreciosTest : public QObject {
   // Another station changes a price and a cost after the rows were loaded: the
   // save names those articles and overwrites neither. "Dejar los de la otra
   // estación" saves the others; "Recargar" shows the stored values and saves
-  // nothing yet. Mode "V" edits no cost and writes none back.
+  // nothing yet. Mode "V" edits no cost and writes none back; the margin it
+  // stores is over the cost stored then, the other station's.
   void aSaveNeverOverwritesAnotherStationsChange() {
     struct Case {
       const char *modo, *boton;
       long respuesta;           // 1 Recargar, 2 Dejar los de la otra estación
       const char* nombrados;    // the articles the conflict names
       const char* guardado;     // article 3 afterwards: "cost price"
+      const char* margen2;      // article 2's stored margin: over the cost stored beside it
     };
     const Case cases[] = {
-        {"C", "MODIFPORCENTAJE", 2, "12", "110 132"},
-        {"V", "MODIFPORCENTAJE", 1, "1", "100 132"},
+        {"C", "MODIFPORCENTAJE", 2, "12", "110 132", "20"},
+        {"V", "MODIFPORCENTAJE", 1, "1", "100 132", "25.714"},  // 132 over the other station's 105
     };
     for (const Case& c : cases) {
       TestFolder folder;
@@ -389,6 +391,7 @@ class EdicionRapidaPreciosTest : public QObject {
       QCOMPARE(precioDe(t, 1, 3).d(u"PrecioVenta"), D(guardado[1].toLatin1()));
       QCOMPARE(precioDe(t, 1, 1).d(u"PrecioVenta"), D("125"));
       QCOMPARE(articuloDe(t, 2).d(u"PrecioCosto"), D("105"));
+      QCOMPARE(precioDe(t, 1, 2).d(u"MARGEN"), D(c.margen2));
       QCOMPARE(articuloDe(t, 1).d(u"PrecioCosto"), D("100"));
     }
   }
