@@ -302,6 +302,22 @@ void BrowseWindow::ReleerSiDesactualizada() {
   RefreshWindow();
 }
 
+void BrowseWindow::ReleerBajoFormulario(Thread& thread) {
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* b = qobject_cast<BrowseWindow*>(w);
+    if (!b || b->thread_ != &thread || !b->FILESOPENED || !b->isVisible()) continue;
+    // The re-read goes through the thread's buffers, which the form is editing.
+    std::vector<std::pair<Record*, Record>> kept;
+    for (const auto* group : {&Thread::group1(), &Thread::group2()})
+      for (const QString& label : *group) {
+        Record& r = thread.buffer(label);
+        kept.emplace_back(&r, r);
+      }
+    b->browser_->refresh();
+    for (auto& [r, copy] : kept) r->assignFrom(copy);
+  }
+}
+
 bool BrowseWindow::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate && stale_) QTimer::singleShot(0, this, [this] { ReleerSiDesactualizada(); });
   return WindowController::event(e);

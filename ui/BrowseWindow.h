@@ -87,6 +87,9 @@ class BrowseWindow : public WindowController {
   // Another window closed and may have written the table: the rows are read
   // again as soon as no window of this thread stands over the browse.
   void MarcarDesactualizada();
+  // A form of `thread` met a row another station changed and shows it as stored:
+  // the browses of that thread behind it show it too, its buffers left as they are.
+  static void ReleerBajoFormulario(Thread& thread);
 
   // Calls the update form with `request` on this Thread; the answer.
   virtual int RunUpdateProcedure(int request);

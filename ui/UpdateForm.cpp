@@ -12,6 +12,7 @@
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/tables/ErrorReporter.h"
+#include "ui/BrowseWindow.h"
 #include "ui/CodeLookup.h"
 #include "platform/windows/WindowBehaviour.h"
 
@@ -287,7 +288,10 @@ int UpdateForm::TakeCompleted() {
   if (rc != TableResult::Ok) {
     // A record changed elsewhere is shown as stored now; what the user typed stays
     // within reach of the recall key, as the message promises.
-    if (access().lastError() == store::Err::Changed) saveHistory();
+    if (access().lastError() == store::Err::Changed) {
+      saveHistory();
+      BrowseWindow::ReleerBajoFormulario(*thread_);
+    }
     bindings_.toControls();
     return ResultHandled;
   }

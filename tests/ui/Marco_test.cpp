@@ -319,6 +319,39 @@ class MarcoTest : public QObject {
     QCOMPARE(active()->widget(), editor);
     QVERIFY(focused() && editor->isAncestorOf(focused()));
   }
+
+  // A form meets a row another station changed since it was read: the message,
+  // then the form and the browse behind it both show the row as stored now.
+  void aBrowseBehindAFormShowsAnotherStationsChange() {
+    addRow("Marcas", u"Cod_Marca", 77, u"Descripcion", "AAA Primera");  // the first row by description
+    QVERIFY(open("MarcasparaArticulos"));
+    BrowseWindow* b = browse();
+    QVERIFY(b);
+    QCOMPARE(rows(b, column(b)).value(0), "AAA Primera");
+    bool checked = false;
+    clickTool("Toolbar:Change");
+    onModal([&](QWidget* form) {
+      QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(focused(), "AAA Nueva");
+      seed::changeElsewhere("Marcas", "MAR01", [](Record& r) { r.set(u"Cod_Marca", 77); },
+                            [](Record& r) { r.set(u"Descripcion", QStringLiteral("AAA de la otra")); });
+      onModal([](QWidget* box) {
+        QCOMPARE(box->objectName(), "Evo_Message");
+        QTRY_VERIFY(focused() && box->isAncestorOf(focused()));
+        press(Qt::Key_Return);
+      });
+      QTest::mouseClick(form->findChild<QPushButton*>("OK"), Qt::LeftButton);
+      QTRY_COMPARE(QApplication::activeModalWidget(), form);
+      QCOMPARE(form->findChild<QLineEdit*>("MAR:Descripcion")->text().trimmed(), "AAA de la otra");
+      QCOMPARE(rows(b, column(b)).value(0), "AAA de la otra");
+      checked = true;
+      QTRY_VERIFY(focused() && form->isAncestorOf(focused()));
+      press(Qt::Key_Escape);  // to OK, and Enter stores the row as it stands now
+      press(Qt::Key_Return);
+    });
+    QTRY_VERIFY(checked);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+  }
 };
 
 QTEST_MAIN(MarcoTest)
