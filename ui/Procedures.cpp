@@ -37,6 +37,10 @@ void Procedures::addProcess(const QString& name, ProcessFnP run) {
   e.run = std::move(run);
 }
 
+void Procedures::claim(const QString& name) {
+  if (exists(name)) qFatal("El procedimiento %s está registrado dos veces", qPrintable(name));
+}
+
 bool Procedures::exists(const QString& name) { return registry().contains(norm(name)); }
 
 QStringList Procedures::names() {

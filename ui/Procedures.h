@@ -51,19 +51,28 @@ class Procedures {
 
   // Parameter i of a list, blank when the caller passed fewer.
   static QString param(const QStringList& params, int i) { return i < params.size() ? params[i] : QString(); }
+
+  // A name a library registers a second time stops the program at start: one of
+  // the two would silently never run. (addWindow and addProcess replace on
+  // purpose: tests put stand-ins in place that way.)
+  static void claim(const QString& name);
 };
 
 struct ProcedureRegistration {
   ProcedureRegistration(const QString& name, WindowFactory make) {
+    Procedures::claim(name);
     Procedures::addWindow(name, std::move(make));
   }
   ProcedureRegistration(const QString& name, ProcessFn run) {
+    Procedures::claim(name);
     Procedures::addProcess(name, std::move(run));
   }
   ProcedureRegistration(const QString& name, WindowFactoryP make) {
+    Procedures::claim(name);
     Procedures::addWindow(name, std::move(make));
   }
   ProcedureRegistration(const QString& name, ProcessFnP run) {
+    Procedures::claim(name);
     Procedures::addProcess(name, std::move(run));
   }
 };

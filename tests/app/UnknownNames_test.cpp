@@ -9,6 +9,7 @@
 #include "ui/BrowseExport.h"
 #include "ui/BrowseSearch.h"
 #include "ui/CodeLookup.h"
+#include "ui/Procedures.h"
 
 using namespace talomir;
 
@@ -46,4 +47,13 @@ TEST(UnknownNamesDeathTest, AWindowNamingWhatItsTablesOrListLackEndsTheProgram) 
                "Descripción");
   EXPECT_DEATH(BrowseSearch(list, BrowseSearchEntry{.variables = {{"Cod", "Codigo"}}}, nullptr), "Cod");  // a field
   EXPECT_DEATH(exportColumns(list, BrowseExportSite{.titles = {{"Código", "Cod."}}}), "Código");
+}
+
+// A name registered twice by the program's libraries stops it at start: the
+// second registration would silently win over the first.
+TEST(UnknownNamesDeathTest, AProcedureRegisteredTwiceEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(Procedures::exists("ExaminarMarcas"));
+  EXPECT_DEATH(ProcedureRegistration("ExaminarMarcas", ProcessFn([](Thread&) {})),
+               "ExaminarMarcas está registrado dos veces");
 }

@@ -35,7 +35,6 @@ class RemitoMovStockTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { registerStandIns(); }
 
   // The road of a line, from the browse: a note of concept 2 with 10 units of an
   // article costing 2.500; a note of concept 3 with 4 units; that line changed to

@@ -36,21 +36,6 @@ using ui::click;
 using ui::find;
 using ui::onModal;
 
-class StandInArticulos : public BrowseWindow {
- public:
-  explicit StandInArticulos(Thread& t) : BrowseWindow(t, "ExaminarArticulos", "Articulos") {
-    browser()->addColumn("Cod.", "ART:Cod_Articulo", "@n8");
-    browser()->addColumn("Descripcion", "ART:Descripcion", "@s40");
-    browser()->addSortOrder("ART:ART01");
-    standardLayout();
-  }
-};
-
-inline void registerStandIns() {
-  if (!Procedures::exists("ExaminarArticulos"))
-    Procedures::addWindow("ExaminarArticulos", [](Thread& t) -> QWidget* { return new StandInArticulos(t); });
-}
-
 using seed::dec;
 
 using Shown = ui::Messages;

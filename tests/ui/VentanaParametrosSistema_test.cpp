@@ -47,12 +47,15 @@ void standIn(Thread& t, const char* table, const char* field, int choice, QList<
   t.ThreadResponse = m.TryFetch(0) == 0 ? ResponseCompleted : ResponseCancelled;
 }
 
-const ProcedureRegistration ivaStandIn("ExaminarCategIVA", ProcessFn([](Thread& t) {
-  standIn(t, "CategIVA", "Cod_Iva", ivaChoice, ivaCalls);
-}));
-const ProcedureRegistration listaStandIn("ExaminarListasPrecios", ProcessFn([](Thread& t) {
-  standIn(t, "ListasPrecios", "Cod_Lista", listaChoice, listaCalls);
-}));
+// The lookups the window calls, in place of the real browses.
+const bool standIns = [] {
+  Procedures::addProcess("ExaminarCategIVA",
+                         ProcessFn([](Thread& t) { standIn(t, "CategIVA", "Cod_Iva", ivaChoice, ivaCalls); }));
+  Procedures::addProcess("ExaminarListasPrecios", ProcessFn([](Thread& t) {
+                           standIn(t, "ListasPrecios", "Cod_Lista", listaChoice, listaCalls);
+                         }));
+  return true;
+}();
 
 // Runs `act` on the next modal window once it is up.
 void onModal(std::function<void(QWidget*)> act) {
