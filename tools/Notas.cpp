@@ -89,6 +89,17 @@ class Notas : public BrowseWindow {
     if (FILESOPENED && !texto_->hasFocus() && !pendiente_) cargarTexto();
   }
 
+  // Typed text not stored: a save refused or not yet tried.
+  bool CambiosSinGuardar() override {
+    if (!FILESOPENED || !fila_ || REQUEST == RequestView) return false;
+    return pendiente_ || (texto_->document()->isModified() && cargada_ && texto_->toPlainText() != cargada_->memo());
+  }
+
+  void DescartarCambios() override {
+    texto_->document()->setModified(false);
+    pendiente_ = false;
+  }
+
   int HandleAccepted(QWidget* control) override {
     if (control && (control == portapapeles_ || control == imprimirNota_ || control == imprimirTodas_)) {
       guardarTexto();
