@@ -89,10 +89,12 @@ class Notas : public BrowseWindow {
     if (FILESOPENED && !texto_->hasFocus() && !pendiente_) cargarTexto();
   }
 
-  // Typed text not stored: a save refused or not yet tried.
+  // Typed text that could not be stored. Leaving the box stores what was typed,
+  // and "Salir" leaves it: the store is tried first, so only a refused one counts.
   bool CambiosSinGuardar() override {
     if (!FILESOPENED || !fila_ || REQUEST == RequestView) return false;
-    return pendiente_ || (texto_->document()->isModified() && cargada_ && texto_->toPlainText() != cargada_->memo());
+    guardarTexto();
+    return pendiente_;
   }
 
   void DescartarCambios() override {

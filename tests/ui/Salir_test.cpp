@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -17,6 +18,7 @@
 #include "data/Thread.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
+#include "support/ReadBack.h"
 #include "support/TestFolder.h"
 
 using namespace talomir;
@@ -167,6 +169,45 @@ class SalirTest : public QObject {
     QCOMPARE(p.d(u"PrecioVenta"), D("125"));
     QCOMPARE(p.d(u"MARGEN"), D("25"));
     QCOMPARE(usuarioGuardado(), QStringLiteral("Ferretería El Tornillo"));
+  }
+
+  // A free text typed beside the list whose store was refused (another station
+  // changed it meanwhile and the user left it unsaved) holds "Salir" too.
+  void exitNamesATextThatCouldNotBeStored() {
+    {
+      Thread t;
+      seed::addRow(t, "Notas", [](Record& r) {
+        r.set(u"DESCRIPCION", "Saludo");
+        r.setMemo(QStringLiteral("Hola"));
+      });
+    }
+    QWidget* notas = open("Notas");
+    QVERIFY(notas);
+    auto* box = ui::find<QPlainTextEdit>(notas, "TEX:Nota");
+    QCOMPARE(box->toPlainText(), QStringLiteral("Hola"));
+    seed::changeElsewhere(QStringLiteral("Notas"), "TEX02", [](Record& r) { r.set(u"DESCRIPCION", "Saludo"); },
+                          [](Record& r) { r.setMemo(QStringLiteral("Cambiado en otra estación")); });
+    QTest::mouseClick(box->viewport(), Qt::LeftButton);
+    QTRY_COMPARE(focused(), box);
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(box, " y chau");
+
+    ui::Messages mensajes;
+    mensajes.answers << 3 << 1 << 2;  // "Dejar sin grabar", then "Volver", then "Salir sin guardar"
+    frame_->close();                   // its close box
+    QCOMPARE(mensajes.captions, (QStringList{"Registro no Actualizado", "Salir del Sistema"}));
+    QVERIFY2(mensajes.texts.last().contains("\"Examinando el archivo de Textos\""), qPrintable(mensajes.texts.last()));
+    QVERIFY(frame_->isVisible());
+    QCOMPARE(box->toPlainText(), QStringLiteral("Hola y chau"));
+
+    frame_->close();
+    QTRY_VERIFY(!frame_->isVisible());
+    // Asked once more, about leaving only; what the other station wrote stays.
+    QCOMPARE(mensajes.captions, (QStringList{"Registro no Actualizado", "Salir del Sistema", "Salir del Sistema"}));
+    Thread t;
+    QString guardado;
+    for (const Record& r : readback::rows(t, "Notas")) guardado = r.memo();
+    QCOMPARE(guardado, QStringLiteral("Cambiado en otra estación"));
   }
 
   // Windows open with nothing to save, or whose changes were saved or discarded:
