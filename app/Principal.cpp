@@ -661,6 +661,10 @@ void Principal::closeEvent(QCloseEvent* e) {
             QStringLiteral("Salir del Sistema"), Icon::Exclamation, Button::Ok);
     return;
   }
+  if (!SalirConCambiosSinGuardar()) {
+    e->ignore();
+    return;
+  }
   // Each window closes as its Cancel would; one that asks the user may stay.
   mdi_->closeAllSubWindows();
   for (QMdiSubWindow* sub : mdi_->subWindowList())
@@ -672,6 +676,36 @@ void Principal::closeEvent(QCloseEvent* e) {
   timer_->stop();
   reportarProcedimiento(false);
   QMainWindow::closeEvent(e);
+}
+
+bool Principal::SalirConCambiosSinGuardar() {
+  // Windows holding what the user typed and did not store are named together in
+  // one question; going back to them is the default, so Enter or Esc loses nothing.
+  QList<QPointer<WindowController>> conCambios;
+  QPointer<QMdiSubWindow> primera;
+  QStringList nombres;
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (WindowController* c = controllerOf(sub); c && c->isVisible() && c->CambiosSinGuardar()) {
+      conCambios << c;
+      nombres << QStringLiteral("\"%1\"").arg(c->windowTitle());
+      if (!primera) primera = sub;
+    }
+  if (conCambios.isEmpty()) return true;
+  const long eleccion =
+      Message(QStringLiteral("Hay cambios sin guardar en %1:|%2||Volver: vuelve a %3 para guardar los cambios.|"
+                             "Salir sin guardar: cierra todo y esos cambios se pierden.")
+                  .arg(conCambios.size() == 1 ? QStringLiteral("esta ventana") : QStringLiteral("estas ventanas"),
+                       nombres.join(u'|'),
+                       conCambios.size() == 1 ? QStringLiteral("ella") : QStringLiteral("ellas")),
+              QStringLiteral("Salir del Sistema"), Icon::Question,
+              QStringLiteral("&Volver|&Salir sin guardar"), 1);
+  if (eleccion != 2) {
+    if (primera) mdi_->setActiveSubWindow(primera);
+    return false;
+  }
+  for (const QPointer<WindowController>& c : conCambios)
+    if (c) c->DescartarCambios();
+  return true;
 }
 
 void Principal::ReseteaPosicionVentanas() {

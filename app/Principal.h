@@ -121,6 +121,9 @@ class Principal : public QMainWindow, public FrameService {
   void checkUser();
   void ubicarHijo(QMdiSubWindow* sub, const QString& procedure);
   void guardarPosicion();
+  // "Salir" with windows holding unsaved work: one question naming them all.
+  // False: the user goes back to them and nothing closes.
+  bool SalirConCambiosSinGuardar();
 
   QMdiArea* mdi_ = nullptr;
   QToolBar* toolbar_ = nullptr;

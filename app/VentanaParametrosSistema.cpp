@@ -246,7 +246,20 @@ int VentanaParametrosSistema::Setup() {
   buscarIva_->setEnabled(lookups && Procedures::exists(QString::fromLatin1(kLookups[LookupIVA].procedure)));
   buscarLista_->setEnabled(lookups && Procedures::exists(QString::fromLatin1(kLookups[LookupLista].procedure)));
   RefreshWindow();
+  abierta_ = enPantalla();
   return ResultOk;
+}
+
+QStringList VentanaParametrosSistema::enPantalla() const {
+  QStringList out{usuario_->text()};
+  for (const QLineEdit* l : lineas_) out << l->text();
+  out << QString::number(login_->isChecked()) << QString::number(respaldo_->isChecked()) << iva_->text()
+      << margen_->text() << QString::number(modo_->checkedId()) << lista_->text();
+  return out;
+}
+
+bool VentanaParametrosSistema::CambiosSinGuardar() {
+  return setUpDone_ && REQUEST != RequestView && isVisible() && enPantalla() != abierta_;
 }
 
 int VentanaParametrosSistema::Cleanup() {

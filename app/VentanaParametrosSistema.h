@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "platform/runtime/Decimal.h"
 #include "platform/windows/WindowController.h"
@@ -45,6 +46,8 @@ class VentanaParametrosSistema : public WindowController {
   // OK: every check, then every write. False when a value was refused or the file
   // could not be written (a message has told the user; the window stays open).
   bool Guardar();
+  // A value on screen differs from what the window showed when it opened.
+  bool CambiosSinGuardar() override;
 
  protected:
   void reject() override;
@@ -73,6 +76,8 @@ class VentanaParametrosSistema : public WindowController {
   bool marcarListaBase(int listaBase, QString& error);
   void aGlobales(const Values& v);
   void rechazar(QWidget* control, const QString& text);
+  // Every value on screen, as the user sees it.
+  QStringList enPantalla() const;
 
   Thread* thread_;
   Values values_;
@@ -80,6 +85,7 @@ class VentanaParametrosSistema : public WindowController {
   bool setUpDone_ = false;
   bool busy_ = false;
   int codigoIva_ = 0, codigoLista_ = 0;  // last accepted codes
+  QStringList abierta_;  // enPantalla() when the window opened
 
   QTabWidget* sheet_;
   QLineEdit* usuario_;

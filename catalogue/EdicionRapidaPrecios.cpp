@@ -757,6 +757,23 @@ ResultadoGrabacion EdicionRapidaPrecios::grabaFilas(const QSet<long long>& dejar
   return MotorPrecios(*thread_).GrabaFilas(lista_.valor, ModoPreciosDeLetra(modo()), filas, dejar);
 }
 
+bool EdicionRapidaPrecios::CambiosSinGuardar() {
+  if (!opened_ || !tabs_->widget(1)->isEnabled()) return false;  // no rows being edited
+  TableManager& tmp = thread_->access(kTmp);
+  Record& t = tmp.buffer();
+  // The row the window works on stays in the buffer.
+  const Record antes(t);
+  bool cambiado = false;
+  tmp.SetOrder(tmp.decl().keyIndex(u"TMA02"));
+  while (!cambiado && tmp.Next() == TableResult::Ok) {
+    const PrecioCargado c = cargados_.value(t.i(u"COD_ARTICULO"));
+    const CifrasPrecio ahora = cifras(t);
+    cambiado = ahora.costo != c.costo || ahora.precio != c.precio || ahora.margen != c.margen;
+  }
+  t.assignFrom(antes);
+  return cambiado;
+}
+
 void EdicionRapidaPrecios::descartar() {
   vaciar();
   refill();

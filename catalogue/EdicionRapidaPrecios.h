@@ -51,6 +51,9 @@ class EdicionRapidaPrecios : public WindowController {
   int Cleanup() override;
   int HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
+  // Rows loaded and not saved nor discarded, some holding other figures than
+  // their article had when they were loaded.
+  bool CambiosSinGuardar() override;
   // 1..4 the classification lookups, 5 the price lists ("D"), 6 the row form.
   int RunUpdateProcedure(int number, int request);
 

@@ -89,6 +89,19 @@ class Notas : public BrowseWindow {
     if (FILESOPENED && !texto_->hasFocus() && !pendiente_) cargarTexto();
   }
 
+  // Typed text that could not be stored. Leaving the box stores what was typed,
+  // and "Salir" leaves it: the store is tried first, so only a refused one counts.
+  bool CambiosSinGuardar() override {
+    if (!FILESOPENED || !fila_ || REQUEST == RequestView) return false;
+    guardarTexto();
+    return pendiente_;
+  }
+
+  void DescartarCambios() override {
+    texto_->document()->setModified(false);
+    pendiente_ = false;
+  }
+
   int HandleAccepted(QWidget* control) override {
     if (control && (control == portapapeles_ || control == imprimirNota_ || control == imprimirTodas_)) {
       guardarTexto();

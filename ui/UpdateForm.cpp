@@ -309,8 +309,14 @@ bool UpdateForm::recordChanged() {
   return !record().sameValues(*original_);
 }
 
+bool UpdateForm::CambiosSinGuardar() {
+  return isVisible() && REQUEST != RequestView && REQUEST != RequestDelete && !completing_ && recordChanged();
+}
+
+void UpdateForm::DescartarCambios() { discarded_ = true; }
+
 int UpdateForm::TakeCancel() {
-  if (REQUEST == RequestView || REQUEST == RequestDelete || !recordChanged()) {
+  if (discarded_ || REQUEST == RequestView || REQUEST == RequestDelete || !recordChanged()) {
     closeWith(ResponseCancelled);
     return ResultOk;
   }

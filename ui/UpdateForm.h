@@ -89,6 +89,10 @@ class UpdateForm : public WindowController {
   virtual int AcceptControl(QWidget* control);
   // Whether the controls now hold other values than the record had when it opened.
   bool recordChanged();
+  // A record being added or changed whose fields were changed.
+  bool CambiosSinGuardar() override;
+  // Cancel then closes without asking whether to save.
+  void DescartarCambios() override;
 
  protected:
   void reject() override;
@@ -113,6 +117,7 @@ class UpdateForm : public WindowController {
   bool history_ = false;
   bool procedureNamed_ = false;
   bool completing_ = false;
+  bool discarded_ = false;
 };
 
 }  // namespace talomir

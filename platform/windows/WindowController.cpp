@@ -311,6 +311,10 @@ QString WindowController::MotivoNoCierra() const {
   return {};
 }
 
+bool WindowController::CambiosSinGuardar() { return false; }
+
+void WindowController::DescartarCambios() {}
+
 void WindowController::CerrarDesdeAfuera() {
   if (const QString why = MotivoNoCierra(); !why.isEmpty()) {
     Message(why, windowTitle(), Icon::Exclamation, Button::Ok);

@@ -83,6 +83,12 @@ class WindowController : public QDialog {
   void CerrarDesdeAfuera();
   // Why the window cannot close from outside now; empty when it can.
   virtual QString MotivoNoCierra() const;
+  // What the user typed here and has not stored, which closing would lose: the
+  // frame's "Salir" names every such window at once and offers to go back to them.
+  virtual bool CambiosSinGuardar();
+  // "Salir sin guardar" chosen: the close that follows stores nothing and asks
+  // nothing about what was typed.
+  virtual void DescartarCambios();
   // The button that closes the window as Cancel: the first registered close
   // button, else the window's "Cancelar" or "Cerrar"; null when it has none.
   QAbstractButton* closeControl() const;

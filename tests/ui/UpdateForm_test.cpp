@@ -96,6 +96,34 @@ class UpdateFormTest : public QObject {
     QVERIFY(msgs.shown.isEmpty());
   }
 
+  // What the frame's "Salir" asks a form: changed fields count until they are put
+  // back; after "Salir sin guardar" its Cancel closes without the question.
+  void unsavedFieldsAnswerTheFrame() {
+    TestFolder folder;
+    Thread t;
+    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    Messages msgs;
+    onModal([&](QWidget* w) {
+      auto* form = static_cast<UpdateForm*>(w);
+      QVERIFY(!form->CambiosSinGuardar());
+      auto* desc = fx::find<QLineEdit>(form, "MAR:Descripcion");
+      QTest::keyClicks(desc, "x");
+      QVERIFY(form->CambiosSinGuardar());
+      QTest::keyClick(desc, Qt::Key_Backspace);
+      QVERIFY(!form->CambiosSinGuardar());
+      QTest::keyClicks(desc, "Nueva");
+      QVERIFY(form->CambiosSinGuardar());
+      form->DescartarCambios();
+      click(form, "CANCEL");
+      QVERIFY(!form->isVisible());
+    });
+    t.ThreadRequest = RequestInsert;
+    QVERIFY(Procedures::call("TestFormularioMarcas", t));
+    QCOMPARE(t.ThreadResponse, int(ResponseCancelled));
+    QVERIFY(msgs.shown.isEmpty());
+    QCOMPARE(brandCount(t), 0);
+  }
+
   void requiredEntryRefusesBlank() {
     TestFolder folder;
     Thread t;
