@@ -52,7 +52,10 @@ class ImprimirRemitoTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { registerStandIns(); }
+  void initTestCase() {
+    registerStandIns();
+    rsx::fontSetAsNamed();
+  }
 
   // Three lines, one of an article that no longer exists: three details, the
   // total 3, the header of the note; printing closes the note in the file.

@@ -122,7 +122,10 @@ class StockReportsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { registerStandIns(); }
+  void initTestCase() {
+    registerStandIns();
+    rsx::fontSetAsNamed();
+  }
 
   // The sign rule, returns and the date boundary; at today the figures are the
   // articles' recomputed stock, and a later date without movements changes nothing.
