@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -88,15 +87,6 @@ const QString& alphabet() {
   return a;
 }
 
-void ensureClearTypeFont() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  // Not installed here: drawn with the program's own face.
-  if (!QFontDatabase::hasFamily(kClearTypeFont))
-    QFont::insertSubstitution(kClearTypeFont, QApplication::font().family());
-}
-
 }  // namespace
 
 long fontStyleOf(const QFont& f) {
@@ -169,7 +159,6 @@ void AnyFont::setFont(QWidget* c, const FontSpec& spec, bool pinAll) {
     f.setStrikeOut(spec.STYLE & FontStyleStrikeout);
   }
   if (pinAll) f.setResolveMask(QFont::AllPropertiesResolved);
-  if (spec.NAME == kClearTypeFont) ensureClearTypeFont();
   c->setFont(f);
   if (spec.COLOUR >= 0) {
     // The disabled group keeps its greyed text: a disabled control must look disabled.

@@ -9,6 +9,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include "platform/windows/ProgramFonts.h"
+
 namespace talomir {
 
 namespace {
@@ -17,8 +19,10 @@ namespace {
 // and the widths carry no rounding of small hinted glyphs.
 constexpr qreal kMeasureScale = 16;
 
+// Pages are drawn in the faces the program ships, never in what the machine
+// happens to put in place of a face it lacks.
 QFont reportFont(const QString& family, qreal points, bool bold) {
-  QFont f(family);
+  QFont f(programFamilyFor(family));
   if (family.contains(QLatin1String("Mono"), Qt::CaseInsensitive)) f.setStyleHint(QFont::TypeWriter);
   f.setPointSizeF(points);
   f.setBold(bold);

@@ -8,6 +8,7 @@
 #include "platform/reports/PreviewLib.h"
 #include "platform/reports/Report.h"
 #include "platform/settings/IniFile.h"
+#include "platform/windows/ProgramFonts.h"
 #include "support/PdfWords.h"
 #include "support/TestFolder.h"
 
@@ -261,4 +262,36 @@ TEST(Report, CheckAndEmptyBoxes) {
   EXPECT_TRUE(inside(200).isEmpty());
   EXPECT_TRUE(inside(300).isEmpty());
   for (qreal x : {100.0, 200.0, 300.0}) EXPECT_NEAR(frame(x).width(), 8.5, 1.0) << x;
+}
+
+// Pages are drawn in the faces the program ships, whatever the machine has: the
+// monospaced faces of the reports stay monospaced and "Arial" measures as the
+// shipped sans, so a column lines up and a heading takes the same room everywhere.
+TEST(Report, NamedFacesComeOutInTheShippedFaces) {
+  ASSERT_EQ(programFamilies(), (QStringList{ProgramMono, ProgramSans}));
+  for (const char* mono : {"Arial Monospaced 02", "Arial Monospaced 03", "Arial Monospaced 04", "LettrGoth12 BT"}) {
+    const QString face = QString::fromLatin1(mono);
+    EXPECT_EQ(programFamilyFor(face).toStdString(), ProgramMono.toStdString());
+    EXPECT_DOUBLE_EQ(reportTextWidth(QStringLiteral("iiii"), face, 8, false),
+                     reportTextWidth(QStringLiteral("MMMM"), face, 8, false)) << mono;
+    EXPECT_DOUBLE_EQ(reportTextWidth(QStringLiteral("Subrubro:"), face, 8, true),
+                     reportTextWidth(QStringLiteral("Subrubro:"), ProgramMono, 8, true)) << mono;
+  }
+  EXPECT_EQ(programFamilyFor(QStringLiteral("Arial")).toStdString(), ProgramSans.toStdString());
+  EXPECT_EQ(programFamilyFor(QStringLiteral("DejaVu Sans")).toStdString(), "DejaVu Sans");
+  for (bool bold : {false, true}) {
+    EXPECT_DOUBLE_EQ(reportTextWidth(QStringLiteral("Subrubro: Lavandina"), QStringLiteral("Arial"), 9, bold),
+                     reportTextWidth(QStringLiteral("Subrubro: Lavandina"), ProgramSans, 9, bold));
+    EXPECT_DOUBLE_EQ(reportLineHeight(QStringLiteral("Arial"), 9, bold), reportLineHeight(ProgramSans, 9, bold));
+  }
+  // The PDF holds the shipped faces, bold ones included.
+  TestFolder folder;
+  Report r;
+  r.print(ReportBand(40)
+              .text(0, 0, 300, QStringLiteral("Rubro: Almacen"), QStringLiteral("Arial"), 9, Qt::AlignLeft, true)
+              .text(0, 20, 300, QStringLiteral("00008 Fideos"), QStringLiteral("Arial Monospaced 02"), 8));
+  ASSERT_TRUE(r.writePdf(folder.file("caras.pdf")));
+  QStringList fonts = testpdf::fontsOf(folder.file("caras.pdf"));
+  fonts.sort();
+  EXPECT_EQ(fonts.join(u',').toStdString(), "LiberationMono,LiberationSans-Bold");
 }

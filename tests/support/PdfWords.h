@@ -55,6 +55,26 @@ inline std::vector<PageWords> readWords(const QString& pdf) {
   return pages;
 }
 
+// The fonts embedded in a PDF (pdffonts, poppler-utils), by their PostScript
+// names without the subset prefix ("LiberationSans-Bold"); empty when pdffonts
+// is missing or fails.
+inline QStringList fontsOf(const QString& pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdffonts"), {pdf});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  QStringList names;
+  bool table = false;
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+    if (line.startsWith(QLatin1String("---"))) {
+      table = true;
+      continue;
+    }
+    const QString name = line.section(u' ', 0, 0, QString::SectionSkipEmpty);
+    if (table && !name.isEmpty()) names << name.section(u'+', -1);
+  }
+  return names;
+}
+
 // Where the page model puts the ink of a text item: its measured width placed by
 // its alignment, its font's height centred in its box.
 inline QRectF expectedBox(const ReportItem& it) {

@@ -52,6 +52,7 @@ class ImprimirRemitoTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { rsx::fontSetAsNamed(); }
 
   // Three lines, one of an article that no longer exists: three details, the
   // total 3, the header of the note; printing closes the note in the file.

@@ -2,6 +2,8 @@
 // back against the preview.
 #pragma once
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -11,6 +13,7 @@
 
 #include "platform/reports/PreviewLib.h"
 #include "platform/reports/Report.h"
+#include "platform/windows/ProgramFonts.h"
 #include "support/PdfWords.h"
 
 namespace rsx {
@@ -63,9 +66,48 @@ struct Previewed {
   }
 };
 
+// The machine's fonts are the set the run is named for (TALOMIR_TEST_FONTSET,
+// given by ctest: urw, dejavu, propias; none for the machine as it is) and the
+// program's own faces are there in every set.
+inline void fontSetAsNamed() {
+  QCOMPARE(programFamilies(), (QStringList{ProgramMono, ProgramSans}));
+  const QString set = qEnvironmentVariable("TALOMIR_TEST_FONTSET");
+  QStringList machine;  // the machine's faces, without their foundries and the generic names
+  for (const QString& f : QFontDatabase::families()) {
+    const QString face = f.section(QStringLiteral(" ["), 0, 0);
+    if (!programFamilies().contains(face) && !machine.contains(face) &&
+        !QStringList{"Sans Serif", "Serif", "Monospace"}.contains(face))
+      machine << face;
+  }
+  if (set == QLatin1String("urw")) {
+    QVERIFY2(machine.contains(QStringLiteral("Nimbus Sans")),
+             "the URW base fonts are not installed (fonts-urw-base35, scripts/install-deps.sh)");
+  } else if (set == QLatin1String("dejavu")) {
+    QVERIFY2(!machine.isEmpty(), "DejaVu is not installed");
+    for (const QString& f : machine) QVERIFY2(f.startsWith(QLatin1String("DejaVu")), qPrintable(f));
+  } else if (set == QLatin1String("propias")) {
+    QVERIFY2(machine.isEmpty(), qPrintable(machine.join(u',')));
+    // Windows too are shown in the program's sans face, not in the first face found.
+    QCOMPARE(QFontInfo(QApplication::font()).family(), ProgramSans);
+  } else {
+    QVERIFY2(set.isEmpty(), qPrintable(QStringLiteral("unknown font set ") + set));
+  }
+}
+
+// The printed PDF holds the program's own faces and no other.
+inline void inProgramFaces(const QString& pdf) {
+  const QStringList fonts = testpdf::fontsOf(pdf);
+  QVERIFY2(!fonts.isEmpty(), "pdffonts (poppler-utils) is needed");
+  for (const QString& f : fonts)
+    QVERIFY2(f.startsWith(QLatin1String("LiberationSans")) || f.startsWith(QLatin1String("LiberationMono")),
+             qPrintable(QStringLiteral("printed in ") + f));
+}
+
 // Every text of the page stands in page `index` of the PDF where, and as large
 // as, the preview has it.
 inline void sameAsPreview(const ReportPage& page, const QString& pdf, int index = 0) {
+  inProgramFaces(pdf);
+  if (QTest::currentTestFailed()) return;
   const auto words = testpdf::readWords(pdf);
   QVERIFY2(int(words.size()) > index, "pdftotext (poppler-utils) is needed");
   for (const ReportItem& it : page.items) {
@@ -98,6 +140,8 @@ inline void readable(const std::vector<ReportPage>& models, const QString& pdf) 
                  qPrintable(QStringLiteral("\"%1\" touches \"%2\"").arg(ink[i].second, ink[j].second)));
       }
   }
+  inProgramFaces(pdf);
+  if (QTest::currentTestFailed()) return;
   const auto pages = testpdf::readWords(pdf);
   QVERIFY2(!pages.empty(), "pdftotext (poppler-utils) is needed");
   QCOMPARE(pages.size(), models.size());

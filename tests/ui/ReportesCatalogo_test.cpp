@@ -196,6 +196,7 @@ class ReportesCatalogoTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { rsx::fontSetAsNamed(); }
   void cleanup() { Globals::instance().FiltroListadoArticulos.clear(); }
 
   // The browse's whole filter (longer than 255 characters) selects active

@@ -122,6 +122,7 @@ class StockReportsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { rsx::fontSetAsNamed(); }
 
   // The sign rule, returns and the date boundary; at today the figures are the
   // articles' recomputed stock, and a later date without movements changes nothing.

@@ -1,4 +1,5 @@
 // Dated topics and free texts, driven as a person would, and their printouts.
+#include <QFontInfo>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QPlainTextEdit>
@@ -81,6 +82,7 @@ class TemasNotasTest : public QObject {
           QVERIFY(!find<QLineEdit>(form, "TEM:Hora")->text().trimmed().isEmpty());
           QTest::keyClicks(find<QLineEdit>(form, "TEM:Asunto"), asunto);
           QTest::keyClicks(find<QPlainTextEdit>(form, "TEM:Notas"), QString("Texto de ") + asunto);
+          QVERIFY(QFontInfo(find<QPlainTextEdit>(form, "TEM:Notas")->font()).fixedPitch());
           click(form, "OK");
         });
         click(browse, "INSERT");
@@ -88,6 +90,7 @@ class TemasNotasTest : public QObject {
       QCOMPARE(browserOf(browse)->rowCount(), 3);
       auto* pane = find<QPlainTextEdit>(browse, "TEM:Notas");
       QVERIFY(pane->isReadOnly());
+      QVERIFY(QFontInfo(pane->font()).fixedPitch());  // a topic's text keeps its monospaced face
       QTest::keyClick(browserOf(browse)->list(), Qt::Key_End);
       QCOMPARE(pane->toPlainText(), "Texto de " + current(browse, 2));
       QTest::keyClick(browserOf(browse)->list(), Qt::Key_Home);
