@@ -422,8 +422,24 @@ class OneMoment {
       if (files[i].raw) continue;
       auto& [db, schema] = where_[i];
       const QByteArray sql = "SELECT count(*) FROM " + schema + ".sqlite_master";
-      if (int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
-        return failed(rc, db, files, i, bad);
+      sqlite3_stmt* s = nullptr;
+      int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+      long long tables = 0;
+      if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        tables = sqlite3_column_int64(s, 0);
+        rc = SQLITE_OK;
+      }
+      if (rc != SQLITE_OK) rc = failed(rc, db, files, i, bad);
+      sqlite3_finalize(s);
+      if (rc != SQLITE_OK) return rc;
+      // SQLite reads an empty file as an empty database: a data file always
+      // holds its table, so this one lost everything and its bytes are what is left.
+      if (tables == 0) {
+        files[i].why = QFileInfo(files[i].source).size() == 0 ? QStringLiteral("el archivo está vacío (0 bytes)")
+                                                               : QStringLiteral("el archivo no tiene ninguna tabla");
+        *bad = int(i);
+        return Err::BadFile;
+      }
     }
     return Err::Ok;
   }
@@ -513,19 +529,33 @@ int snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Pro
   return Err::Ok;
 }
 
-QString integrityCheck(const QString& path) {
+namespace {
+// Every line the check answers, joined: "ok" when nothing is wrong.
+QString checkFile(const QString& path, const char* pragma) {
   RawDb db;
   if (db.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) return db.error();
   sqlite3_stmt* s = nullptr;
-  QString result;
-  if (sqlite3_prepare_v2(db.db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK) {
-    if (sqlite3_step(s) == SQLITE_ROW) result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-    else result = db.error();
-  } else {
-    result = db.error();
+  QStringList rows;
+  int rc = sqlite3_prepare_v2(db.db, pragma, -1, &s, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+      rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
   }
+  if (rc != SQLITE_DONE) rows << db.error();
   sqlite3_finalize(s);
-  return result;
+  return rows.join(u'\n');
+}
+}  // namespace
+
+QString integrityCheck(const QString& path) { return checkFile(path, "PRAGMA integrity_check"); }
+
+QString quickCheck(const QString& path) {
+  const QString problems = checkFile(path, "PRAGMA quick_check(3)");
+  if (problems == QLatin1String("ok")) return problems;
+  // SQLite heads the list with the database's name; the user needs the problems.
+  QStringList lines = problems.split(u'\n', Qt::SkipEmptyParts);
+  lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("***")); });
+  return lines.isEmpty() ? problems : lines.join(QStringLiteral("; "));
 }
 
 }  // namespace talomir::store::maintenance

@@ -74,8 +74,11 @@ struct FileCopy {
 // byte for byte after the others. Progress in bytes.
 int snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Progress& progress = {});
 
-// "ok" when the file passes SQLite's integrity check, else the first problem.
+// "ok" when the file passes SQLite's integrity check, else the problems found.
 QString integrityCheck(const QString& path);
+// "ok" when every page of the file can be read (SQLite's quick check), else the
+// first problems, on one line.
+QString quickCheck(const QString& path);
 
 // Name under which repair keeps the damaged file, for a time stamp.
 QString keptName(const QString& path, const QDateTime& when);
