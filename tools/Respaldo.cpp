@@ -148,17 +148,30 @@ ResultadoRespaldo copiaYComprime(const QString& destinoArg, const QString& usuar
     r.detail = error;
     return r;
   }
+  // The locks are released: each copy is checked page by page without holding
+  // the other stations. A copy SQLite reads page for page as the file lay, so a
+  // damaged page shows here.
   for (const auto& c : copias) {
-    entries.push_back({c.copy, QFileInfo(c.source).fileName()});
-    if (c.raw) r.crudos << QFileInfo(c.source).fileName() + QStringLiteral(": ") + c.why;
+    const QString name = QFileInfo(c.source).fileName();
+    entries.push_back({c.copy, name});
+    if (c.raw) {
+      r.crudos << name + QStringLiteral(": ") + c.why;
+      r.danados << r.crudos.last();
+      continue;
+    }
+    const QString check = store::maintenance::quickCheck(c.copy);
+    if (check != QLatin1String("ok")) r.danados << name + QStringLiteral(": el archivo está dañado (") + check + u')';
   }
-  // The archive's respaldo.ini tells this backup's own destination, day and time.
+  // The archive's respaldo.ini tells this backup's own destination, day and time;
+  // a backup of damaged files is no last good backup, so it keeps the folder's.
   const QString ini = carpeta.filePath(estado.isEmpty() ? QStringLiteral("respaldo.ini") : estado);
   if (!estado.isEmpty()) QFile::copy(datos.filePath(estado), ini);
-  putIni(kSeccion, QStringLiteral("Destino"), destinoArg, ini);
-  putIni(kSeccion, QStringLiteral("Dia"), QString::number(r.dia), ini);
-  putIni(kSeccion, QStringLiteral("Hora"), QString::number(r.hora), ini);
-  entries.push_back({ini, QFileInfo(ini).fileName()});
+  if (r.danados.isEmpty()) {
+    putIni(kSeccion, QStringLiteral("Destino"), destinoArg, ini);
+    putIni(kSeccion, QStringLiteral("Dia"), QString::number(r.dia), ini);
+    putIni(kSeccion, QStringLiteral("Hora"), QString::number(r.hora), ini);
+  }
+  if (QFileInfo::exists(ini)) entries.push_back({ini, QFileInfo(ini).fileName()});
   std::sort(entries.begin(), entries.end(), [](const zip::Entry& a, const zip::Entry& b) { return a.name < b.name; });
 
   QString comment = QStringLiteral("Copia de Seguridad hecha el: ") + now.toString(QStringLiteral("dd/MM/yy")) +
@@ -267,7 +280,6 @@ void RespaldoWindow::ElegirCarpeta() {
 
 void RespaldoWindow::GeneraArchivoRespaldo() {
   const QString ini = archivoEstadoRespaldo();
-  putIni(kSeccion, QStringLiteral("Destino"), destino_->text(), ini);
   // A copy beside the data goes with them when the disk fails or the machine is lost.
   if (DestinoDentroDeDatos(destino_->text()) &&
       Message(QStringLiteral("La carpeta de destino está dentro de la carpeta de los datos.|Una copia guardada junto a "
@@ -298,18 +310,25 @@ void RespaldoWindow::GeneraArchivoRespaldo() {
     for (QWidget* w : std::initializer_list<QWidget*>{destino_, lookup_, ok_, cancel_}) w->setEnabled(true);
   }
   zipOcupado() = false;
-  if (r.ok) {
+  if (r.bueno()) {
+    // Only a backup that was made and holds sound files is the last good one,
+    // and only a destination that took one is remembered.
+    putIni(kSeccion, QStringLiteral("Destino"), destino_->text(), ini);
     putIni(kSeccion, QStringLiteral("Dia"), QString::number(r.dia), ini);
     putIni(kSeccion, QStringLiteral("Hora"), QString::number(r.hora), ini);
-    if (!r.crudos.isEmpty())
-      Message(QStringLiteral("La Copia de Seguridad ha terminado, pero estos archivos no se pudieron leer como base de "
-                             "datos y se copiaron tal como están en el disco:|") +
-                  r.crudos.join(u'|') +
-                  QStringLiteral("|Están dañados: use el Administrador de Archivos (\"&Arreglar\") para repararlos."),
-              QStringLiteral("Atencion!"), Icon::Exclamation, Button::Ok);
-    else
-      Message(QStringLiteral("La Copia de Seguridad ha terminado bien."), QStringLiteral("Atencion!"), Icon::Exclamation,
-              Button::Ok);
+    Message(QStringLiteral("La Copia de Seguridad ha terminado bien."), QStringLiteral("Atencion!"), Icon::Exclamation,
+            Button::Ok);
+  } else if (r.ok) {
+    QStringList lineas;
+    for (const QString& d : r.danados)
+      lineas << d + (r.crudos.contains(d) ? QStringLiteral(" (se copió tal como está en el disco)") : QString());
+    Message(QStringLiteral("La Copia de Seguridad no terminó bien: estos archivos de datos están dañados:|") +
+                lineas.join(u'|') +
+                QStringLiteral("|El archivo %1 se guardó con ellos tal como están, pero no cuenta como último "
+                               "respaldo. Use el Administrador de Archivos (\"&Arreglar\") para repararlos y haga el "
+                               "respaldo de nuevo.")
+                    .arg(QFileInfo(r.archive).fileName()),
+            QStringLiteral("Atencion!"), Icon::Hand, Button::Ok);
   } else {
     muestraFallo(r, QStringLiteral("ZIP Error"), {});
   }

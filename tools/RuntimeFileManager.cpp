@@ -360,8 +360,39 @@ void RuntimeFileManagerWindow::ArreglaArchivoDatos(Fila& f) {
     return;
   }
   const QString total = r.expected >= 0 ? QString::number(r.expected) : QStringLiteral("?");
+  const QString name = QFileInfo(path).fileName();
+  constexpr int kNombrados = 50;
+  auto codigos = [&] {
+    QString codes = QStringList(r.lost.mid(0, kNombrados)).join(QStringLiteral(", "));
+    if (r.lost.size() > kNombrados) codes += QStringLiteral(" y %1 más").arg(r.lost.size() - kNombrados);
+    return codes;
+  };
+  if (r.kept && r.rows > 0) {
+    // Rows may be lost: only the user puts the recovered file in the damaged one's place.
+    QString q = r.expected >= 0
+                    ? QStringLiteral("%1: se recuperaron %2 de los %3 registros del archivo %4.")
+                          .arg(f.label).arg(r.rows).arg(r.expected).arg(name)
+                    : QStringLiteral("%1: se recuperaron %2 registros del archivo %3; no se pudo leer cuántos tenía.")
+                          .arg(f.label).arg(r.rows).arg(name);
+    q += r.lost.isEmpty() ? QStringLiteral("|No se pudo saber qué códigos faltan.")
+                          : QStringLiteral("|Faltan %1 códigos: %2.").arg(r.lost.size()).arg(codigos());
+    q += QStringLiteral("|¿Desea poner el archivo recuperado en lugar del dañado? Lo que falta se pierde. "
+                        "Con \"No\" el archivo dañado queda en su lugar, sin cambios, y los registros recuperados "
+                        "quedan en %1.")
+             .arg(QFileInfo(r.keptAs).fileName());
+    if (Message(q, QStringLiteral("Arreglo de Archivos"), Icon::Question, Button::Yes | Button::No, Button::No) ==
+        Button::Yes) {
+      if (const int used = mnt::useRecovered(path, &r, &detail); used != store::Err::Ok) {
+        arreglos_ << QStringLiteral("%1: no se pudo poner el archivo recuperado en su lugar (%2 - %3)")
+                         .arg(f.label, textoError(used), detail)
+                  << QStringLiteral("    Los registros recuperados quedaron en %1").arg(QFileInfo(r.keptAs).fileName());
+        CreaOInformaArchivo(f, false);
+        return;
+      }
+    }
+  }
   if (r.kept) {
-    arreglos_ << QStringLiteral("%1: se recuperaron %2 de %3 registros: demasiado pocos para reemplazar el archivo.")
+    arreglos_ << QStringLiteral("%1: se recuperaron %2 de %3 registros: el archivo no se reemplazó.")
                      .arg(f.label)
                      .arg(r.rows)
                      .arg(total)
@@ -374,12 +405,7 @@ void RuntimeFileManagerWindow::ArreglaArchivoDatos(Fila& f) {
     if (r.unreadable > 0 || r.skipped > 0) line += QStringLiteral(", con partes ilegibles");
     arreglos_ << line << QStringLiteral("    el archivo dañado quedó como %1").arg(QFileInfo(r.keptAs).fileName());
   }
-  if (!r.lost.isEmpty()) {
-    constexpr int kNombrados = 50;
-    QString codes = QStringList(r.lost.mid(0, kNombrados)).join(QStringLiteral(", "));
-    if (r.lost.size() > kNombrados) codes += QStringLiteral(" y %1 más").arg(r.lost.size() - kNombrados);
-    arreglos_ << QStringLiteral("    Códigos que no se pudieron recuperar: ") + codes;
-  }
+  if (!r.lost.isEmpty()) arreglos_ << QStringLiteral("    Códigos que no se pudieron recuperar: ") + codigos();
   // Stock is the sum of the movements: a repaired stock file breaks that until the
   // reprocess runs.
   static const QStringList deStock = {"Articulos", "RemitosMovStock", "DetalleRemitoMovStock", "MovimientosStock"};

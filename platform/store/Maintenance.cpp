@@ -12,10 +12,12 @@
 #include <QUrl>
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <cstdio>
 
 #include "platform/runtime/Clock.h"
 #include "platform/store/Errors.h"
+#include "platform/store/LeafPages.h"
 #include "platform/runtime/Collation.h"
 
 namespace talomir::store::maintenance {
@@ -65,6 +67,78 @@ QStringList tableColumns(sqlite3* db, const QString& table) {
   return cols;
 }
 
+// The columns of the table as the file stores them: its schema's, else the
+// structure the declaration makes.
+QStringList storedColumns(sqlite3* db, const TableDecl& decl) {
+  QStringList cols = tableColumns(db, decl.label);
+  if (!cols.isEmpty()) return cols;
+  cols << QStringLiteral("_pos");
+  for (const FieldDecl& f : decl.fields) cols << f.name;
+  if (decl.hasMemo()) cols << decl.memoName;
+  cols << QStringLiteral("_ver") << QStringLiteral("_res");
+  return cols;
+}
+
+// Rows whose leaf page is sound but that the file's tree no longer leads to (a
+// page above them is lost): read from the pages themselves. A position already
+// read through the tree is not taken again; of two copies of one row on lost
+// pages, the later version wins.
+int copyLeafRows(sqlite3* from, Connection& to, Stmt& ins, const TableDecl& decl, const QStringList& cols,
+                 const QSet<long long>& got, Recovery* out, QString* errorText) {
+  const QStringList stored = storedColumns(from, decl);
+  std::vector<int> target(stored.size(), -1);
+  int posAt = -1, verAt = -1, resAt = -1;
+  for (int j = 0; j < stored.size(); ++j) {
+    for (int t = 0; t < cols.size(); ++t)
+      if (stored[j].compare(cols[t], Qt::CaseInsensitive) == 0) target[j] = t;
+    if (stored[j].compare(QLatin1String("_pos"), Qt::CaseInsensitive) == 0) posAt = j;
+    if (stored[j].compare(QLatin1String("_ver"), Qt::CaseInsensitive) == 0) verAt = j;
+    if (stored[j].compare(QLatin1String("_res"), Qt::CaseInsensitive) == 0) resAt = j;
+  }
+  if (posAt < 0) return Err::Ok;
+  const char* path = sqlite3_db_filename(from, "main");
+  if (!path || !*path) return Err::Ok;
+  std::map<long long, LeafRow> found;
+  auto version = [&](const LeafRow& r) { return verAt >= 0 ? r.values[verAt].i : 0; };
+  readLeafRows(QString::fromUtf8(path), int(stored.size()), [&](const LeafRow& r) {
+    // The position is the row id: the record keeps no value of its own for it.
+    if (got.contains(r.rowid) || r.values[posAt].kind != LeafValue::Null) return;
+    auto it = found.find(r.rowid);
+    if (it == found.end()) found.emplace(r.rowid, r);
+    else if (version(r) > version(it->second)) it->second = r;
+  });
+  for (const auto& [rowid, r] : found) {
+    if (resAt >= 0 && r.values[resAt].i != 0) {
+      ++out->reservations;
+      continue;
+    }
+    sqlite3_stmt* s = ins.raw();
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    for (int j = 0; j < stored.size(); ++j) {
+      const int t = target[j] + 1;
+      if (t == 0) continue;
+      const LeafValue& v = r.values[j];
+      if (j == posAt) sqlite3_bind_int64(s, t, rowid);
+      else if (v.kind == LeafValue::Integer) sqlite3_bind_int64(s, t, v.i);
+      else if (v.kind == LeafValue::Real) sqlite3_bind_double(s, t, v.d);
+      else if (v.kind == LeafValue::Text) sqlite3_bind_text(s, t, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+      else if (v.kind == LeafValue::Blob) sqlite3_bind_blob(s, t, v.bytes.constData(), int(v.bytes.size()), SQLITE_TRANSIENT);
+      else sqlite3_bind_null(s, t);
+    }
+    const int w = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (w != SQLITE_DONE) return fail(errorText, errorCode(w), to.errorMessage());
+    if (sqlite3_changes(to.db()) == 1) {
+      ++out->rows;
+      ++out->fromPages;
+    } else {
+      ++out->skipped;
+    }
+  }
+  return Err::Ok;
+}
+
 // Copies the rows of `decl`'s table from `from` into the fresh file `to`. With
 // `salvage`, a place that cannot be read is skipped (single reads first, then ever
 // wider jumps) and counted; without, it fails the copy.
@@ -100,6 +174,7 @@ int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage,
                             .arg(table, quoted.join(u','), marks.join(u',')));
   if (!ins.ok()) return fail(errorText, Err::Driver, to.errorMessage());
 
+  QSet<long long> got;  // positions read through the file's own tree
   // Reads rows from `sql` with ?1 = from; returns the last SQLite result and moves *last.
   auto readFrom = [&](const QByteArray& sql, long long start, long long* last, long long* read) {
     sqlite3_stmt* s = nullptr;
@@ -113,8 +188,12 @@ int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage,
       const long long pos = sqlite3_column_int64(s, 0);
       *last = pos;
       ++*read;
+      got.insert(pos);
       if (progress && ++seen % kProgressRows == 0) progress(seen, out->expected);
-      if (hasRes && sqlite3_column_int64(s, int(cols.size())) != 0) continue;  // a reservation, not a record
+      if (hasRes && sqlite3_column_int64(s, int(cols.size())) != 0) {  // a reservation, not a record
+        ++out->reservations;
+        continue;
+      }
       for (int i = 0; i < cols.size(); ++i) {
         sqlite3_value* v = sqlite3_column_value(s, i);
         sqlite3_bind_value(ins.raw(), i + 1, v);
@@ -156,6 +235,9 @@ int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage,
     if (base > LLONG_MAX - kPointProbes - jump) break;
     last = base + kPointProbes + (probeRead > 0 ? 0 : jump - 1);
   }
+  if (salvage && out->unreadable > 0) {
+    if (int rc = copyLeafRows(from, to, ins, decl, cols, got, out, errorText); rc != Err::Ok) return rc;
+  }
   return Err::Ok;
 }
 
@@ -186,20 +268,26 @@ int buildCopy(sqlite3* from, const QString& path, const TableDecl& decl, int ver
   return rc;
 }
 
-// Rows the (maybe damaged) file says it holds: its count, else the highest
-// position; -1 when neither can be read.
+// Rows the (maybe damaged) file says it holds, reservations included: its count
+// through the table or any of its keys, whichever can still be read; -1 when none.
+// count(*) alone would always go through the smallest index, so each way counts a
+// column of its own.
 long long countRows(sqlite3* db, const TableDecl& decl) {
-  for (const char* what : {"count(*)", "max(\"_pos\")"}) {
+  std::vector<std::pair<QString, QString>> ways = {{QStringLiteral("\"_pos\""), QStringLiteral("NOT INDEXED")}};
+  for (const KeyDecl& k : decl.keys)
+    if (!k.parts.empty())
+      ways.emplace_back(quoteId(decl.fields[decl.fieldIndex(k.parts[0].field)].name),
+                        QStringLiteral("INDEXED BY ") + quoteId(decl.label + u'_' + k.label));
+  long long most = -1;
+  for (const auto& [column, way] : ways) {
     sqlite3_stmt* s = nullptr;
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(what), quoteId(decl.label)).toUtf8();
-    long long n = -1;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
-        sqlite3_column_type(s, 0) != SQLITE_NULL)
-      n = sqlite3_column_int64(s, 0);
+    const QByteArray sql =
+        QStringLiteral("SELECT count(%1) FROM %2 %3").arg(column, quoteId(decl.label), way).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      most = std::max(most, sqlite3_column_int64(s, 0));
     sqlite3_finalize(s);
-    if (n >= 0) return n;
   }
-  return -1;
+  return most;
 }
 
 // The first key's values as text ("12", "3/7"), read with `sql` until it ends or fails.
@@ -243,6 +331,15 @@ QStringList lostCodes(sqlite3* damaged, const QString& newPath, const TableDecl&
 
 bool replaceFile(const QString& from, const QString& to) {
   return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// `base`, or `base` with "-2", "-3"... when a file (or its journal) of that name is
+// there already: two repairs within one second keep both.
+QString freeName(const QString& base) {
+  QString name = base;
+  for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral("-journal")); ++n)
+    name = base + QStringLiteral("-%1").arg(n);
+  return name;
 }
 
 }  // namespace
@@ -289,7 +386,7 @@ int release(const QString& path, const TableDecl& decl, long long* released, QSt
 }
 
 QString keptName(const QString& path, const QDateTime& when) {
-  return path + QStringLiteral(".danado-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  return freeName(path + QStringLiteral(".danado-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
 int repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText,
@@ -315,14 +412,20 @@ int repair(const QString& path, const TableDecl& decl, int version, Recovery* ou
     rc = buildCopy(from.db, path, decl, version, true, &newPath, &r, errorText, progress);
     if (rc == Err::Ok) r.lost = lostCodes(from.db, newPath, decl);
   }
-  if (rc != Err::Ok) return rc;
-  // Too little came back: an empty or thin file in place of the damaged one would
-  // pass for the real data. The damaged file stays; the rows found wait beside it.
-  if ((r.rows == 0 && r.expected != 0) || (r.expected > 0 && r.rows * 2 < r.expected)) {
+  if (rc != Err::Ok) {
+    QFile::remove(r.keptAs);
+    QFile::remove(r.keptAs + QStringLiteral("-journal"));
+    return rc;
+  }
+  // Only a copy known to hold every row takes the damaged file's place by itself:
+  // a thin file in place of the damaged one would pass for the real data. Else the
+  // damaged file stays and the rows found wait beside it for the user's choice.
+  r.complete = r.expected >= 0 && r.rows + r.reservations >= r.expected && r.skipped == 0 && r.lost.isEmpty();
+  if (!r.complete) {
     QFile::remove(r.keptAs);
     QFile::remove(r.keptAs + QStringLiteral("-journal"));
     r.kept = true;
-    r.keptAs = path + QStringLiteral(".recuperado-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    r.keptAs = freeName(path + QStringLiteral(".recuperado-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
     if (r.rows == 0 || !replaceFile(newPath, r.keptAs)) {
       QFile::remove(newPath);
       r.keptAs.clear();
@@ -334,6 +437,29 @@ int repair(const QString& path, const TableDecl& decl, int version, Recovery* ou
     QFile::remove(newPath);
     return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo reemplazar el archivo"));
   }
+  return Err::Ok;
+}
+
+int useRecovered(const QString& path, Recovery* r, QString* errorText) {
+  if (!r->kept || r->keptAs.isEmpty() || !QFileInfo::exists(r->keptAs))
+    return fail(errorText, Err::NotFound, QStringLiteral("No se encontró el archivo de los registros recuperados"));
+  if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
+  const QString recovered = r->keptAs;
+  const QString kept = keptName(path, Clock::now());
+  const QString journal = path + QStringLiteral("-journal");
+  if (!QFile::copy(path, kept))
+    return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo guardar una copia del archivo dañado"));
+  if (QFileInfo::exists(journal)) {
+    QFile::copy(journal, kept + QStringLiteral("-journal"));
+    QFile::remove(journal);
+  }
+  if (!replaceFile(recovered, path)) {
+    QFile::remove(kept);
+    QFile::remove(kept + QStringLiteral("-journal"));
+    return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo reemplazar el archivo"));
+  }
+  r->kept = false;
+  r->keptAs = kept;
   return Err::Ok;
 }
 
@@ -422,8 +548,24 @@ class OneMoment {
       if (files[i].raw) continue;
       auto& [db, schema] = where_[i];
       const QByteArray sql = "SELECT count(*) FROM " + schema + ".sqlite_master";
-      if (int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
-        return failed(rc, db, files, i, bad);
+      sqlite3_stmt* s = nullptr;
+      int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+      long long tables = 0;
+      if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        tables = sqlite3_column_int64(s, 0);
+        rc = SQLITE_OK;
+      }
+      if (rc != SQLITE_OK) rc = failed(rc, db, files, i, bad);
+      sqlite3_finalize(s);
+      if (rc != SQLITE_OK) return rc;
+      // SQLite reads an empty file as an empty database: a data file always
+      // holds its table, so this one lost everything and its bytes are what is left.
+      if (tables == 0) {
+        files[i].why = QFileInfo(files[i].source).size() == 0 ? QStringLiteral("el archivo está vacío (0 bytes)")
+                                                               : QStringLiteral("el archivo no tiene ninguna tabla");
+        *bad = int(i);
+        return Err::BadFile;
+      }
     }
     return Err::Ok;
   }
@@ -513,19 +655,33 @@ int snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Pro
   return Err::Ok;
 }
 
-QString integrityCheck(const QString& path) {
+namespace {
+// Every line the check answers, joined: "ok" when nothing is wrong.
+QString checkFile(const QString& path, const char* pragma) {
   RawDb db;
   if (db.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK) return db.error();
   sqlite3_stmt* s = nullptr;
-  QString result;
-  if (sqlite3_prepare_v2(db.db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK) {
-    if (sqlite3_step(s) == SQLITE_ROW) result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-    else result = db.error();
-  } else {
-    result = db.error();
+  QStringList rows;
+  int rc = sqlite3_prepare_v2(db.db, pragma, -1, &s, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+      rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
   }
+  if (rc != SQLITE_DONE) rows << db.error();
   sqlite3_finalize(s);
-  return result;
+  return rows.join(u'\n');
+}
+}  // namespace
+
+QString integrityCheck(const QString& path) { return checkFile(path, "PRAGMA integrity_check"); }
+
+QString quickCheck(const QString& path) {
+  const QString problems = checkFile(path, "PRAGMA quick_check(3)");
+  if (problems == QLatin1String("ok")) return problems;
+  // SQLite heads the list with the database's name; the user needs the problems.
+  QStringList lines = problems.split(u'\n', Qt::SkipEmptyParts);
+  lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("***")); });
+  return lines.isEmpty() ? problems : lines.join(QStringLiteral("; "));
 }
 
 }  // namespace talomir::store::maintenance

@@ -33,21 +33,29 @@ using Progress = std::function<void(long long done, long long total)>;
 
 struct Recovery {
   long long rows = 0;      // rows written into the new file
+  long long fromPages = 0; // of those, rows read straight from pages the file's tree no longer reached
   long long skipped = 0;   // rows read but refused by a unique key of the new file
+  long long reservations = 0;  // auto-number reservations read (not records, not copied)
   int unreadable = 0;      // places where reading failed
-  long long expected = -1; // rows the damaged file says it holds (-1: not readable)
+  long long expected = -1; // rows the damaged file says it holds, reservations included (-1: not readable)
   QStringList lost;        // codes of the first key, read from the damaged file's index, not recovered
-  bool kept = false;       // too little came back: the damaged file stays in place
-  QString keptAs;          // where the damaged file was kept (or the recovered rows, when kept)
+  bool complete = false;   // every row the file holds came back: the new file is in place
+  bool kept = false;       // rows may be lost: the damaged file stays in place
+  QString keptAs;          // the damaged file's copy; when kept, the recovered rows' file (empty: none)
 };
 // Repairs a damaged file: keeps a copy of it under a dated name beside it, copies
-// every readable row (position, version and the fields the declaration still has)
-// into a new file of the declaration's structure, checks that file and puts it in
-// place. The damaged file is never changed before its copy exists. When nothing
-// came back from a file that is not known to be empty, or less than half of the rows the file says it holds, the damaged
-// file stays in place (kept = true) and the recovered rows are left beside it.
+// every row SQLite can still reach and every row of a sound leaf page it cannot
+// (position, version and the fields the declaration still has) into a new file of
+// the declaration's structure, checks that file and, when it holds every row the
+// damaged file counts, puts it in place. The damaged file is never changed before
+// its copy exists. When rows may be lost (the count unreadable or not reached, a
+// code missing, a row refused) the damaged file stays in place (kept = true) and
+// the recovered rows are left beside it for useRecovered.
 int repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText,
            const Progress& progress = {});
+// The user's choice after a repair that kept the damaged file: the recovered rows
+// take its place and the damaged file is kept under a dated name (r->keptAs).
+int useRecovered(const QString& path, Recovery* r, QString* errorText);
 // Copies every row into a new file of the declaration's structure and puts it in
 // place; any row that cannot be read fails the whole copy and the file stays.
 int freshen(const QString& path, const TableDecl& decl, int version, long long* rows, QString* errorText);
@@ -74,8 +82,11 @@ struct FileCopy {
 // byte for byte after the others. Progress in bytes.
 int snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Progress& progress = {});
 
-// "ok" when the file passes SQLite's integrity check, else the first problem.
+// "ok" when the file passes SQLite's integrity check, else the problems found.
 QString integrityCheck(const QString& path);
+// "ok" when every page of the file can be read (SQLite's quick check), else the
+// first problems, on one line.
+QString quickCheck(const QString& path);
 
 // Name under which repair keeps the damaged file, for a time stamp.
 QString keptName(const QString& path, const QDateTime& when);

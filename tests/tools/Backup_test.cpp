@@ -21,6 +21,7 @@
 #include "platform/store/Store.h"
 #include "platform/zip/ZipArchive.h"
 #include "stock/StockFixture.h"
+#include "support/DamagedPage.h"
 #include "tools/Respaldo.h"
 #include "ui/Utilidades.h"
 
@@ -394,4 +395,62 @@ TEST(Respaldo, DestinationInsideTheDataFolderIsRecognised) {
   EXPECT_TRUE(DestinoDentroDeDatos(other.filePath("enlace")));
   EXPECT_FALSE(DestinoDentroDeDatos(other.path()));
   EXPECT_FALSE(DestinoDentroDeDatos(d.folder.path() + "-otra"));
+}
+
+namespace {
+
+// `rows` stock movements written into the movement file the table layer made;
+// returns its path.
+QString fillMovements(Thread& t, int rows) {
+  TableManager& m = t.access(u"MovimientosStock");
+  EXPECT_EQ(m.Open(), 0);
+  const QString path = m.filePath();
+  m.Close();
+  std::unique_ptr<store::Connection> c;
+  EXPECT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
+  c->exec("BEGIN");
+  for (int i = 1; i <= rows; ++i) {
+    store::Stmt s = c->prepare("INSERT INTO MovimientosStock(COD_MOVSTOCK, COD_ARTICULO, CANTIDAD_UN) VALUES(?1, ?2, 5)");
+    s.bind(1, (long long)i);
+    s.bind(2, (long long)(i % 40));
+    EXPECT_EQ(s.step(), SQLITE_DONE);
+  }
+  EXPECT_EQ(c->exec("COMMIT"), SQLITE_OK);
+  return path;
+}
+
+}  // namespace
+
+// The articles' file at 0 bytes and a page of movements zeroed: the archive holds
+// both as they lie, the result names each and why, and it is no good backup (the
+// archive's respaldo.ini keeps the folder's last good one).
+TEST(Respaldo, DamagedFilesAreNamedAndTheBackupIsNotGood) {
+  DataFolder d;
+  talomir::testing::addBrands(d.thread, 3);
+  const QString movs = fillMovements(d.thread, 2000);
+  const auto pages = talomir::testing::rowPages(movs, "MovimientosStock");
+  ASSERT_GT(pages.size(), 2u);
+  ASSERT_TRUE(talomir::testing::zeroPage(movs, pages[pages.size() / 2]));
+  d.thread.access(u"Articulos").Open();
+  const QString arts = d.thread.access(u"Articulos").filePath();
+  d.thread.access(u"Articulos").Close();
+  ASSERT_TRUE(QFile::resize(arts, 0));
+  putIni("Respaldo", "Dia", "70000", archivoEstadoRespaldo());
+  QTemporaryDir dest;
+
+  const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
+  ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
+  EXPECT_FALSE(r.bueno());
+  ASSERT_EQ(r.danados.size(), 2) << r.danados.join('|').toStdString();
+  EXPECT_EQ(r.danados[0], "Artics.tps: el archivo está vacío (0 bytes)");
+  EXPECT_TRUE(r.danados[1].startsWith("MovStock.tps: el archivo está dañado (")) << r.danados[1].toStdString();
+  EXPECT_EQ(r.crudos, QStringList{r.danados[0]});
+  auto entries = talomir::testing::readArchive(r.archive);
+  ASSERT_TRUE(entries.contains("Artics.tps"));
+  EXPECT_EQ(entries.value("Artics.tps"), QByteArray());  // its bytes, not an empty database
+  EXPECT_EQ(brandRows(entries.value("MARCAS.tps")), 3);
+  QTemporaryDir out;
+  unzipInto(entries, out.path());
+  EXPECT_EQ(getIni("Respaldo", "Dia", {}, out.filePath("respaldo.ini")), "70000");
+  EXPECT_EQ(getIni("Respaldo", "Dia", {}, archivoEstadoRespaldo()), "70000");
 }

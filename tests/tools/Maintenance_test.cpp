@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "data/DataLayerFixture.h"
 #include "ToolsSupport.h"
@@ -13,6 +15,8 @@
 #include "data/TableRegistry.h"
 #include "platform/store/Maintenance.h"
 #include "platform/store/Store.h"
+#include "support/DamagedPage.h"
+#include "support/FixedClock.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -62,6 +66,95 @@ QByteArray fileBytes(const QString& path) {
   return f.readAll();
 }
 
+constexpr int kArticles = 12000;
+
+// kArticles articles with long descriptions and notes, so the table's tree has
+// three levels; written in one transaction into a file the table layer made.
+QString fillArticles(Thread& t) {
+  TableManager& m = t.access(u"Articulos");
+  EXPECT_EQ(m.Open(), 0);
+  const QString path = m.filePath();
+  m.Close();
+  std::unique_ptr<store::Connection> c;
+  EXPECT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
+  c->exec("BEGIN");
+  store::Stmt s = c->prepare("INSERT INTO Articulos(Cod_Articulo, Descripcion, DescripcionLista, Cod_Rubro, PrecioCosto, "
+                             "Notas) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  for (int i = 1; i <= kArticles; ++i) {
+    s.bind(1, (long long)i);
+    s.bind(2, QStringLiteral("Articulo %1 ").arg(i, 6, 10, QChar(u'0')) + QString(60, u'd'));
+    s.bind(3, QStringLiteral("Lista %1 ").arg(i) + QString(60, u'l'));
+    s.bind(4, (long long)(i % 7));
+    s.bind(5, 1.5 * i);
+    s.bind(6, QString(250, QChar(u'a' + i % 26)));
+    EXPECT_EQ(s.step(), SQLITE_DONE);
+    sqlite3_reset(s.raw());
+  }
+  EXPECT_EQ(c->exec("COMMIT"), SQLITE_OK);
+  return path;
+}
+
+struct Page {
+  long long number;
+  long long cells;
+};
+// The pages of table or index `name` at tree level `depth` (0: the root) of `kind`
+// ("internal" or "leaf"), as SQLite's page statistics see them.
+std::vector<Page> pagesOf(const QString& path, const QString& name, int depth, const char* kind) {
+  std::vector<Page> out;
+  std::unique_ptr<store::Connection> c;
+  if (store::openConnection(path, true, false, c, nullptr) != store::Err::Ok) return out;
+  store::Stmt s = c->prepare("SELECT pageno, ncell, path FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY path");
+  s.bind(1, name);
+  s.bind(2, QString::fromLatin1(kind));
+  while (s.step() == SQLITE_ROW)
+    if (s.colText(2).count(u'/') - 1 == depth) out.push_back({s.colInt(0), s.colInt(1)});
+  return out;
+}
+
+// The index SQLite counts the table's rows through.
+QString countIndex(const QString& path) {
+  std::unique_ptr<store::Connection> c;
+  if (store::openConnection(path, true, false, c, nullptr) != store::Err::Ok) return {};
+  store::Stmt s = c->prepare("EXPLAIN QUERY PLAN SELECT count(*) FROM Articulos");
+  while (s.step() == SQLITE_ROW) {
+    const QString detail = s.colText(3);
+    if (const qsizetype at = detail.indexOf("INDEX "); at >= 0) return detail.mid(at + 6).section(u' ', 0, 0);
+  }
+  return {};
+}
+
+// Rows of the articles the sqlite3 tool's ".recover" gets back from a copy of the
+// file: into the table, plus the rows of its shape it could only put in
+// lost_and_found. -1 when the tool cannot recover at all: Debian 12's shell runs
+// on a library without the page table .recover reads.
+long long rowsRecoveredBySqlite(const QString& path, int columns) {
+  QTemporaryDir work;
+  const QString copy = work.filePath("danado.tps"), out = work.filePath("recuperado.db");
+  if (!QFile::copy(path, copy)) return -1;
+  const QString load = QStringLiteral(".load ") + QStringLiteral(TALOMIR_ES_EXTENSION);
+  QProcess shell;
+  shell.start("sh", {"-c", "sqlite3 -cmd \"$1\" \"$2\" .recover | sqlite3 -cmd \"$1\" \"$3\"", "sh", load, copy, out});
+  if (!shell.waitForFinished(120000) || shell.exitCode() != 0) {
+    ADD_FAILURE() << shell.readAllStandardError().toStdString();
+    return -1;
+  }
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(QFile::encodeName(out).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  auto count = [&](const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    long long n = -1;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+  };
+  const long long table = count("SELECT count(*) FROM Articulos");
+  const long long orphans = count(QStringLiteral("SELECT count(*) FROM lost_and_found WHERE nfield = %1").arg(columns));
+  sqlite3_close(db);
+  return table < 0 ? -1 : table + std::max(orphans, 0LL);
+}
+
 
 }  // namespace
 
@@ -78,17 +171,21 @@ TEST(Mantenimiento, RepairKeepsTheDamagedFileAndRecoversReadableRows) {
   mnt::Recovery r;
   QString error;
   ASSERT_EQ(mnt::repair(path, *tableDecl(u"Marcas"), tableDecl(u"Marcas")->version, &r, &error), store::Err::Ok) << error.toStdString();
-  EXPECT_EQ(mnt::integrityCheck(path), QStringLiteral("ok"));
   EXPECT_GE(r.unreadable, 1);
   EXPECT_LT(r.rows, kRows);
   EXPECT_GT(r.rows, kRows - 100);  // one page holds a few dozen of these rows
-  EXPECT_EQ(fileBytes(r.keptAs), damaged);
-  EXPECT_EQ(QFileInfo(r.keptAs).dir(), QFileInfo(path).dir());
-  EXPECT_FALSE(r.kept);
   EXPECT_EQ(r.expected, kRows);
   // The key's index still names the rows whose page is gone.
   EXPECT_EQ(r.lost.size(), kRows - r.rows);
   EXPECT_TRUE(r.lost.contains("1000"));
+  // Rows are lost: the damaged file stays until the user takes the rows found.
+  EXPECT_TRUE(r.kept);
+  EXPECT_EQ(fileBytes(path), damaged);
+  ASSERT_EQ(mnt::useRecovered(path, &r, &error), store::Err::Ok) << error.toStdString();
+  EXPECT_FALSE(r.kept);
+  EXPECT_EQ(mnt::integrityCheck(path), QStringLiteral("ok"));
+  EXPECT_EQ(fileBytes(r.keptAs), damaged);
+  EXPECT_EQ(QFileInfo(r.keptAs).dir(), QFileInfo(path).dir());
 
   // The table layer reads the new file as it is, first and last rows included.
   Thread fresh;
@@ -239,4 +336,119 @@ TEST(Mantenimiento, BuildPackReleaseAndFreshenKeepTheRecords) {
   long long n = 0;
   ASSERT_EQ(mnt::recordCount(*c, decl, &n, &error), store::Err::Ok);
   EXPECT_EQ(n, 40);
+}
+
+// Damage that breaks the table's tree above sound leaf pages: every row of a sound
+// leaf comes back (as SQLite's page statistics counted them before the damage), at
+// least as many as the sqlite3 tool's .recover gets where it works; a repair
+// that lost rows leaves the damaged file in place until the user takes the rows
+// found, and one that lost none puts the whole new file in place.
+TEST(Mantenimiento, RepairRecoversTheRowsOfEverySoundLeaf) {
+  struct Case {
+    const char* name;
+    int interior;     // second-level pages of the table zeroed
+    int leaves;       // leaf pages of the table zeroed
+    bool countIndex;  // the index SQLite counts through zeroed
+    bool everyIndex;  // the root of every index zeroed: no count, no codes
+  };
+  const Case cases[] = {
+      {"one interior page", 1, 0, false, false},
+      {"three interior pages, a leaf and the count's index", 3, 1, true, false},
+      {"three interior pages, a leaf and every index", 3, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder d;
+    const QString path = fillArticles(d.thread);
+    const auto interior = pagesOf(path, "Articulos", 1, "internal");
+    ASSERT_GE(interior.size(), 3u) << "the table's tree must have three levels";
+    const auto leaves = pagesOf(path, "Articulos", 2, "leaf");
+    long long lostRows = 0;
+    for (int i = 0; i < c.interior; ++i) ASSERT_TRUE(talomir::testing::zeroPage(path, interior[i].number));
+    for (int i = 0; i < c.leaves; ++i) {
+      const Page& leaf = leaves[leaves.size() / 2 + i];
+      lostRows += leaf.cells;
+      ASSERT_TRUE(talomir::testing::zeroPage(path, leaf.number));
+    }
+    if (c.countIndex) {
+      const QString index = countIndex(path);
+      ASSERT_FALSE(index.isEmpty());
+      ASSERT_TRUE(talomir::testing::zeroPage(path, pagesOf(path, index, 0, "internal").at(0).number));
+    }
+    if (c.everyIndex) {
+      std::vector<long long> roots;
+      {
+        std::unique_ptr<store::Connection> db;
+        ASSERT_EQ(store::openConnection(path, true, false, db, nullptr), store::Err::Ok);
+        store::Stmt s = db->prepare("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Articulos'");
+        while (s.step() == SQLITE_ROW) roots.push_back(s.colInt(0));
+      }
+      for (long long root : roots) ASSERT_TRUE(talomir::testing::zeroPage(path, root));
+    }
+    ASSERT_NE(mnt::integrityCheck(path), QStringLiteral("ok"));
+    const QByteArray damaged = fileBytes(path);
+    const int columns = int(tableDecl(u"Articulos")->fields.size()) + 4;  // position, memo, version, reservation
+    const long long bySqlite = rowsRecoveredBySqlite(path, columns);
+
+    mnt::Recovery r;
+    QString error;
+    const TableDecl& decl = *tableDecl(u"Articulos");
+    ASSERT_EQ(mnt::repair(path, decl, decl.version, &r, &error), store::Err::Ok) << error.toStdString();
+    // Every row of a sound leaf, which is all any recovery can read.
+    EXPECT_EQ(r.rows, kArticles - lostRows);
+    if (bySqlite >= 0) EXPECT_GE(r.rows, bySqlite);
+    else std::printf("(the sqlite3 tool cannot .recover here: compared with the rows of the sound leaves)\n");
+    EXPECT_EQ(r.expected, c.everyIndex ? -1 : kArticles);  // else read through a key SQLite does not count by
+    EXPECT_EQ(r.lost.size(), c.everyIndex ? 0 : lostRows);
+    if (lostRows == 0) {
+      EXPECT_TRUE(r.complete);
+      EXPECT_FALSE(r.kept);
+      EXPECT_EQ(fileBytes(r.keptAs), damaged);
+      EXPECT_EQ(mnt::integrityCheck(path), QStringLiteral("ok"));
+      EXPECT_EQ(readback::rowCount("Articulos"), kArticles);
+      continue;
+    }
+    // Rows were lost: nothing changes until the user chooses.
+    EXPECT_TRUE(r.kept);
+    EXPECT_FALSE(r.complete);
+    EXPECT_EQ(fileBytes(path), damaged);
+    ASSERT_TRUE(QFileInfo(r.keptAs).fileName().startsWith("Artics.tps.recuperado-")) << r.keptAs.toStdString();
+    EXPECT_EQ(QDir(d.folder.path()).entryList({"Artics.tps.*"}), QStringList{QFileInfo(r.keptAs).fileName()});
+
+    ASSERT_EQ(mnt::useRecovered(path, &r, &error), store::Err::Ok) << error.toStdString();
+    EXPECT_FALSE(r.kept);
+    EXPECT_EQ(fileBytes(r.keptAs), damaged);
+    EXPECT_EQ(mnt::integrityCheck(path), QStringLiteral("ok"));
+    EXPECT_EQ(readback::rowCount("Articulos"), kArticles - lostRows);
+  }
+}
+
+// Two repairs of one file within one second each keep their copy.
+TEST(Mantenimiento, TwoRepairsInOneSecondKeepBothCopies) {
+  talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30, 15)));
+  DataFolder d;
+  fillBrands(d.thread);
+  const QString path = d.thread.access(u"Marcas").filePath();
+  const TableDecl& decl = *tableDecl(u"Marcas");
+  QStringList kept;
+  for (int i = 0; i < 2; ++i) {
+    mnt::Recovery r;
+    QString error;
+    ASSERT_EQ(mnt::repair(path, decl, decl.version, &r, &error), store::Err::Ok) << i << error.toStdString();
+    EXPECT_TRUE(r.complete);
+    kept << QFileInfo(r.keptAs).fileName();
+  }
+  EXPECT_EQ(kept, (QStringList{"MARCAS.tps.danado-20260307-103015", "MARCAS.tps.danado-20260307-103015-2"}));
+  EXPECT_EQ(QDir(d.folder.path()).entryList({"MARCAS.tps.*"}), kept);
+  // And the rows found beside a kept damaged file.
+  damagePageOf(path, QByteArray("NOTA-01000-"));
+  QStringList beside;
+  for (int i = 0; i < 2; ++i) {
+    mnt::Recovery r;
+    QString error;
+    ASSERT_EQ(mnt::repair(path, decl, decl.version, &r, &error), store::Err::Ok) << i << error.toStdString();
+    EXPECT_TRUE(r.kept);
+    beside << QFileInfo(r.keptAs).fileName();
+  }
+  EXPECT_EQ(beside, (QStringList{"MARCAS.tps.recuperado-20260307-103015", "MARCAS.tps.recuperado-20260307-103015-2"}));
 }

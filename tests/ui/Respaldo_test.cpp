@@ -15,7 +15,11 @@
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
+#include "support/DamagedPage.h"
 #include "support/FixedClock.h"
+#include "support/Seed.h"
+#include "platform/store/Store.h"
+#include <sqlite3.h>
 #include "support/TestFolder.h"
 #include "tools/Respaldo.h"
 
@@ -83,13 +87,14 @@ class RespaldoTest : public QObject {
     QVERIFY(Procedures::call("Respaldo", thread));
   }
 
-  // A destination that cannot be used: the zip error, the last backup untouched,
-  // the typed destination kept; the window closes all the same.
-  void failedBackupKeepsTheLastOneAndTheDestination() {
+  // A destination that cannot be used: the zip error, the last backup and its
+  // destination untouched; the window closes all the same.
+  void failedBackupKeepsTheLastOne() {
     TestFolder folder;
     Thread thread;
     putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo());
     putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo());
+    putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo());
     const QString typed = folder.file("no/existe");
     ui::Messages messages;
     ui::onModal([&](QWidget* w) {
@@ -105,7 +110,7 @@ class RespaldoTest : public QObject {
     QVERIFY(messages.shown.value(0).startsWith(MensajeErrorZip(15)));
     QCOMPARE(estado("Dia"), QStringLiteral("80000"));
     QCOMPARE(estado("Hora"), QStringLiteral("4500001"));
-    QCOMPARE(estado("Destino"), typed);
+    QCOMPARE(estado("Destino"), folder.file("anterior"));
     QVERIFY(!QFileInfo::exists(folder.file("no")));
   }
 
@@ -127,6 +132,7 @@ class RespaldoTest : public QObject {
       ui::click(w, "OKBUTTON");
       QVERIFY(w->isVisible());
       QCOMPARE(QDir(folder.file("copias")).entryList(QDir::Files | QDir::Hidden), QStringList());
+      QVERIFY(!QFileInfo::exists(archivoEstadoRespaldo()));  // "No" remembers nothing
       QPointer<QWidget> guard(w);
       ui::click(w, "OKBUTTON");
       QVERIFY(!guard || !guard->isVisible());
@@ -137,6 +143,62 @@ class RespaldoTest : public QObject {
     QCOMPARE(messages.shown[1], messages.shown[0]);
     QCOMPARE(messages.shown[2], QStringLiteral("La Copia de Seguridad ha terminado bien."));
     QCOMPARE(QDir(folder.file("copias")).entryList({"Dorvane-*.zip"}).size(), 1);
+  }
+
+  // The articles' file at 0 bytes and a page of movements zeroed: the archive is
+  // written with them as they lie, the real message names both and why, and
+  // respaldo.ini stays as it was: this is no last good backup.
+  void damagedFilesAreNamedAndNotRecorded() {
+    TestFolder folder;
+    Thread thread;
+    seed::addBrands(thread, 3);
+    TableManager& movs = thread.access(u"MovimientosStock");
+    movs.Open();
+    movs.Close();
+    {
+      std::unique_ptr<store::Connection> c;
+      QCOMPARE(store::openConnection(movs.filePath(), false, false, c, nullptr), store::Err::Ok);
+      c->exec("BEGIN");
+      for (int i = 1; i <= 2000; ++i)
+        c->exec(QStringLiteral("INSERT INTO MovimientosStock(COD_MOVSTOCK, COD_ARTICULO) VALUES(%1, 7)").arg(i));
+      QCOMPARE(c->exec("COMMIT"), SQLITE_OK);
+    }
+    const auto pages = talomir::testing::rowPages(movs.filePath(), "MovimientosStock");
+    QVERIFY(pages.size() > 2);
+    QVERIFY(talomir::testing::zeroPage(movs.filePath(), pages[1]));
+    thread.access(u"Articulos").Open();
+    thread.access(u"Articulos").Close();
+    QVERIFY(QFile::resize(thread.access(u"Articulos").filePath(), 0));
+    putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo());
+    putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo());
+    putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo());
+    const QByteArray before = [] {
+      QFile f(archivoEstadoRespaldo());
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QTemporaryDir dest;
+    ui::RealMessages messages;
+    ui::onModal([&](QWidget* w) {
+      // The destination holds the focus when the window opens: the user types over it.
+      QWidget* typed = QApplication::focusWidget();
+      QCOMPARE(typed, ui::find<QLineEdit>(w, "CAMINOPARARESPALDO"));
+      QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(typed, dest.path());
+      QPointer<QWidget> guard(w);
+      ui::click(w, "OKBUTTON");
+      QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 20000);
+    });
+    QVERIFY(Procedures::call("Respaldo", thread));
+    QCOMPARE(messages.shown.size(), 1);
+    const QString text = messages.shown[0];
+    QVERIFY2(!text.contains("terminado bien") && text.startsWith("La Copia de Seguridad no terminó bien") &&
+                 text.contains("Artics.tps: el archivo está vacío (0 bytes) (se copió tal como está en el disco)") &&
+                 text.contains("MovStock.tps: el archivo está dañado ("),
+             qPrintable(text));
+    QFile f(archivoEstadoRespaldo());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(QDir(dest.path()).entryList({"Dorvane-*.zip"}).size(), 1);
   }
 
   // A data file SQLite cannot read: the backup is written all the same and the
@@ -161,10 +223,10 @@ class RespaldoTest : public QObject {
     });
     QVERIFY(Procedures::call("Respaldo", thread));
     QCOMPARE(messages.shown.size(), 1);
-    QVERIFY2(messages.shown[0].startsWith("La Copia de Seguridad ha terminado, pero") &&
+    QVERIFY2(messages.shown[0].startsWith("La Copia de Seguridad no terminó bien") &&
                  messages.shown[0].contains("MARCAS.tps: el archivo no es un archivo de datos del sistema (26)"),
              qPrintable(messages.shown[0]));
-    QCOMPARE(estado("Dia").toInt(), todayStd());
+    QCOMPARE(estado("Dia"), QString());
     QCOMPARE(QDir(dest.path()).entryList({"Dorvane-*.zip"}).size(), 1);
   }
 };

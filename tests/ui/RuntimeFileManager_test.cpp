@@ -14,6 +14,8 @@
 #include "platform/store/Maintenance.h"
 #include "platform/store/Store.h"
 #include "platform/upgrade/FileUpgrade.h"
+#include "support/DamagedPage.h"
+#include "support/ReadBack.h"
 #include "support/Seed.h"
 #include "support/TestFolder.h"
 #include "tools/RuntimeFileManager.h"
@@ -187,6 +189,63 @@ class RuntimeFileManagerTest : public QObject {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray(8192, char(0x5A)));
     QCOMPARE(QDir(folder.path()).entryList({"MARCAS.tps.*"}), QStringList());
+  }
+
+  // A page of rows lost: the user is told how many rows came back and how many
+  // codes are missing; "No" leaves the damaged file as it was and the rows found
+  // beside it, "Si" puts them in its place and keeps the damaged file.
+  void fixThatLostRowsAsksFirst() {
+    TestFolder folder;
+    Thread thread;
+    seed::addBrands(thread, 250, QStringLiteral("Marca con una descripción larga"));
+    const QString path = folder.file("MARCAS.tps");
+    const auto pages = talomir::testing::rowPages(path, "Marcas");
+    QVERIFY(pages.size() > 2);
+    QVERIFY(talomir::testing::zeroPage(path, pages[1]));
+    auto bytes = [&] {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray damaged = bytes();
+    auto arreglar = [&](long answer) {
+      ui::Messages messages;
+      messages.answers = {answer};
+      ui::onModal([&](QWidget* w) {
+        tag(w, {"Marcas"});
+        ui::click(w, "ARREGLAR");
+        ui::click(w, "LISTO");
+      });
+      [&] { QVERIFY(Procedures::call("RuntimeFileManager", thread)); }();
+      return messages.shown;
+    };
+
+    const QStringList no = arreglar(Button::No);
+    QCOMPARE(no.size(), 2);
+    const QRegularExpression asked(
+        "^Marcas: se recuperaron (\\d+) de los 250 registros del archivo MARCAS.tps\\.\\|Faltan (\\d+) códigos: ");
+    const auto m = asked.match(no[0]);
+    QVERIFY2(m.hasMatch(), qPrintable(no[0]));
+    const int rows = m.captured(1).toInt();
+    QVERIFY(rows > 150 && rows < 250);
+    QCOMPARE(m.captured(2).toInt(), 250 - rows);
+    QVERIFY2(no[1].contains("el archivo no se reemplazó") && no[1].contains("Los registros recuperados quedaron en "
+                                                                            "MARCAS.tps.recuperado-"),
+             qPrintable(no[1]));
+    QCOMPARE(bytes(), damaged);
+    QCOMPARE(QDir(folder.path()).entryList({"MARCAS.tps.*"}).size(), 1);
+
+    const QStringList yes = arreglar(Button::Yes);
+    QCOMPARE(yes.size(), 2);
+    QVERIFY2(yes[1].startsWith(QStringLiteral("Marcas: %1 de 250 registros recuperados").arg(rows)) &&
+                 yes[1].contains("el archivo dañado quedó como MARCAS.tps.danado-"),
+             qPrintable(yes[1]));
+    QCOMPARE(store::maintenance::integrityCheck(path), QStringLiteral("ok"));
+    QCOMPARE(readback::rowCount("Marcas"), (long long)rows);
+    QStringList danado = QDir(folder.path()).entryList({"MARCAS.tps.danado-*"});
+    QCOMPARE(danado.size(), 1);
+    QFile kept(folder.file(danado[0]));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
   }
 };
 
