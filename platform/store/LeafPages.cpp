@@ -42,7 +42,7 @@ class File {
       if (size == 1) size = 65536;
       if (size >= 512 && size <= 65536 && (size & (size - 1)) == 0) {
         pageSize_ = size;
-        usable_ = size - u[20];
+        usable_ = size - u[20] >= 480 ? size - u[20] : size;  // the format's least; a damaged header says more
         freeTrunk_ = be32(u + 32);
         utf8_ = be32(u + 56) <= 1;
       }
@@ -97,7 +97,7 @@ bool payload(File& file, const QByteArray& pageBytes, const uchar* p, long long 
     const long long k = m + ((size - m) % (u - 4));
     local = k <= x ? k : m;
   }
-  if (size < 0 || p + local > end) return false;
+  if (size < 0 || local < 0 || p + local > end) return false;
   out->clear();
   out->append(reinterpret_cast<const char*>(p), qsizetype(local));
   if (local == size) return true;
