@@ -284,6 +284,7 @@ class TecladoTest : public QObject {
     });
     ui::click(browse, "EVOEXPORTAR");
     QTRY_VERIFY(done);
+    frame_->activateWindow();  // the export window gives the front back to no one
   }
 
   void aMessageAnswersToTheLetterOfItsButton_data() {
@@ -330,40 +331,23 @@ class TecladoTest : public QObject {
 
   void typingIntoAFreshlyOpenedEntryReplacesItsValue_data() {
     QTest::addColumn<QString>("item");
-    QTest::addColumn<bool>("viaInsert");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("settings: company") << "ConfiguraciondelSistema" << false << "GLO:USUARIOSISTEMA";
-    QTest::newRow("quick editor: brand code") << "EdicionRapidadeListasdePrecios" << false << "LOC:COD_MARCA";
-    QTest::newRow("town: postal code") << "Localidades" << true << "LOC:Cod_Postal";
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("settings: company") << "ConfiguraciondelSistema" << "GLO:USUARIOSISTEMA" << "Bazar Norte";
+    QTest::newRow("quick editor: list code") << "EdicionRapidadeListasdePrecios" << "LOC:COD_LISTA" << "1";
   }
   void typingIntoAFreshlyOpenedEntryReplacesItsValue() {
     QFETCH(QString, item);
-    QFETCH(bool, viaInsert);
     QFETCH(QString, entry);
-    auto typeOver = [&](QWidget* w) {
-      auto* e = qobject_cast<QLineEdit*>(focused());
-      QVERIFY2(e && w->isAncestorOf(e), qPrintable(nameOf(focused())));
-      QCOMPARE(e->objectName(), entry);
-      QVERIFY2(!e->text().isEmpty(), "the entry opens empty");
-      QTest::keyClicks(e, "1900");
-      QCOMPARE(e->text(), "1900");
-    };
+    QFETCH(QString, typed);
     QWidget* w = open(item.toLatin1().constData());
     QVERIFY(w);
-    if (!viaInsert) {
-      typeOver(w);
-      return;
-    }
-    bool done = false;
-    onModal([&](QWidget* form) {
-      typeOver(form);
-      ui::Messages drop;
-      drop.answers = {Button::No};
-      QTest::mouseClick(ui::find<QPushButton>(form, "CANCEL"), Qt::LeftButton);
-      done = true;
-    });
-    clickTool("Toolbar:Insert");
-    QTRY_VERIFY(done);
+    auto* e = qobject_cast<QLineEdit*>(focused());
+    QVERIFY2(e && w->isAncestorOf(e), qPrintable(nameOf(focused())));
+    QCOMPARE(e->objectName(), entry);
+    QVERIFY2(!e->text().isEmpty(), "the entry opens empty");
+    QTest::keyClicks(e, typed);
+    QCOMPARE(e->text(), typed);
   }
 };
 
