@@ -10,8 +10,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -51,21 +49,30 @@ class KeyHook : public QObject {
   std::function<bool(QKeyEvent*)> fn_;
 };
 
-// Alt with a letter that no mnemonic or shortcut took: the press is dropped, so
-// the focused entry (or a list's or combo's search) never sees the letter.
-// Shortcuts are matched before a press is delivered, so one that reaches a
-// widget matched nothing. Menus keep their own keys.
+// Alt with a letter that no mnemonic or shortcut took never reaches an entry (nor
+// a list's or combo's search), so the letter is not typed. Shortcuts are matched
+// before a press is delivered, so one that reaches a control matched nothing;
+// it still goes on to the window, which may take the key itself.
 class AltLetterGuard : public QObject {
  public:
   explicit AltLetterGuard(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override {
-    if (ev->type() != QEvent::KeyPress || !obj->isWidgetType()) return false;
+    if (ev->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(ev);
     if ((k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::AltModifier) return false;
     if (k->text().isEmpty() || !k->text().at(0).isLetterOrNumber()) return false;
-    return !qobject_cast<QMenu*>(obj) && !qobject_cast<QMenuBar*>(obj);
+    if (!takesTypedKeys(obj)) return false;
+    k->ignore();  // skipped here, passed on to the parent
+    return true;
+  }
+
+ private:
+  static bool takesTypedKeys(const QObject* o) {
+    return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QAbstractSpinBox*>(o) ||
+           qobject_cast<const QComboBox*>(o) || qobject_cast<const QPlainTextEdit*>(o) ||
+           qobject_cast<const QTextEdit*>(o) || qobject_cast<const QAbstractItemView*>(o);
   }
 };
 
