@@ -39,6 +39,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/windows/WindowController.h"
+#include "platform/windows/WindowBehaviour.h"
 
 
 namespace talomir {
@@ -181,6 +182,9 @@ int Principal::Setup() {
     qApp->setWindowIcon(QIcon("sistema.ico"));
     setWindowIcon(QIcon("sistema.ico"));
   }
+  // Alt+letter that matches nothing types nothing; the frame's own filter, installed
+  // after it, still sees Alt+Space first.
+  installAltLetterGuard();
   qApp->installEventFilter(this);
   // The frame is no window procedure: its font step runs here. Menu bar and
   // toolbar keep their own fonts.
@@ -754,7 +758,11 @@ void Principal::arrangeIcons() {
 
 bool Principal::eventFilter(QObject* watched, QEvent* e) {
   // Alt alone, or Alt+Space, opens the "&General" menu instead of the system menu.
-  if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+  // Alt used with any other key is not Alt alone, whether that key was taken as a
+  // shortcut (seen only as its override request) or reached a control.
+  if (e->type() == QEvent::ShortcutOverride) {
+    if (static_cast<QKeyEvent*>(e)->key() != Qt::Key_Alt) altAlone_ = false;
+  } else if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this && !QApplication::activePopupWidget()) {
       auto* k = static_cast<QKeyEvent*>(e);

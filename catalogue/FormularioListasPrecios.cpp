@@ -26,6 +26,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/tables/TableManager.h"
 #include "platform/windows/QueryByExample.h"
+#include "platform/windows/WindowBehaviour.h"
 
 namespace talomir {
 
@@ -73,6 +74,7 @@ FormularioListasPrecios::FormularioListasPrecios(Thread& thread)
   abrir_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
   abrir_->setToolTip(QStringLiteral("Abrir el archivo"));
   abrir_->setAutoDefault(false);
+  markFieldButton(abrir_);  // opens the file named above it: the mouse's, not a stop for Enter
   form->addRow(QString(), abrir_);
   notes(QStringLiteral("LIS:Notas"));
 

@@ -62,6 +62,26 @@ QPixmap iconPixmap(const QString& icon, const QStyle* style) {
   return style->standardIcon(sp).pixmap(size, size);
 }
 
+// As in any message box, a letter alone presses the button it underlines; a button
+// with no underlined letter ("Aceptar", "Cancelar") answers to its first letter
+// when no other button underlines that one.
+QPushButton* buttonForLetter(const QList<QPushButton*>& buttons, QChar letter) {
+  if (!letter.isLetterOrNumber()) return nullptr;
+  letter = letter.toUpper();
+  auto mnemonic = [](const QString& text) -> QChar {
+    for (qsizetype i = text.indexOf(u'&'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'&', i + 2))
+      if (text.at(i + 1) != u'&') return text.at(i + 1).toUpper();
+    return {};
+  };
+  for (QPushButton* b : buttons)
+    if (mnemonic(b->text()) == letter) return b;
+  for (QPushButton* b : buttons) {
+    const QString t = b->text().trimmed();
+    if (mnemonic(t).isNull() && !t.isEmpty() && t.at(0).toUpper() == letter) return b;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 QList<EvoMessageDialog::Entry> EvoMessageDialog::entries(const QString& buttons, bool* listMode) const {
@@ -222,6 +242,12 @@ void EvoMessageDialog::keyPressEvent(QKeyEvent* event) {
       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     if (default_) default_->click();
     return;
+  }
+  if ((event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier && !event->text().isEmpty()) {
+    if (QPushButton* b = buttonForLetter(buttons_, event->text().at(0))) {
+      b->click();
+      return;
+    }
   }
   QDialog::keyPressEvent(event);
 }

@@ -13,7 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace talomir {
 
@@ -21,6 +23,7 @@ namespace {
 
 const char* const kClosingByCode = "talomirClosingByCode";
 const char* const kCloseGuarded = "talomirCloseGuarded";
+const char* const kFieldButton = "talomirFieldButton";
 
 // Application-wide filter limited to one window: sees a key press once, when it is
 // delivered to the window's focused control (not again while it propagates).
@@ -46,6 +49,33 @@ class KeyHook : public QObject {
   std::function<bool(QKeyEvent*)> fn_;
 };
 
+// Alt with a letter that no mnemonic or shortcut took never reaches an entry (nor
+// a list's or combo's search), so the letter is not typed. Shortcuts are matched
+// before a press is delivered, so one that reaches a control matched nothing;
+// it still goes on to the window, which may take the key itself.
+class AltLetterGuard : public QObject {
+ public:
+  explicit AltLetterGuard(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(ev);
+    if ((k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::AltModifier) return false;
+    if (k->text().isEmpty() || !k->text().at(0).isLetterOrNumber()) return false;
+    if (!takesTypedKeys(obj)) return false;
+    k->ignore();  // skipped here, passed on to the parent
+    return true;
+  }
+
+ private:
+  static bool takesTypedKeys(const QObject* o) {
+    return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QAbstractSpinBox*>(o) ||
+           qobject_cast<const QComboBox*>(o) || qobject_cast<const QPlainTextEdit*>(o) ||
+           qobject_cast<const QTextEdit*>(o) || qobject_cast<const QAbstractItemView*>(o);
+  }
+};
+
 class CloseGuard : public QObject {
  public:
   explicit CloseGuard(QWidget* window) : QObject(window) { window->installEventFilter(this); }
@@ -63,6 +93,10 @@ bool isList(QWidget* w) {
   // A combo's drop-down list lives in its own popup window, so a list view here is
   // always a real list box.
   return qobject_cast<QAbstractItemView*>(w) != nullptr;
+}
+
+bool isPushButton(QWidget* w) {
+  return qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w);
 }
 
 bool isMultiLineText(QWidget* w) {
@@ -92,6 +126,11 @@ QObject* installKeyHook(QWidget* window, std::function<bool(QKeyEvent*)> fn) {
   return new KeyHook(window, std::move(fn));
 }
 
+void installAltLetterGuard() {
+  static QPointer<QObject> guard;
+  if (!guard && qApp) guard = new AltLetterGuard(qApp);
+}
+
 bool isEnterKey(const QKeyEvent* e) {
   if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) return false;
   return (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -116,8 +155,10 @@ bool EnterComoTab(QWidget* window) {
     if (QAbstractButton* def = defaultButton(window)) def->click();
     return true;  // without a default button Enter does nothing on a list
   }
-  if (auto* button = qobject_cast<QAbstractButton*>(focus)) {
-    button->click();
+  // Only a push button is pressed: a check box or an option button takes Enter as
+  // Tab, so Enter never flips a choice the user went past.
+  if (isPushButton(focus)) {
+    static_cast<QAbstractButton*>(focus)->click();
     return true;
   }
   if (isMultiLineText(focus)) return false;  // the text inserts the line break itself
@@ -171,6 +212,29 @@ void skipReadOnlyEntries(QWidget* window) {
     else continue;
     if (readOnly && (w->focusPolicy() & Qt::TabFocus)) w->setFocusPolicy(Qt::ClickFocus);
   }
+}
+
+void selectEntryText(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+  else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->selectAll();
+  else if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit()) c->lineEdit()->selectAll();
+}
+
+bool isFieldButton(const QAbstractButton* b) {
+  static const QRegularExpression text(QStringLiteral("^(F([1-9]|1[0-2])|\\.\\.\\.)$"));
+  static const QRegularExpression name(QStringLiteral("lookup|calendar"), QRegularExpression::CaseInsensitiveOption);
+  return b->property(kFieldButton).toBool() || text.match(QString(b->text()).remove(u'&').trimmed()).hasMatch() ||
+         name.match(b->objectName()).hasMatch();
+}
+
+void markFieldButton(QAbstractButton* b) {
+  b->setProperty(kFieldButton, true);
+  b->setFocusPolicy(Qt::NoFocus);
+}
+
+void fieldButtonsTakeNoFocus(QWidget* window) {
+  for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+    if (isFieldButton(b)) b->setFocusPolicy(Qt::NoFocus);
 }
 
 QString captionForRequest(int request) {

@@ -39,11 +39,15 @@ class FocoDevuelto {
 // another window (a message box, a combo's popup) never reach it.
 QObject* installKeyHook(QWidget* window, std::function<bool(QKeyEvent*)> fn);
 
+// Alt with a letter that matches no mnemonic or shortcut types nothing, in every
+// window of the program. Installed once; later calls do nothing.
+void installAltLetterGuard();
+
 // Enter as Tab, applied once to the focused control of `window`:
 //  - a list (not a drop-down): presses the window's default button, if any;
-//  - a button: presses it;
+//  - a push button: presses it;
 //  - a multi-line text: not handled here (the text inserts its line break);
-//  - any other control: the focus moves to the next control, as with Tab.
+//  - any other control (a check box, an option button too): the focus moves to the next control, as with Tab.
 // Returns true when the key was used.
 bool EnterComoTab(QWidget* window);
 bool isEnterKey(const QKeyEvent* e);
@@ -69,6 +73,18 @@ bool closeByCode(QWidget* window);
 // Read-only entries show values the system sets: Tab skips them (a click still
 // focuses them, so their text can be selected and copied).
 void skipReadOnlyEntries(QWidget* window);
+
+// The text of a one-line entry (line edit, spin box, editable combo) selected, as
+// Tab leaves it; other controls are left as they are.
+void selectEntryText(QWidget* w);
+
+// The small lookup and calendar buttons beside an entry ("F2", "...", or named as
+// a lookup or calendar): pressed with their function key or the mouse, never
+// reached by Tab or Enter, so what is typed next goes to the next entry.
+// markFieldButton makes any other button beside an entry one of them.
+bool isFieldButton(const QAbstractButton* b);
+void markFieldButton(QAbstractButton* b);
+void fieldButtonsTakeNoFocus(QWidget* window);
 
 // Caption by request: "Ver Registro", "Agregando Registro", "Modificando Registro";
 // other requests leave the caption as it is.

@@ -87,7 +87,7 @@ std::function<void(WindowController&)>& WindowController::PlaceSave() {
   return save;
 }
 
-WindowController::WindowController(QWidget* parent) : QDialog(parent) {}
+WindowController::WindowController(QWidget* parent) : QDialog(parent) { installAltLetterGuard(); }
 
 WindowController::~WindowController() = default;
 
@@ -127,6 +127,10 @@ int WindowController::Setup() {
       if (b->icon().isNull()) b->setIcon(programIcon(QStringLiteral("edit-find")));  // the lookups' icon
     }
   skipReadOnlyEntries(this);
+  fieldButtonsTakeNoFocus(this);
+  // Enter in a notes box is its line break; Tab leaves it, as from any control.
+  for (QPlainTextEdit* t : findChildren<QPlainTextEdit*>()) t->setTabChangesFocus(true);
+  for (QTextEdit* t : findChildren<QTextEdit*>()) t->setTabChangesFocus(true);
   showReadOnlyAsSuch(this);
   installKeyHook(this, [this](QKeyEvent* e) { return takeKey(e); });
   if (FontStep()) FontStep()(*this);
@@ -165,7 +169,12 @@ QWidget* WindowController::firstField(QWidget* from) const {
 }
 
 void WindowController::FocusFirstField() {
-  if (QWidget* first = firstField()) first->setFocus(Qt::TabFocusReason);
+  QWidget* first = firstField();
+  if (!first) return;
+  first->setFocus(Qt::TabFocusReason);
+  // A window not yet in front gets the focus later, as it activates, and an entry
+  // then keeps its text unselected: select it now, as Tab does, so typing replaces it.
+  selectEntryText(first);
 }
 
 int WindowController::Cleanup() {
