@@ -330,8 +330,11 @@ int FormularioArticulos::PrimeNewRecord() {
   // A new article has no stock yet, also when it starts as a copy of another.
   for (const char* f : {"Stock_Unidades", "Stock_Devolucion", "Temp_CantCajas", "Temp_Monto"})
     art.set(QString::fromLatin1(f), 0);
+  // Without a counter the number the data layer reserved is the one to keep: it
+  // stands for the last code given being the one before it (the first article of
+  // a new folder is 1, not 2).
   long long primed = art.i(u"Cod_Articulo");
-  if (auto code = nextCode(thread(), readCounter(primed))) art.set(u"Cod_Articulo", *code);
+  if (auto code = nextCode(thread(), readCounter(primed > 0 ? primed - 1 : 0))) art.set(u"Cod_Articulo", *code);
   return ResultOk;
 }
 

@@ -12,6 +12,12 @@ using T = FieldType;
 
 inline FieldDecl fld(const char* name, FieldType type) { return FieldDecl{name, type, 0, 0}; }
 inline FieldDecl str(const char* name, int n) { return FieldDecl{name, T::String, n, 0}; }
+// Text that holds a whole number, kept as its plain decimal digits.
+inline FieldDecl numText(const char* name, int n) {
+  FieldDecl f{name, T::String, n, 0};
+  f.numberText = true;
+  return f;
+}
 inline FieldDecl dec(const char* name, int digits, int scale) {
   return FieldDecl{name, T::Decimal, digits, scale};
 }

@@ -72,7 +72,7 @@ static const TableRegistration localidadesReg(table("Localidades", "LOC", "Local
     {
         fld("Cod_Postal", T::ULong),
         str("NombreLocalidad", 50),
-        str("COD_PROVINCIA", 2),
+        numText("COD_PROVINCIA", 2),
         fld("POBLACION", T::ULong),
     },
     {

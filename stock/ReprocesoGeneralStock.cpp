@@ -1,9 +1,10 @@
 #include "stock/ReprocesoGeneralStock.h"
 
 #include <sqlite3.h>
+#include <sys/file.h>
 
 #include <QDir>
-#include <QLockFile>
+#include <QFile>
 
 #include "data/Thread.h"
 #include "platform/store/Store.h"
@@ -82,14 +83,39 @@ Falla recalcularTodo(store::StoreSession& session, const stockdetail::ArchivosSt
                          .arg(art, store::row::live()));
 }
 
+// One run per data folder. The lock is the system's, on the open file: it goes
+// with the program holding it, however that program ends, so a file left behind
+// (empty, or written by an older program) never blocks a later run. Taken on an
+// open of its own, a second run in the same program is refused as well.
+class CandadoReproceso {
+ public:
+  explicit CandadoReproceso(const QString& path) : archivo_(path) {
+    abierto_ = archivo_.open(QIODevice::ReadWrite);
+    tomado_ = abierto_ && ::flock(archivo_.handle(), LOCK_EX | LOCK_NB) == 0;
+  }
+  ~CandadoReproceso() {
+    if (tomado_) ::flock(archivo_.handle(), LOCK_UN);
+  }
+  bool tomado() const { return tomado_; }
+  // False when the file could not be opened at all (a folder without write access).
+  bool abierto() const { return abierto_; }
+  QString error() const { return archivo_.errorString(); }
+
+ private:
+  QFile archivo_;
+  bool abierto_ = false, tomado_ = false;
+};
+
 }  // namespace
 
 ResultadoStock ReprocesoGeneralStock(Thread& thread, bool mostrarErrores) {
-  QLockFile candado(QDir(store::dataFolder()).filePath(QStringLiteral("ReprocesoStock.lck")));
-  candado.setStaleLockTime(0);  // only a lock of a program that ended is stale
-  if (!candado.tryLock(0)) {
-    ResultadoStock r{false, QStringLiteral("El Reproceso de Stock ya se está ejecutando.|"
-                                           "Espere a que termine.")};
+  CandadoReproceso candado(QDir(store::dataFolder()).filePath(QStringLiteral("ReprocesoStock.lck")));
+  if (!candado.tomado()) {
+    ResultadoStock r{false, candado.abierto()
+                                ? QStringLiteral("El Reproceso de Stock ya se está ejecutando.|Espere a que termine.")
+                                : QStringLiteral("No se pudo crear el archivo ReprocesoStock.lck en la carpeta de "
+                                                 "datos.|Error: %1")
+                                      .arg(candado.error())};
     if (mostrarErrores) muestraFallo(r, kTitulo);
     return r;
   }

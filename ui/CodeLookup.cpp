@@ -45,8 +45,9 @@ bool CodeLookup::namesRow() {
   TableManager& t = thread_->access(table_);
   Record& buf = t.buffer();
   if (code.decl().fields[codeField_].type == FieldType::String) {
-    if (code.getString(codeField_).trimmed().isEmpty()) return false;
-    buf.setString(keyField_, code.getString(codeField_));
+    const QString typed = code.getString(codeField_).trimmed();
+    if (typed.isEmpty()) return false;
+    if (!buf.setString(keyField_, typed)) return false;
   } else {
     if (code.getDecimal(codeField_).isZero()) return false;
     if (!buf.setDecimal(keyField_, code.getDecimal(codeField_))) return false;
@@ -88,10 +89,14 @@ bool CodeLookup::select() {
   if (!called || thread_->ThreadResponse != ResponseCompleted) return false;
   Record& code = binding_->record();
   const Record& chosen = thread_->access(table_).buffer();
+  // The entry gets the code as the user would have typed it ("1", not " 1"), and
+  // the record the value that typing it stores, so a picked code and a typed one
+  // are the same code to every check that reads them.
   if (code.decl().fields[codeField_].type == FieldType::String)
-    code.setString(codeField_, chosen.getString(keyField_));
+    code.setString(codeField_, chosen.getString(keyField_).trimmed());
   else code.setDecimal(codeField_, chosen.getDecimal(keyField_));
   binding_->toControl(entry_);
+  binding_->fromControl(entry_);
   return true;
 }
 

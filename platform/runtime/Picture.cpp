@@ -372,6 +372,8 @@ QString formatPicture(QStringView picture, const QString& value) {
   Spec p = parse(picture);
   if (p.kind == PictureKind::String) return value.left(p.width);
   if (p.kind == PictureKind::Invalid) return value;
+  // Blank text holds no number yet: it shows blank, never as an overflow.
+  if (value.trimmed().isEmpty()) return QString(p.width, u' ');
   auto number = Decimal::parse(value);
   return number ? format(p, *number) : hashes(p.width);
 }

@@ -45,7 +45,7 @@ int pictureWidth(QStringView picture);
 QString formatPicture(QStringView picture, const Decimal& value);
 QString formatPicture(QStringView picture, long long value);
 // String pictures truncate the text; other pictures read it as a number first
-// (text that is no number shows '#').
+// (blank text shows blanks, text that is no number shows '#').
 QString formatPicture(QStringView picture, const QString& value);
 
 // What an entry control with this picture stores for the typed text: the number

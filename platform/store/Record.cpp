@@ -11,6 +11,17 @@ QString rtrim(const QString& s) {
   while (n > 0 && s.at(n - 1) == u' ') --n;
   return s.left(n);
 }
+
+// A whole number held as text: its digits without blanks or leading zeros.
+QString numberTextOf(const QString& v) {
+  QString t = v.trimmed();
+  if (t.isEmpty()) return t;
+  for (QChar c : t)
+    if (c < u'0' || c > u'9') return t;
+  qsizetype z = 0;
+  while (z < t.size() - 1 && t.at(z) == u'0') ++z;
+  return t.mid(z);
+}
 }  // namespace
 
 Record::Record(const TableDecl& decl) : decl_(&decl), slots_(decl.fields.size()) {}
@@ -107,7 +118,9 @@ QString Record::getString(int f) const {
 bool Record::setString(int f, const QString& v) {
   const FieldDecl& fd = decl_->fields[f];
   switch (fd.type) {
-    case FieldType::String: slots_[f].s = rtrim(v.left(fd.textCapacity())); return true;
+    case FieldType::String:
+      slots_[f].s = fd.numberText ? numberTextOf(v).left(fd.textCapacity()) : rtrim(v.left(fd.textCapacity()));
+      return true;
     case FieldType::Real: {
       bool ok = false;
       double d = v.trimmed().isEmpty() ? 0.0 : v.trimmed().toDouble(&ok);

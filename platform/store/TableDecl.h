@@ -23,6 +23,10 @@ struct FieldDecl {
   // movements): a write of the whole record leaves the stored value as it is, so a
   // form holding an older copy never puts a stale figure back.
   bool derived = false;
+  // A STRING field that holds a whole number as its decimal text, left-aligned
+  // (a town's province code): " 1" and "01" are the number 1 and are kept as "1",
+  // so a comparison with the number's text finds every row that names it.
+  bool numberText = false;
   int textCapacity() const { return storeLength > length ? storeLength : length; }
 
   int width() const;   // bytes in the record (STRING n, DECIMAL (d+1)/2, ...)

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/store/NumberTexts.h"
 #include "platform/store/ViewIndexes.h"
 #include "platform/upgrade/ProfileIni.h"
 
@@ -279,7 +280,12 @@ int ds_FileOpen(store::StoreSession& session, const TableDecl& d, const QString&
     return store::Err::KeysNeedRebuild;  // left open: the caller rebuilds the keys
   }
   // Filter indexes added since the file was made; without them filters only cost more.
-  if (!readOnly && !c.readOnly()) store::ensureViewIndexes(c, d);
+  if (!readOnly && !c.readOnly()) {
+    store::ensureViewIndexes(c, d);
+    // Codes an older program kept padded ("' 1'") read as the number they hold;
+    // a busy file is mended by a later open.
+    (void)store::mendNumberTexts(c, d);
+  }
   return store::Err::Ok;
 }
 

@@ -81,7 +81,11 @@ QString RecordBinding::displayText(const Binding& b) const {
   const FieldDecl& fd = record_->decl().fields[b.field];
   if (fd.type == FieldType::String) {
     QString s = record_->getString(b.field);
-    return b.picture.isEmpty() ? s : formatPicture(b.picture, s);
+    if (b.picture.isEmpty()) return s;
+    // A number kept as text shows as the number would: lined up by the entry, not by blanks.
+    const PictureKind kind = pictureKind(b.picture);
+    if (kind == PictureKind::Number || kind == PictureKind::Pattern) return formatPicture(b.picture, s).trimmed();
+    return formatPicture(b.picture, s);
   }
   if (b.picture.isEmpty()) return record_->getDecimal(b.field).toString();
   if (fd.type == FieldType::Decimal || fd.type == FieldType::Real)
@@ -136,7 +140,14 @@ bool RecordBinding::fromControl(QWidget* control) {
     case Kind::Entry: {
       QString text = static_cast<QLineEdit*>(b->control.data())->text();
       const FieldDecl& fd = record_->decl().fields[b->field];
-      if (fd.type == FieldType::String) return record_->setString(b->field, text);
+      if (fd.type == FieldType::String) {
+        // A number kept as text is stored as the user types it, "1", whether the
+        // entry shows it padded by its picture (" 1") or it was typed so.
+        if (pictureKind(b->picture) != PictureKind::Number || text.trimmed().isEmpty())
+          return record_->setString(b->field, text);
+        auto d = deformat(b->picture, text);
+        return d && record_->setString(b->field, d->toString());
+      }
       if (b->picture.isEmpty() || pictureKind(b->picture) == PictureKind::Invalid ||
           pictureKind(b->picture) == PictureKind::String) {
         if (text.trimmed().isEmpty()) return record_->setInt(b->field, 0);

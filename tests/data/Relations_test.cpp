@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "DataLayerFixture.h"
 #include "data/TableManagers.h"
 #include "data/TableRegistry.h"
@@ -114,6 +116,59 @@ TEST(Relations, ProvinceNamedByNoTownAndUnconfirmedDeletes) {
   EXPECT_EQ(d.fetch(u"Provincias", "PRV01", code(u"Cod_Provincia", 1)), 0);
   EXPECT_EQ(d.thread.relations(u"Provincias").Delete(true), 0);
   EXPECT_EQ(d.fetch(u"Provincias", "PRV01", code(u"Cod_Provincia", 1)), 5);
+}
+
+// A town's province code is the number's plain text however it reaches the
+// record, and a file an older program wrote with padded codes (" 1", "03") is
+// mended when opened: the towns still name their provinces, which then cannot go.
+TEST(Relations, PaddedProvinceCodesNameTheirProvince) {
+  DataFolder d;
+  ASSERT_EQ(d.openGroup(u"Localidades"), 0);
+  Record& town = d.thread.buffer(u"Localidades");
+  const std::pair<const char*, const char*> typed[] = {{" 1", "1"}, {"01", "1"}, {"1 ", "1"}, {"12", "12"},
+                                                       {"  ", ""},  {"A", "A"}};
+  for (auto [in, kept] : typed) {
+    town.set(u"COD_PROVINCIA", in);
+    EXPECT_EQ(town.s(u"COD_PROVINCIA"), QString::fromLatin1(kept)) << in;
+  }
+  for (int p : {1, 3}) ASSERT_EQ(d.add(u"Provincias", code(u"Cod_Provincia", p)), 0);
+  for (int postal : {1900, 5000}) ASSERT_EQ(d.add(u"Localidades", code(u"Cod_Postal", postal)), 0);
+  TableManager& loc = d.thread.access(u"Localidades");
+  auto stored = [&](store::Connection& c) {
+    QStringList out;
+    store::Stmt s = c.prepare(QStringLiteral("SELECT \"COD_PROVINCIA\" FROM \"Localidades\" ORDER BY \"Cod_Postal\""));
+    while (s.ok() && s.step() == SQLITE_ROW) out << s.colText(0);
+    return out;
+  };
+  {
+    store::Connection* c = d.thread.session().connection(loc.filePath());
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->exec(QStringLiteral("UPDATE \"Localidades\" SET \"COD_PROVINCIA\"=' 1' WHERE \"Cod_Postal\"=1900")),
+              SQLITE_OK);
+    ASSERT_EQ(c->exec(QStringLiteral("UPDATE \"Localidades\" SET \"COD_PROVINCIA\"='03' WHERE \"Cod_Postal\"=5000")),
+              SQLITE_OK);
+    ASSERT_EQ(stored(*c), (QStringList{" 1", "03"}));
+  }
+  d.thread.relations(u"Localidades").Close();
+
+  Thread later;  // the next program to open the folder
+  TableRelations& towns = later.relations(u"Localidades");
+  towns.EnableOpenRelated();
+  ASSERT_EQ(towns.Open(), 0);
+  store::Connection* c = later.session().connection(later.access(u"Localidades").filePath());
+  ASSERT_TRUE(c);
+  EXPECT_EQ(stored(*c), (QStringList{"1", "3"}));
+  for (int p : {1, 3}) {
+    Record& prv = later.buffer(u"Provincias");
+    prv.clear();
+    prv.set(u"Cod_Provincia", p);
+    TableManager& m = later.access(u"Provincias");
+    ASSERT_EQ(m.TryFetch(m.decl().keyIndex(QStringLiteral("PRV01"))), 0);
+    d.messages.clear();
+    EXPECT_EQ(later.relations(u"Provincias").Delete(false), 5) << p;
+    EXPECT_EQ(d.messages.texts, QStringList{refused("Locali")}) << p;
+  }
+  towns.Close();
 }
 
 // A list named as another list's base cannot be deleted through either view of the

@@ -64,6 +64,10 @@ TEST(Picture, Numbers) {
         << c.picture << " " << c.value;
   EXPECT_EQ(formatPicture(u"@n3", 7LL), QStringLiteral("  7"));
   EXPECT_EQ(formatPicture(u"@n3", 7), QStringLiteral("  7"));
+  // A number kept as text: blank text holds no number yet and shows blank.
+  EXPECT_EQ(formatPicture(u"@n2", QStringLiteral("1")), QStringLiteral(" 1"));
+  EXPECT_EQ(formatPicture(u"@n2", QString()), QStringLiteral("  "));
+  EXPECT_EQ(formatPicture(u"@n2", QStringLiteral("x")), QStringLiteral("##"));
 }
 
 TEST(Picture, DatesTimesStringsPatterns) {

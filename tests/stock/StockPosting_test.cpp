@@ -1,4 +1,6 @@
-#include <QLockFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <functional>
@@ -238,14 +240,51 @@ TEST_F(StockTest, ReprocesoFailuresAreReportedAndRolledBack) {
   EXPECT_EQ(stock(art), dec("3"));
   EXPECT_FALSE(ProcesoStock(*thread, art).ok);
   EXPECT_EQ(stock(art), dec("3"));
+}
 
-  messages.clear();
-  QLockFile otraEjecucion(folder.file(QStringLiteral("ReprocesoStock.lck")));
-  ASSERT_TRUE(otraEjecucion.tryLock(0));
-  r = ReprocesoGeneralStock(*thread, false);
+// Only a living program holding the run's lock refuses another run: a lock file
+// left empty by a kill, one in the format of an older program whose process is
+// gone, and one whose holder has just ended all let the reprocess run.
+TEST_F(StockTest, ReprocesoIsBlockedOnlyByALivingHolder) {
+  unsigned long art = articulo("A", "1");
+  seed::addMovement(*thread, art, 2, "4");
+  const QString lck = folder.file(QStringLiteral("ReprocesoStock.lck"));
+  auto escribe = [&](const QByteArray& contenido) {
+    QFile f(lck);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contenido);
+  };
+  auto corre = [&] {
+    ResultadoStock r = ReprocesoGeneralStock(*thread, false);
+    EXPECT_TRUE(r.ok) << r.mensaje.toStdString();
+    EXPECT_EQ(stock(art), dec("4"));
+  };
+  escribe({});
+  corre();
+  escribe("999999\ntalomir\notra-estacion\n");  // pid, program, host of a process gone
+  corre();
+
+  // Another program holds the lock while it lives.
+  QProcess otro;
+  otro.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import fcntl, sys, time\n"
+                             "f = open(sys.argv[1], 'a')\n"
+                             "fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                             "print('tomado', flush=True)\n"
+                             "time.sleep(60)\n"),
+              lck});
+  ASSERT_TRUE(otro.waitForReadyRead(10000)) << "the other program did not take the lock";
+  ResultadoStock r = ReprocesoGeneralStock(*thread, false);
   EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.mensaje.contains(u"ya se está ejecutando"));
+  EXPECT_TRUE(r.mensaje.contains(u"ya se está ejecutando")) << r.mensaje.toStdString();
   EXPECT_TRUE(messages.texts.empty());
+
+  // Killed, it holds nothing: the file it leaves blocks no one.
+  otro.kill();
+  ASSERT_TRUE(otro.waitForFinished(10000));
+  ASSERT_TRUE(QFileInfo::exists(lck));
+  corre();
 }
 
 TEST_F(StockTest, StockWriteLeavesAFormsRecordWritable) {

@@ -223,8 +223,8 @@ class ExaminarArticulosTest : public QObject {
       QCOMPARE(copy->text(), QString("Cop&iar"));
       QVERIFY(selectCode(static_cast<BrowseWindow*>(w)->browser(), 2));  // "R", VAT 0, stock -3
       onModalOver(w, [&](QWidget* form) {
-        // No counter yet: one past the number the data layer primed (6).
-        QCOMPARE(fx::find<QLineEdit>(form, "ART:Cod_Articulo")->text().trimmed(), QString("7"));
+        // No counter yet: the number the data layer reserved (6).
+        QCOMPARE(fx::find<QLineEdit>(form, "ART:Cod_Articulo")->text().trimmed(), QString("6"));
         QCOMPARE(fx::find<QLineEdit>(form, "ART:Descripcion")->text(), QString("Arandela"));
         QCOMPARE(fx::find<QComboBox>(form, "ART:TipoArticulo")->currentText(), QString("Producto"));
         QCOMPARE(fx::find<QLineEdit>(form, "ART:Cod_Iva")->text().trimmed(), QString("5"));
@@ -234,13 +234,13 @@ class ExaminarArticulosTest : public QObject {
       });
       click(w, "COPIAR");
       ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
-      QCOMPARE(b->currentRow()->row.primary.i(u"Cod_Articulo"), 7);
+      QCOMPARE(b->currentRow()->row.primary.i(u"Cod_Articulo"), 6);
       click(w, "CLOSE");
     });
     QVERIFY(Procedures::call("ExaminarArticulos", t));
     TableManager& m = t.access(u"Articulos");
     QCOMPARE(m.Open(), 0);
-    m.buffer().set(u"Cod_Articulo", 7);
+    m.buffer().set(u"Cod_Articulo", 6);
     QCOMPARE(m.TryFetch(0), 0);
     QCOMPARE(m.buffer().s(u"Descripcion"), QString("Arandela"));
     QCOMPARE(m.buffer().i(u"Cod_Rubro"), 1);

@@ -217,8 +217,8 @@ class FormularioArticulosTest : public QObject {
     QCOMPARE(a.d(u"PrecioVenta"), Decimal(0));
   }
 
-  // Counter missing: one past the number the data layer primed; a code typed over
-  // the proposed one is what the counter keeps.
+  // Counter missing: the number the data layer reserved; a code typed over the
+  // proposed one is what the counter keeps, and the reserved one is given back.
   void numberingWithoutCounterAndTypedCode() {
     TestFolder folder;
     Globals::instance().ARCHIVO_PARAMETROS = folder.file("morvek.ini");
@@ -226,7 +226,7 @@ class FormularioArticulosTest : public QObject {
     seedClassifications(t);
     for (int c = 1; c <= 39; ++c) addArticle(t, c, QString("Art %1").arg(c));
     onModal([&](QWidget* form) {
-      QCOMPARE(fx::find<QLineEdit>(form, "ART:Cod_Articulo")->text().trimmed(), QString("41"));
+      QCOMPARE(fx::find<QLineEdit>(form, "ART:Cod_Articulo")->text().trimmed(), QString("40"));
       typeAndTab(form, "ART:Cod_Articulo", "900");
       typeAndTab(form, "ART:Descripcion", "Nueva");
       for (const char* e : {"ART:Cod_Familia", "ART:Cod_Rubro", "ART:Cod_SubRubro"}) typeAndTab(form, e, "1");
