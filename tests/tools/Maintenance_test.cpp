@@ -239,4 +239,5 @@ TEST(Mantenimiento, BuildPackReleaseAndFreshenKeepTheRecords) {
   long long n = 0;
   ASSERT_EQ(mnt::recordCount(*c, decl, &n, &error), store::Err::Ok);
   EXPECT_EQ(n, 40);
+  EXPECT_EQ(store::positionsGiven(*c, decl.label), 41);  // the released row's position stays given
 }
