@@ -206,10 +206,10 @@ int keepPositionsApart(store::Connection& c, const TableDecl& d, QString* errorT
   steps << store::indexStatements(d, quoteId(d.label)) << store::viewIndexStatements(d, quoteId(d.label));
   steps << QStringLiteral("COMMIT");
   for (const QString& s : steps) {
-    if (c.exec(s) != SQLITE_OK) {
+    if (int rc = c.exec(s); rc != SQLITE_OK) {
       if (errorText) *errorText = c.errorMessage();
       c.exec(QStringLiteral("ROLLBACK"));
-      return store::Err::BadFile;
+      return store::errorCode(rc);  // a full disk, say: the file itself is sound
     }
   }
   return store::Err::Ok;
