@@ -223,9 +223,10 @@ ResultadoStock StockPosting::GrabarLinea() {
     long long nroMov = 0;
     if (!nueva) {
       Record guardada(tDrm.decl());
+      // Changed or deleted since it was read: another station's. Positions are
+      // never given again, so a row found there is this line.
       rc = tDrm.read(linea.position, guardada);
-      if (rc == store::Err::NoRecord)
-        return {false, QStringLiteral("La línea fue borrada por otra estación.|No se grabó.")};
+      if (rc == store::Err::NoRecord) return {true, {}};
       if (rc != Ok) return {false, textoStore(QStringLiteral("la línea"), tDrm, rc)};
       if (guardada.version != linea.version) return {true, {}};
       articulos.insert((unsigned long)guardada.i(u"COD_ARTICULO"));

@@ -241,6 +241,19 @@ int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage,
   return Err::Ok;
 }
 
+// The highest position the (maybe damaged) file's table gave; 0 when unknown.
+long long positionsGivenRaw(sqlite3* db, const QString& table) {
+  sqlite3_stmt* s = nullptr;
+  long long n = 0;
+  if (sqlite3_prepare_v2(db, "SELECT seq FROM sqlite_sequence WHERE name=?1", -1, &s, nullptr) == SQLITE_OK) {
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+  }
+  sqlite3_finalize(s);
+  return n;
+}
+
 // Builds a new file of the declaration beside `path` and fills it from `from`.
 int buildCopy(sqlite3* from, const QString& path, const TableDecl& decl, int version, bool salvage,
               QString* newPath, Recovery* out, QString* errorText, const Progress& progress = {}) {
@@ -254,6 +267,11 @@ int buildCopy(sqlite3* from, const QString& path, const TableDecl& decl, int ver
     if ((rc = createStructure(*c, decl, version, errorText)) != Err::Ok) return rc;
     c->exec(QStringLiteral("BEGIN IMMEDIATE"));
     rc = copyRows(from, *c, decl, salvage, out, errorText, progress);
+    // The copy never gives again a position the file gave, lost rows' included.
+    if (rc == Err::Ok) {
+      if (int s = keepPositionsGiven(*c, decl.label, positionsGivenRaw(from, decl.label)); s != SQLITE_OK)
+        rc = fail(errorText, errorCode(s), c->errorMessage());
+    }
     if (rc != Err::Ok) {
       c->exec(QStringLiteral("ROLLBACK"));
     } else if (int s = c->exec(QStringLiteral("COMMIT")); s != SQLITE_OK) {

@@ -4,8 +4,9 @@
 #include <QStringView>
 
 // Beside its declared fields, every table of the store has the columns of the
-// store's own row scheme: the row's position (its identity, and the order the
-// rows stand in the file), its version (moved on by every write, so an update
+// store's own row scheme: the row's position (its identity, never given to
+// another row even after it is deleted, and the order the rows stand in the
+// file), its version (moved on by every write, so an update
 // finds out that another station changed the row) and its reservation mark (an
 // auto-number taken by an insert not yet completed: no record yet).
 //

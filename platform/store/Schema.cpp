@@ -58,7 +58,9 @@ QString structureSignature(const TableDecl& d) {
 
 QString createTableStatement(const TableDecl& d, const QString& table) {
   QStringList cols;
-  cols << QStringLiteral("\"_pos\" INTEGER PRIMARY KEY");
+  // AUTOINCREMENT: a position is never handed out again, not even after the
+  // highest row is deleted, so a write based on an old read never meets a new row.
+  cols << QStringLiteral("\"_pos\" INTEGER PRIMARY KEY AUTOINCREMENT");
   for (const FieldDecl& f : d.fields) {
     switch (f.type) {
       case FieldType::String: cols << quoteId(f.name) + QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE ES"); break;
@@ -118,6 +120,36 @@ int createStructure(Connection& c, const TableDecl& d, int version, QString* err
     return errorCode(rc);
   }
   return Err::Ok;
+}
+
+bool positionsNeverReused(Connection& c, const QString& table) {
+  Stmt s = c.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?1"));
+  if (!s.ok()) return false;
+  s.bind(1, table);
+  return s.step() == SQLITE_ROW && s.colText(0).contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+}
+
+long long positionsGiven(Connection& c, const QString& table) {
+  Stmt s = c.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?1"));
+  if (!s.ok()) return 0;  // no table of the file has had a row yet
+  s.bind(1, table);
+  return s.step() == SQLITE_ROW ? s.colInt(0) : 0;
+}
+
+int keepPositionsGiven(Connection& c, const QString& table, long long given) {
+  if (given <= 0) return SQLITE_OK;
+  Stmt up = c.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq=max(seq, ?2) WHERE name=?1"));
+  if (!up.ok()) return SQLITE_ERROR;
+  up.bind(1, table);
+  up.bind(2, given);
+  if (int rc = up.step(); rc != SQLITE_DONE) return rc;
+  if (sqlite3_changes(c.db()) > 0) return SQLITE_OK;
+  Stmt ins = c.prepare(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?1, ?2)"));
+  if (!ins.ok()) return SQLITE_ERROR;
+  ins.bind(1, table);
+  ins.bind(2, given);
+  const int rc = ins.step();
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 StoredStructure readStructure(Connection& c, QString* errorText) {

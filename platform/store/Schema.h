@@ -21,6 +21,14 @@ struct StoredStructure {
   bool empty = false;  // the file holds no table at all
 };
 StoredStructure readStructure(Connection& c, QString* errorText = nullptr);
+// Whether the table's positions are never handed out again (files made before
+// that rule reused the position of a deleted last row).
+bool positionsNeverReused(Connection& c, const QString& table);
+// The highest position the table ever gave (0 when none is known), and making a
+// table go on above `given`: a copy of a table never gives its deleted rows'
+// positions again. SQLite result codes.
+long long positionsGiven(Connection& c, const QString& table);
+int keepPositionsGiven(Connection& c, const QString& table, long long given);
 bool indexesComplete(Connection& c, const TableDecl& decl);
 int rebuildIndexes(Connection& c, const TableDecl& decl, QString* errorText);  // drop, create, REINDEX
 // Index statements of a declaration (used by creation and conversion).

@@ -305,13 +305,13 @@ int TableManager::writeUpdate(bool report) {
   int rc = table_->update(*buffer_, &dup);
   if (rc == Err::Ok) return TableResult::Ok;
   if (rc == Err::DuplicateKey) return dupMessage(dup, report);
-  if (rc == Err::Changed) {
-    // Another station wrote it since we read it: show theirs, never overwrite.
+  if (rc == Err::Changed || rc == Err::NoRecord) {
+    // Another station wrote or deleted it since we read it: show theirs, never
+    // overwrite (a deleted row's position is never another row's).
     Record now(*decl_);
     if (table_->read(buffer_->position, now) == Err::Ok) buffer_->assignFrom(now);
     return reportError(report ? 8 : 0, rc, {});
   }
-  if (rc == Err::NoRecord) return reportError(report ? 7 : 0, rc, {});
   return reportError(report ? 28 : 0, rc, table_->lastErrorText());
 }
 

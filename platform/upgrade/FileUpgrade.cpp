@@ -119,6 +119,9 @@ int convert(store::Connection& c, const TableDecl& d, const store::StoredStructu
   }
   c.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoteId(newTable));
   if (c.exec(store::createTableStatement(d, quoteId(newTable))) != SQLITE_OK) return rollback(store::Err::BadFile);
+  // The positions of rows deleted before stay given.
+  if (store::keepPositionsGiven(c, newTable, store::positionsGiven(c, oldTable)) != SQLITE_OK)
+    return rollback(store::Err::BadFile);
 
   QStringList insCols = store::row::columns();
   QStringList params{QStringLiteral("?1"), QStringLiteral("?2"), QStringLiteral("?3")};
@@ -175,6 +178,41 @@ int convert(store::Connection& c, const TableDecl& d, const store::StoredStructu
   c.exec(QStringLiteral("DELETE FROM ") + quoteId(QLatin1String(store::kStructureTable)));
   store::writeStructureRows(c, d, version);
   if (c.exec(QStringLiteral("COMMIT")) != SQLITE_OK) return rollback(store::Err::BadFile);
+  return store::Err::Ok;
+}
+
+// A file of the current structure made before positions were never given again:
+// one rebuild of the table, every row kept as it is (position, version, fields),
+// its indexes made afresh after the copy. The table goes on above its highest row.
+int keepPositionsApart(store::Connection& c, const TableDecl& d, QString* errorText) {
+  using store::quoteId;
+  if (int rc = c.exec(QStringLiteral("BEGIN IMMEDIATE")); rc != SQLITE_OK) {
+    if (errorText) *errorText = c.errorMessage();
+    return store::errorCode(rc);
+  }
+  if (store::positionsNeverReused(c, d.label)) {  // another station did it while we waited
+    c.exec(QStringLiteral("COMMIT"));
+    return store::Err::Ok;
+  }
+  const QString newTable = d.label + QStringLiteral("__nuevo");
+  QStringList cols = store::row::columns();
+  for (const FieldDecl& f : d.fields) cols << quoteId(f.name);
+  if (d.hasMemo()) cols << quoteId(d.memoName);
+  const QString list = cols.join(u',');
+  QStringList steps{QStringLiteral("DROP TABLE IF EXISTS ") + quoteId(newTable),
+                    store::createTableStatement(d, quoteId(newTable)),
+                    QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM %3").arg(quoteId(newTable), list, quoteId(d.label)),
+                    QStringLiteral("DROP TABLE ") + quoteId(d.label),
+                    QStringLiteral("ALTER TABLE ") + quoteId(newTable) + QStringLiteral(" RENAME TO ") + quoteId(d.label)};
+  steps << store::indexStatements(d, quoteId(d.label)) << store::viewIndexStatements(d, quoteId(d.label));
+  steps << QStringLiteral("COMMIT");
+  for (const QString& s : steps) {
+    if (int rc = c.exec(s); rc != SQLITE_OK) {
+      if (errorText) *errorText = c.errorMessage();
+      c.exec(QStringLiteral("ROLLBACK"));
+      return store::errorCode(rc);  // a full disk, say: the file itself is sound
+    }
+  }
   return store::Err::Ok;
 }
 }  // namespace
@@ -273,6 +311,10 @@ int ds_FileOpen(store::StoreSession& session, const TableDecl& d, const QString&
   if (st.version != version || st.signature != store::structureSignature(d) || st.label != d.label) {
     if (readOnly || c.readOnly()) return failWith(store::Err::AccessDenied);
     rc = convert(c, d, st, version, errorText);
+    if (rc != store::Err::Ok) return failWith(rc);
+  } else if (!readOnly && !c.readOnly() && !store::positionsNeverReused(c, d.label)) {
+    // (Read only, it is read as it is: no write can land on a reused position.)
+    rc = keepPositionsApart(c, d, errorText);
     if (rc != store::Err::Ok) return failWith(rc);
   }
   if (!store::indexesComplete(c, d)) {

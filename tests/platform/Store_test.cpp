@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "StoreFixture.h"
+#include "support/PreviousRowScheme.h"
 #include "platform/tables/Transaction.h"
 #include "platform/upgrade/ProfileIni.h"
 
@@ -274,6 +275,103 @@ TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
   ASSERT_EQ(s.manager.PrimeRecord(), 0);
   EXPECT_EQ(s.buffer.i(u"Cod"), 3);
   EXPECT_EQ(insertItem(s.manager, "tres", 1, "Z"), 0);  // new unique key works
+}
+
+namespace {
+// Every row of the table as stored, columns of the store's own included, in the
+// file's order.
+QStringList storedRows(const QString& path, const QString& table) {
+  QStringList out;
+  std::unique_ptr<store::Connection> c;
+  if (store::openConnection(path, true, false, c, nullptr) != store::Err::Ok) return out;
+  store::Stmt s = c->prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(store::quoteId(table)));
+  while (s.step() == SQLITE_ROW) {
+    QStringList row;
+    for (int i = 0; i < sqlite3_column_count(s.raw()); ++i) row << s.colText(i);
+    out << row.join(u'|');
+  }
+  return out;
+}
+}  // namespace
+
+// A file whose table gave a deleted last row's position to the next row is
+// upgraded when opened: every row keeps its position, version and fields, every key
+// reads in the same order, and a new row never takes a position given before.
+TEST_F(StoreFiles, AFileThatGavePositionsAgainIsUpgradedKeepingEveryRow) {
+  const QString path = folder.file("Items.tps");
+  auto orders = [&](TableManager& m) {
+    std::vector<std::vector<QString>> out;
+    for (int key = 0; key < 4; ++key)
+      for (bool reversed : {false, true}) out.push_back(names(m, key, reversed));
+    return out;
+  };
+  QStringList before;
+  std::vector<std::vector<QString>> orderBefore;
+  long long last = 0;
+  {
+    Station s(itemsDecl());
+    ASSERT_EQ(s.manager.Open(), 0);
+    for (int i = 0; i < 120; ++i)
+      ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("item %1").arg((i * 37) % 120, 3, 10, QChar(u'0'))), i % 4,
+                           i % 3 ? qPrintable(QStringLiteral("C%1").arg(i)) : ""),
+                0);
+    for (int cod : {5, 60, 119}) {  // rows at other versions, a memo, and a gap
+      s.buffer.clear();
+      s.buffer.set(u"Cod", cod);
+      ASSERT_EQ(s.manager.TryFetch(0), 0);
+      s.buffer.setMemo(QStringLiteral("nota %1").arg(cod));
+      ASSERT_EQ(s.manager.Update(), 0);
+    }
+    s.buffer.set(u"Cod", 61);
+    ASSERT_EQ(s.manager.TryFetch(0), 0);
+    ASSERT_EQ(s.manager.TryDelete(), 0);
+    s.buffer.set(u"Cod", 120);
+    ASSERT_EQ(s.manager.TryFetch(0), 0);
+    last = s.buffer.position;
+    orderBefore = orders(s.manager);
+  }
+  ASSERT_TRUE(toPreviousRowScheme(path, QStringLiteral("Items")));
+  before = storedRows(path, QStringLiteral("Items"));
+  ASSERT_EQ(before.size(), 119);
+
+  Station s(itemsDecl());
+  messages.clear();
+  ASSERT_EQ(s.manager.Open(), 0);
+  EXPECT_TRUE(messages.texts.empty());  // silently
+  EXPECT_TRUE(tableDefinition(path, QStringLiteral("Items")).contains(QLatin1String("AUTOINCREMENT")));
+  EXPECT_EQ(storedRows(path, QStringLiteral("Items")), before);
+  EXPECT_EQ(orders(s.manager), orderBefore);
+  store::Connection* c = s.session.connection(s.manager.filePath());
+  EXPECT_TRUE(store::indexesComplete(*c, s.decl));
+
+  // The last row goes and another comes: past it, never in its place.
+  s.buffer.clear();
+  s.buffer.set(u"Cod", 120);
+  ASSERT_EQ(s.manager.TryFetch(0), 0);
+  ASSERT_EQ(s.manager.TryDelete(), 0);
+  ASSERT_EQ(insertItem(s.manager, "nuevo", 1), 0);
+  EXPECT_GT(s.buffer.position, last);
+}
+
+// A conversion to a newer structure keeps the positions given, a deleted last
+// row's included.
+TEST_F(StoreFiles, AConversionKeepsThePositionsGiven) {
+  TableDecl old = itemsDecl();
+  old.version = 1;
+  old.fields[3] = {"Precio", FieldType::Decimal, 7, 1};
+  long long last = 0;
+  {
+    Station s(old);
+    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(insertItem(s.manager, "uno", 1), 0);
+    ASSERT_EQ(insertItem(s.manager, "dos", 1), 0);
+    last = s.buffer.position;
+    ASSERT_EQ(s.manager.TryDelete(), 0);
+  }
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(insertItem(s.manager, "tres", 1), 0);
+  EXPECT_GT(s.buffer.position, last);
 }
 
 // Message 26 fails the open only: the program, and what its other windows hold, go on.

@@ -77,11 +77,15 @@ class StockTest : public ::testing::Test {
     long long posicion = 0;
   };
   Linea nuevaLinea(unsigned long rem, unsigned long art, const char* cantidad, int devolucion = 0) {
-    TableManager& m = thread->access(u"DetalleRemitoMovStock");
-    Record& rms = thread->buffer(u"RemitosMovStock");
-    thread->access(u"RemitosMovStock").Open();
+    return nuevaLinea(*thread, rem, art, cantidad, devolucion);
+  }
+  // The same on station `t`.
+  static Linea nuevaLinea(Thread& t, unsigned long rem, unsigned long art, const char* cantidad, int devolucion = 0) {
+    TableManager& m = t.access(u"DetalleRemitoMovStock");
+    Record& rms = t.buffer(u"RemitosMovStock");
+    t.access(u"RemitosMovStock").Open();
     rms.set(u"Cod_RemitoMovStk", (long long)rem);
-    thread->access(u"RemitosMovStock").TryFetch(0);
+    t.access(u"RemitosMovStock").TryFetch(0);
     EXPECT_EQ(m.Open(), 0);
     m.PrimeRecord();
     m.buffer().set(u"Cod_RemitoMovStk", (long long)rem);
@@ -90,11 +94,11 @@ class StockTest : public ::testing::Test {
     m.buffer().set(u"CANTIDAD_UN", dec(cantidad));
     m.buffer().set(u"DEVOLUCION", devolucion);
     Linea l;
-    l.r = StockPosting(*thread).GrabarLinea();
+    l.r = StockPosting(t).GrabarLinea();
     l.posicion = m.buffer().position;
-    StockPosting(*thread).CerrarLinea();
+    StockPosting(t).CerrarLinea();
     m.Close();
-    thread->access(u"RemitosMovStock").Close();
+    t.access(u"RemitosMovStock").Close();
     return l;
   }
   // Reads the stored line for change or delete, as the browse hands it over.

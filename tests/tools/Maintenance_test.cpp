@@ -336,6 +336,7 @@ TEST(Mantenimiento, BuildPackReleaseAndFreshenKeepTheRecords) {
   long long n = 0;
   ASSERT_EQ(mnt::recordCount(*c, decl, &n, &error), store::Err::Ok);
   EXPECT_EQ(n, 40);
+  EXPECT_EQ(store::positionsGiven(*c, decl.label), 41);  // the released row's position stays given
 }
 
 // Damage that breaks the table's tree above sound leaf pages: every row of a sound
