@@ -591,8 +591,9 @@ void EdicionRapidaPrecios::tagAll(int how) {
     tmp.SetOrder(tmp.decl().keyIndex(u"TMA02"));
     Step paso;
     while ((paso = tmp.Next()) == Step::Row) all.insert(tmp.buffer().i(u"COD_ARTICULO"));
-    if (paso == Step::Failed) {  // reported; the marks stay as they were
-    } else if (how == 1) {
+    // A list that could not be read whole (reported) leaves the marks as they were.
+    if (paso == Step::Failed) all = tags_;
+    if (how == 1 || paso == Step::Failed) {
       tags_ = all;
     } else {
       QSet<long long> inverted;
