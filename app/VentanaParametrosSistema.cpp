@@ -572,9 +572,15 @@ bool VentanaParametrosSistema::marcarListaBase(int listaBase, QString& error) {
   }
   std::vector<int> change;
   t.SetOrder(key);
-  while (t.Next() == TableResult::Ok) {
+  Step paso;
+  while ((paso = t.Next()) == Step::Row) {
     const int mark = buf.i(u"Cod_Lista") == listaBase ? 1 : 0;
     if (buf.i(u"Lista_Base") != mark) change.push_back(int(buf.i(u"Cod_Lista")));
+  }
+  if (paso == Step::Failed) {  // the damaged file is reported; marking part of the lists would leave two bases
+    tx.rollback();
+    error = QStringLiteral("No se pudieron leer las Listas de Precios.");
+    return false;
   }
   for (int code : change) {
     buf.clear();

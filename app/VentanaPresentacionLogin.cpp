@@ -49,7 +49,7 @@ bool hayUsuarios(Thread& t) {
   TableManager& m = t.access(u"Usuarios");
   if (m.Open() != TableResult::Ok) return true;
   m.SetOrder(0);
-  const bool rows = m.Next() == TableResult::Ok;
+  const bool rows = m.Next() != Step::End;
   m.Close();
   return rows;
 }
@@ -139,8 +139,9 @@ int VentanaPresentacionLoginWindow::Setup() {
 
   Globals& g = Globals::instance();
   m.SetOrder(0);
-  if (m.Next() != TableResult::Ok) {
-    // Nobody to identify: nobody has to log in.
+  if (m.Next() == Step::End) {
+    // Nobody to identify: nobody has to log in. A file that could not be read
+    // is not an empty one: the login is asked for.
     g.NOMBRE_USUARIO_LOGUEADO = QStringLiteral("Sin Restricción");
     g.NIVEL_ACCESO_USUARIO = Globals::NivelAdministrador;
     return ResultHandled;

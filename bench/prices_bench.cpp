@@ -72,7 +72,7 @@ Folder& folder() {
   if (t.session().begin({pre.filePath()}, 10000) != 0) fail("begin");
   art.SetOrder(art.decl().keyIndex(u"ART01"));
   int n = 0;
-  while (art.Next() == 0)
+  while (art.Next() == Step::Row)
     seed::addRow(t, QStringLiteral("Precios"), [&](Record& p) {
       p.set(u"COD_PRECIO", ++n);
       p.set(u"COD_LISTA", 1);

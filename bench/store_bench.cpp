@@ -193,7 +193,7 @@ void BM_RangeRead_Store(benchmark::State& state) {
     r.setInt(fArt, g.busiestArticle);
     mst.SetOrder(key, false, false, 1);
     long long sum = 0, count = 0;
-    while (mst.Next() == 0) {
+    while (mst.Next() == Step::Row) {
       sum += r.rawInt(fCan);
       ++count;
     }

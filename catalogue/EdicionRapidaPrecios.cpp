@@ -477,8 +477,8 @@ bool EdicionRapidaPrecios::cargaArticulos() {
   Transaction tx(thread_->session());
   tx.begin({tmp.filePath()});  // private and in memory: only for speed
   art.SetOrder(art.decl().keyIndex(u"ART01"));
-  int leido;
-  while ((leido = art.Next()) == TableResult::Ok) {
+  Step leido;
+  while ((leido = art.Next()) == Step::Row) {
     if (a.i(u"Inactivo") != 0) continue;
     bool toma = true;
     for (const Filtro& f : filtros)
@@ -487,14 +487,17 @@ bool EdicionRapidaPrecios::cargaArticulos() {
     if (porCodigo && (codigo < desde || codigo > hasta)) toma = false;
     if (!toma) continue;
     t.clear();
-    copiaArticulo(t);
+    if (!copiaArticulo(t)) {
+      leido = Step::Failed;
+      break;
+    }
     if (tmp.Insert() != TableResult::Ok) cargados_.remove(a.i(u"Cod_Articulo"));  // reported by the data layer and left out
   }
   tx.commit();
-  return leido == TableResult::AtEnd;  // else the articles could not all be read (reported)
+  return leido == Step::End;  // else the articles could not all be read (reported)
 }
 
-void EdicionRapidaPrecios::copiaArticulo(Record& t) {
+bool EdicionRapidaPrecios::copiaArticulo(Record& t) {
   TableManager& art = thread_->access(u"Articulos");
   TableManager& iva = thread_->access(u"CategIVA");
   const Record& a = art.buffer();
@@ -505,13 +508,17 @@ void EdicionRapidaPrecios::copiaArticulo(Record& t) {
   t.set(u"PRECIOCOSTO", a.d(u"PrecioCosto"));
   i.clear();
   i.set(u"Cod_Iva", a.i(u"Cod_Iva"));
-  t.set(u"ALICUOTA1", iva.TryFetch(iva.decl().keyIndex(u"IVA01")) == TableResult::Ok ? i.d(u"Alicuota1") : Decimal(0));
+  const Lookup categoria = iva.Find(iva.decl().keyIndex(u"IVA01"));
+  if (categoria == Lookup::Failed) return false;
+  t.set(u"ALICUOTA1", categoria == Lookup::Found ? i.d(u"Alicuota1") : Decimal(0));
   const PrecioEnLista enLista = MotorPrecios(*thread_).LeePrecioEnLista(a, lista_.valor);
+  if (enLista.fallo) return false;
   t.set(u"PRECIOVENTA", enLista.cargado.precio);
   t.set(u"MARGEN", enLista.cargado.margen);
   t.set(u"FECHA_ULTIMA_ACTUALIZACION", enLista.fecha);
   t.set(u"PRECIOVENTAANTERIOR", enLista.anterior);
   cargados_.insert(codigo, enLista.cargado);
+  return true;
 }
 
 // The rows of these articles take what the articles and their prices hold now.
@@ -528,12 +535,22 @@ void EdicionRapidaPrecios::recargar(const QList<long long>& codigos) {
     if (tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")) != TableResult::Ok) continue;
     art.buffer().clear();
     art.buffer().set(u"Cod_Articulo", codigo);
-    if (art.TryFetch(art.decl().keyIndex(u"ART01")) != TableResult::Ok) {  // gone meanwhile
+    const Lookup articulo = art.Find(art.decl().keyIndex(u"ART01"));
+    if (articulo == Lookup::Failed) {  // reported
+      cargados_.remove(codigo);
+      tmp.TryDelete();
+      continue;
+    }
+    if (articulo == Lookup::Missing) {  // gone meanwhile
       tmp.TryDelete();
       cargados_.remove(codigo);
       continue;
     }
-    copiaArticulo(t);
+    if (!copiaArticulo(t)) {  // reported: the row keeps what it showed
+      cargados_.remove(codigo);
+      tmp.TryDelete();
+      continue;
+    }
     tmp.Update();
   }
   tx.commit();
@@ -572,8 +589,11 @@ void EdicionRapidaPrecios::tagAll(int how) {
     TableManager& tmp = thread_->access(kTmp);
     QSet<long long> all;
     tmp.SetOrder(tmp.decl().keyIndex(u"TMA02"));
-    while (tmp.Next() == TableResult::Ok) all.insert(tmp.buffer().i(u"COD_ARTICULO"));
-    if (how == 1) {
+    Step paso;
+    while ((paso = tmp.Next()) == Step::Row) all.insert(tmp.buffer().i(u"COD_ARTICULO"));
+    // A list that could not be read whole (reported) leaves the marks as they were.
+    if (paso == Step::Failed) all = tags_;
+    if (how == 1 || paso == Step::Failed) {
       tags_ = all;
     } else {
       QSet<long long> inverted;
@@ -651,7 +671,8 @@ void EdicionRapidaPrecios::aplicar() {
   // field stops the change with the article named, and no row is touched.
   std::vector<Record> nuevos;
   tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
-  while (tmp.Next() == TableResult::Ok) {
+  Step paso;
+  while ((paso = tmp.Next()) == Step::Row) {
     if (solo && !tags_.contains(t.i(u"COD_ARTICULO"))) continue;
     Record r(tmp.decl());
     r.assignFrom(t);
@@ -669,6 +690,7 @@ void EdicionRapidaPrecios::aplicar() {
     ponCifras(r, c);
     nuevos.push_back(std::move(r));
   }
+  if (paso == Step::Failed) return;  // reported: a change to part of the rows is not made
   {
     ErrorReporter::Deferral later;
     Transaction tx(thread_->session());
@@ -694,10 +716,12 @@ void EdicionRapidaPrecios::grabar() {
   Record& t = tmp.buffer();
   int filas = 0, ceros = 0;
   tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
-  while (tmp.Next() == TableResult::Ok) {
+  Step paso;
+  while ((paso = tmp.Next()) == Step::Row) {
     ++filas;
     if (t.d(u"PRECIOVENTA").isZero()) ++ceros;
   }
+  if (paso == Step::Failed) return;  // reported
   const bool costos = !GrabaPrecios(ModoPreciosDeLetra(modo()));  // costs only
   QString pregunta = costos ? QStringLiteral("¿Graba los costos de los %1 artículos editados?").arg(filas)
                             : QStringLiteral("¿Graba los precios de los %1 artículos editados en la lista \"%2\"?")
@@ -750,9 +774,15 @@ ResultadoGrabacion EdicionRapidaPrecios::grabaFilas(const QSet<long long>& dejar
   const Record& t = tmp.buffer();
   QList<FilaEditada> filas;
   tmp.SetOrder(tmp.decl().keyIndex(u"TMA01"));
-  while (tmp.Next() == TableResult::Ok) {
+  Step paso;
+  while ((paso = tmp.Next()) == Step::Row) {
     const long long codigo = t.i(u"COD_ARTICULO");
     filas << FilaEditada{codigo, nombreArticulo(t), cifras(t), cargados_.value(codigo)};
+  }
+  if (paso == Step::Failed) {
+    ResultadoGrabacion g;
+    g.error = QStringLiteral("No se pudieron leer las filas editadas.");
+    return g;
   }
   return MotorPrecios(*thread_).GrabaFilas(lista_.valor, ModoPreciosDeLetra(modo()), filas, dejar);
 }

@@ -88,7 +88,9 @@ class EdicionRapidaPrecios : public WindowController {
   void vaciar();
   void editarArticulos();
   bool cargaArticulos();  // false: the articles could not all be read (the user was told)
-  void copiaArticulo(Record& fila);  // the article in its buffer, with its VAT and price, into a scratch row
+  // The article in its buffer, with its VAT and price, into a scratch row; false
+  // when one of them could not be read (reported).
+  [[nodiscard]] bool copiaArticulo(Record& fila);
   void recargar(const QList<long long>& codigos);
   void toggleTag(int row, bool moveDown);
   void tagAll(int how);  // 0 empty, 1 all, 2 invert

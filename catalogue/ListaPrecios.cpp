@@ -67,7 +67,9 @@ class ImpresionListaPrecios : public ReporteCatalogo {
     report().setPageHeader([this](int page) { return encabezado(page); });
     lis_.buffer().clear();
     lis_.buffer().set(u"Cod_Lista", codLista_);
-    if (lis_.isOpen() && lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) == TableResult::Ok) {
+    const Lookup lista = lis_.isOpen() ? lis_.Find(lis_.decl().keyIndex(u"LIS01")) : Lookup::Missing;
+    ilegible_ = lista == Lookup::Failed;  // reported; the run ends as it starts
+    if (lista == Lookup::Found) {
       encontrada_ = true;
       archivo_ = ArchivoListaPrecios(lis_.buffer().s(u"Descripcion"), codLista_, todayStd());
     }
@@ -81,11 +83,20 @@ class ImpresionListaPrecios : public ReporteCatalogo {
   // read a page at a time as the report goes. The orders are read through the
   // classifications, never written into the articles.
   bool OpenView(QString& error) override {
+    if (ilegible_) {
+      failRun();
+      return true;
+    }
     if (!abierta(lis_, error) || !encontrada_) return lis_.isOpen();
     rubros_ = std::make_unique<FilasPorCodigo>(rub_, u"Cod_Rubro");
     subRubros_ = std::make_unique<FilasPorCodigo>(srb_, u"Cod_Subrubro");
-    PorCadaPrecioDeLista(pre_, codLista_,
-                         [this](const Record& p) { precios_[p.i(u"Cod_Articulo")] = p.d(u"PrecioVenta"); });
+    const bool precios = PorCadaPrecioDeLista(
+        pre_, codLista_, [this](const Record& p) { precios_[p.i(u"Cod_Articulo")] = p.d(u"PrecioVenta"); });
+    // A classification or price that could not be read: the run ends (reported).
+    if (!precios || !rubros_->whole() || !subRubros_->whole()) {
+      failRun();
+      return true;
+    }
     vista_ = std::make_unique<ReportView>(art_);
     vista_->setSqlOrder(rubros_->campoSql(QStringLiteral("Cod_Rubro"), QStringLiteral("OrdenListaPrecios")) + u',' +
                         subRubros_->campoSql(QStringLiteral("Cod_SubRubro"), QStringLiteral("OrdenListaPrecios")) +
@@ -207,7 +218,7 @@ class ImpresionListaPrecios : public ReporteCatalogo {
 
   TableManager &lis_, &art_, &rub_, &srb_, &pre_;
   int codLista_;
-  bool encontrada_ = false, completa_ = false;
+  bool encontrada_ = false, completa_ = false, ilegible_ = false;
   QString archivo_;
   std::unique_ptr<FilasPorCodigo> rubros_, subRubros_;
   std::unordered_map<long long, Decimal> precios_;

@@ -36,6 +36,11 @@ class ListadoArticulos : public ReporteCatalogo {
     srb_ = std::make_unique<FilasPorCodigo>(*tablas_[2], u"Cod_Subrubro");
     rub_ = std::make_unique<FilasPorCodigo>(*tablas_[3], u"Cod_Rubro");
     fam_ = std::make_unique<FilasPorCodigo>(*tablas_[4], u"Cod_Familia");
+    // A classification that could not be read: the run ends (reported).
+    if (!iva_->whole() || !srb_->whole() || !rub_->whole() || !fam_->whole()) {
+      failRun();
+      return true;
+    }
     // The filter may name the article's classifications and brand, as the browse's may.
     vista_ = std::make_unique<ReportView>(art_);
     vista_->setSqlOrder(QStringLiteral("\"Cod_Familia\", \"Cod_Rubro\", \"Cod_SubRubro\", \"Cod_Articulo\""));

@@ -36,8 +36,9 @@ class ListadoMargenes : public ReporteCatalogo {
     report().setPageHeader([this](int page) { return encabezado(page); });
     lis_.buffer().clear();
     lis_.buffer().set(u"Cod_Lista", codLista_);
-    if (lis_.isOpen() && lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) == TableResult::Ok)
-      nombreLista_ = lis_.buffer().s(u"Descripcion").left(60);
+    const Lookup lista = lis_.isOpen() ? lis_.Find(lis_.decl().keyIndex(u"LIS01")) : Lookup::Missing;
+    ilegible_ = lista == Lookup::Failed;  // reported; the run ends as it starts
+    if (lista == Lookup::Found) nombreLista_ = lis_.buffer().s(u"Descripcion").left(60);
   }
 
  protected:
@@ -53,13 +54,23 @@ class ListadoMargenes : public ReporteCatalogo {
   // Every article in the order of its family's, rubro's, sub-rubro's and own
   // description, then its code; the records are read again one by one.
   bool OpenView(QString& error) override {
+    if (ilegible_) {
+      failRun();
+      return true;
+    }
     if (!abierta(art_, error)) return false;
     ivas_ = std::make_unique<FilasPorCodigo>(iva_, u"Cod_Iva");
     srbs_ = std::make_unique<FilasPorCodigo>(srb_, u"Cod_Subrubro");
     rubs_ = std::make_unique<FilasPorCodigo>(rub_, u"Cod_Rubro");
     fams_ = std::make_unique<FilasPorCodigo>(fam_, u"Cod_Familia");
-    PorCadaPrecioDeLista(pre_, codLista_,
-                         [this](const Record& p) { precios_[p.i(u"Cod_Articulo")] = {p.d(u"PrecioVenta"), p.d(u"MARGEN")}; });
+    const bool precios = PorCadaPrecioDeLista(
+        pre_, codLista_,
+        [this](const Record& p) { precios_[p.i(u"Cod_Articulo")] = {p.d(u"PrecioVenta"), p.d(u"MARGEN")}; });
+    // A classification or price that could not be read: the run ends (reported).
+    if (!precios || !ivas_->whole() || !srbs_->whole() || !rubs_->whole() || !fams_->whole()) {
+      failRun();
+      return true;
+    }
     vista_ = std::make_unique<ReportView>(art_);
     vista_->setSqlOrder(fams_->rangoSql(QStringLiteral("Cod_Familia")) + u',' +
                         rubs_->rangoSql(QStringLiteral("Cod_Rubro")) + u',' +
@@ -174,6 +185,7 @@ class ListadoMargenes : public ReporteCatalogo {
   TableManager &art_, &iva_, &srb_, &rub_, &fam_, &lis_, &pre_;
   int codLista_;
   QString nombreLista_;
+  bool ilegible_ = false;
   std::unique_ptr<FilasPorCodigo> ivas_, srbs_, rubs_, fams_;
   std::unordered_map<long long, Precio> precios_;
   std::unique_ptr<ReportView> vista_;

@@ -100,7 +100,9 @@ PrecioEnLista MotorPrecios::LeePrecioEnLista(const Record& articulo, int lista) 
   p.set(u"Cod_Articulo", articulo.i(u"Cod_Articulo"));
   PrecioEnLista e;
   e.cargado.costo = articulo.d(u"PrecioCosto");
-  e.cargado.existe = pre.TryFetch(pre.decl().keyIndex(u"PRE04")) == TableResult::Ok;
+  const Lookup hallado = pre.Find(pre.decl().keyIndex(u"PRE04"));
+  e.cargado.existe = hallado == Lookup::Found;
+  e.fallo = hallado == Lookup::Failed;
   if (!e.cargado.existe) {
     p.clear();
     return e;
@@ -258,17 +260,16 @@ std::optional<PrecioPropio> MotorPrecios::LeePrecioPropio(TableManager& pre, lon
   r.clear();
   r.set(u"Cod_Articulo", articulo);
   pre.SetOrder(pre.decl().keyIndex(u"PRE03"), false, false, 1);
-  const int errorAntes = pre.lastError();
-  const QString textoAntes = pre.lastErrorText();
   // Every row of the article: the list has one at most (key PRE04).
   PrecioPropio propio;
-  while (pre.Next() == TableResult::Ok) {
+  Step paso;
+  while ((paso = pre.Next()) == Step::Row) {
     if (!EsListaDelArticulo(r.i(u"COD_LISTA"))) continue;
     propio.precio += r.d(u"PrecioVenta");
     propio.margen += r.d(u"MARGEN");
     propio.hay = true;
   }
-  if (pre.lastError() != errorAntes || pre.lastErrorText() != textoAntes) return std::nullopt;
+  if (paso == Step::Failed) return std::nullopt;
   return propio;
 }
 

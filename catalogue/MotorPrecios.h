@@ -100,6 +100,7 @@ struct PrecioCargado {
 // An article's price in one list as the quick editor loads it.
 struct PrecioEnLista {
   PrecioCargado cargado;
+  bool fallo = false;  // the price could not be read (reported): nothing above holds
   long long fecha = 0;  // of the price's last change
   Decimal anterior;     // the price before it
 };

@@ -105,7 +105,8 @@ int InicializarOrdenLista(TableManager& t) {
   buf.clear();
   t.SetOrder(c.claveCodigo);
   long long contador = 1;
-  while (t.Next() == TableResult::Ok) {
+  Step paso;
+  while ((paso = t.Next()) == Step::Row) {
     if (contador > kMaxOrden) {
       tx.rollback();
       Message(QStringLiteral("%1 tiene más de 65535 registros: no se pueden numerar.").arg(t.fileName()),
@@ -117,6 +118,10 @@ int InicializarOrdenLista(TableManager& t) {
       return TableResult::Failed;
     }
     ++contador;
+  }
+  if (paso == Step::Failed) {  // reported: numbering part of the rows would be wrong
+    tx.rollback();
+    return TableResult::Fatal;
   }
   if (tx.commit() != store::Err::Ok) {
     t.errors().setErrorText(tx.errorText());

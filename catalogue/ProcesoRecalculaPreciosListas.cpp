@@ -100,9 +100,16 @@ bool RecalculoListas::abre() {
   l.clear();
   l.set(u"Cod_ListaBase", lista_);
   lis.SetOrder(lis.decl().keyIndex(u"LIS03"), true, false, 1);
+  Step paso = Step::End;
   if (lista_ != 0)
-    while (lis.Next() == TableResult::Ok)
+    while ((paso = lis.Next()) == Step::Row)
       if (l.i(u"Cod_Lista") != lista_) derivadas_ << Derivada{int(l.i(u"Cod_Lista")), l.d(u"Porcentaje_ListaBase")};
+  if (paso == Step::Failed) {  // reported; recalculating some of the derived lists would pass for all
+    derivadas_.clear();
+    resultado_.ok = false;
+    resultado_.mensaje = QStringLiteral("No se pudieron leer las listas de precios derivadas.");
+    return false;
+  }
   std::sort(derivadas_.begin(), derivadas_.end(),
             [](const Derivada& a, const Derivada& b) { return a.codigo < b.codigo; });
   return true;
@@ -417,6 +424,10 @@ int ProcesoRecalculaPreciosListas::Setup() {
     code_->setText(QString::number(lista_));
     RefreshWindow();
     togglePause();
+    if (RESPONSE != ResponseNone) {  // the run could not start and said why: the window never shows
+      Cleanup();
+      return ResultHandled;
+    }
   } else {
     RefreshWindow();
   }
@@ -461,9 +472,16 @@ bool ProcesoRecalculaPreciosListas::start() {
   Record& a = art.buffer();
   const int key = art.decl().keyIndex(u"ART01");
   art.SetOrder(key);
-  primero_ = art.Next() == TableResult::Ok ? a.i(u"Cod_Articulo") : 0;
+  const Step primero = art.Next();
+  primero_ = primero == Step::Row ? a.i(u"Cod_Articulo") : 0;
   art.SetOrder(key, false, true);
-  ultimoCodigo_ = art.Next() == TableResult::Ok ? a.i(u"Cod_Articulo") : 0;
+  const Step ultimo = primero == Step::Failed ? Step::Failed : art.Next();
+  ultimoCodigo_ = ultimo == Step::Row ? a.i(u"Cod_Articulo") : 0;
+  if (ultimo == Step::Failed) {  // reported
+    run_->falla(QStringLiteral("No se pudieron leer los artículos."));
+    finish();
+    return false;
+  }
   return true;
 }
 

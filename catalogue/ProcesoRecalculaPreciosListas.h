@@ -64,6 +64,11 @@ class RecalculoListas {
   bool lote(const std::function<bool(int leidos)>& bastante);
   long long ultimo() const { return ultimo_; }
   const ResultadoRecalculo& resultado() const { return resultado_; }
+  // A read outside the batches failed (reported): the run ends with `texto`.
+  void falla(const QString& texto) {
+    resultado_.ok = false;
+    resultado_.mensaje = texto;
+  }
 
  private:
   struct Derivada {

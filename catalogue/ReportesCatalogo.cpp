@@ -41,17 +41,21 @@ FilasPorCodigo::FilasPorCodigo(TableManager& m, QStringView codeField) : blank_(
   const int f = m.decl().fieldIndex(codeField);
   if (!m.isOpen() || f < 0) return;
   m.SetOrder(0);
-  while (m.Next() == TableResult::Ok) rows_.try_emplace(m.buffer().getInt(f), m.buffer());
+  Step paso;
+  while ((paso = m.Next()) == Step::Row) rows_.try_emplace(m.buffer().getInt(f), m.buffer());
+  whole_ = paso == Step::End;
   m.buffer().clear();
 }
 
-void PorCadaPrecioDeLista(TableManager& precios, long long lista, const std::function<void(const Record&)>& fn) {
+bool PorCadaPrecioDeLista(TableManager& precios, long long lista, const std::function<void(const Record&)>& fn) {
   Record& p = precios.buffer();
   p.clear();
   p.set(u"COD_LISTA", lista);
   precios.SetOrder(precios.decl().keyIndex(u"PRE04"), false, false, 1);
-  while (precios.Next() == TableResult::Ok) fn(p);
+  Step paso;
+  while ((paso = precios.Next()) == Step::Row) fn(p);
   p.clear();
+  return paso == Step::End;
 }
 
 const Record& FilasPorCodigo::operator[](long long code) const {

@@ -41,6 +41,8 @@ class ReporteCatalogo : public ReporteConVistaPrevia {
 class FilasPorCodigo {
  public:
   FilasPorCodigo(TableManager& m, QStringView codeField);
+  // False when a read failed part way (reported): the rows are not the table's.
+  [[nodiscard]] bool whole() const { return whole_; }
   const Record& operator[](long long code) const;
   // An SQL expression over `column` (a code of this table) giving the place of the
   // code's description in Spanish order; a code without a row counts as blank.
@@ -51,11 +53,12 @@ class FilasPorCodigo {
  private:
   Record blank_;
   std::unordered_map<long long, Record> rows_;
+  bool whole_ = false;
 };
 
 // Every price row of list `lista`, in article order (key PRE04), handed to `fn`;
-// the buffer is left clear.
-void PorCadaPrecioDeLista(TableManager& precios, long long lista, const std::function<void(const Record&)>& fn);
+// the buffer is left clear. False when a read failed part way (reported).
+[[nodiscard]] bool PorCadaPrecioDeLista(TableManager& precios, long long lista, const std::function<void(const Record&)>& fn);
 
 // The start of a listing's page header: the owner at the left, "Pag.: n de ?PP?"
 // (the page-of-pages text) and the run's time and date at the right, the title

@@ -226,6 +226,7 @@ void FormularioRemitoMovStock::recargarLineas() {
   long long elegida = 0;
   if (int r = lineas_->currentRow(); r >= 0 && r < filas_.size()) elegida = filas_[r].position;
   filas_.clear();
+  lineasDanadas_.clear();
   TableManager& drm = thread().access(u"DetalleRemitoMovStock");
   TableManager& art = thread().access(u"Articulos");
   const long long remito = record().i(u"Cod_RemitoMovStk");
@@ -235,15 +236,22 @@ void FormularioRemitoMovStock::recargarLineas() {
     linea.set(u"Cod_RemitoMovStk", remito);
     drm.SetOrder(drm.decl().keyIndex(QStringLiteral("DRM02")), true, false, 1);
     const int artKey = art.decl().keyIndex(QStringLiteral("ART01"));
-    while (drm.Next() == TableResult::Ok) {
+    Step paso;
+    while ((paso = drm.Next()) == Step::Row) {
       Linea l{linea.position, linea.i(u"COD_ARTICULO"), {}, formatPicture(u"@n-18.2", linea.d(u"CANTIDAD_UN"))};
       if (art.isOpen()) {
         art.buffer().clear();
         art.buffer().set(u"Cod_Articulo", l.articulo);
-        if (art.TryFetch(artKey) == TableResult::Ok) l.descripcion = art.buffer().s(u"Descripcion");
+        const Lookup hallado = art.Find(artKey);
+        if (hallado == Lookup::Failed) {
+          lineasDanadas_ = art.fileName();
+          break;
+        }
+        if (hallado == Lookup::Found) l.descripcion = art.buffer().s(u"Descripcion");
       }
       filas_.append(l);
     }
+    if (paso == Step::Failed) lineasDanadas_ = drm.fileName();
   }
   // A note's lines in the order of their articles' descriptions.
   std::stable_sort(filas_.begin(), filas_.end(), [](const Linea& a, const Linea& b) {
@@ -271,8 +279,9 @@ void FormularioRemitoMovStock::recargarLineas() {
 
 void FormularioRemitoMovStock::aplicarReglas() {
   const bool cerrado = record().i(u"REMITOCERRADO") == 1;
-  const bool hayLineas = LineasRemito > 0;
-  const bool editable = REQUEST != RequestView && REQUEST != RequestDelete && !cerrado;
+  const bool incompleta = !lineasDanadas_.isEmpty();
+  const bool hayLineas = LineasRemito > 0 || incompleta;
+  const bool editable = REQUEST != RequestView && REQUEST != RequestDelete && !cerrado && !incompleta;
   // Lines only under a concept that exists (a code left by a cancelled lookup does not).
   detalle_->setEnabled(record().i(u"COD_CONCEPTO") != 0 && lookupConcepto_->namesRow());
   // Once a note has lines its date and concept stay as its lines took them.
@@ -377,6 +386,10 @@ int FormularioRemitoMovStock::HandleAccepted(QWidget* control) {
     for (int c = 0; c < int(std::size(formato)); ++c)
       cols.append({c + 1, lineas_->horizontalHeaderItem(c)->text(), formato[c].second,
                    QString::fromLatin1(formato[c].first), false});
+    if (!lineasDanadas_.isEmpty()) {
+      ExportacionIncompleta(lineasDanadas_);
+      return ResultHandled;
+    }
     QList<QStringList> rows;
     for (const Linea& l : filas_) rows.append({formatPicture(u"@n8", l.articulo), l.descripcion, l.cantidad});
     if (const BrowseExportSite* site = browseExportSite(procedureName()))

@@ -77,6 +77,9 @@ class FormularioRemitoMovStock : public UpdateForm {
   CodeLookup* lookupConcepto_ = nullptr;
   QList<Linea> filas_;
   int LineasRemito = 0;
+  // The file that failed while the lines were read (reported): the list shown is
+  // then part of the note, so nothing that counts or changes its lines runs.
+  QString lineasDanadas_;
   bool completando_ = false;
   bool articulosAbiertos_ = false;
 };

@@ -79,28 +79,40 @@ class Listado : public ReporteConVistaPrevia {
   void PrintRecord() override { imprimeMovimientosArticulo(); }
 
  private:
-  static bool buscar(TableManager& m, QStringView key, QStringView field, long long value) {
+  // The row of `m` whose key `key` is `value`; a read that fails ends the run.
+  bool buscar(TableManager& m, QStringView key, QStringView field, long long value) {
     m.buffer().clear();
     m.buffer().set(field, value);
-    if (m.isOpen() && m.TryFetch(m.decl().keyIndex(key)) == TableResult::Ok) return true;
+    const Lookup hallado = m.isOpen() ? m.Find(m.decl().keyIndex(key)) : Lookup::Missing;
+    if (hallado == Lookup::Found) return true;
+    if (hallado == Lookup::Failed) failRun();
     m.buffer().clear();
     return false;
   }
 
   // The article's movements up to the end of the period, in date and time order;
-  // movements of the same moment in the order they were numbered.
+  // movements of the same moment in the order they were numbered. A read that
+  // fails ends the run (reported): a listing of part of them would be wrong.
   std::vector<Movimiento> movimientos(long long articulo) {
     std::vector<Movimiento> out;
-    if (!mst_.isOpen()) return out;
+    if (!mst_.isOpen()) {
+      failRun();  // the open said why
+      return out;
+    }
     Record& m = mst_.buffer();
     m.clear();
     m.set(u"COD_ARTICULO", articulo);
     mst_.SetOrder(mst_.decl().keyIndex(u"MST08"), true, false, 1);
-    while (mst_.Next() == TableResult::Ok) {
+    Step paso;
+    while ((paso = mst_.Next()) == Step::Row) {
       if (m.i(u"COD_ARTICULO") != articulo || m.i(u"FECHA") > o_.FechaFinal) break;
       out.push_back({m.i(u"COD_MOVSTOCK"), m.i(u"FECHA"), m.i(u"HORA"), m.i(u"COD_CONCEPTO"),
                      m.i(u"COD_USUARIO"), m.i(u"COD_REMITOMOVSTK"), m.i(u"DEVOLUCION") == 1,
                      m.d(u"CANTIDAD_UN")});
+    }
+    if (paso == Step::Failed) {
+      failRun();
+      out.clear();
     }
     std::stable_sort(out.begin(), out.end(), [](const Movimiento& a, const Movimiento& b) {
       return std::tie(a.fecha, a.hora, a.codigo) < std::tie(b.fecha, b.hora, b.codigo);
@@ -112,7 +124,9 @@ class Listado : public ReporteConVistaPrevia {
     const long long articulo = art_.buffer().i(u"Cod_Articulo");
     Decimal stock, inicial, entradas, salidas;
     bool enPeriodo = false;
-    for (const Movimiento& mv : movimientos(articulo)) {
+    const std::vector<Movimiento> lista = movimientos(articulo);
+    if (readFailed()) return;
+    for (const Movimiento& mv : lista) {
       if (!o_.TODOSLOSCONCEPTOS && mv.concepto != o_.Cod_Concepto) continue;
       if (!enPeriodo && mv.fecha >= o_.FechaInicio) {
         enPeriodo = true;
@@ -124,6 +138,7 @@ class Listado : public ReporteConVistaPrevia {
         inicial = stock;
       }
       buscar(cms_, u"CMS01", u"Cod_Concepto", mv.concepto);
+      if (readFailed()) return;
       const bool resta = stockdetail::conceptoResta(cms_.buffer().s(u"TipoConcepto"));
       stock += resta ? -mv.cantidad : mv.cantidad;
       if (mv.fecha < o_.FechaInicio) continue;
@@ -134,6 +149,7 @@ class Listado : public ReporteConVistaPrevia {
       if (mv.remito != 0 && buscar(rms_, u"RMS01", u"Cod_RemitoMovStk", mv.remito))
         comprobante = comprobanteRemito(mv.remito, (long long)rms_.buffer().getReal(rms_.decl().fieldIndex(u"NRO_REMITO")));
       buscar(usu_, u"USU01", u"COD_USUARIO", mv.usuario);
+      if (readFailed()) return;
       ReportBand b(12);
       b.text(0, 0, 6, mv.devolucion ? QStringLiteral("D") : QStringLiteral(" "), Cuerpo, 7, Qt::AlignLeft, false,
              QStringLiteral("MODODEV"))

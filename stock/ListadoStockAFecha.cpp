@@ -174,6 +174,7 @@ class ListadoStock : public ReporteConVistaPrevia {
         }) != store::Err::Ok) {
       fallo_ = true;
       Message(error, QStringLiteral("Listado de Stock a Fecha"), Icon::Exclamation, Button::Ok);
+      failRun();
     }
   }
 

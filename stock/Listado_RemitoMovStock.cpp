@@ -69,11 +69,11 @@ class ListadoRemito : public ReporteConVistaPrevia {
   }
   int ReadNext(QString& error) override {
     if (!drm_.isOpen()) return ReadResult::NoMoreRecords;
-    const int rc = drm_.Next();
-    if (rc == TableResult::AtEnd) return ReadResult::NoMoreRecords;
-    if (rc != TableResult::Ok) {
-      error = drm_.lastErrorText();
-      return rc;
+    const Step paso = drm_.Next();
+    if (paso == Step::End) return ReadResult::NoMoreRecords;
+    if (paso == Step::Failed) {
+      error = QStringLiteral("%1 (%2)").arg(drm_.lastErrorText()).arg(drm_.lastError());
+      return drm_.lastError() ? drm_.lastError() : store::Err::Driver;
     }
     buscar(rms_, u"RMS01", u"Cod_RemitoMovStk", drm_.buffer().i(u"Cod_RemitoMovStk"));
     buscar(usu_, u"USU01", u"COD_USUARIO", rms_.buffer().i(u"COD_USUARIO"));
@@ -124,11 +124,14 @@ class ListadoRemito : public ReporteConVistaPrevia {
   }
 
  private:
-  // A missing row leaves its buffer cleared, memo included.
-  static void buscar(TableManager& m, QStringView key, QStringView field, long long value) {
+  // A missing row leaves its buffer cleared, memo included; a read that fails
+  // ends the run (reported).
+  void buscar(TableManager& m, QStringView key, QStringView field, long long value) {
     m.buffer().clear();
     m.buffer().set(field, value);
-    if (!m.isOpen() || m.TryFetch(m.decl().keyIndex(key)) != TableResult::Ok) m.buffer().clear();
+    const Lookup hallado = m.isOpen() ? m.Find(m.decl().keyIndex(key)) : Lookup::Missing;
+    if (hallado == Lookup::Failed) failRun();
+    if (hallado != Lookup::Found) m.buffer().clear();
   }
 
   ReportBand cabecera(int page) {

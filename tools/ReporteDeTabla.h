@@ -40,11 +40,11 @@ class ReporteDeTabla : public ReporteConVistaPrevia {
   int ReadNext(QString& error) override {
     if (!abierta_) return ReadResult::NoMoreRecords;
     for (;;) {
-      const int rc = tabla_.Next();
-      if (rc == TableResult::AtEnd) return ReadResult::NoMoreRecords;
-      if (rc != TableResult::Ok) {
-        error = tabla_.lastErrorText();
-        return rc;
+      const Step paso = tabla_.Next();
+      if (paso == Step::End) return ReadResult::NoMoreRecords;
+      if (paso == Step::Failed) {
+        error = QStringLiteral("%1 (%2)").arg(tabla_.lastErrorText()).arg(tabla_.lastError());
+        return tabla_.lastError() ? tabla_.lastError() : store::Err::Driver;
       }
       if (Incluye()) return ReadResult::Good;
     }

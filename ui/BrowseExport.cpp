@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
 #include "platform/windows/ListBrowser.h"
 
@@ -118,6 +119,7 @@ void ExportarLista(ListBrowser& browser, const BrowseExportSite& entry, QWidget*
   // Every row of the view, read apart from the list's page, so the list keeps
   // showing what it showed.
   QList<QStringList> rows;
+  Step leidas = Step::Failed;
   {
     ExportProgress progress(window);
     progress.show();
@@ -125,7 +127,7 @@ void ExportarLista(ListBrowser& browser, const BrowseExportSite& entry, QWidget*
     if (window) window->activateWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto& cols = browser.columns();
-    browser.forEachRow([&](const BrowseRow& r) {
+    leidas = browser.forEachRow([&](const BrowseRow& r) {
       QStringList cells;
       cells.reserve(qsizetype(r.cells.size()));
       for (size_t i = 0; i < r.cells.size(); ++i) {
@@ -139,8 +141,17 @@ void ExportarLista(ListBrowser& browser, const BrowseExportSite& entry, QWidget*
     });
     QApplication::restoreOverrideCursor();
   }
+  if (leidas == Step::Failed) {
+    const QString file = browser.view().lastErrorFile();
+    return ExportacionIncompleta(file.isEmpty() ? browser.primary().fileName() : file);
+  }
 
   ExportarFilas(exportColumns(browser, entry), std::move(rows), entry, window, procedureName);
+}
+
+void ExportacionIncompleta(const QString& file) {
+  Message(QStringLiteral("No se exportó la lista: el archivo %1 está dañado y no se pudo leer entero.").arg(file),
+          QStringLiteral("Exportar"), Icon::Exclamation, Button::Ok);
 }
 
 void ExportarFilas(QList<ExportLib::ExportColumn> columns, QList<QStringList> rows, const BrowseExportSite& entry,

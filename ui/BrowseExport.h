@@ -55,10 +55,13 @@ QStringList exportParameters(const QString& preset, qint32 pageNumber = 0);
 
 // ExportarLista: hands every row the list's view yields (current order and
 // filters, as the list shows them) and its columns to the export library, then
-// puts the current folder back. The list keeps its page and highlighted row.
+// puts the current folder back. The list keeps its page and highlighted row. A
+// read error part way exports nothing (ExportacionIncompleta).
 // `procedureName`: the name the error reporter holds.
 void ExportarLista(ListBrowser& browser, const BrowseExportSite& entry, QWidget* window,
                    const QString& procedureName);
+// A list that could not be read whole is not exported: says so, naming the file.
+void ExportacionIncompleta(const QString& file);
 // The hand-over itself, for rows a window gathers without a ListBrowser.
 void ExportarFilas(QList<ExportLib::ExportColumn> columns, QList<QStringList> rows, const BrowseExportSite& entry,
                    QWidget* window, const QString& procedureName);

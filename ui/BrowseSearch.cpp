@@ -187,6 +187,16 @@ void BrowseSearch::BuscarSiguiente(bool afterCurrent) {
       ViewRow last = rows.back();
       rows = view.pageAfter(last, kChunk);
     }
+    // A read that failed is not the end of the rows: the search did not look at all of them.
+    if (!found && view.lastError() != 0) {
+      QApplication::restoreOverrideCursor();
+      Message(QStringLiteral("La búsqueda no terminó: el archivo %1 está dañado.")
+                  .arg(view.lastErrorFile().isEmpty() ? browser_.primary().fileName() : view.lastErrorFile()),
+              QStringLiteral("Buscar"), Icon::Exclamation, Button::Ok);
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      list->setFocus(Qt::OtherFocusReason);
+      return;
+    }
   }
   if (found) PosicionarEncontrado(found);
   else AvisarSinMasOcurrencias();

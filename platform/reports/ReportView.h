@@ -62,7 +62,7 @@ class ReportView {
 
   // Reads the next row: Good, NoMoreRecords, else the store's error code with
   // its text in *error.
-  int next(QString* error);
+  [[nodiscard]] int next(QString* error);
   // Starts again from the first row.
   void rewind();
 

@@ -92,7 +92,7 @@ ReporteConVistaPrevia::RunResult ReporteConVistaPrevia::Run(QWidget* parent) {
   processed_ = 0;
   percent_ = 0;
   runState_ = 2;
-  partial_ = opened_ = endOfReport_ = false;
+  partial_ = opened_ = endOfReport_ = failed_ = false;
 
   ProgressWindow window(texts_, parent);
   window_ = &window;
@@ -108,10 +108,10 @@ ReporteConVistaPrevia::RunResult ReporteConVistaPrevia::Run(QWidget* parent) {
   timer.stop();
 
   endOfReport_ = true;
-  if (opened_) PrintEnd();
+  if (opened_ && !failed_) PrintEnd();
   window.hide();
   int response = PreviewLib::PreviewClosed;
-  if ((runState_ == 1 || partial_) && report_.pageCount() > 0) {
+  if ((runState_ == 1 || partial_) && !failed_ && report_.pageCount() > 0) {
     PreviewLib::ASSGNPGOFPG(report_);
     response = PreviewLib::PRINTPREVIEW(report_, parent);
     if (response == PreviewLib::PrintChosen) {
@@ -143,18 +143,29 @@ ReporteConVistaPrevia::RunResult ReporteConVistaPrevia::Run(QWidget* parent) {
 bool ReporteConVistaPrevia::readGood() {
   QString error;
   const int rc = ReadNext(error);
+  if (failed_) {  // a read of the member's own failed (reported)
+    runState_ = 2;
+    return false;
+  }
   if (rc == ReadResult::Good) {
     runState_ = 1;
     showProgress();
     return true;
   }
   runState_ = 2;
-  if (rc != ReadResult::NoMoreRecords)
+  if (rc != ReadResult::NoMoreRecords) {
+    failed_ = true;
     Message(QStringLiteral("Error: (%1) attempting to access a record from the %2 file.  Returning to previous "
                            "window.")
                 .arg(error, MainTable()),
             QStringLiteral("Record Retrieval Error"), Icon::Exclamation, QStringLiteral("Aceptar"));
+  }
   return false;
+}
+
+void ReporteConVistaPrevia::failRun() {
+  failed_ = true;
+  runState_ = 2;
 }
 
 void ReporteConVistaPrevia::keepWindowAlive() {
@@ -175,6 +186,10 @@ void ReporteConVistaPrevia::showProgress() {
 
 void ReporteConVistaPrevia::windowOpened() {
   BeforeLoop();
+  if (failed_) {
+    close();
+    return;
+  }
   runDate_ = todayStd();
   runTime_ = clockStd();
   QString error;
@@ -198,10 +213,13 @@ void ReporteConVistaPrevia::tick() {
   if (!window_) return;
   for (int i = 0; i < perCycle_; ++i) {
     PrintRecord();
-    if (!readGood()) break;
+    if (failed_ || !readGood()) break;
   }
-  if (runState_ == 2) {
-    // The reads ran out (or failed): what was printed is the report.
+  if (failed_) {
+    runState_ = 2;
+    close();
+  } else if (runState_ == 2) {
+    // The reads ran out: what was printed is the report.
     runState_ = 1;
     close();
   }

@@ -62,8 +62,9 @@ class ProgressWindow : public QDialog {
 // progress window is up, prints bands through report(), numbers the pages, shows
 // them in the previewer and prints them with their copies when the user asks.
 // Run returns Printed when the pages were printed, else NotPrinted (cancelled,
-// nothing found, or previewed only): the member leaves it in its thread's response
-// code (completed, cancelled).
+// nothing found, a read that failed, or previewed only): the member leaves it in
+// its thread's response code (completed, cancelled). A run that met a read error
+// says so and shows nothing: part of the records is never passed off as the report.
 class ReporteConVistaPrevia {
  public:
   enum RunResult : int { Printed = 1, NotPrinted = 2 };
@@ -79,6 +80,7 @@ class ReporteConVistaPrevia {
   int runDate() const { return runDate_; }
   int runTime() const { return runTime_; }
   bool endOfReport() const { return endOfReport_; }
+  bool readFailed() const { return failed_; }
   ProgressWindow* progressWindow() const { return window_; }
   // Group B reports save and restore every printer setting, not just the copies.
   void setGroupB(bool on) { groupB_ = on; }
@@ -95,7 +97,7 @@ class ReporteConVistaPrevia {
   virtual bool OpenView(QString& error) = 0;
   // Reads the next record: a ReadResult, else an error code with its text in
   // `error`.
-  virtual int ReadNext(QString& error) = 0;
+  [[nodiscard]] virtual int ReadNext(QString& error) = 0;
   // Label of the main table for the "Record Retrieval Error" message.
   virtual QString MainTable() const = 0;
   // Group breaks, totals and the detail band of the record just read.
@@ -106,6 +108,9 @@ class ReporteConVistaPrevia {
   virtual void Finish() {}
   // Lets the progress window redraw during long work outside the record loop.
   void keepWindowAlive();
+  // A member's own read (the rows it reads beside the view) failed and was
+  // reported: the run ends and nothing is shown or printed.
+  void failRun();
 
  private:
   void windowOpened();
@@ -128,6 +133,7 @@ class ReporteConVistaPrevia {
   bool partial_ = false;
   bool opened_ = false;
   bool endOfReport_ = false;
+  bool failed_ = false;
   bool groupB_ = false;
   int runDate_ = 0, runTime_ = 0;
 };

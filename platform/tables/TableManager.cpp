@@ -349,6 +349,14 @@ int TableManager::TryFetch(int key) {
   return TableResult::NotFound;
 }
 
+Lookup TableManager::Find(int key) {
+  if (!table_) return Lookup::Failed;  // its open failed, and said so
+  if (TryFetch(key) == TableResult::Ok) return Lookup::Found;
+  if (lastError_ == Err::NoRecord) return Lookup::Missing;
+  reportReadError(lastError_, table_ ? table_->lastErrorText() : lastErrorText_);
+  return Lookup::Failed;
+}
+
 int TableManager::Fetch(int key) {
   int rc = TryFetch(key);
   if (rc != TableResult::Ok && lastError_ != Err::NoRecord) return reportError(1, lastError_, lastErrorText_);
@@ -396,13 +404,16 @@ void TableManager::SetOrder(int key, bool fromBuffer, bool reversed, int rangeCo
   batch_.clear();
 }
 
-int TableManager::walk(bool backward) {
-  if (!table_ || walkKey_ < 0) return reportError(0, Err::NotOpen, {});
+Step TableManager::walk(bool backward) {
+  if (!table_ || walkKey_ < 0) {
+    reportError(0, Err::NotOpen, {});
+    return Step::Failed;
+  }
   if (batchShort_ && batchBackward_ == backward && !batch_.empty() && batchIndex_ >= batch_.size()) {
     // The last read came back short: the range ended there, no need to ask again.
     dropBatch();
     batchShort_ = false;
-    return TableResult::AtEnd;
+    return Step::End;
   }
   if (batch_.empty() || batchIndex_ >= batch_.size() || batchBackward_ != backward) {
     // Same way again after a whole batch: a long loop, read more at once.
@@ -422,7 +433,8 @@ int TableManager::walk(bool backward) {
     int rc = table_->walk(w, batch_);
     if (rc != Err::Ok) {
       batch_.clear();
-      return reportReadError(rc, table_->lastErrorText());
+      reportReadError(rc, table_->lastErrorText());
+      return Step::Failed;
     }
     batchIndex_ = 0;
     if (batchBackward_ != backward && walkRows_ > 0) walkFromStart_ = false;  // turned: no longer one range's count
@@ -436,14 +448,14 @@ int TableManager::walk(bool backward) {
       rangeBatch_[walkKey_] = std::clamp(walkRows_ + 1, kBatch, kMaxRangeBatch);
       walkFromStart_ = false;
     }
-    if (batch_.empty()) return TableResult::AtEnd;
+    if (batch_.empty()) return Step::End;
   }
   const Record& row = batch_[batchIndex_++];
   buffer_->assignFrom(row);
   walkCursorPos_ = row.position;
   walkInclusive_ = false;
   cursorInBatch_ = true;  // copied out only when the batch goes
-  return TableResult::Ok;
+  return Step::Row;
 }
 
 int TableManager::firstBatch() const {
@@ -460,7 +472,7 @@ void TableManager::dropBatch() {
   batch_.clear();
 }
 
-int TableManager::Next() { return walk(false); }
-int TableManager::Previous() { return walk(true); }
+Step TableManager::Next() { return walk(false); }
+Step TableManager::Previous() { return walk(true); }
 
 }  // namespace talomir

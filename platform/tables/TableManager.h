@@ -12,6 +12,14 @@ namespace talomir {
 
 class ErrorReporter;
 
+// One step of a walk along a key: a row read into the buffer, the end of the
+// rows, or a read that failed (already reported: the file is damaged or held).
+// A failed read is never the end of the data, so a loop must tell all three apart.
+enum class [[nodiscard]] Step { Row, End, Failed };
+
+// A keyed read of one row: found, no such row, or a read that failed (reported).
+enum class [[nodiscard]] Lookup { Found, Missing, Failed };
+
 // What the table layer's operations answer (TableManager, TableRelations): the
 // error reporter's levels, named for what they tell the caller. Not the store's
 // codes: 5 here is a refusal or "not found", in store::Err it is AccessDenied.
@@ -22,7 +30,6 @@ enum Code : int {
   Cancelled = 4,  // the user answered No or abandoned the operation
   Failed = 5,     // failed or refused (shown unless a Try... call)
   NotFound = Failed,  // TryFetch, Fetch, Reget: no such record
-  AtEnd = Failed,     // Next, Previous: no record further along the order
   Refused = Failed,   // TableRelations: a referential rule refused the change
 };
 }
@@ -32,9 +39,9 @@ enum Code : int {
 // another station keeps busy past the lock time-out fails the open with notice
 // 21, nothing fatal), reads
 // and writes the thread's record buffer, numbers new records and walks keys.
-// Results: TableResult (Ok; Failed, NotFound or AtEnd; Cancelled by the user;
-// Fatal for a file that cannot be opened or read, reported through the
-// ErrorReporter).
+// Results: TableResult (Ok; Failed or NotFound; Cancelled by the user; Fatal for
+// a file that cannot be opened or read, reported through the ErrorReporter); a
+// walk answers a Step, Find a Lookup.
 // Subclasses give a table its defaults (PrimeFields) and field checks (ValidateField).
 class TableManager {
  public:
@@ -74,7 +81,10 @@ class TableManager {
   int TryDelete();
 
   // --- reads into the buffer
-  int TryFetch(int key);  // key values from the buffer: Ok found, NotFound
+  int TryFetch(int key);  // key values from the buffer: Ok found, NotFound (also on a read error)
+  // As TryFetch, but a read that fails is reported as a damaged file and told apart
+  // from a missing row: what loops use for the rows they join by hand.
+  Lookup Find(int key);
   int Fetch(int key);     // and message 1 on a read error
   int TryReget(long long position);
   int Reget(long long position);
@@ -83,8 +93,8 @@ class TableManager {
   // reads the other way), optional range (leading components fixed to the
   // buffer's values now), optional start at the buffer's key values.
   void SetOrder(int key, bool fromBuffer = false, bool reversed = false, int rangeComponents = 0);
-  int Next();      // Ok read into the buffer, AtEnd
-  int Previous();  // Ok read, AtEnd at the start
+  Step Next();      // Row read into the buffer, End, Failed (reported)
+  Step Previous();  // the same towards the start
 
   // --- hooks for the per-table subclasses
   virtual void PrimeFields() {}
@@ -125,7 +135,7 @@ class TableManager {
   int writeInsert(bool report);
   int writeUpdate(bool report);
   int dupMessage(int storageKeyIndex, bool report);
-  int walk(bool backward);
+  Step walk(bool backward);
   void dropBatch();  // keeps the walk's place, then forgets the rows read ahead
 
   const TableDecl* decl_;

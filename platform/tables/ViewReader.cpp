@@ -141,6 +141,7 @@ bool ViewReader::build(const Record& r, ViewRow& out) {
 
 void ViewReader::failed(TableManager& table, int code) {
   error_ = code;
+  errorFile_ = table.fileName();
   if (reported_) return;
   reported_ = true;
   table.reportReadError(code, table.table() ? table.table()->lastErrorText() : QString());

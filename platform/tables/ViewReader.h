@@ -54,18 +54,20 @@ class ViewReader {
   // primary fields `primaryFields`, in order. Returns the join's index in ViewRow::joined.
   int addJoin(TableManager& other, int otherKey, std::vector<int> primaryFields);
 
-  std::vector<ViewRow> firstPage(int n);
-  std::vector<ViewRow> lastPage(int n);        // in view order
-  std::vector<ViewRow> pageAfter(const ViewRow& row, int n);
-  std::vector<ViewRow> pageBefore(const ViewRow& row, int n);  // in view order
+  [[nodiscard]] std::vector<ViewRow> firstPage(int n);
+  [[nodiscard]] std::vector<ViewRow> lastPage(int n);        // in view order
+  [[nodiscard]] std::vector<ViewRow> pageAfter(const ViewRow& row, int n);
+  [[nodiscard]] std::vector<ViewRow> pageBefore(const ViewRow& row, int n);  // in view order
   // From the first row whose order key >= values (order key fields of `values`).
-  std::vector<ViewRow> locate(const Record& values, int n);
-  std::optional<ViewRow> row(long long position);  // re-read one row (filters not applied)
+  [[nodiscard]] std::vector<ViewRow> locate(const Record& values, int n);
+  [[nodiscard]] std::optional<ViewRow> row(long long position);  // re-read one row (filters not applied)
 
   // The error of the last read (0 none). A read that fails part way is reported
   // by the primary table's manager as a damaged file (once per view), never
-  // taken as the end of the rows.
-  int lastError() const { return error_; }
+  // taken as the end of the rows: a page shorter than asked for is the end of
+  // the view only when this is 0.
+  [[nodiscard]] int lastError() const { return error_; }
+  QString lastErrorFile() const { return errorFile_; }  // the file that failed (%File)
 
  private:
   std::vector<ViewRow> read(const Record* cursor, long long pos, bool inclusive, bool backward, int n);
@@ -107,6 +109,7 @@ class ViewReader {
   std::optional<Condition> condition_;
   std::vector<Join> joins_;
   int error_ = 0;
+  QString errorFile_;
   bool reported_ = false;
   void failed(TableManager& table, int code);
 };

@@ -640,17 +640,19 @@ bool ListBrowser::loadCurrentIntoBuffers() {
   return true;
 }
 
-void ListBrowser::forEachRow(const std::function<bool(const BrowseRow&)>& fn) {
+Step ListBrowser::forEachRow(const std::function<bool(const BrowseRow&)>& fn) {
   if (order_ < 0) ApplyCurrentSortOrder();
   constexpr int kChunk = 256;
   auto rows = reader_->firstPage(kChunk);
-  while (!rows.empty()) {
+  for (;;) {
+    // A short page is the end of the view only when it was read whole.
+    if (reader_->lastError() != 0) return Step::Failed;
     for (ViewRow& r : rows) {
       BrowseRow b(r);
       LoadRowFromRecord(b.row, b);
-      if (!fn(b)) return;
+      if (!fn(b)) return Step::Row;
     }
-    if (int(rows.size()) < kChunk) return;
+    if (int(rows.size()) < kChunk) return Step::End;
     ViewRow last = rows.back();
     rows = reader_->pageAfter(last, kChunk);
   }

@@ -160,7 +160,9 @@ class ListBrowser : public QWidget {
 
   // Every row of the view in the current order with the filters, formatted as the
   // list shows it; `fn` returns false to stop. Does not move the highlight.
-  void forEachRow(const std::function<bool(const BrowseRow&)>& fn);
+  // End when every row was given, Row when `fn` stopped, Failed when a read failed
+  // part way (the damaged file is reported): the rows given are then not the view.
+  [[nodiscard]] Step forEachRow(const std::function<bool(const BrowseRow&)>& fn);
   const std::vector<BrowseColumn>& columns() const { return columns_; }
   // "Title|picture|field|" for every column with a field (the search's field list),
   // and for each computed column `computedNames` names (title -> name).

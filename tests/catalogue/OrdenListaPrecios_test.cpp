@@ -36,7 +36,7 @@ struct Orden : ::testing::TestWithParam<Tabla> {
   std::map<int, int> numeros() {
     std::map<int, int> out;
     t().SetOrder(0);
-    while (t().Next() == 0) out[int(t().buffer().i(GetParam().code))] = int(t().buffer().i(u"OrdenListaPrecios"));
+    while (t().Next() == Step::Row) out[int(t().buffer().i(GetParam().code))] = int(t().buffer().i(u"OrdenListaPrecios"));
     return out;
   }
   // The highlighted row, as the browse leaves it in the buffer.
@@ -94,7 +94,7 @@ TEST_P(Orden, Moves) {
     Record& b = t().buffer();
     t().SetOrder(0);
     std::vector<long long> all;
-    while (t().Next() == 0) all.push_back(b.position);
+    while (t().Next() == Step::Row) all.push_back(b.position);
     for (long long p : all) {
       ASSERT_EQ(t().TryReget(p), 0);
       ASSERT_EQ(t().DeleteRecord(), 0);

@@ -178,10 +178,11 @@ TEST_F(ExpressionSql, SqlAndEvaluatorSelectTheSameRows) {
     // And what the browse shows with the filter set as windows set it.
     ASSERT_TRUE(browse.setFilter("f", QString::fromUtf8(c.filter)));
     QList<long long> shown;
-    browse.forEachRow([&](const BrowseRow& b) {
+    EXPECT_EQ(browse.forEachRow([&](const BrowseRow& b) {
       shown << b.row.primary.i(u"Cod");
       return true;
-    });
+    }),
+              Step::End);
     EXPECT_EQ(shown, expected);
   }
 }

@@ -357,7 +357,7 @@ TEST_F(StoreFaults, AFullDiskIsNamedAndNothingIsHalfWritten) {
     ASSERT_EQ(s.manager.Open(), 0);
     QStringList names;
     s.manager.SetOrder(0);
-    while (s.manager.Next() == 0) names << s.buffer.s(u"Nombre").trimmed();
+    while (s.manager.Next() == Step::Row) names << s.buffer.s(u"Nombre").trimmed();
     EXPECT_EQ(names, QStringList({"antes"}));
     std::unique_ptr<store::Connection> c;
     ASSERT_EQ(store::openConnection(s.manager.filePath(), true, false, c, nullptr), 0);
@@ -406,9 +406,10 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
   messages.clear();
   // A loop over the table.
   s.manager.SetOrder(0);
-  int rows = 0, rc;
-  while ((rc = s.manager.Next()) == 0) ++rows;
-  EXPECT_EQ(rc, ErrorReporter::Fatal);
+  int rows = 0;
+  Step rc;
+  while ((rc = s.manager.Next()) == Step::Row) ++rows;
+  EXPECT_EQ(rc, Step::Failed);
   EXPECT_LT(rows, 600);
   damaged("loop");
 
@@ -423,7 +424,7 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
   }
   EXPECT_EQ(v.lastError(), store::Err::BadFile);
   EXPECT_LT(rows, 600);
-  v.firstPage(600);
+  EXPECT_LT(v.firstPage(600).size(), size_t(600));
   EXPECT_NE(v.lastError(), 0);
   damaged("view");
 
@@ -432,7 +433,7 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
     Transaction tx(s.session);
     ASSERT_EQ(tx.begin({path}), 0);
     s.manager.SetOrder(0);
-    while (s.manager.Next() == 0) {
+    while (s.manager.Next() == Step::Row) {
     }
     EXPECT_EQ(tx.commit(), store::Err::CannotCommit);
   }

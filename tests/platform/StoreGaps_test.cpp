@@ -50,7 +50,7 @@ TEST_F(StoreGaps, ATransactionThatCannotStartInTwoSecondsShowsMessage24) {
   ASSERT_EQ(tx.commit(), 0);
   s.manager.SetOrder(1);
   int rows = 0;
-  while (s.manager.Next() == 0) {
+  while (s.manager.Next() == Step::Row) {
     EXPECT_EQ(s.buffer.i(u"Grupo"), 1);  // the other station's change was rolled back
     ++rows;
   }
@@ -118,7 +118,7 @@ TEST_F(StoreGaps, AFileLeftLockedByAStoppedProcessOpensAfterRecovery) {
   EXPECT_TRUE(fatal.empty());
   s.manager.SetOrder(0);
   std::vector<QString> rows;
-  while (s.manager.Next() == 0) rows.push_back(s.buffer.s(u"Nombre"));
+  while (s.manager.Next() == Step::Row) rows.push_back(s.buffer.s(u"Nombre"));
   EXPECT_EQ(rows, std::vector<QString>{"guardado"});  // the unfinished transaction is gone
   EXPECT_EQ(insertItem(s.manager, "nuevo", 1), 0);
   EXPECT_EQ(s.buffer.i(u"Cod"), 2);
@@ -139,20 +139,20 @@ TEST_F(StoreGaps, WalksKeepTheirPlaceAcrossBatchesTurnsAndWrites) {
   // By name (ascending): file order among equals.
   s.manager.SetOrder(1);
   std::vector<long long> codes;
-  while (s.manager.Next() == 0) codes.push_back(s.buffer.i(u"Cod"));
+  while (s.manager.Next() == Step::Row) codes.push_back(s.buffer.i(u"Cod"));
   std::vector<long long> byName(300);
   std::iota(byName.begin(), byName.end(), 1);
   EXPECT_EQ(codes, byName);
 
   // Past the first batch, turn back, then forward again.
   s.manager.SetOrder(1);
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(s.manager.Next(), 0);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(s.manager.Next(), Step::Row);
   EXPECT_EQ(s.buffer.i(u"Cod"), 100);
-  ASSERT_EQ(s.manager.Previous(), 0);
+  ASSERT_EQ(s.manager.Previous(), Step::Row);
   EXPECT_EQ(s.buffer.i(u"Cod"), 99);
-  ASSERT_EQ(s.manager.Previous(), 0);
+  ASSERT_EQ(s.manager.Previous(), Step::Row);
   EXPECT_EQ(s.buffer.i(u"Cod"), 98);
-  ASSERT_EQ(s.manager.Next(), 0);
+  ASSERT_EQ(s.manager.Next(), Step::Row);
   EXPECT_EQ(s.buffer.i(u"Cod"), 99);
 
   // A write in the middle of a ranged walk (group 2, name descending): the walk
@@ -160,7 +160,7 @@ TEST_F(StoreGaps, WalksKeepTheirPlaceAcrossBatchesTurnsAndWrites) {
   s.buffer.set(u"Grupo", 2);
   s.manager.SetOrder(2, false, false, 1);
   std::vector<long long> group2;
-  while (s.manager.Next() == 0) {
+  while (s.manager.Next() == Step::Row) {
     group2.push_back(s.buffer.i(u"Cod"));
     if (group2.size() == 70) {
       s.buffer.setMemo("visto");
@@ -173,7 +173,7 @@ TEST_F(StoreGaps, WalksKeepTheirPlaceAcrossBatchesTurnsAndWrites) {
     long long a = group2[i - 1], b = group2[i];
     EXPECT_TRUE((a - 1) / 3 > (b - 1) / 3 || ((a - 1) / 3 == (b - 1) / 3 && a < b)) << a << " " << b;
   }
-  EXPECT_EQ(s.manager.Next(), ErrorReporter::Notify);  // still at the end
+  EXPECT_EQ(s.manager.Next(), Step::End);  // still at the end
 }
 
 // A ranged walk starts with a batch the size of the last whole range walked on its
@@ -195,7 +195,7 @@ TEST_F(StoreGaps, RangedWalksOfAnySizeFollowOneAnother) {
     s.buffer.set(u"Grupo", group);
     s.manager.SetOrder(2, false, false, 1);  // group, then name descending
     QStringList names;
-    while (int(names.size()) != stopAfter && s.manager.Next() == 0) {
+    while (int(names.size()) != stopAfter && s.manager.Next() == Step::Row) {
       EXPECT_EQ(s.buffer.i(u"Grupo"), group);
       names << s.buffer.s(u"Nombre");
     }
@@ -211,9 +211,9 @@ TEST_F(StoreGaps, RangedWalksOfAnySizeFollowOneAnother) {
     for (int g : {1, 2, 3, 1, 4, 5, 6, 6, 7, 2, 3}) {
       SCOPED_TRACE(QStringLiteral("%1/%2").arg(round).arg(g).toStdString());
       EXPECT_EQ(walk(g, -1), expected(g, -1));
-      EXPECT_EQ(s.manager.Next(), ErrorReporter::Notify);  // still at the end
+      EXPECT_EQ(s.manager.Next(), Step::End);  // still at the end
       if (sizes[g - 1] > 1) {
-        ASSERT_EQ(s.manager.Previous(), 0);
+        ASSERT_EQ(s.manager.Previous(), Step::Row);
         EXPECT_EQ(s.buffer.s(u"Nombre"), expected(g, -1).at(sizes[g - 1] - 2));
       }
       EXPECT_EQ(walk(g, 1), expected(g, 1));

@@ -18,7 +18,7 @@ namespace {
 std::vector<QString> names(TableManager& m, int key, bool reversed = false) {
   std::vector<QString> out;
   m.SetOrder(key, false, reversed);
-  while (m.Next() == 0) out.push_back(m.buffer().s(u"Nombre"));
+  while (m.Next() == Step::Row) out.push_back(m.buffer().s(u"Nombre"));
   return out;
 }
 }  // namespace
@@ -57,17 +57,17 @@ TEST_F(StoreFiles, KeysOrderWithDescendingComponentsAndRanges) {
   s.buffer.set(u"Grupo", 2);
   s.manager.SetOrder(2, false, false, 1);
   std::vector<QString> got;
-  while (s.manager.Next() == 0) got.push_back(s.buffer.s(u"Nombre"));
+  while (s.manager.Next() == Step::Row) got.push_back(s.buffer.s(u"Nombre"));
   EXPECT_EQ(got, (std::vector<QString>{"Árbol", "abeto"}));
 
   // Starting from the buffer's values, case ignored; Previous turns back.
   s.buffer.set(u"Nombre", "NUBE");
   s.manager.SetOrder(1, true);
-  ASSERT_EQ(s.manager.Next(), 0);
+  ASSERT_EQ(s.manager.Next(), Step::Row);
   EXPECT_EQ(s.buffer.s(u"Nombre"), "nube");
-  ASSERT_EQ(s.manager.Next(), 0);
+  ASSERT_EQ(s.manager.Next(), Step::Row);
   EXPECT_EQ(s.buffer.s(u"Nombre"), "Ñandú");
-  ASSERT_EQ(s.manager.Previous(), 0);
+  ASSERT_EQ(s.manager.Previous(), Step::Row);
   EXPECT_EQ(s.buffer.s(u"Nombre"), "nube");
 
   // A key that ignores case finds ÁREA when the user types área.
@@ -264,13 +264,13 @@ TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
   ASSERT_EQ(s.manager.Open(), 0);
   EXPECT_TRUE(messages.texts.empty());  // silently
   s.manager.SetOrder(0);
-  ASSERT_EQ(s.manager.Next(), 0);
+  ASSERT_EQ(s.manager.Next(), Step::Row);
   EXPECT_EQ(s.buffer.i(u"Cod"), 1);
   EXPECT_EQ(s.buffer.s(u"Nombre"), "uno");
   EXPECT_EQ(s.buffer.d(u"Precio"), *Decimal::parse(u"12.50"));
   EXPECT_EQ(s.buffer.i(u"Grupo"), 0);
   EXPECT_EQ(s.buffer.memo(), "nota");
-  ASSERT_EQ(s.manager.Next(), 0);
+  ASSERT_EQ(s.manager.Next(), Step::Row);
   EXPECT_EQ(s.buffer.s(u"Nombre"), "dos");
   ASSERT_EQ(s.manager.PrimeRecord(), 0);
   EXPECT_EQ(s.buffer.i(u"Cod"), 3);

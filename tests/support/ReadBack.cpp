@@ -42,7 +42,7 @@ std::vector<Record> rows(Thread& t, const QString& table, int key) {
   std::vector<Record> out;
   reading(t, table, [&](TableManager& m) {
     m.SetOrder(key);
-    while (m.Next() == 0) {
+    while (m.Next() == Step::Row) {
       out.emplace_back(m.buffer().decl());
       out.back().assignFrom(m.buffer());
     }
@@ -57,10 +57,14 @@ std::vector<Record> rows(const QString& table, int key) {
 
 long long rowCount(Thread& t, const QString& table) {
   long long n = 0;
+  bool whole = false;
   if (!reading(t, table, [&](TableManager& m) {
         m.SetOrder(0);
-        while (m.Next() == 0) ++n;
-      }))
+        Step paso;
+        while ((paso = m.Next()) == Step::Row) ++n;
+        whole = paso == Step::End;
+      }) ||
+      !whole)
     return -1;
   return n;
 }

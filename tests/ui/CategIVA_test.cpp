@@ -19,12 +19,12 @@ struct Fila {
 
 QMap<QString, Fila> filas(QWidget* browse) {
   QMap<QString, Fila> out;
-  browserOf(browse)->forEachRow([&](const BrowseRow& r) {
+  if (browserOf(browse)->forEachRow([&](const BrowseRow& r) {
     out[r.cells[ColDescripcion].text] =
         Fila{r.cells[ColD].icon, r.cells[ColA].icon, r.cells[ColDescripcion].colours[TextColour],
              r.cells[ColAlicuota].text.trimmed()};
     return true;
-  });
+  }) != Step::End) qFatal("the list could not be read whole");
   return out;
 }
 

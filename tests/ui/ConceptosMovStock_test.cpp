@@ -86,10 +86,10 @@ class ConceptosMovStockTest : public QObject {
     }
     auto codigos = [](BrowseWindow* b) {
       QList<long long> out;
-      b->browser()->forEachRow([&](const BrowseRow& r) {
+      if (b->browser()->forEachRow([&](const BrowseRow& r) {
         out << r.row.primary.i(u"Cod_Concepto");
         return true;
-      });
+      }) != Step::End) qFatal("the list could not be read whole");
       return out;
     };
     onModal([&](QWidget* browse) {

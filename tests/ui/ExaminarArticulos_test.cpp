@@ -49,10 +49,10 @@ void seedCatalogue(Thread& t) {
 
 QList<long long> codes(ListBrowser* b) {
   QList<long long> out;
-  b->forEachRow([&](const BrowseRow& r) {
+  if (b->forEachRow([&](const BrowseRow& r) {
     out << r.row.primary.i(u"Cod_Articulo");
     return true;
-  });
+  }) != Step::End) qFatal("the list could not be read whole");
   return out;
 }
 
@@ -161,10 +161,10 @@ class ExaminarArticulosTest : public QObject {
     onModal([&](QWidget* w) {
       ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
       std::map<long long, std::vector<BrowseCell>> rows;
-      b->forEachRow([&](const BrowseRow& r) {
+      if (b->forEachRow([&](const BrowseRow& r) {
         rows[r.row.primary.i(u"Cod_Articulo")] = r.cells;
         return true;
-      });
+      }) != Step::End) qFatal("the list could not be read whole");
       using C = std::array<long, 4>;
       QCOMPARE(rows.at(2)[1].colours, (C{0x0000FF, -1, 0x00FFFF, -1}));
       QCOMPARE(rows.at(1)[1].colours, (C{-1, -1, -1, -1}));

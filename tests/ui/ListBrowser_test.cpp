@@ -201,11 +201,11 @@ class ListBrowserTest : public QObject {
       QCOMPARE(current(b), QString("M200"));
       int n = 0;
       QString last;
-      b->forEachRow([&](const BrowseRow& r) {
+      if (b->forEachRow([&](const BrowseRow& r) {
         ++n;
         last = r.cells[1].text;
         return true;
-      });
+      }) != Step::End) qFatal("the list could not be read whole");
       QCOMPARE(n, 100);
       QCOMPARE(last, QString("M299"));
       QCOMPARE(b->columnList(), QString("Cod|@n6|MAR:Cod_Marca|Descripcion|@s80|MAR:Descripcion|"));

@@ -258,8 +258,9 @@ class PreviewTest : public QObject {
     QCOMPARE(details(p).last(), QStringLiteral("Total: 60"));
   }
 
-  // A read error says so, ends the reading and previews what was printed.
-  void readErrorPreviewsWhatWasPrinted() {
+  // A read error says so and ends the run: what was printed before it is not
+  // shown as the report.
+  void readErrorShowsNothing() {
     TestFolder folder;
     Shown shown;
     Numeros r;
@@ -270,7 +271,7 @@ class PreviewTest : public QObject {
     QCOMPARE(shown.captions, QStringList{QStringLiteral("Record Retrieval Error")});
     QVERIFY(shown.texts.value(0).contains(QStringLiteral("Disco dañado (90)")));
     QVERIFY(shown.texts.value(0).contains(QStringLiteral("from the Numeros file")));
-    QCOMPARE(details(p).last(), QStringLiteral("Total: 39"));
+    QVERIFY(!p.shown);
   }
 
   // "Guardar como PDF..." keeps the pages in a file and leaves the previewer open.

@@ -451,7 +451,8 @@ class StockReportsTest : public QObject {
     QVERIFY(shown.texts.isEmpty());
   }
   // A page of the movements zeroed: the listing reports the damaged file and marks
-  // it for the maintenance window; it never passes for a period without movements.
+  // it for the maintenance window; it never passes for a period without movements
+  // (nothing is previewed).
   void movimientosArchivoDanado() {
     Folder f;
     numeroMov = 0;
@@ -470,6 +471,7 @@ class StockReportsTest : public QObject {
     ListadoMovimientoStock(*f.t, OpcionesMovStock{1, 0, 0, 5000, true});
     QVERIFY2(shown.captions.contains("Error de Acceso"), qPrintable(shown.captions.join(", ")));
     QCOMPARE(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
+    QVERIFY(!p.shown);
     QVERIFY(!QApplication::activeModalWidget());
   }
 

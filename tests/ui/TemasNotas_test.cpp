@@ -110,7 +110,7 @@ class TemasNotasTest : public QObject {
     m.Open();
     m.SetOrder(0);
     QSet<long long> numeros;
-    while (m.Next() == 0) numeros << m.buffer().i(u"NROINTERNOTEMA");
+    while (m.Next() == Step::Row) numeros << m.buffer().i(u"NROINTERNOTEMA");
     m.Close();
     QCOMPARE(numeros.size(), 3);
     QVERIFY(msgs.shown.isEmpty());
@@ -276,7 +276,7 @@ class TemasNotasTest : public QObject {
         TableManager& m = otra.access(u"Notas");
         m.Open();
         m.SetOrder(0);
-        while (m.Next() == 0)
+        while (m.Next() == Step::Row)
           if (m.buffer().s(u"DESCRIPCION") == "Saludo") break;
         m.buffer().setMemo("Cambiado en otra estación");
         QCOMPARE(m.Update(), 0);
