@@ -794,14 +794,16 @@ bool EdicionRapidaPrecios::CambiosSinGuardar() {
   // The row the window works on stays in the buffer.
   const Record antes(t);
   bool cambiado = false;
+  Step paso = Step::End;
   tmp.SetOrder(tmp.decl().keyIndex(u"TMA02"));
-  while (!cambiado && tmp.Next() == TableResult::Ok) {
+  while (!cambiado && (paso = tmp.Next()) == Step::Row) {
     const PrecioCargado c = cargados_.value(t.i(u"COD_ARTICULO"));
     const CifrasPrecio ahora = cifras(t);
     cambiado = ahora.costo != c.costo || ahora.precio != c.precio || ahora.margen != c.margen;
   }
   t.assignFrom(antes);
-  return cambiado;
+  // Rows that could not be read may hold changes: better asked about than lost.
+  return cambiado || paso == Step::Failed;
 }
 
 void EdicionRapidaPrecios::descartar() {
