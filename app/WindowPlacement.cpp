@@ -144,9 +144,10 @@ QSize contentSize(QWidget* window, QWidget* content, const QSize& area, QSize* n
       if (const QHeaderView* h = columnsOf(v)) {
         auto* browser = qobject_cast<const ListBrowser*>(v->parentWidget());
         auto* table = qobject_cast<const QTableView*>(v);
-        const int wide = (browser && browser->list() == v ? browser->columnsWidth() : h->length()) + 2 * v->frameWidth() +
-                         (v->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : v->verticalScrollBar()->sizeHint().width()) +
-                         (table && !table->verticalHeader()->isHidden() ? table->verticalHeader()->sizeHint().width() : 0);
+        const int columns = browser && browser->list() == v ? browser->columnsWidth() : h->length();
+        const int bar = v->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : v->verticalScrollBar()->sizeHint().width();
+        const int rowTitles = table && !table->verticalHeader()->isHidden() ? table->verticalHeader()->sizeHint().width() : 0;
+        const int wide = columns + 2 * v->frameWidth() + bar + rowTitles;
         columnsNeed.append({v, wide});
       }
     } else if (isReadingText(a)) {
@@ -196,7 +197,8 @@ QSize contentSize(QWidget* window, QWidget* content, const QSize& area, QSize* n
         setMinimum(p, window, p->minimumSizeHint().width(), p->minimumHeight());
       }
     columnsWide = std::max(columnsWide, minimum().width());
-    for (auto g = held.rbegin(); g != held.rend(); ++g) setMinimum(g->control, window, g->from, g->control->minimumHeight());
+    for (auto g = held.rbegin(); g != held.rend(); ++g)
+      setMinimum(g->control, window, g->from, g->control->minimumHeight());
   }
   const QSize least = minimum();
   QSize s = window->sizeHint().expandedTo(least);
@@ -252,8 +254,8 @@ namespace {
     if (!area.isValid()) return;
     QSize needed;
     const QSize wanted = contentSize(&w, &w, area.size(), &needed).expandedTo(w.size()).expandedTo(w.minimumSize());
-    placeFramedInside(&w, openingRect(w.objectName(), wanted, area.size(), needed.expandedTo(w.minimumSize())).translated(area.topLeft()),
-                      area);
+    const QRect place = openingRect(w.objectName(), wanted, area.size(), needed.expandedTo(w.minimumSize()));
+    placeFramedInside(&w, place.translated(area.topLeft()), area);
   };
   WindowController::PlaceSave() = [](WindowController& w) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget())) {
