@@ -8,7 +8,7 @@ pkgs=(
   libzip-dev libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-aiosmtpd python3-openpyxl openssl poppler-utils
-  xvfb xauth
+  xvfb xauth twm
   qt6-translations-l10n
   clang libclang-rt-14-dev
 )

@@ -130,6 +130,8 @@ class KeepFramedInside : public QObject {
   KeepFramedInside(QWidget* window, const QRect& area) : QObject(window), window_(window), area_(area) {
     setObjectName(QLatin1String(kName));
     window->installEventFilter(this);
+    // Some window managers frame a window without moving it: no event tells.
+    for (int ms : {100, 300, 700, 1500}) QTimer::singleShot(ms, this, [this] { check(); });
     QTimer::singleShot(2000, this, [this] { deleteLater(); });
   }
 
