@@ -51,8 +51,11 @@ fuzz: deps
 
 ci: test sanitize fuzz
 
+# Only the program and the collation extension for the sqlite3 tool: the tests and
+# benchmarks build with `make test` / `make build`.
 run: deps
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) -j $(JOBS) --target talomir talomir_es
 	mkdir -p var/datos
 	cd var/datos && ../../$(BUILD)/talomir
 

@@ -45,6 +45,7 @@
 namespace talomir {
 
 namespace {
+QSize minimoDe(const QMdiSubWindow* sub) { return sub->minimumSizeHint().expandedTo(sub->minimumSize()); }
 
 Principal::ThreadFactory& threadFactory() {
   static Principal::ThreadFactory f = [] { return std::make_shared<Thread>(); };
@@ -485,6 +486,9 @@ bool Principal::Iniciar(const QString& procedure, const QStringList& params) {
   ubicarHijo(sub, procedure);
   sub->show();
   w->show();
+  // Shown, the sub-window knows its whole least size (its title bar at today's font).
+  if (const QSize min = minimoDe(sub); sub->width() < min.width() || sub->height() < min.height())
+    sub->setGeometry(placeInside(QRect(sub->pos(), sub->size().expandedTo(min)), mdi_->viewport()->rect()));
   mdi_->setActiveSubWindow(sub);
   // The cursor where the window's work starts, as in a window of its own.
   if (controller) controller->FocusFirstField();
@@ -525,12 +529,10 @@ void Principal::guardarPosicion() {
 // inside the work area and never larger than it; its place is kept when it closes.
 void Principal::ubicarHijo(QMdiSubWindow* sub, const QString& procedure) {
   const QSize area = mdi_->viewport()->size();
-  sub->setGeometry(openingRect(procedure, contentSize(sub, sub->widget(), area), area));
+  QSize needed;
+  const QSize wanted = contentSize(sub, sub->widget(), area, &needed);
+  sub->setGeometry(openingRect(procedure, wanted, area, needed));
 }
-
-namespace {
-QSize minimoDe(const QMdiSubWindow* sub) { return sub->minimumSizeHint().expandedTo(sub->minimumSize()); }
-}  // namespace
 
 // Tiles as many windows side by side as their minimum widths allow; a window
 // keeps at least its minimum size and stays inside the work area.

@@ -16,18 +16,20 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include "app/Principal.h"
 #include "data/Globals.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/windows/ListBrowser.h"
 #include "platform/windows/Look.h"
 #include "platform/windows/WindowController.h"
 
 namespace talomir {
 
 namespace {
-SettingsStore* store() {
+SettingsStore* settingsStore() {
   SettingsStore* s = Globals::instance().settings;
   return s && s->isOpen() ? s : nullptr;
 }
@@ -43,7 +45,7 @@ QRect workArea() {
 }
 
 bool loadPlace(const QString& section, SavedPlace& place) {
-  SettingsStore* s = store();
+  SettingsStore* s = settingsStore();
   if (!s || section.isEmpty()) return false;
   bool ok[4] = {};
   const int x = s->Fetch(section, QStringLiteral("xpos")).trimmed().toInt(&ok[0]);
@@ -57,7 +59,7 @@ bool loadPlace(const QString& section, SavedPlace& place) {
 }
 
 void savePlace(const QString& section, const QRect& rect, bool maximized) {
-  SettingsStore* s = store();
+  SettingsStore* s = settingsStore();
   if (!s || section.isEmpty() || !rect.isValid()) return;
   s->Update(section, QStringLiteral("maximize"), maximized ? 1LL : 0LL);
   s->Update(section, QStringLiteral("xpos"), (long long)rect.x());
@@ -104,6 +106,14 @@ bool isReadingText(const QWidget* w) {
   return false;
 }
 
+// Hidden only as a page of a tab (or stack) that is not the current one: it shows
+// when the user picks that tab, at the window's size.
+bool shownWithItsTab(const QWidget* w, const QWidget* content) {
+  for (const QWidget* p = w; p && p != content; p = p->parentWidget())
+    if (p->isHidden() && !qobject_cast<const QStackedWidget*>(p->parentWidget())) return false;
+  return true;
+}
+
 // Parts of a combo box (its popup list) are no lists of the window.
 bool insideCombo(const QWidget* w, const QWidget* content) {
   for (const QWidget* p = w->parentWidget(); p && p != content; p = p->parentWidget())
@@ -112,15 +122,16 @@ bool insideCombo(const QWidget* w, const QWidget* content) {
 }
 }  // namespace
 
-QSize contentSize(QWidget* window, QWidget* content, const QSize& area) {
+QSize contentSize(QWidget* window, QWidget* content, const QSize& area, QSize* needed) {
   struct Grown {
     QWidget* control;
     int from;
   };
   QList<Grown> taller, wider;
-  int growW = 0;
+  // Each list with the width its rows need to show every column.
+  QList<QPair<QAbstractItemView*, int>> columnsNeed;
   for (QAbstractScrollArea* a : content->findChildren<QAbstractScrollArea*>()) {
-    if (!a->isVisibleTo(content) || insideCombo(a, content)) continue;
+    if (insideCombo(a, content) || !shownWithItsTab(a, content)) continue;
     if (auto* v = qobject_cast<QAbstractItemView*>(a)) {
       if (qobject_cast<QHeaderView*>(v)) continue;
       // Ten rows, whatever else shares the window's height.
@@ -130,14 +141,14 @@ QSize contentSize(QWidget* window, QWidget* content, const QSize& area) {
         taller.append({v, v->minimumHeight()});
         setMinimum(v, window, v->minimumWidth(), rows);
       }
-      // Every column as the list sized it, beside the vertical scroll bar: the
-      // window opens that wide when the work area has room.
       if (const QHeaderView* h = columnsOf(v)) {
-        const int wide = h->length() + 2 * v->frameWidth() + v->verticalScrollBar()->sizeHint().width() +
-                         (qobject_cast<QTableView*>(v) && !static_cast<QTableView*>(v)->verticalHeader()->isHidden()
-                              ? static_cast<QTableView*>(v)->verticalHeader()->width()
-                              : 0);
-        growW = std::max(growW, wide - std::max(v->width(), v->sizeHint().width()));
+        auto* browser = qobject_cast<const ListBrowser*>(v->parentWidget());
+        auto* table = qobject_cast<const QTableView*>(v);
+        const int columns = browser && browser->list() == v ? browser->columnsWidth() : h->length();
+        const int bar = v->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : v->verticalScrollBar()->sizeHint().width();
+        const int rowTitles = table && !table->verticalHeader()->isHidden() ? table->verticalHeader()->sizeHint().width() : 0;
+        const int wide = columns + 2 * v->frameWidth() + bar + rowTitles;
+        columnsNeed.append({v, wide});
       }
     } else if (isReadingText(a)) {
       // Lines of 80 characters, whatever else shares the window's width.
@@ -168,11 +179,36 @@ QSize contentSize(QWidget* window, QWidget* content, const QSize& area) {
   };
   giveBack(taller, [](const QSize& z) { return z.height(); }, true);
   giveBack(wider, [](const QSize& z) { return z.width(); }, false);
-  QSize s = window->sizeHint().expandedTo(minimum());
+  // Every column as the list sized it: the window opens that much wider than it asks
+  // when the work area has room, and never narrower than the width at which the
+  // layouts give each list its columns, on every tab (measured with the list held
+  // that wide for a moment: the user may still narrow the window).
+  int growW = 0, columnsWide = 0;
+  for (const auto& [v, wide] : columnsNeed) {
+    growW = std::max(growW, wide - std::max(v->width(), v->sizeHint().width()));
+    if (v->minimumWidth() >= wide) continue;
+    // A control between the list and the window with a minimum of its own hides its
+    // children's: it is held as wide as they need, for the moment too.
+    QList<Grown> held{{v, v->minimumWidth()}};
+    setMinimum(v, window, wide, v->minimumHeight());
+    for (QWidget* p = v->parentWidget(); p && p != content; p = p->parentWidget())
+      if (p->minimumWidth() > 0 && p->minimumSizeHint().width() > p->minimumWidth()) {
+        held.append({p, p->minimumWidth()});
+        setMinimum(p, window, p->minimumSizeHint().width(), p->minimumHeight());
+      }
+    columnsWide = std::max(columnsWide, minimum().width());
+    for (auto g = held.rbegin(); g != held.rend(); ++g)
+      setMinimum(g->control, window, g->from, g->control->minimumHeight());
+  }
+  const QSize least = minimum();
+  QSize s = window->sizeHint().expandedTo(least);
   if (content->testAttribute(Qt::WA_Resized))
     s = s.expandedTo(content->size() + (window->size() - window->contentsRect().size()).expandedTo(QSize()));
-  s.rwidth() += growW;
-  if (auto* sub = qobject_cast<const QMdiSubWindow*>(window)) s.setWidth(std::max(s.width(), titleWidth(sub)));
+  s.setWidth(std::max(s.width() + growW, columnsWide));
+  int title = 0;
+  if (auto* sub = qobject_cast<const QMdiSubWindow*>(window)) title = titleWidth(sub);
+  s.setWidth(std::max(s.width(), title));
+  if (needed) *needed = QSize(std::max({least.width(), columnsWide, title}), least.height());
   return s;
 }
 
@@ -193,10 +229,15 @@ int titleWidth(const QMdiSubWindow* sub) {
   return QFontMetrics(bold).horizontalAdvance(sub->windowTitle()) + (wide - label.width()) + 8;
 }
 
-QRect openingRect(const QString& section, const QSize& wanted, const QSize& area) {
+QRect openingRect(const QString& section, const QSize& wanted, const QSize& area, const QSize& needed) {
   const QRect bounds(QPoint(0, 0), area);
   SavedPlace saved;
-  if (loadPlace(section, saved)) return placeInside(saved.rect, bounds);
+  if (loadPlace(section, saved)) {
+    // Kept at a smaller font (or before the window grew): never smaller than its content now needs.
+    QRect r = saved.rect;
+    r.setSize(r.size().expandedTo(needed));
+    return placeInside(r, bounds);
+  }
   QRect r(QPoint(0, 0), wanted);
   r.moveCenter(bounds.center());
   return placeInside(r, bounds);
@@ -211,18 +252,10 @@ namespace {
     if (!w.isWindow() || !frame || !frame->isVisible()) return;
     const QRect area = workArea();
     if (!area.isValid()) return;
-    const QSize wanted = contentSize(&w, &w, area.size()).expandedTo(w.size()).expandedTo(w.minimumSize());
-    w.setGeometry(openingRect(w.objectName(), wanted, area.size()).translated(area.topLeft()));
-    // Title bar and borders are known once the window shows: then the whole frame
-    // is brought inside the work area.
-    QPointer<WindowController> guard(&w);
-    QTimer::singleShot(0, &w, [guard, area] {
-      if (!guard || guard->isMaximized()) return;
-      const QRect g = guard->geometry(), f = guard->frameGeometry();
-      const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-      const QRect r = placeInside(g, area.marginsRemoved(frame));
-      if (r != g) guard->setGeometry(r);
-    });
+    QSize needed;
+    const QSize wanted = contentSize(&w, &w, area.size(), &needed).expandedTo(w.size()).expandedTo(w.minimumSize());
+    const QRect place = openingRect(w.objectName(), wanted, area.size(), needed.expandedTo(w.minimumSize()));
+    placeFramedInside(&w, place.translated(area.topLeft()), area);
   };
   WindowController::PlaceSave() = [](WindowController& w) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget())) {

@@ -26,15 +26,18 @@ bool loadPlace(const QString& section, SavedPlace& place);
 void savePlace(const QString& section, const QRect& rect, bool maximized);
 
 // The size at which `window` shows its content: what its layout asks for or it
-// was given, wide enough for its lists' columns and its title. Lists are given
-// room for ten rows and texts to read lines of 80 characters, as far as `area`
-// (the work area) holds them. `window` is a top-level window or a frame's
-// sub-window; `content` is the procedure's widget inside it (or the window itself).
-QSize contentSize(QWidget* window, QWidget* content, const QSize& area);
+// was given, wide enough for its lists' columns (on every tab) and its title.
+// Lists are given room for ten rows and texts to read lines of 80 characters, as
+// far as `area` (the work area) holds them. `window` is a top-level window or a
+// frame's sub-window; `content` is the procedure's widget inside it (or the window
+// itself). `needed`, when given, gets the least size at which nothing is cut at
+// the current font: no text, column or title.
+QSize contentSize(QWidget* window, QWidget* content, const QSize& area, QSize* needed = nullptr);
 // The width at which a frame's sub-window shows its whole title.
 int titleWidth(const QMdiSubWindow* sub);
 
-// The rectangle, relative to `area`, in which a window of `wanted` size opens.
-QRect openingRect(const QString& section, const QSize& wanted, const QSize& area);
+// The rectangle, relative to `area`, in which a window of `wanted` size opens: its
+// saved place, grown to `needed` when it was kept smaller, else centred.
+QRect openingRect(const QString& section, const QSize& wanted, const QSize& area, const QSize& needed = {});
 
 }  // namespace talomir

@@ -9,7 +9,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-aiosmtpd python3-openpyxl openssl poppler-utils
   fonts-dejavu-core fonts-urw-base35
-  xvfb xauth
+  xvfb xauth twm
   qt6-translations-l10n
   clang libclang-rt-14-dev
 )

@@ -194,16 +194,7 @@ void PreviewWindow::place() {
   };
   const QRect saved(get("X", &ok[0]), get("Y", &ok[1]), get("Ancho", &ok[2]), get("Alto", &ok[3]));
   if (ok[0] && ok[1] && ok[2] && ok[3] && saved.width() > 0 && saved.height() > 0) r = saved;
-  setGeometry(placeInside(r, area));
-  // The title bar and borders are known once shown: the whole frame goes inside.
-  QPointer<PreviewWindow> guard(this);
-  QTimer::singleShot(0, this, [guard, area] {
-    if (!guard || guard->isMaximized()) return;
-    const QRect g = guard->geometry(), f = guard->frameGeometry();
-    const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-    const QRect in = placeInside(g, area.marginsRemoved(frame));
-    if (in != g) guard->setGeometry(in);
-  });
+  placeFramedInside(this, r, area);
 }
 
 void PreviewWindow::done(int result) {

@@ -259,11 +259,12 @@ constexpr int kStretchColumnChars = 30;
 
 int ListBrowser::stretchColumn() const {
   if (stretch_ >= 0 && stretch_ < int(columns_.size())) return stretch_;
-  // The widest text column: the description of most lists.
+  // The widest text column shown: the description of most lists (a hidden memo
+  // column would take the room and leave the subject cut).
   int best = -1;
   for (int i = 0; i < int(columns_.size()); ++i) {
     const BrowseColumn& c = columns_[i];
-    if (c.icon || pictureKind(c.picture) != PictureKind::String) continue;
+    if (c.icon || pictureKind(c.picture) != PictureKind::String || view_->isColumnHidden(i)) continue;
     if (best < 0 || c.width > columns_[best].width) best = i;
   }
   return best;
@@ -274,13 +275,18 @@ void ListBrowser::setStretchColumn(int column) {
   sizeColumns();
 }
 
-int ListBrowser::naturalWidth(int column) const {
-  const BrowseColumn& c = columns_[column];
+int ListBrowser::titleWidth(int column) const {
   QHeaderView* header = view_->horizontalHeader();
   const int margin = view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   QFont titleFont = header->font();
   titleFont.setBold(true);  // the current row's titles are drawn bold
-  const int title = QFontMetrics(titleFont).horizontalAdvance(c.title) + 2 * margin + 4;
+  return QFontMetrics(titleFont).horizontalAdvance(columns_[column].title) + 2 * margin + 4;
+}
+
+int ListBrowser::naturalWidth(int column) const {
+  const BrowseColumn& c = columns_[column];
+  QHeaderView* header = view_->horizontalHeader();
+  const int title = titleWidth(column);
   const int cell = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 6;
   int content;
   if (c.icon) {
@@ -292,6 +298,15 @@ int ListBrowser::naturalWidth(int column) const {
     content = pictureTextWidth(view_->fontMetrics(), c.picture, chars) + cell;
   }
   return std::max({title, content, header->minimumSectionSize()});
+}
+
+int ListBrowser::columnsWidth() const {
+  QHeaderView* header = view_->horizontalHeader();
+  const int s = stretchColumn();
+  int width = 0;
+  for (int i = 0; i < header->count(); ++i)
+    if (!header->isSectionHidden(i)) width += i == s ? naturalWidth(i) : header->sectionSize(i);
+  return width;
 }
 
 void ListBrowser::sizeColumns() {
@@ -325,8 +340,14 @@ void ListBrowser::setColumnWidths(const QString& widths) {
   for (int i = 0; i < parts.size(); ++i) {
     bool ok = false;
     const int w = parts[i].trimmed().toInt(&ok);
-    if (ok && w > 0) header->resizeSection(i, std::max(w, header->minimumSectionSize()));
+    if (!ok || w <= 0 || i >= int(columns_.size())) continue;
+    // Kept at another font: a title or a date cut by its own width helps nobody.
+    const BrowseColumn& c = columns_[i];
+    const bool text = !c.icon && (pictureKind(c.picture) == PictureKind::String || c.compute);
+    const int least = text ? titleWidth(i) : naturalWidth(i);
+    header->resizeSection(i, std::max({w, least, header->minimumSectionSize()}));
   }
+  fitStretchColumn();
 }
 
 int ListBrowser::addSortOrder(const QString& key, bool reversed, Locator locator, const QString& locatorField,

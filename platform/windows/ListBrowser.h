@@ -90,9 +90,14 @@ class ListBrowser : public QWidget {
   // characters) and never narrower than its title; the stretch column (the widest
   // text column unless set) takes the width the list has to spare. The user may
   // resize any column; columnWidths() and setColumnWidths() keep them ("80,240,...").
+  // Widths kept at a smaller font come back no narrower than the title, and a
+  // number, date or time column no narrower than its picture, at today's font.
   void setStretchColumn(int column);
   int stretchColumn() const;
   int naturalWidth(int column) const;
+  // What the shown columns take side by side with the stretch column at its
+  // natural width: the list shows them all when its rows are this wide.
+  int columnsWidth() const;
   QString columnWidths() const;
   void setColumnWidths(const QString& widths);
   void setColumnTip(int column, const QString& tip);
@@ -223,6 +228,7 @@ class ListBrowser : public QWidget {
   void autoPageSize();
   void sizeColumns();
   void fitStretchColumn();
+  int titleWidth(int column) const;
   std::optional<Value> nameValue(const ViewRow* row, QStringView name) const;
 
   TableManager* primary_;

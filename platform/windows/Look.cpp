@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "platform/runtime/Picture.h"
 
@@ -97,6 +98,78 @@ void fitEntryToPicture(QLineEdit* entry, const QString& picture) {
   const int width = std::max(entry->minimumSizeHint().width(), widthFor(chars + 1));
   entry->setMinimumWidth(width);
   entry->setMaximumWidth(width);
+}
+
+namespace {
+
+QMargins marginsOf(const QWidget* w) {
+  const QRect g = w->geometry(), f = w->frameGeometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+// Title bar and borders of the program's framed windows (the widest of each side),
+// or none while no window is framed yet.
+QMargins framesOfOthers(const QWidget* window) {
+  QMargins m;
+  for (const QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == window || !top->isVisible() || (top->windowFlags() & Qt::FramelessWindowHint)) continue;
+    const Qt::WindowType type = top->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) continue;
+    const QMargins t = marginsOf(top);
+    m = QMargins(std::max(m.left(), t.left()), std::max(m.top(), t.top()), std::max(m.right(), t.right()),
+                 std::max(m.bottom(), t.bottom()));
+  }
+  return m;
+}
+
+// Brings the window's frame inside the area whenever the window system moves or
+// frames it, for the moments after it shows; then the user places it.
+class KeepFramedInside : public QObject {
+ public:
+  static constexpr const char* kName = "talomirKeepFramedInside";
+  KeepFramedInside(QWidget* window, const QRect& area) : QObject(window), window_(window), area_(area) {
+    setObjectName(QLatin1String(kName));
+    window->installEventFilter(this);
+    // Some window managers frame a window without moving it: no event tells.
+    for (int ms : {100, 300, 700, 1500}) QTimer::singleShot(ms, this, [this] { check(); });
+    QTimer::singleShot(2000, this, [this] { deleteLater(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (obj == window_ && (ev->type() == QEvent::Move || ev->type() == QEvent::Resize || ev->type() == QEvent::Show))
+      QTimer::singleShot(0, this, [this] { check(); });
+    return false;
+  }
+
+ private:
+  void check() {
+    if (!window_->isVisible() || window_->isMaximized() || window_->isFullScreen()) return;
+    const QMargins frame = marginsOf(window_);
+    const QRect g = window_->geometry();
+    const QRect in = placeInside(g, area_.marginsRemoved(frame));
+    if (in != g) window_->setGeometry(in);
+    if (!frame.isNull()) deleteLater();  // framed and inside: from now on the user places it
+  }
+
+  QWidget* window_;
+  QRect area_;
+};
+
+}  // namespace
+
+void placeFramedInside(QWidget* window, const QRect& want, const QRect& area) {
+  if (!area.isValid()) {
+    window->setGeometry(want);
+    return;
+  }
+  const QMargins own = window->isVisible() ? marginsOf(window) : QMargins();
+  const QMargins frame = own.isNull() ? framesOfOthers(window) : own;
+  window->setGeometry(placeInside(want, area.marginsRemoved(frame)));
+  // One keeper a window (no meta-object of its own: found by its name).
+  for (QObject* old : window->findChildren<QObject*>(QLatin1String(KeepFramedInside::kName), Qt::FindDirectChildrenOnly))
+    delete old;
+  new KeepFramedInside(window, area);
 }
 
 QRect placeInside(QRect want, const QRect& area) {

@@ -32,4 +32,11 @@ void fitEntryToPicture(QLineEdit* entry, const QString& picture);
 // `want` moved and, when it does not fit, shrunk to lie inside `area`.
 QRect placeInside(QRect want, const QRect& area);
 
+// Places the top-level `window` (its inside at `want`) so that its title bar and
+// borders lie inside `area` too. The window system adds them only after the
+// window shows, some time later: until then the frame of another framed window
+// of the program (the main one) stands for them, and the window is brought inside
+// again once it is framed.
+void placeFramedInside(QWidget* window, const QRect& want, const QRect& area);
+
 }  // namespace talomir

@@ -48,6 +48,7 @@
 #include "data/Globals.h"
 #include "data/Passwords.h"
 #include "data/Thread.h"
+#include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
@@ -170,8 +171,16 @@ QStringList listFaults(const QString& win, QAbstractItemView* v, bool couldBeWid
   return faults;
 }
 
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  }
+}
+
 // What is wrong with the look of `window`, one text per fault ("" when nothing).
-QStringList faultsOf(QWidget* window, const QRect& area, const QRect& placed) {
+// At a size the user chose (`userSized`) long texts may end cut in their cells.
+QStringList faultsOf(QWidget* window, const QRect& area, const QRect& placed, bool userSized = false) {
   QStringList faults;
   const QString win = nameOf(window);
   if (!area.contains(placed))
@@ -199,9 +208,27 @@ QStringList faultsOf(QWidget* window, const QRect& area, const QRect& placed) {
       if (controls[i].second.intersects(controls[j].second))
         faults << QStringLiteral("%1: %2 and %3 overlap").arg(win, nameOf(a), nameOf(b));
     }
+  const bool couldBeWider = !userSized && placed.width() < area.width() - 8;
   for (QAbstractItemView* v : window->findChildren<QAbstractItemView*>()) {
     if (!v->isVisible() || !v->model() || v->window() != window->window() || qobject_cast<QHeaderView*>(v)) continue;
-    faults << listFaults(win, v, placed.width() < area.width() - 8);
+    faults << listFaults(win, v, couldBeWider);
+  }
+  // The lists of the other tabs, as the user finds them on picking the tab at the
+  // size the window opened with.
+  for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+    if (!tabs->isVisible() || tabs->window() != window->window()) continue;
+    const int current = tabs->currentIndex();
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (i == current) continue;
+      tabs->setCurrentIndex(i);
+      settle();
+      for (QAbstractItemView* v : tabs->widget(i)->findChildren<QAbstractItemView*>()) {
+        if (!v->isVisible() || !v->model() || v->window() != window->window() || qobject_cast<QHeaderView*>(v)) continue;
+        faults << listFaults(QStringLiteral("%1, tab \"%2\"").arg(win, tabs->tabText(i)), v, couldBeWider);
+      }
+    }
+    tabs->setCurrentIndex(current);
+    settle();
   }
   // An entry shows its whole value (a date, a code, a number).
   for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
@@ -266,13 +293,6 @@ QStringList faultsOf(QWidget* window, const QRect& area, const QRect& placed) {
   return faults;
 }
 
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
-  }
-}
-
 void insert(Thread& t, const char* table, const QList<QPair<const char*, QString>>& values) {
   seed::addRow(t, table, [&](Record& r) {
     for (const auto& [field, value] : values) r.set(QString::fromLatin1(field), value);
@@ -312,6 +332,11 @@ void seedShop() {
                        {"Domicilio", QStringLiteral("Av. Belgrano 1250")},
                        {"Telefono1", "0341 455-1234"},
                        {"NombreContacto", QStringLiteral("Juan Pérez")}});
+  // A topic whose subject is longer than a short text column.
+  insert(t, "Temas", {{"NROINTERNOTEMA", "1"},
+                      {"Fecha", QString::number(todayStd())},
+                      {"Hora", "3600001"},
+                      {"Asunto", QStringLiteral("Pedido a proveedores de bulonería por faltantes")}});
   // A delivery note with a concept of a long description chosen, as its form shows it.
   insert(t, "ConceptosMovStock", {{"Cod_Concepto", "30"},
                                   {"Descripcion", QStringLiteral("Devolución de mercadería en consignación al proveedor")},
@@ -339,6 +364,18 @@ class PantallaTest : public QObject {
   int modalsChecked_ = 0;
 
   QRect area() const { return workArea(); }
+
+  // The frame at 1366x768, once for the run.
+  void openFrame() {
+    if (frame_) return;
+    frame_ = std::make_unique<Principal>();
+    QCOMPARE(frame_->Setup(), 0);
+    frame_->show();
+    frame_->setGeometry(kFrame);
+    settle();
+    QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+    Globals::instance().VENTANA_PRINCIPAL = frame_.get();
+  }
 
   void capture(QWidget* w, const QString& name) {
     if (captures_.isEmpty()) return;
@@ -433,13 +470,7 @@ class PantallaTest : public QObject {
   }
 
   void everyWindowFitsAndShowsWhole() {
-    frame_ = std::make_unique<Principal>();
-    QCOMPARE(frame_->Setup(), 0);
-    frame_->show();
-    frame_->setGeometry(kFrame);
-    settle();
-    QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
-    Globals::instance().VENTANA_PRINCIPAL = frame_.get();
+    openFrame();
     const auto procedures = frame_->procedimientosHabilitados();
     QVERIFY2(procedures.size() >= 10, "the frame offers its windows");
     const QRect viewport = frame_->mdiArea()->viewport()->rect();
@@ -517,6 +548,85 @@ class PantallaTest : public QObject {
     QCOMPARE(checked, int(procedures.size()) - withoutWindow);
     QCOMPARE(formsChecked, formsAsked);
     QVERIFY2(formsChecked >= 10, "the browses' forms are checked too");
+    for (const QString& f : faults_) qWarning("%s", qPrintable(f));
+    QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(u'\n')));
+  }
+
+  // A window left small at the old font reopens, after a larger font is chosen, at
+  // least as large as its content needs: nothing cut, every column whole. The
+  // user shrinks each to its least size, closes it, picks a larger font, opens it
+  // again from its menu item; a form ("&Agregar") kept small the same way too.
+  void savedSmallPlaceGrowsWithALargerFont_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("topics") << "Temas" << "ExaminarTemas" << "";
+    QTest::newRow("articles") << "Articulos" << "ExaminarArticulos" << "";
+    QTest::newRow("delivery notes") << "RemitosdeMovimientosdeStock" << "ExaminarRemitosMovStock" << "";
+    QTest::newRow("quick price editor") << "EdicionRapidadeListasdePrecios" << "EdicionRapidaPrecios" << "";
+    QTest::newRow("price-list form") << "ListasdePrecios" << "ExaminarListasPrecios" << "FormularioListasPrecios";
+  }
+
+  void savedSmallPlaceGrowsWithALargerFont() {
+    QFETCH(QString, item);
+    QFETCH(QString, procedure);
+    QFETCH(QString, form);
+    openFrame();
+    Globals& g = Globals::instance();
+    const long size = g.FontSizeSetting;
+    g.FontSettingsFlags |= 4;  // the keys were read at the first window
+    g.FontDisableSetting = 0;
+    auto open = [&]() -> QMdiSubWindow* {
+      const int before = int(frame_->mdiArea()->subWindowList().size());
+      frame_->findChild<QAction*>(item)->trigger();
+      if (!QTest::qWaitFor([&] { return frame_->mdiArea()->subWindowList().size() > before; }, 5000)) return nullptr;
+      settle();
+      return frame_->mdiArea()->subWindowList().last();
+    };
+    auto close = [&](QMdiSubWindow* sub) {
+      const int before = int(frame_->mdiArea()->subWindowList().size());
+      static_cast<WindowController*>(sub->widget())->closeWith(WindowController::ResponseCancelled);
+      QTRY_COMPARE_WITH_TIMEOUT(int(frame_->mdiArea()->subWindowList().size()), before - 1, 5000);
+    };
+
+    QMdiSubWindow* sub = open();
+    QVERIFY(sub);
+    sub->resize(sub->minimumSizeHint().expandedTo(sub->minimumSize()));
+    settle();
+    const QSize small = sub->size();
+    close(sub);
+    if (!form.isEmpty()) savePlace(form, QRect(10, 10, 160, 120), false);
+
+    g.FontSizeSetting = std::max(9, QApplication::font().pointSize()) + 2;
+    faults_.clear();
+    sub = open();
+    QVERIFY(sub);
+    QVERIFY2(sub->width() > small.width() || sub->height() > small.height(), "the window grows with its font");
+    QWidget* w = sub->widget();
+    faults_ << faultsOf(w, frame_->mdiArea()->viewport()->rect(), sub->geometry(), true);
+    // Every column whole beside the others, none narrower than it needs at this font
+    // (a date kept at the old font's width would end "11/1...").
+    for (ListBrowser* b : w->findChildren<ListBrowser*>()) {
+      QHeaderView* h = b->list()->horizontalHeader();
+      if (h->length() > b->list()->viewport()->width() + 1)
+        faults_ << QStringLiteral("%1: the columns of %2 go %3 px past its edge")
+                       .arg(procedure, b->objectName())
+                       .arg(h->length() - b->list()->viewport()->width());
+      for (int i = 0; i < h->count(); ++i)
+        if (!h->isSectionHidden(i) && h->sectionSize(i) < b->naturalWidth(i) &&
+            pictureKind(b->columns()[i].picture) != PictureKind::String)
+          faults_ << QStringLiteral("%1: the column \"%2\" has %3 px of the %4 it needs")
+                         .arg(procedure, b->columns()[i].title)
+                         .arg(h->sectionSize(i))
+                         .arg(b->naturalWidth(i));
+    }
+    if (!form.isEmpty()) {
+      const int shown = modalsChecked_;
+      w->findChild<QPushButton*>(QStringLiteral("INSERT"))->click();
+      QTRY_VERIFY_WITH_TIMEOUT(modalsChecked_ > shown, 5000);
+    }
+    close(sub);
+    g.FontSizeSetting = size;
     for (const QString& f : faults_) qWarning("%s", qPrintable(f));
     QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(u'\n')));
   }

@@ -437,8 +437,9 @@ class PreviewTest : public QObject {
     QCOMPARE(CargarTextosVistaPrevia().ButtonYesNo, QStringLiteral("&Sí|&No"));
   }
 
-  // The previewer opens inside the screen's available area, and where the user
-  // left it the time before (brought inside when the screen got smaller).
+  // The previewer opens inside the screen's available area, title bar and borders
+  // included, and where the user left it the time before (brought inside when the
+  // screen got smaller). Also run under a window manager (ui_Preview_framed).
   void previewOpensInsideTheScreenAtItsPlace() {
     TestFolder folder;
     Shown shown;
@@ -449,6 +450,10 @@ class PreviewTest : public QObject {
       Modals m;
       m.then<PreviewWindow>([&seen, act](PreviewWindow* w) {
         if (act) act(w);
+        // A window manager frames the window some moments after it shows.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+          QTest::qWaitFor([&] { return w->frameGeometry() != w->geometry() && area.contains(w->frameGeometry()); }, 1500);
         seen = w->frameGeometry();
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
       });
