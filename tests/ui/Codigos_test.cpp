@@ -159,13 +159,13 @@ class CodigosTest : public QObject {
       typeAndEnter("La Plata");
       QCOMPARE(focused(), static_cast<QWidget*>(provincia));
       QCOMPARE(provincia->text(), QString());
-      // The list opened with the mouse on "F2"; Buenos Aires chosen there.
+      // The list opened with F2; Buenos Aires chosen there.
       ui::onModalOver(form, [&](QWidget* list) {
         QCOMPARE(list->objectName(), QString("ExaminarProvincia"));
         highlight(list, 1, "Buenos Aires");
         click(list, "SELECT");
       });
-      click(form, "CallLookup:F2");
+      QTest::keyClick(focused(), Qt::Key_F2);
       QCOMPARE(provincia->text().trimmed(), QString("1"));
       QCOMPARE(find<QLabel>(form, "PRV:Provincia")->text().trimmed(), QString("Buenos Aires"));
       click(form, "OK");

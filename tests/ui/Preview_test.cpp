@@ -453,7 +453,7 @@ class PreviewTest : public QObject {
         // A window manager frames the window some moments after it shows.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
-          QTest::qWaitFor([&] { return w->frameGeometry() != w->geometry() && area.contains(w->frameGeometry()); }, 1500);
+          (void)QTest::qWaitFor([&] { return w->frameGeometry() != w->geometry() && area.contains(w->frameGeometry()); }, 1500);
         seen = w->frameGeometry();
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
       });
