@@ -17,6 +17,7 @@
 #include "data/Thread.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
+#include "FrameSupport.h"
 #include "support/ReadBack.h"
 #include "support/Seed.h"
 #include "support/TestFolder.h"
@@ -26,13 +27,8 @@ using namespace cls;
 
 namespace {
 
-QWidget* focused() { return QApplication::focusWidget(); }
-
-void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QWidget* f = focused();
-  QVERIFY2(f, "nothing holds the focus");
-  QTest::keyClick(f, key, mods);
-}
+using ui::focused;
+using ui::press;
 
 // Types into whatever holds the focus and moves on with Enter, as a person does.
 void typeAndEnter(const QString& text) {
@@ -70,25 +66,12 @@ class CodigosTest : public QObject {
 
  private:
   std::unique_ptr<TestFolder> folder_;
-  std::unique_ptr<SettingsStore> settings_;
-  std::unique_ptr<Principal> frame_;
+  ui::Marco marco_;
+  std::unique_ptr<Principal>& frame_ = marco_.frame;
 
-  QMdiSubWindow* active() { return frame_->mdiArea()->activeSubWindow(); }
-  void clickTool(const char* name) {
-    auto* b = frame_->findChild<QToolButton*>(name);
-    QVERIFY2(b && b->isEnabled(), name);
-    QTest::mouseClick(b, Qt::LeftButton);
-  }
-  // Opens the menu item's window and waits for it in front.
-  QWidget* open(const char* itemName) {
-    (void)QTest::qWaitFor([this] { return frame_->isActiveWindow(); });
-    const int before = int(frame_->mdiArea()->subWindowList().size());
-    auto* a = frame_->findChild<QAction*>(itemName);
-    if (!a || !a->isEnabled()) qFatal("menu item %s not offered", itemName);
-    a->trigger();
-    if (frame_->mdiArea()->subWindowList().size() != before + 1) return nullptr;
-    return active()->widget();
-  }
+  QMdiSubWindow* active() { return marco_.active(); }
+  void clickTool(const char* name) { marco_.clickTool(name); }
+  QWidget* open(const char* itemName) { return marco_.open(itemName); }
   // The browse's row whose column `col` shows `text` becomes the highlighted one.
   static void highlight(QWidget* browse, int col, const QString& text) {
     ListBrowser* b = browserOf(browse);
@@ -105,15 +88,7 @@ class CodigosTest : public QObject {
     folder_ = std::make_unique<TestFolder>();
     Globals::instance().reset();
     putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
-    settings_ = std::make_unique<SettingsStore>();
-    settings_->Setup(QStringLiteral("TALOMIR.INI"));
-    frame_ = std::make_unique<Principal>();
-    QCOMPARE(frame_->Setup(), 0);
-    Globals::instance().settings = settings_.get();
-    Globals::instance().NIVEL_ACCESO_USUARIO = 9;
-    frame_->setGeometry(0, 0, 1366, 768);
-    frame_->show();
-    QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+    marco_.show();
     Thread t;  // what a new article names
     for (auto [table, code] : {std::pair{"Familias", "Cod_Familia"}, std::pair{"Rubros", "Cod_Rubro"},
                                std::pair{"SubRubros", "Cod_Subrubro"}})
@@ -121,20 +96,11 @@ class CodigosTest : public QObject {
   }
 
   void cleanupTestCase() {
-    frame_.reset();
-    Globals::instance().settings = nullptr;
-    settings_.reset();
+    marco_.close();
     folder_.reset();
   }
 
-  void cleanup() {
-    QTRY_VERIFY(frame_->isActiveWindow());
-    for (QMdiSubWindow* s : frame_->mdiArea()->subWindowList()) {
-      frame_->mdiArea()->setActiveSubWindow(s);
-      QTest::keyClick(focused() ? focused() : s->widget(), Qt::Key_F4, Qt::ControlModifier);
-    }
-    QTRY_VERIFY(frame_->mdiArea()->subWindowList().isEmpty());
-  }
+  void cleanup() { marco_.closeChildren(); }
 
   // A town's province chosen in the list is stored as the user would type it, so
   // the province cannot be deleted while the town names it. Its empty entry shows

@@ -15,6 +15,7 @@
 
 #include "PreciosFixtures.h"
 #include "support/Seed.h"
+#include "FrameSupport.h"
 #include "UiSupport.h"
 #include "ui/BrowseWindow.h"
 #include "app/Principal.h"
@@ -58,8 +59,6 @@ void addRow(const char* table, const char16_t* code, int n, const char16_t* fiel
   });
 }
 
-QWidget* focused() { return QApplication::focusWidget(); }
-
 // Runs `act` on the next modal window once it is in front, as a user sees it.
 void onModal(std::function<void(QWidget*)> act) {
   ui::onModal([act](QWidget* w) {
@@ -75,11 +74,8 @@ void answer(QWidget* box, const char* text) {
   QFAIL(qPrintable(QStringLiteral("no button %1").arg(QString::fromUtf8(text))));
 }
 
-void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QWidget* f = focused();
-  QVERIFY2(f, "nothing holds the focus");
-  QTest::keyClick(f, key, mods);
-}
+using ui::focused;
+using ui::press;
 
 }  // namespace
 
@@ -88,17 +84,13 @@ class MarcoTest : public QObject {
 
  private:
   std::unique_ptr<TestFolder> folder_;
-  std::unique_ptr<SettingsStore> settings_;
-  std::unique_ptr<Principal> frame_;
+  ui::Marco marco_;
+  std::unique_ptr<Principal>& frame_ = marco_.frame;
 
-  QAction* item(const char* name) { return frame_->findChild<QAction*>(name); }
-  QToolButton* tool(const char* name) { return frame_->findChild<QToolButton*>(name); }
-  void clickTool(const char* name) {
-    QToolButton* b = tool(name);
-    QVERIFY2(b && b->isEnabled(), name);
-    QTest::mouseClick(b, Qt::LeftButton);
-  }
-  QMdiSubWindow* active() { return frame_->mdiArea()->activeSubWindow(); }
+  QAction* item(const char* name) { return marco_.item(name); }
+  QToolButton* tool(const char* name) { return marco_.tool(name); }
+  void clickTool(const char* name) { marco_.clickTool(name); }
+  QMdiSubWindow* active() { return marco_.active(); }
   BrowseWindow* browse() { return active() ? qobject_cast<BrowseWindow*>(active()->widget()) : nullptr; }
   static QStringList rows(BrowseWindow* b, int column) {
     QStringList out;
@@ -112,49 +104,22 @@ class MarcoTest : public QObject {
       if (m->headerData(c, Qt::Horizontal).toString().startsWith(title.left(8))) return c;
     return 1;
   }
-  // Opens the menu item's window and waits for it in front.
-  QWidget* open(const char* itemName) {
-    (void)QTest::qWaitFor([this] { return frame_->isActiveWindow(); });  // back from the windows before
-    const int before = int(frame_->mdiArea()->subWindowList().size());
-    QAction* a = item(itemName);
-    if (!a || !a->isEnabled()) qFatal("menu item %s not offered", itemName);
-    a->trigger();
-    if (frame_->mdiArea()->subWindowList().size() != before + 1) return nullptr;
-    return active()->widget();
-  }
+  QWidget* open(const char* itemName) { return marco_.open(itemName); }
 
  private slots:
   void initTestCase() {
     folder_ = std::make_unique<TestFolder>();
     Globals::instance().reset();
     putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
-    settings_ = std::make_unique<SettingsStore>();
-    settings_->Setup(QStringLiteral("TALOMIR.INI"));
-    frame_ = std::make_unique<Principal>();
-    QCOMPARE(frame_->Setup(), 0);
-    Globals::instance().settings = settings_.get();
-    Globals::instance().NIVEL_ACCESO_USUARIO = 9;
-    frame_->setGeometry(0, 0, 1366, 768);
-    frame_->show();
-    QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
-    frame_->ActualizaTitulo();
+    marco_.show();
   }
 
   void cleanupTestCase() {
-    frame_.reset();
-    Globals::instance().settings = nullptr;
-    settings_.reset();
+    marco_.close();
     folder_.reset();
   }
 
-  void cleanup() {
-    QTRY_VERIFY(frame_->isActiveWindow());
-    for (QMdiSubWindow* s : frame_->mdiArea()->subWindowList()) {
-      frame_->mdiArea()->setActiveSubWindow(s);
-      QTest::keyClick(focused() ? focused() : s->widget(), Qt::Key_F4, Qt::ControlModifier);
-    }
-    QTRY_VERIFY(frame_->mdiArea()->subWindowList().isEmpty());
-  }
+  void cleanup() { marco_.closeChildren(); }
 
   void standardButtonsApplyOnlyToAWindowThatCanUseThem() {
     for (const char* b : {"Toolbar:Insert", "Toolbar:Down", "Toolbar:History", "Toolbar:Help"})

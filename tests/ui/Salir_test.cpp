@@ -20,6 +20,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "support/ReadBack.h"
 #include "support/TestFolder.h"
+#include "FrameSupport.h"
 
 using namespace talomir;
 using namespace precios;
@@ -29,7 +30,7 @@ namespace {
 const QString kEditor = QStringLiteral("Edición Rápida de Precios");
 const QString kParametros = QStringLiteral("Ventana de Configuración - Parametros del Sistema");
 
-QWidget* focused() { return QApplication::focusWidget(); }
+using ui::focused;
 
 // The quick editor's rows: "code cost margin price" each.
 QStringList filas(EdicionRapidaPrecios* w) {
@@ -61,17 +62,12 @@ class SalirTest : public QObject {
 
  private:
   std::unique_ptr<TestFolder> folder_;
-  std::unique_ptr<SettingsStore> settings_;
-  std::unique_ptr<Principal> frame_;
+  ui::Marco marco_;
+  std::unique_ptr<Principal>& frame_ = marco_.frame;
 
-  QAction* item(const char* name) { return frame_->findChild<QAction*>(name); }
+  QAction* item(const char* name) { return marco_.item(name); }
   QMdiArea* mdi() { return frame_->mdiArea(); }
-  QWidget* open(const char* itemName) {
-    QAction* a = item(itemName);
-    if (!a || !a->isEnabled()) qFatal("menu item %s not offered", itemName);
-    a->trigger();
-    return mdi()->activeSubWindow() ? mdi()->activeSubWindow()->widget() : nullptr;
-  }
+  QWidget* open(const char* itemName) { return marco_.open(itemName); }
   // The quick editor with its rows loaded, as the mouse and the keys leave it.
   EdicionRapidaPrecios* editorCargado() {
     auto* w = qobject_cast<EdicionRapidaPrecios*>(open("EdicionRapidadeListasdePrecios"));
@@ -100,24 +96,13 @@ class SalirTest : public QObject {
       articulo(t, 1, "100");
       precio(t, 1, 1, "125", "25");
     }
-    settings_ = std::make_unique<SettingsStore>();
-    settings_->Setup(QStringLiteral("TALOMIR.INI"));
-    frame_ = std::make_unique<Principal>();
-    QCOMPARE(frame_->Setup(), 0);  // the real message window from here on
-    Globals::instance().settings = settings_.get();
-    Globals::instance().NIVEL_ACCESO_USUARIO = 9;
-    frame_->setGeometry(0, 0, 1366, 768);
-    frame_->show();
-    QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
-    frame_->ActualizaTitulo();
+    marco_.show();  // the real message window from here on
   }
 
   void cleanup() {
-    frame_.reset();
+    marco_.close();
     QCoreApplication::processEvents();
     setMessageHandler({});
-    Globals::instance().settings = nullptr;
-    settings_.reset();
     folder_.reset();
   }
 

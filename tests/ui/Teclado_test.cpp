@@ -32,18 +32,14 @@
 #include "support/ReadBack.h"
 #include "support/Seed.h"
 #include "support/TestFolder.h"
+#include "FrameSupport.h"
 
 using namespace talomir;
 
 namespace {
 
-QWidget* focused() { return QApplication::focusWidget(); }
-
-void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QWidget* f = focused();
-  QVERIFY2(f, "nothing holds the focus");
-  QTest::keyClick(f, key, mods);
-}
+using ui::focused;
+using ui::press;
 
 // Runs `act` on the next modal window once it is in front.
 void onModal(std::function<void(QWidget*)> act) {
@@ -100,25 +96,13 @@ class TecladoTest : public QObject {
 
  private:
   std::unique_ptr<TestFolder> folder_;
-  std::unique_ptr<SettingsStore> settings_;
-  std::unique_ptr<Principal> frame_;
+  ui::Marco marco_;
+  std::unique_ptr<Principal>& frame_ = marco_.frame;
 
-  QAction* item(const char* name) { return frame_->findChild<QAction*>(name); }
-  QMdiSubWindow* active() { return frame_->mdiArea()->activeSubWindow(); }
-  void clickTool(const char* name) {
-    auto* b = frame_->findChild<QToolButton*>(name);
-    QVERIFY2(b && b->isEnabled(), name);
-    QTest::mouseClick(b, Qt::LeftButton);
-  }
-  QWidget* open(const char* itemName) {
-    (void)QTest::qWaitFor([this] { return frame_->isActiveWindow(); });
-    const int before = int(frame_->mdiArea()->subWindowList().size());
-    QAction* a = item(itemName);
-    if (!a || !a->isEnabled()) qFatal("menu item %s not offered", itemName);
-    a->trigger();
-    if (frame_->mdiArea()->subWindowList().size() != before + 1) return nullptr;
-    return active()->widget();
-  }
+  QAction* item(const char* name) { return marco_.item(name); }
+  QMdiSubWindow* active() { return marco_.active(); }
+  void clickTool(const char* name) { marco_.clickTool(name); }
+  QWidget* open(const char* itemName) { return marco_.open(itemName); }
   bool menuOpen() const {
     return QApplication::activePopupWidget() != nullptr || frame_->menuBar()->activeAction() != nullptr;
   }
@@ -171,22 +155,11 @@ class TecladoTest : public QObject {
       precios::articulo(t, 1, "100");
       precios::precio(t, 1, 1, "125", "25");
     }
-    settings_ = std::make_unique<SettingsStore>();
-    settings_->Setup(QStringLiteral("TALOMIR.INI"));
-    frame_ = std::make_unique<Principal>();
-    QCOMPARE(frame_->Setup(), 0);
-    Globals::instance().settings = settings_.get();
-    Globals::instance().NIVEL_ACCESO_USUARIO = 9;
-    frame_->setGeometry(0, 0, 1366, 768);
-    frame_->show();
-    QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
-    frame_->ActualizaTitulo();
+    marco_.show();
   }
 
   void cleanupTestCase() {
-    frame_.reset();
-    Globals::instance().settings = nullptr;
-    settings_.reset();
+    marco_.close();
     folder_.reset();
   }
 
