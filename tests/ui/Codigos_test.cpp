@@ -69,9 +69,6 @@ class CodigosTest : public QObject {
   ui::Marco marco_;
   std::unique_ptr<Principal>& frame_ = marco_.frame;
 
-  QMdiSubWindow* active() { return marco_.active(); }
-  void clickTool(const char* name) { marco_.clickTool(name); }
-  QWidget* open(const char* itemName) { return marco_.open(itemName); }
   // The browse's row whose column `col` shows `text` becomes the highlighted one.
   static void highlight(QWidget* browse, int col, const QString& text) {
     ListBrowser* b = browserOf(browse);
@@ -115,9 +112,9 @@ class CodigosTest : public QObject {
         });
     }
     ui::Messages msgs;
-    QVERIFY(open("Localidades"));
+    QVERIFY(marco_.open("Localidades"));
     bool stored = false;
-    clickTool("Toolbar:Insert");
+    marco_.clickTool("Toolbar:Insert");
     ui::onModal([&](QWidget* form) {
       auto* provincia = find<QLineEdit>(form, "LOC:COD_PROVINCIA");
       QCOMPARE(provincia->text(), QString());
@@ -147,13 +144,13 @@ class CodigosTest : public QObject {
     QVERIFY(msgs.shown.isEmpty());
 
     // The province the town names is refused; one no town names goes.
-    QWidget* provincias = open("Provincias");
+    QWidget* provincias = marco_.open("Provincias");
     QVERIFY(provincias);
     for (const char* name : {"Buenos Aires", "Córdoba"}) {
       highlight(provincias, 1, QString::fromUtf8(name));
       msgs.answers << Button::Yes;  // "Confirmar Borrado"
       bool asked = false;
-      clickTool("Toolbar:Delete");
+      marco_.clickTool("Toolbar:Delete");
       ui::onModal([&](QWidget* form) {
         click(form, "OK");
         if (form->isVisible()) click(form, "CANCEL");
@@ -199,9 +196,9 @@ class CodigosTest : public QObject {
     const QString table = QString::fromLatin1(alta.table);
     const long long before = highest(table, alta.code);
     const long long rows = readback::rowCount(table);
-    QVERIFY(open(alta.item));
+    QVERIFY(marco_.open(alta.item));
     bool done = false;
-    clickTool("Toolbar:Insert");
+    marco_.clickTool("Toolbar:Insert");
     ui::onModal([&](QWidget* form) {
       if (*alta.codeEntry)
         QCOMPARE(find<QLineEdit>(form, alta.codeEntry)->text().trimmed(), QString::number(before + 1));

@@ -87,11 +87,7 @@ class MarcoTest : public QObject {
   ui::Marco marco_;
   std::unique_ptr<Principal>& frame_ = marco_.frame;
 
-  QAction* item(const char* name) { return marco_.item(name); }
-  QToolButton* tool(const char* name) { return marco_.tool(name); }
-  void clickTool(const char* name) { marco_.clickTool(name); }
-  QMdiSubWindow* active() { return marco_.active(); }
-  BrowseWindow* browse() { return active() ? qobject_cast<BrowseWindow*>(active()->widget()) : nullptr; }
+  BrowseWindow* browse() { return marco_.active() ? qobject_cast<BrowseWindow*>(marco_.active()->widget()) : nullptr; }
   static QStringList rows(BrowseWindow* b, int column) {
     QStringList out;
     for (const BrowseRow& r : b->browser()->pageRows()) out << r.cells[column].text.trimmed();
@@ -104,7 +100,6 @@ class MarcoTest : public QObject {
       if (m->headerData(c, Qt::Horizontal).toString().startsWith(title.left(8))) return c;
     return 1;
   }
-  QWidget* open(const char* itemName) { return marco_.open(itemName); }
 
  private slots:
   void initTestCase() {
@@ -123,12 +118,12 @@ class MarcoTest : public QObject {
 
   void standardButtonsApplyOnlyToAWindowThatCanUseThem() {
     for (const char* b : {"Toolbar:Insert", "Toolbar:Down", "Toolbar:History", "Toolbar:Help"})
-      QVERIFY2(!tool(b)->isEnabled(), b);
-    open("MarcasparaArticulos");
-    QVERIFY(tool("Toolbar:Insert")->isEnabled());
-    QVERIFY(tool("Toolbar:Locate")->isEnabled());
-    QVERIFY(!tool("Toolbar:Select")->isEnabled());  // only a browse called to choose
-    QVERIFY(!tool("Toolbar:Help")->isEnabled());     // no window has help of its own
+      QVERIFY2(!marco_.tool(b)->isEnabled(), b);
+    marco_.open("MarcasparaArticulos");
+    QVERIFY(marco_.tool("Toolbar:Insert")->isEnabled());
+    QVERIFY(marco_.tool("Toolbar:Locate")->isEnabled());
+    QVERIFY(!marco_.tool("Toolbar:Select")->isEnabled());  // only a browse called to choose
+    QVERIFY(!marco_.tool("Toolbar:Help")->isEnabled());     // no window has help of its own
   }
 
   void browseAddsThroughTheToolbarAndMoves_data() {
@@ -139,13 +134,13 @@ class MarcoTest : public QObject {
     QFETCH(int, index);
     const Examinar& e = kExaminar[index];
     for (int n = 1; n <= 3; ++n) addRow(e.table, e.code, 20 + n, e.desc, QStringLiteral("Fila %1").arg(n));
-    QVERIFY(open(e.item));
+    QVERIFY(marco_.open(e.item));
     BrowseWindow* b = browse();
     QVERIFY(b);
     QCOMPARE(focused(), static_cast<QWidget*>(b->browser()->list()));
 
     bool done = false;
-    clickTool("Toolbar:Insert");  // the form opens once the frame passes the button on
+    marco_.clickTool("Toolbar:Insert");  // the form opens once the frame passes the button on
     onModal([&](QWidget* form) {
       QWidget* first = focused();
       QVERIFY(first && form->isAncestorOf(first));
@@ -167,22 +162,22 @@ class MarcoTest : public QObject {
     QTRY_VERIFY(rows(b, column(b, e.desc)).contains("Zeta"));
 
     // The highlight follows the toolbar.
-    clickTool("Toolbar:Top");
+    marco_.clickTool("Toolbar:Top");
     QTRY_COMPARE(b->browser()->currentIndex(), 0);
-    clickTool("Toolbar:Down");
+    marco_.clickTool("Toolbar:Down");
     QTRY_COMPARE(b->browser()->currentIndex(), 1);
-    clickTool("Toolbar:Up");
+    marco_.clickTool("Toolbar:Up");
     QTRY_COMPARE(b->browser()->currentIndex(), 0);
-    clickTool("Toolbar:Bottom");
+    marco_.clickTool("Toolbar:Bottom");
     QTRY_COMPARE(b->browser()->currentIndex(), int(b->browser()->pageRows().size()) - 1);
   }
 
   void aBrowseShowsWhatAnotherWindowStored() {
     addRow("Marcas", u"Cod_Marca", 1, u"Descripcion", "Acme");
-    QWidget* first = open("MarcasparaArticulos");
-    QWidget* second = open("MarcasparaArticulos");
+    QWidget* first = marco_.open("MarcasparaArticulos");
+    QWidget* second = marco_.open("MarcasparaArticulos");
     QVERIFY(first && second && first != second);
-    clickTool("Toolbar:Insert");  // the form opens once the frame passes the button on
+    marco_.clickTool("Toolbar:Insert");  // the form opens once the frame passes the button on
     onModal([](QWidget*) {
       QTest::keyClicks(focused(), "Yacare");
       press(Qt::Key_Escape);
@@ -193,7 +188,7 @@ class MarcoTest : public QObject {
   }
 
   void settingsWindowTakesEnterAsTabAndEscToOk() {
-    QWidget* w = open("ConfiguraciondelSistema");
+    QWidget* w = marco_.open("ConfiguraciondelSistema");
     QVERIFY(w);
     QCOMPARE(focused()->objectName(), "GLO:USUARIOSISTEMA");
     press(Qt::Key_Return);
@@ -202,8 +197,8 @@ class MarcoTest : public QObject {
     QCOMPARE(focused()->objectName(), "OK");
     QVERIFY(w->isVisible());
     // The navigation buttons have nothing to move here.
-    QVERIFY(!tool("Toolbar:Down")->isEnabled());
-    QVERIFY(!tool("Toolbar:Insert")->isEnabled());
+    QVERIFY(!marco_.tool("Toolbar:Down")->isEnabled());
+    QVERIFY(!marco_.tool("Toolbar:Insert")->isEnabled());
     // Ctrl+F4 does what "Cancelar" does.
     press(Qt::Key_F4, Qt::ControlModifier);
     QTRY_VERIFY(frame_->mdiArea()->subWindowList().isEmpty());
@@ -212,7 +207,7 @@ class MarcoTest : public QObject {
   void enterInTheSearchValueSearches() {
     addRow("Familias", u"Cod_Familia", 41, u"Descripcion", "Bulones");
     addRow("Familias", u"Cod_Familia", 42, u"Descripcion", "Clavos");
-    QVERIFY(open("FamiliasparaArticulos"));
+    QVERIFY(marco_.open("FamiliasparaArticulos"));
     BrowseWindow* b = browse();
     bool searched = false;
     onModal([&](QWidget* find) {
@@ -231,15 +226,15 @@ class MarcoTest : public QObject {
   }
 
   void closeBoxAndCtrlF4ActAsCancel() {
-    QVERIFY(open("MarcasparaArticulos"));
+    QVERIFY(marco_.open("MarcasparaArticulos"));
     press(Qt::Key_F4, Qt::ControlModifier);
     QTRY_VERIFY(frame_->mdiArea()->subWindowList().isEmpty());
 
     // In a form: as "&Cancelar", which asks before dropping what was typed.
-    QVERIFY(open("FamiliasparaArticulos"));
+    QVERIFY(marco_.open("FamiliasparaArticulos"));
     QString asked;
     bool closed = false;
-    clickTool("Toolbar:Insert");  // the form opens once the frame passes the button on
+    marco_.clickTool("Toolbar:Insert");  // the form opens once the frame passes the button on
     onModal([&](QWidget* form) {
       QTest::keyClicks(focused(), "Tachas");
       onModal([&](QWidget* box) {
@@ -266,8 +261,8 @@ class MarcoTest : public QObject {
       precios::articulo(t, 1, "100");
       precios::precio(t, 1, 1, "125", "25");
     }
-    QVERIFY(open("MarcasparaArticulos"));
-    QWidget* editor = open("EdicionRapidadeListasdePrecios");
+    QVERIFY(marco_.open("MarcasparaArticulos"));
+    QWidget* editor = marco_.open("EdicionRapidadeListasdePrecios");
     QVERIFY(editor);
     QTest::mouseClick(editor->findChild<QPushButton*>("EDITAR"), Qt::LeftButton);
     auto* grabar = editor->findChild<QPushButton*>("GRABAR");
@@ -281,7 +276,7 @@ class MarcoTest : public QObject {
     QTest::mouseClick(grabar, Qt::LeftButton);
     QTRY_VERIFY(answered);
     QTest::qWait(100);
-    QCOMPARE(active()->widget(), editor);
+    QCOMPARE(marco_.active()->widget(), editor);
     QVERIFY(focused() && editor->isAncestorOf(focused()));
   }
 
@@ -289,12 +284,12 @@ class MarcoTest : public QObject {
   // then the form and the browse behind it both show the row as stored now.
   void aBrowseBehindAFormShowsAnotherStationsChange() {
     addRow("Marcas", u"Cod_Marca", 77, u"Descripcion", "AAA Primera");  // the first row by description
-    QVERIFY(open("MarcasparaArticulos"));
+    QVERIFY(marco_.open("MarcasparaArticulos"));
     BrowseWindow* b = browse();
     QVERIFY(b);
     QCOMPARE(rows(b, column(b)).value(0), "AAA Primera");
     bool checked = false;
-    clickTool("Toolbar:Change");
+    marco_.clickTool("Toolbar:Change");
     onModal([&](QWidget* form) {
       QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
       QTest::keyClicks(focused(), "AAA Nueva");

@@ -65,12 +65,10 @@ class SalirTest : public QObject {
   ui::Marco marco_;
   std::unique_ptr<Principal>& frame_ = marco_.frame;
 
-  QAction* item(const char* name) { return marco_.item(name); }
   QMdiArea* mdi() { return frame_->mdiArea(); }
-  QWidget* open(const char* itemName) { return marco_.open(itemName); }
   // The quick editor with its rows loaded, as the mouse and the keys leave it.
   EdicionRapidaPrecios* editorCargado() {
-    auto* w = qobject_cast<EdicionRapidaPrecios*>(open("EdicionRapidadeListasdePrecios"));
+    auto* w = qobject_cast<EdicionRapidaPrecios*>(marco_.open("EdicionRapidadeListasdePrecios"));
     if (!w) qFatal("the quick editor did not open");
     ui::click(w, "EDITAR");
     return w;
@@ -114,7 +112,7 @@ class SalirTest : public QObject {
     const QStringList editadas{"1 100.000 30.000 130.000"};
     QCOMPARE(filas(editor), editadas);
 
-    QWidget* parametros = open("ConfiguraciondelSistema");
+    QWidget* parametros = marco_.open("ConfiguraciondelSistema");
     QVERIFY(parametros && parametros->windowTitle() == kParametros);
     QTest::keyClicks(focused(), QStringLiteral(" Norte"));
     auto* usuario = ui::find<QLineEdit>(parametros, "GLO:USUARIOSISTEMA");
@@ -129,7 +127,7 @@ class SalirTest : public QObject {
       for (QPushButton* b : box->findChildren<QPushButton*>()) botones << b->text();
       QTest::keyClick(focused(), Qt::Key_Return);
     });
-    item("Exit")->trigger();
+    marco_.item("Exit")->trigger();
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY2(mostrado.contains('"' + kEditor + '"'), qPrintable(mostrado));
     QVERIFY2(mostrado.contains('"' + kParametros + '"'), qPrintable(mostrado));
@@ -146,7 +144,7 @@ class SalirTest : public QObject {
       QVERIFY(salir);
       QTest::mouseClick(salir, Qt::LeftButton);
     });
-    item("Exit")->trigger();
+    marco_.item("Exit")->trigger();
     QTRY_VERIFY(!frame_->isVisible());
     QVERIFY(mdi()->subWindowList().isEmpty() || !mdi()->subWindowList().first()->isVisible());
     Thread t;
@@ -166,7 +164,7 @@ class SalirTest : public QObject {
         r.setMemo(QStringLiteral("Hola"));
       });
     }
-    QWidget* notas = open("Notas");
+    QWidget* notas = marco_.open("Notas");
     QVERIFY(notas);
     auto* box = ui::find<QPlainTextEdit>(notas, "TEX:Nota");
     QCOMPARE(box->toPlainText(), QStringLiteral("Hola"));
@@ -213,7 +211,7 @@ class SalirTest : public QObject {
     if (caso == "grabadas") ui::click(editor, "GRABAR");
     if (caso == "descartadas") ui::click(editor, "DESCARTAR");
     if (caso == "deshechas") nuevoMargen(editor, "25");
-    QWidget* parametros = open("ConfiguraciondelSistema");
+    QWidget* parametros = marco_.open("ConfiguraciondelSistema");
     QVERIFY(parametros);
     if (caso == "deshechas") {
       auto* usuario = ui::find<QLineEdit>(parametros, "GLO:USUARIOSISTEMA");
@@ -225,7 +223,7 @@ class SalirTest : public QObject {
       QCOMPARE(usuario->text(), antes);
     }
     mensajes.clear();
-    item("Exit")->trigger();
+    marco_.item("Exit")->trigger();
     QTRY_VERIFY(!frame_->isVisible());
     QCOMPARE(mensajes.captions, QStringList{});
     Thread t;

@@ -99,10 +99,6 @@ class TecladoTest : public QObject {
   ui::Marco marco_;
   std::unique_ptr<Principal>& frame_ = marco_.frame;
 
-  QAction* item(const char* name) { return marco_.item(name); }
-  QMdiSubWindow* active() { return marco_.active(); }
-  void clickTool(const char* name) { marco_.clickTool(name); }
-  QWidget* open(const char* itemName) { return marco_.open(itemName); }
   bool menuOpen() const {
     return QApplication::activePopupWidget() != nullptr || frame_->menuBar()->activeAction() != nullptr;
   }
@@ -186,14 +182,14 @@ class TecladoTest : public QObject {
   void enterWalksEveryFormToOk() {
     QFETCH(int, index);
     const Form& f = kForms[index];
-    QWidget* window = open(f.item);
+    QWidget* window = marco_.open(f.item);
     QVERIFY(window);
     if (!f.viaInsert) {
       walkWithEnter(window, f);
       return;
     }
     bool walked = false;
-    clickTool("Toolbar:Insert");
+    marco_.clickTool("Toolbar:Insert");
     onModal([&](QWidget* form) {
       walkWithEnter(form, f);
       ui::Messages drop;  // leave without storing
@@ -205,7 +201,7 @@ class TecladoTest : public QObject {
   }
 
   void altWithALetterNeverOpensTheGeneralMenu() {
-    QWidget* editor = open("EdicionRapidadeListasdePrecios");
+    QWidget* editor = marco_.open("EdicionRapidadeListasdePrecios");
     QVERIFY(editor);
     ui::click(editor, "EDITAR");
     QTRY_VERIFY(ui::find<QPushButton>(editor, "GRABAR")->isVisible());
@@ -243,12 +239,12 @@ class TecladoTest : public QObject {
     };
     if (window == u"support") {
       ui::Messages shown;
-      clickTool("Toolbar3019");
-      QTRY_VERIFY(active() && active()->widget()->objectName() == u"QVSoporte");
-      tryLetter(active()->widget());
+      marco_.clickTool("Toolbar3019");
+      QTRY_VERIFY(marco_.active() && marco_.active()->widget()->objectName() == u"QVSoporte");
+      tryLetter(marco_.active()->widget());
       return;
     }
-    QWidget* browse = open("MarcasparaArticulos");
+    QWidget* browse = marco_.open("MarcasparaArticulos");
     QVERIFY(browse);
     bool done = false;
     onModal([&](QWidget* w) {
@@ -273,9 +269,9 @@ class TecladoTest : public QObject {
     QFETCH(bool, stored);
     QFETCH(bool, formStays);
     const QString name = QStringLiteral("Tachas %1").arg(QChar(letter));
-    QVERIFY(open("FamiliasparaArticulos"));
+    QVERIFY(marco_.open("FamiliasparaArticulos"));
     bool done = false;
-    clickTool("Toolbar:Insert");
+    marco_.clickTool("Toolbar:Insert");
     onModal([&](QWidget* form) {
       QTest::keyClicks(focused(), name);
       QString asked;
@@ -313,7 +309,7 @@ class TecladoTest : public QObject {
     QFETCH(QString, item);
     QFETCH(QString, entry);
     QFETCH(QString, typed);
-    QWidget* w = open(item.toLatin1().constData());
+    QWidget* w = marco_.open(item.toLatin1().constData());
     QVERIFY(w);
     auto* e = qobject_cast<QLineEdit*>(focused());
     QVERIFY2(e && w->isAncestorOf(e), qPrintable(nameOf(focused())));
