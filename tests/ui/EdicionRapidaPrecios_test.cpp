@@ -42,18 +42,6 @@ void parametros(const char* modo) {
                                           QString::fromLatin1(modo));
 }
 
-// The scratch rows the list shows: "code cost margin price" each.
-QStringList filas(EdicionRapidaPrecios* w) {
-  QStringList out;
-  for (const BrowseRow& r : w->rows()->pageRows())
-    out << QStringLiteral("%1 %2 %3 %4")
-               .arg(r.row.primary.i(u"COD_ARTICULO"))
-               .arg(r.row.primary.d(u"PRECIOCOSTO").toString(3))
-               .arg(r.row.primary.d(u"MARGEN").toString(3))
-               .arg(r.row.primary.d(u"PRECIOVENTA").toString(3));
-  return out;
-}
-
 void elegirModo(QWidget* w, const char* letra) {
   auto* modo = find<QComboBox>(w, "LOC:MODALIDADEDICION");
   modo->setCurrentIndex(modo->findData(QString::fromLatin1(letra)));

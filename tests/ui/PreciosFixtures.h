@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "catalogue/EdicionRapidaPrecios.h"
 #include "data/Thread.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/tables/TableManager.h"
@@ -50,6 +51,18 @@ inline Record precioDe(Thread& t, int lista, long long art) {
         r.set(u"Cod_Articulo", art);
       },
       "PRE04");
+}
+
+// The quick editor's rows as its list shows them: "code cost margin price" each.
+inline QStringList filas(talomir::EdicionRapidaPrecios* w) {
+  QStringList out;
+  for (const talomir::BrowseRow& r : w->rows()->pageRows())
+    out << QStringLiteral("%1 %2 %3 %4")
+               .arg(r.row.primary.i(u"COD_ARTICULO"))
+               .arg(r.row.primary.d(u"PRECIOCOSTO").toString(3))
+               .arg(r.row.primary.d(u"MARGEN").toString(3))
+               .arg(r.row.primary.d(u"PRECIOVENTA").toString(3));
+  return out;
 }
 
 }  // namespace precios

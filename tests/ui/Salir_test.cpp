@@ -32,18 +32,6 @@ const QString kParametros = QStringLiteral("Ventana de Configuración - Parametr
 
 using ui::focused;
 
-// The quick editor's rows: "code cost margin price" each.
-QStringList filas(EdicionRapidaPrecios* w) {
-  QStringList out;
-  for (const BrowseRow& r : w->rows()->pageRows())
-    out << QStringLiteral("%1 %2 %3 %4")
-               .arg(r.row.primary.i(u"COD_ARTICULO"))
-               .arg(r.row.primary.d(u"PRECIOCOSTO").toString(3))
-               .arg(r.row.primary.d(u"MARGEN").toString(3))
-               .arg(r.row.primary.d(u"PRECIOVENTA").toString(3));
-  return out;
-}
-
 QString texto(QWidget* box) {
   auto* l = box->findChild<QLabel*>(QStringLiteral("Texto"));
   return l ? l->text() : QString();
