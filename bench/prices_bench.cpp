@@ -14,7 +14,6 @@
 
 #include "ui/Procedures.h"
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
-#include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/store/Store.h"
@@ -163,14 +162,13 @@ void BM_RecalculoDerivadaVsSql(benchmark::State& state) {
               engine / double(state.iterations()), sql / double(state.iterations()), engine / sql);
 }
 
-// The process window run from "L" while a 1 ms timer records the longest gap
+// The process window run over list 1 while a 1 ms timer records the longest gap
 // between two of its ticks: the longest the window left the event loop waiting.
 void BM_VentanaPausaMaxima(benchmark::State& state) {
   Folder& f = folder();
   double longest = 0, total = 0, setUp = 0;
   for (auto _ : state) {
     flip(f);
-    Globals::instance().Cod_Lista_Recalcular = 1;
     QElapsedTimer clock, run;
     double worst = 0;
     QTimer probe;
@@ -187,7 +185,7 @@ void BM_VentanaPausaMaxima(benchmark::State& state) {
     clock.start();
     run.start();
     probe.start();
-    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), *f.thread, {QStringLiteral("L")});
+    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), *f.thread, {QStringLiteral("1")});
     probe.stop();
     total += double(run.nsecsElapsed()) / 1e6;
     longest = std::max(longest, worst);

@@ -321,7 +321,7 @@ int EdicionRapidaPrecios::Cleanup() {
   if (!g.ARCHIVO_PARAMETROS.isEmpty())
     IniFile(g.ARCHIVO_PARAMETROS)
         .setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"), ModoEdicionGuardado(modo()));
-  g.Cod_Lista_Recalcular = lista_.valor;
+  const int lista = lista_.valor;
   const bool opened = opened_;
   const int r = WindowController::Cleanup();
   if (opened) {
@@ -332,7 +332,7 @@ int EdicionRapidaPrecios::Cleanup() {
     apuntaTmp(false);
     opened_ = false;
     // Whatever was or was not saved, the derived lists follow the edited list.
-    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), *thread_, {QStringLiteral("L")});
+    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), *thread_, {QString::number(lista)});
   }
   return r;
 }

@@ -193,9 +193,8 @@ int FormularioListasPrecios::Cleanup() {
     thread().access(u"Precios").Close();
     thread().access(u"Articulos").Close();
   }
-  Globals::instance().Cod_Lista_Recalcular = base ? codigo : 0;
-  if (Globals::instance().Cod_Lista_Recalcular != 0)
-    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), thread(), {QStringLiteral("L")});
+  if (base && codigo != 0)
+    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), thread(), {QString::number(codigo)});
   return ResultOk;
 }
 

@@ -25,7 +25,7 @@ class BrowsePrecios : public ListBrowser {
 };
 
 // The update form of one price list. When it closes on a base list, it hands the
-// list to the recalculation of the lists derived from it (GLO:Cod_Lista_Recalcular).
+// list to the recalculation of the lists derived from it.
 // Lists may derive from derived lists; a list can never derive from itself,
 // directly or through others.
 class FormularioListasPrecios : public ClasificacionForm {

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "ui/Procedures.h"
-#include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/StdDate.h"
@@ -341,9 +340,9 @@ ResultadoRecalculo RecalculaPreciosListas(Thread& thread, int lista, int porLote
 
 // ---- the process window ------------------------------------------------------------------------
 
-ProcesoRecalculaPreciosListas::ProcesoRecalculaPreciosListas(Thread& thread, const QString& parametro,
+ProcesoRecalculaPreciosListas::ProcesoRecalculaPreciosListas(Thread& thread, std::optional<int> lista,
                                                              QWidget* parent)
-    : WindowController(parent), thread_(&thread), parametro_(parametro) {
+    : WindowController(parent), thread_(&thread), dada_(lista) {
   setObjectName(QStringLiteral("ProcesoRecalculaPreciosListas"));
   setWindowTitle(QStringLiteral("Modificacion global de precios en base a Lista Base"));
   auto* tabs = new QTabWidget(this);
@@ -419,8 +418,8 @@ int ProcesoRecalculaPreciosListas::Setup() {
   userText_->clear();
   pause_->setText(QStringLiteral("Comenzar"));
   paused_ = true;
-  if (parametro_.trimmed().toUpper() == u"L") {
-    lista_ = Globals::instance().Cod_Lista_Recalcular;
+  if (dada_) {
+    lista_ = *dada_;
     code_->setText(QString::number(lista_));
     RefreshWindow();
     togglePause();
@@ -592,7 +591,11 @@ void ProcesoRecalculaPreciosListas::RefreshWindow() {
 
 static const ProcedureRegistration registration(
     QStringLiteral("ProcesoRecalculaPreciosListas"), WindowFactoryP([](Thread& t, const QStringList& p) -> QWidget* {
-      return new ProcesoRecalculaPreciosListas(t, Procedures::param(p, 0));
+      // List codes run from 0 to 65535.
+      bool numero = false;
+      const int lista = Procedures::param(p, 0).trimmed().toInt(&numero);
+      return new ProcesoRecalculaPreciosListas(t, numero && lista >= 0 && lista <= 65535 ? std::optional(lista)
+                                                                                          : std::nullopt);
     }));
 
 }  // namespace talomir

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "catalogue/MotorPrecios.h"
 #include "platform/runtime/Decimal.h"
@@ -94,12 +95,15 @@ ResultadoRecalculo RecalculaPreciosListas(Thread& thread, int lista, int porLote
 // writing the articles it had time for as one batch; can be paused and continued
 // and is cancelled with "Cancelar" or Esc (what was written stays). A run that
 // ends names, in one notice, the articles whose values were out of range.
-// Parameter "L": the list is GLO:Cod_Lista_Recalcular and the walk starts at once.
+// Given a base list (the callers that close on one: the price-list form, the quick
+// price editor) the walk starts at once over that list; without one the window
+// opens paused for the user to choose it. Called by name, the list's code is the
+// parameter (blank or not a list code: none given).
 class ProcesoRecalculaPreciosListas : public WindowController {
   Q_OBJECT
 
  public:
-  ProcesoRecalculaPreciosListas(Thread& thread, const QString& parametro, QWidget* parent = nullptr);
+  ProcesoRecalculaPreciosListas(Thread& thread, std::optional<int> lista = std::nullopt, QWidget* parent = nullptr);
   ~ProcesoRecalculaPreciosListas() override;
 
   int Setup() override;
@@ -125,7 +129,7 @@ class ProcesoRecalculaPreciosListas : public WindowController {
   int acceptList(bool lookup);
 
   Thread* thread_;
-  QString parametro_;
+  std::optional<int> dada_;  // the list the caller gave
   QLineEdit* code_ = nullptr;
   QLabel* description_ = nullptr;
   QPushButton* lookup_ = nullptr;

@@ -1,6 +1,5 @@
 #pragma once
 #include <QString>
-#include <vector>
 
 class QWidget;
 
@@ -41,10 +40,8 @@ struct Globals {
   int MODALIDADEDICIONPRECIOS = 0;                // [Articulos] ModoEdicion read as a number
 
   // Values handed between procedures.
-  int Cod_Lista_Recalcular = 0;
   QString FiltroListadoArticulos;
   QString ModoEdicionRapida;
-  std::vector<long> ArticulosMarcados;
   int LlamadoDesdeMensaje = 0;
   QWidget* VENTANA_PRINCIPAL = nullptr;
 

@@ -10,13 +10,9 @@
 #include "platform/store/Store.h"
 #include "platform/tables/TableManager.h"
 #include "platform/tables/TableRelations.h"
+#include "platform/windows/Request.h"
 
 namespace talomir {
-
-// Hand-over between a window and the procedure it calls on the same Thread.
-constexpr int RequestNone = 0, RequestInsert = 1, RequestChange = 2, RequestDelete = 3, RequestSelect = 4,
-              RequestView = 6;
-constexpr int ResponseNone = 0, ResponseCompleted = 1, ResponseCancelled = 2;
 
 // One "thread" of the program: its store connections and, for every declared
 // table, its record buffer, file manager and relation manager (built by
@@ -36,6 +32,7 @@ class Thread {
   bool has(QStringView label) const;
   store::StoreSession& session() { return session_; }
 
+  // Hand-over between a window and the procedure it calls on the same Thread.
   int ThreadRequest = RequestNone;
   int ThreadResponse = ResponseNone;
   long ThreadNavigationRequest = 0;

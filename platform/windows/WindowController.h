@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <functional>
 
+#include "platform/windows/Request.h"
+
 class QAbstractButton;
 class QKeyEvent;
 
@@ -30,11 +32,10 @@ class WindowController : public QDialog {
 
  public:
   enum : int { ResultOk = 0, ResultHandled = 5 };
-  enum Request : int {
-    RequestNone = 0, RequestInsert = 1, RequestChange = 2, RequestDelete = 3,
-    RequestSelect = 4, RequestView = 6
-  };
-  enum Response : int { ResponseNone = 0, ResponseCompleted = 1, ResponseCancelled = 2 };
+  using Request = talomir::Request;
+  using Response = talomir::Response;
+  using enum talomir::Request;
+  using enum talomir::Response;
 
   explicit WindowController(QWidget* parent = nullptr);
   ~WindowController() override;

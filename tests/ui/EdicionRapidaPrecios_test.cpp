@@ -319,7 +319,6 @@ class EdicionRapidaPreciosTest : public QObject {
     precio(t, 1, 1, "200");
     editor(t, [&](EdicionRapidaPrecios* w) { click(w, "CERRAR"); });
     QCOMPARE(precioDe(t, 2, 1).d(u"PrecioVenta"), D("220"));
-    QCOMPARE(Globals::instance().Cod_Lista_Recalcular, 1);
   }
 
   // Another station changes a price and a cost after the rows were loaded: the

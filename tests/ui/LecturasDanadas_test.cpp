@@ -253,8 +253,7 @@ const std::map<QString, Caso>& casos() {
        {{"ListasPrecios", "Articulos", "Precios"}, [] {
           // The derived lists of list 1, as the quick editor asks for them on closing.
           Thread t;
-          Globals::instance().Cod_Lista_Recalcular = 1;
-          Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), t, {QStringLiteral("L")});
+          Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), t, {QStringLiteral("1")});
         }}},
       {"Orden en Lista de Precios",
        {{"Rubros"}, [] {

@@ -202,7 +202,6 @@ class ListasPreciosTest : public QObject {
       click(form, "CANCEL");
     });
     runForm(t, 1, RequestChange);
-    QCOMPARE(Globals::instance().Cod_Lista_Recalcular, 1);
     Record p = precioDe(t, 2, 1);
     QCOMPARE(p.d(u"PrecioVenta"), D("220"));
     QCOMPARE(p.d(u"MARGEN"), D("120"));
@@ -321,8 +320,8 @@ class ListasPreciosTest : public QObject {
     runForm(t, 1, RequestView);
   }
 
-  // The process window run to its end from "L": derived rows written, a list
-  // derived from the derived one left for its own run.
+  // The process window given its base list runs to its end: derived rows written,
+  // a list derived from the derived one left for its own run.
   void recalculationRunsToTheEnd() {
     TestFolder folder;
     Thread t;
@@ -335,16 +334,14 @@ class ListasPreciosTest : public QObject {
       precio(t, 1, a, "200");
     }
     precio(t, 3, 1, "5");
-    Globals::instance().Cod_Lista_Recalcular = 1;
-    ProcesoRecalculaPreciosListas w(t, QStringLiteral("L"));
+    ProcesoRecalculaPreciosListas w(t, 1);
     QTimer::singleShot(5000, &w, [&] { w.closeWith(ResponseCancelled); });  // never hang
     QCOMPARE(w.exec(), int(ResponseCompleted));
     for (int a = 1; a <= 3; ++a) QCOMPARE(precioDe(t, 2, a).d(u"PrecioVenta"), D("220"));
     QCOMPARE(precioDe(t, 3, 1).d(u"PrecioVenta"), D("5"));
     QCOMPARE(precioDe(t, 3, 2).i(u"Cod_Articulo"), 0LL);
     // Its own run takes the new prices of list 2.
-    Globals::instance().Cod_Lista_Recalcular = 2;
-    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), t, {QStringLiteral("L")});
+    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), t, {QStringLiteral("2")});
     QCOMPARE(precioDe(t, 3, 1).d(u"PrecioVenta"), D("242"));
   }
 
@@ -367,7 +364,7 @@ class ListasPreciosTest : public QObject {
         if (precioDe(t, 2, a).d(u"PrecioVenta") == D("3")) out << a;
       return out;
     };
-    ProcesoRecalculaPreciosListas w(t, QString());
+    ProcesoRecalculaPreciosListas w(t);
     w.setArticulosPorLote(1);
     onModal([&](QWidget* win) {
       QVERIFY(w.paused());
