@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "ClasificacionesSupport.h"
 #include "app/Principal.h"
 #include "data/Globals.h"
@@ -104,7 +105,7 @@ class CodigosTest : public QObject {
   void initTestCase() {
     folder_ = std::make_unique<TestFolder>();
     Globals::instance().reset();
-    putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
+    written(putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini"));  // no first run
     settings_ = std::make_unique<SettingsStore>();
     settings_->Setup(QStringLiteral("TALOMIR.INI"));
     frame_ = std::make_unique<Principal>();

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "ui/Procedures.h"
 #include "catalogue/EdicionRapidaPrecios.h"
 #include "data/Globals.h"
@@ -38,8 +39,8 @@ void parametros(const char* modo) {
   g.ARCHIVO_PARAMETROS = QDir::current().filePath(QStringLiteral("morvek.ini"));
   g.COD_LISTA_BASE = 1;
   g.ARCHIVO_TMP_EDICION_PRECIOS = QDir::current().filePath(QStringLiteral("tmpedicion.tps"));
-  IniFile(g.ARCHIVO_PARAMETROS).setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"),
-                                          QString::fromLatin1(modo));
+  written(IniFile(g.ARCHIVO_PARAMETROS).setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"),
+                                          QString::fromLatin1(modo)));
 }
 
 // The scratch rows the list shows: "code cost margin price" each.

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "PreciosFixtures.h"
 #include "support/Seed.h"
 #include "UiSupport.h"
@@ -127,7 +128,7 @@ class MarcoTest : public QObject {
   void initTestCase() {
     folder_ = std::make_unique<TestFolder>();
     Globals::instance().reset();
-    putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
+    written(putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini"));  // no first run
     settings_ = std::make_unique<SettingsStore>();
     settings_->Setup(QStringLiteral("TALOMIR.INI"));
     frame_ = std::make_unique<Principal>();

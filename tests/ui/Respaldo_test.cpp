@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "UiSupport.h"
 #include "ToolsUiSupport.h"
 #include "ui/Procedures.h"
@@ -92,9 +93,9 @@ class RespaldoTest : public QObject {
   void failedBackupKeepsTheLastOne() {
     TestFolder folder;
     Thread thread;
-    putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo());
-    putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo());
-    putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo());
+    written(putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo()));
     const QString typed = folder.file("no/existe");
     ui::Messages messages;
     ui::onModal([&](QWidget* w) {
@@ -169,9 +170,9 @@ class RespaldoTest : public QObject {
     thread.access(u"Articulos").Open();
     thread.access(u"Articulos").Close();
     QVERIFY(QFile::resize(thread.access(u"Articulos").filePath(), 0));
-    putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo());
-    putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo());
-    putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo());
+    written(putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo()));
     const QByteArray before = [] {
       QFile f(archivoEstadoRespaldo());
       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
