@@ -40,18 +40,19 @@ long long leeNumero(const IniFile& ini, const QString& section, const QString& k
   return ok ? v : 0;
 }
 
-void escribePrimeraVez(IniFile& ini) {
-  ini.setValue("Comprobantes", "CatIVAArtics", "6");
-  ini.setValue("Usuario", "Usuario", "SU EMPRESA");
-  ini.setValue("DatosUsuario", "1Linea", QStringLiteral("Su Dirección"));
-  ini.setValue("DatosUsuario", "2Linea", "Su Localidad");
-  ini.setValue("DatosUsuario", "3Linea", "Sus Telefonos");
-  ini.setValue("DatosUsuario", "4Linea", "Su email");
-  ini.setValue("DatosUsuario", "5Linea", "Su info adicional");
-  ini.setValue("Login", "Login", "0");
-  ini.setValue("Setup", "SetupInicial", "1");
-  ini.setValue("Articulos", "ModoEdicion", "1");
-  ini.setValue("Precios", "ListaBase", "1");
+// False when the file could not take them (they still hold for this run).
+bool escribePrimeraVez(IniFile& ini) {
+  const char* const valores[][3] = {
+      {"Comprobantes", "CatIVAArtics", "6"},          {"Usuario", "Usuario", "SU EMPRESA"},
+      {"DatosUsuario", "1Linea", "Su Dirección"},     {"DatosUsuario", "2Linea", "Su Localidad"},
+      {"DatosUsuario", "3Linea", "Sus Telefonos"},    {"DatosUsuario", "4Linea", "Su email"},
+      {"DatosUsuario", "5Linea", "Su info adicional"}, {"Login", "Login", "0"},
+      {"Setup", "SetupInicial", "1"},                 {"Articulos", "ModoEdicion", "1"},
+      {"Precios", "ListaBase", "1"}};
+  bool escritos = true;
+  for (const auto& v : valores)
+    escritos = ini.setValue(QString::fromUtf8(v[0]), QString::fromUtf8(v[1]), QString::fromUtf8(v[2])) && escritos;
+  return escritos;
 }
 
 void cargaParametros(const IniFile& ini) {
@@ -111,8 +112,10 @@ int ContadorDiario(const QString& archivoParametros, int today) {
   long long fecha = leeNumero(ini, "Control", "Fecha", today);
   long long contador = fecha == today ? leeNumero(ini, "Control", "Contador", 1) : 0;
   int counter = int((contador + 1) & 0xFFFF);  // USHORT
-  ini.setValue("Control", "Contador", QString::number(counter));
-  ini.setValue("Control", "Fecha", QString::number(today));
+  // The counter only names this run's scratch file, inside a folder of the run's
+  // own: a count that could not be kept costs nothing.
+  (void)(ini.setValue("Control", "Contador", QString::number(counter)) &&
+         ini.setValue("Control", "Fecha", QString::number(today)));
   if (locked) lock.unlock();
   return counter;
 }
@@ -196,7 +199,11 @@ void InicializaVariablesGlobales() {
   }
 
   IniFile ini(g.ARCHIVO_PARAMETROS);
-  if (g.SIN_CONFIGURACION_INICIAL == 1) escribePrimeraVez(ini);
+  if (g.SIN_CONFIGURACION_INICIAL == 1 && !escribePrimeraVez(ini))
+    Message(QStringLiteral("No se pudo escribir la configuración inicial en %1.|Revise que la carpeta de los datos "
+                           "se pueda escribir: hasta entonces cada inicio volverá a empezar la configuración.")
+                .arg(QDir::toNativeSeparators(g.ARCHIVO_PARAMETROS)),
+            QStringLiteral("Configuración Inicial del Software"), Icon::Exclamation, Button::Ok);
   cargaParametros(ini);
 
   const int today = todayStd();

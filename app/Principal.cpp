@@ -716,11 +716,19 @@ bool Principal::SalirConCambiosSinGuardar() {
 
 void Principal::ReseteaPosicionVentanas() {
   SettingsStore store;
-  store.Setup("TALOMIR.INI");
+  bool borradas = store.Setup("TALOMIR.INI");
   for (const QString& section : seccionesVentanas())
     // The column widths a browse keeps with its place go too.
     for (const char* key : {"maximize", "xpos", "ypos", "height", "width", kColumnWidthsKey})
-      store.Update(section, QString::fromLatin1(key), QString());
+      borradas = borradas && store.Update(section, QString::fromLatin1(key), QString());
+  if (!borradas) {
+    Message(QStringLiteral("No se pudieron borrar las posiciones guardadas de las ventanas en %1: las ventanas "
+                           "se abrirán donde estaban.")
+                .arg(QDir::toNativeSeparators(store.fileName().isEmpty() ? QStringLiteral("TALOMIR.INI")
+                                                                         : store.fileName())),
+            {}, Icon::Exclamation, Button::Ok);
+    return;
+  }
   Message("Proceso de Reseto de Ventanas Finalizado", {}, {}, Button::Ok);
 }
 

@@ -207,7 +207,8 @@ int VentanaPresentacionLoginWindow::HandleAccepted(QWidget* control) {
   } else if (control == ok_) {
     // Only for the login whose password was just accepted.
     if (!accepted_ || okFor_ == 0 || okFor_ != found_) return ResultHandled;
-    writeProfileString(QStringLiteral("Sistema"), QStringLiteral("Usuario"), login_->text());
+    // Only the name offered at the next login: unsaved, the user types it again.
+    (void)writeProfileString(QStringLiteral("Sistema"), QStringLiteral("Usuario"), login_->text());
     closeWith(ResponseCompleted);
   } else if (control == cancel_) {
     closeWith(ResponseCancelled);

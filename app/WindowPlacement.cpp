@@ -61,11 +61,12 @@ bool loadPlace(const QString& section, SavedPlace& place) {
 void savePlace(const QString& section, const QRect& rect, bool maximized) {
   SettingsStore* s = settingsStore();
   if (!s || section.isEmpty() || !rect.isValid()) return;
-  s->Update(section, QStringLiteral("maximize"), maximized ? 1LL : 0LL);
-  s->Update(section, QStringLiteral("xpos"), (long long)rect.x());
-  s->Update(section, QStringLiteral("ypos"), (long long)rect.y());
-  s->Update(section, QStringLiteral("height"), (long long)rect.height());
-  s->Update(section, QStringLiteral("width"), (long long)rect.width());
+  // Only a convenience: a place that cannot be kept opens the window at its default.
+  (void)(s->Update(section, QStringLiteral("maximize"), maximized ? 1LL : 0LL) &&
+         s->Update(section, QStringLiteral("xpos"), (long long)rect.x()) &&
+         s->Update(section, QStringLiteral("ypos"), (long long)rect.y()) &&
+         s->Update(section, QStringLiteral("height"), (long long)rect.height()) &&
+         s->Update(section, QStringLiteral("width"), (long long)rect.width()));
 }
 
 namespace {

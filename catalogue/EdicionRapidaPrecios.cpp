@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -46,6 +47,11 @@ void ponCifras(Record& t, const CifrasPrecio& c) {
   t.set(u"PRECIOCOSTO", c.costo);
   t.set(u"PRECIOVENTA", c.precio);
   t.set(u"MARGEN", c.margen);
+}
+
+// The scratch rows could not be written together: shown once the transaction is over.
+void avisaFilas(const QString& que, const QString& causa) {
+  Message(que + (causa.trimmed().isEmpty() ? QString() : u'|' + causa.trimmed()), kCaption, Icon::Hand, Button::Ok);
 }
 
 QString cifraFuera(const FueraDeRango& f) {
@@ -318,9 +324,12 @@ int EdicionRapidaPrecios::Cleanup() {
   if (cleaned_) return ResultHandled;
   cleaned_ = true;
   Globals& g = Globals::instance();
-  if (!g.ARCHIVO_PARAMETROS.isEmpty())
-    IniFile(g.ARCHIVO_PARAMETROS)
-        .setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"), ModoEdicionGuardado(modo()));
+  if (!g.ARCHIVO_PARAMETROS.isEmpty() &&
+      !IniFile(g.ARCHIVO_PARAMETROS)
+           .setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"), ModoEdicionGuardado(modo())))
+    Message(QStringLiteral("No se pudo guardar la modalidad de edición en %1: la próxima vez se usará la anterior.")
+                .arg(QDir::toNativeSeparators(g.ARCHIVO_PARAMETROS)),
+            kCaption, Icon::Exclamation, Button::Ok);
   const int lista = lista_.valor;
   const bool opened = opened_;
   const int r = WindowController::Cleanup();
@@ -473,27 +482,44 @@ bool EdicionRapidaPrecios::cargaArticulos() {
   const Filtro filtros[] = {{&marca_, u"Cod_Marca"}, {&familia_, u"Cod_Familia"}, {&rubro_, u"Cod_Rubro"},
                             {&subrubro_, u"Cod_SubRubro"}};
   cargados_.clear();
-  ErrorReporter::Deferral later;
-  Transaction tx(thread_->session());
-  tx.begin({tmp.filePath()});  // private and in memory: only for speed
-  art.SetOrder(art.decl().keyIndex(u"ART01"));
-  Step leido;
-  while ((leido = art.Next()) == Step::Row) {
-    if (a.i(u"Inactivo") != 0) continue;
-    bool toma = true;
-    for (const Filtro& f : filtros)
-      if (!f.c->todos->isChecked() && a.i(f.campo) != f.c->valor) toma = false;
-    const Decimal codigo(a.i(u"Cod_Articulo"));
-    if (porCodigo && (codigo < desde || codigo > hasta)) toma = false;
-    if (!toma) continue;
-    t.clear();
-    if (!copiaArticulo(t)) {
-      leido = Step::Failed;
-      break;
+  bool fallo = false;
+  QString causa;
+  Step leido = Step::Failed;
+  {
+    ErrorReporter::Deferral later;
+    Transaction tx(thread_->session());
+    // Private and in memory: one transaction only for speed, but all or nothing.
+    if (tx.begin({tmp.filePath()}) != store::Err::Ok) {
+      fallo = true;
+      causa = tx.errorText();
+    } else {
+      art.SetOrder(art.decl().keyIndex(u"ART01"));
+      while ((leido = art.Next()) == Step::Row) {
+        if (a.i(u"Inactivo") != 0) continue;
+        bool toma = true;
+        for (const Filtro& f : filtros)
+          if (!f.c->todos->isChecked() && a.i(f.campo) != f.c->valor) toma = false;
+        const Decimal codigo(a.i(u"Cod_Articulo"));
+        if (porCodigo && (codigo < desde || codigo > hasta)) toma = false;
+        if (!toma) continue;
+        t.clear();
+        if (!copiaArticulo(t)) {
+          leido = Step::Failed;
+          break;
+        }
+        if (tmp.Insert() != TableResult::Ok) cargados_.remove(a.i(u"Cod_Articulo"));  // reported by the data layer and left out
+      }
+      if (tx.commit() != store::Err::Ok) {
+        fallo = true;
+        causa = tx.errorText();
+      }
     }
-    if (tmp.Insert() != TableResult::Ok) cargados_.remove(a.i(u"Cod_Articulo"));  // reported by the data layer and left out
   }
-  tx.commit();
+  if (fallo) {
+    cargados_.clear();
+    avisaFilas(QStringLiteral("No se pudieron cargar los artículos para editar."), causa);
+    return false;
+  }
   return leido == Step::End;  // else the articles could not all be read (reported)
 }
 
@@ -526,34 +552,50 @@ void EdicionRapidaPrecios::recargar(const QList<long long>& codigos) {
   TableManager& tmp = thread_->access(kTmp);
   TableManager& art = thread_->access(u"Articulos");
   Record& t = tmp.buffer();
-  ErrorReporter::Deferral later;
-  Transaction tx(thread_->session());
-  tx.begin({tmp.filePath()});
-  for (long long codigo : codigos) {
-    t.clear();
-    t.set(u"COD_ARTICULO", codigo);
-    if (tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")) != TableResult::Ok) continue;
-    art.buffer().clear();
-    art.buffer().set(u"Cod_Articulo", codigo);
-    const Lookup articulo = art.Find(art.decl().keyIndex(u"ART01"));
-    if (articulo == Lookup::Failed) {  // reported
-      cargados_.remove(codigo);
-      tmp.TryDelete();
-      continue;
+  const QHash<long long, PrecioCargado> antes = cargados_;
+  bool fallo = false;
+  QString causa;
+  {
+    ErrorReporter::Deferral later;
+    Transaction tx(thread_->session());
+    if (tx.begin({tmp.filePath()}) != store::Err::Ok) {
+      fallo = true;
+      causa = tx.errorText();
+    } else {
+      for (long long codigo : codigos) {
+        t.clear();
+        t.set(u"COD_ARTICULO", codigo);
+        if (tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")) != TableResult::Ok) continue;
+        art.buffer().clear();
+        art.buffer().set(u"Cod_Articulo", codigo);
+        const Lookup articulo = art.Find(art.decl().keyIndex(u"ART01"));
+        if (articulo == Lookup::Failed) {  // reported
+          cargados_.remove(codigo);
+          tmp.TryDelete();
+          continue;
+        }
+        if (articulo == Lookup::Missing) {  // gone meanwhile
+          tmp.TryDelete();
+          cargados_.remove(codigo);
+          continue;
+        }
+        if (!copiaArticulo(t)) {  // reported: the row keeps what it showed
+          cargados_.remove(codigo);
+          tmp.TryDelete();
+          continue;
+        }
+        tmp.Update();
+      }
+      if (tx.commit() != store::Err::Ok) {
+        fallo = true;
+        causa = tx.errorText();
+      }
     }
-    if (articulo == Lookup::Missing) {  // gone meanwhile
-      tmp.TryDelete();
-      cargados_.remove(codigo);
-      continue;
-    }
-    if (!copiaArticulo(t)) {  // reported: the row keeps what it showed
-      cargados_.remove(codigo);
-      tmp.TryDelete();
-      continue;
-    }
-    tmp.Update();
   }
-  tx.commit();
+  if (fallo) {  // rolled back: the rows and what they were loaded with stay
+    cargados_ = antes;
+    avisaFilas(QStringLiteral("No se pudieron recargar las filas: quedan como estaban."), causa);
+  }
 }
 
 void EdicionRapidaPrecios::editing(bool on) {
@@ -691,17 +733,37 @@ void EdicionRapidaPrecios::aplicar() {
     nuevos.push_back(std::move(r));
   }
   if (paso == Step::Failed) return;  // reported: a change to part of the rows is not made
+  // Every row or none: a change to part of them would be taken for the whole.
+  bool fallo = false;
+  QString causa;
   {
     ErrorReporter::Deferral later;
     Transaction tx(thread_->session());
-    tx.begin({tmp.filePath()});
-    for (const Record& r : nuevos) {
-      t.assignFrom(r);
-      t.position = r.position;
-      t.version = r.version;
-      tmp.Update();
+    if (tx.begin({tmp.filePath()}) != store::Err::Ok) {
+      fallo = true;
+      causa = tx.errorText();
+    } else {
+      for (const Record& r : nuevos) {
+        t.assignFrom(r);
+        t.position = r.position;
+        t.version = r.version;
+        if (tmp.Update() != TableResult::Ok) {  // reported by the data layer
+          tx.rollback();
+          fallo = true;
+          break;
+        }
+      }
+      if (!fallo && tx.commit() != store::Err::Ok) {
+        fallo = true;
+        causa = tx.errorText();
+      }
     }
-    tx.commit();
+  }
+  if (fallo) {
+    avisaFilas(QStringLiteral("No se aplicó el cambio: ninguna fila cambió."), causa);
+    refill();
+    valor_->setFocus();
+    return;
   }
   desarmar();
   tags_.clear();

@@ -53,7 +53,8 @@ QString passwordSmtp() {
   const QString path = resolveIniPath(kIni);
   IniFile file(path);
   if (auto clear = file.value(kSeccion, QStringLiteral("AuthPassword")); clear && !clear->isEmpty()) {
-    if (secret::guardar(kSecretoSmtp, *clear)) file.removeKey(kSeccion, QStringLiteral("AuthPassword"));
+    // Kept safe already; a key that will not leave the file is tried again at the next read.
+    if (secret::guardar(kSecretoSmtp, *clear)) (void)file.removeKey(kSeccion, QStringLiteral("AuthPassword"));
     return *clear;
   }
   return secret::leer(kSecretoSmtp).value_or(QString());
@@ -250,9 +251,15 @@ int QVSoporteWindow::Cleanup() {
       {"DontVerifyRemoteCertificateCommonName", QStringLiteral("0")},
       {"DontVerifyRemoteCertificateWithCARoot", QStringLiteral("0")},
   };
-  for (const auto& [k, v] : keys) file.setValue(kSeccion, QString::fromLatin1(k), v);
-  file.removeKey(kSeccion, QStringLiteral("AuthPassword"));
-  writeProfileString(QStringLiteral("QVSoporte"), QStringLiteral("Usuario"), usuario_->text());
+  bool guardado = true;
+  for (const auto& [k, v] : keys) guardado = guardado && file.setValue(kSeccion, QString::fromLatin1(k), v);
+  guardado = guardado && file.removeKey(kSeccion, QStringLiteral("AuthPassword")) &&
+             writeProfileString(QStringLiteral("QVSoporte"), QStringLiteral("Usuario"), usuario_->text());
+  if (!guardado)
+    Message(QStringLiteral("No se pudieron guardar los datos del correo de soporte en %1: la próxima vez habrá "
+                           "que escribirlos de nuevo.")
+                .arg(QDir::toNativeSeparators(path)),
+            QStringLiteral("Soporte"), Icon::Exclamation, Button::Ok);
   return ToolWindow::Cleanup();
 }
 

@@ -66,6 +66,15 @@ bool destinoUtilizable(const QString& destino) {
 
 QString megas(long long bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
 
+// A backup's "Destino", "Dia" and "Hora" into a respaldo.ini; false when the file
+// would not take them all.
+bool anotaRespaldo(const QString& ini, const QString& destino, long long dia, long long hora) {
+  IniFile f(ini);
+  return f.setValue(kSeccion, QStringLiteral("Destino"), destino) &&
+         f.setValue(kSeccion, QStringLiteral("Dia"), QString::number(dia)) &&
+         f.setValue(kSeccion, QStringLiteral("Hora"), QString::number(hora));
+}
+
 }  // namespace
 
 QString archivoEstadoRespaldo() { return QDir(QDir::currentPath()).filePath(QStringLiteral("respaldo.ini")); }
@@ -165,11 +174,14 @@ ResultadoRespaldo copiaYComprime(const QString& destinoArg, const QString& usuar
   // The archive's respaldo.ini tells this backup's own destination, day and time;
   // a backup of damaged files is no last good backup, so it keeps the folder's.
   const QString ini = carpeta.filePath(estado.isEmpty() ? QStringLiteral("respaldo.ini") : estado);
-  if (!estado.isEmpty()) QFile::copy(datos.filePath(estado), ini);
-  if (r.danados.isEmpty()) {
-    putIni(kSeccion, QStringLiteral("Destino"), destinoArg, ini);
-    putIni(kSeccion, QStringLiteral("Dia"), QString::number(r.dia), ini);
-    putIni(kSeccion, QStringLiteral("Hora"), QString::number(r.hora), ini);
+  // An archive whose respaldo.ini is missing or not its own would, once restored,
+  // show another backup as the last one: no archive then.
+  if ((!estado.isEmpty() && !QFile::copy(datos.filePath(estado), ini)) ||
+      (r.danados.isEmpty() && !anotaRespaldo(ini, destinoArg, r.dia, r.hora))) {
+    r.codigo = zip::Code::TempFile;
+    r.detail = QStringLiteral("No se pudo escribir %1 en %2.")
+                   .arg(QFileInfo(ini).fileName(), QDir::toNativeSeparators(carpeta.path()));
+    return r;
   }
   if (QFileInfo::exists(ini)) entries.push_back({ini, QFileInfo(ini).fileName()});
   std::sort(entries.begin(), entries.end(), [](const zip::Entry& a, const zip::Entry& b) { return a.name < b.name; });
@@ -313,11 +325,15 @@ void RespaldoWindow::GeneraArchivoRespaldo() {
   if (r.bueno()) {
     // Only a backup that was made and holds sound files is the last good one,
     // and only a destination that took one is remembered.
-    putIni(kSeccion, QStringLiteral("Destino"), destino_->text(), ini);
-    putIni(kSeccion, QStringLiteral("Dia"), QString::number(r.dia), ini);
-    putIni(kSeccion, QStringLiteral("Hora"), QString::number(r.hora), ini);
-    Message(QStringLiteral("La Copia de Seguridad ha terminado bien."), QStringLiteral("Atencion!"), Icon::Exclamation,
-            Button::Ok);
+    if (anotaRespaldo(ini, destino_->text(), r.dia, r.hora))
+      Message(QStringLiteral("La Copia de Seguridad ha terminado bien."), QStringLiteral("Atencion!"),
+              Icon::Exclamation, Button::Ok);
+    else  // the archive is sound, but the reminder reads only respaldo.ini
+      Message(QStringLiteral("La Copia de Seguridad se hizo en %1, pero no se pudo anotar en %2.|El sistema no sabrá "
+                             "que se hizo: seguirá avisando que falta el respaldo y no recordará la carpeta. "
+                             "Revise que ese archivo se pueda escribir.")
+                  .arg(QDir::toNativeSeparators(r.archive), QDir::toNativeSeparators(ini)),
+              QStringLiteral("Atencion!"), Icon::Hand, Button::Ok);
   } else if (r.ok) {
     QStringList lineas;
     for (const QString& d : r.danados)

@@ -179,7 +179,8 @@ void RuntimeFileManagerWindow::VerificaArchivoDanado() {
               QStringLiteral("Warning"), Icon::Question, Button::Yes | Button::No, Button::Yes) == Button::Yes)
     Message(QStringLiteral("Select the ") + bad + QStringLiteral(" file from the list, and then click on the FIX button."),
             QStringLiteral("Information"), Icon::Asterisk, Button::Ok);
-  writeProfileString(section, QStringLiteral("BadFile"), QString());
+  // A name that will not leave the profile only brings this warning again next time.
+  (void)writeProfileString(section, QStringLiteral("BadFile"), QString());
 }
 
 void RuntimeFileManagerWindow::HabilitaAcciones() {

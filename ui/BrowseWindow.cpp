@@ -223,9 +223,10 @@ int BrowseWindow::Setup() {
 
 int BrowseWindow::Cleanup() {
   openBrowses().removeAll(this);
-  // The columns as the user left them, kept with the window's place.
+  // The columns as the user left them, kept with the window's place. Only a
+  // convenience: unsaved, the next browse opens with its declared widths.
   if (SettingsStore* store = Globals::instance().settings; store && store->isOpen() && FILESOPENED)
-    store->Update(procedure_, QString::fromLatin1(kColumnWidthsKey), browser_->columnWidths());
+    (void)store->Update(procedure_, QString::fromLatin1(kColumnWidthsKey), browser_->columnWidths());
   if (int r = WindowController::Cleanup(); r != ResultOk) return r;
   if (FILESOPENED) {
     thread_->relations(table_).Close();

@@ -4,6 +4,7 @@
 #include <QFontDialog>
 
 #include "data/Globals.h"
+#include "platform/runtime/Message.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/windows/WindowController.h"
@@ -15,20 +16,25 @@ namespace {
 
 // Bits 0 and 1: the keys live in the settings store; bit 0 alone: in the profile
 // file FontSettingsFile.
-void writeFontKey(const QString& key, const QString& value) {
+// False when the key should have been kept and could not be.
+bool writeFontKey(const QString& key, const QString& value) {
   Globals& g = Globals::instance();
   if ((g.FontSettingsFlags & 3) == 3) {
-    if (g.settings) {
-      g.settings->Update(g.FontSettingsSection, key, value);
-    } else {  // before the start-up's store exists, straight to its file
-      SettingsStore store;
-      store.Setup(QStringLiteral("TALOMIR.INI"));
-      store.Update(g.FontSettingsSection, key, value);
-    }
-  } else if (g.FontSettingsFlags & 1 && !g.FontSettingsFile.isEmpty()) {
-    IniFile ini(g.FontSettingsFile);
-    ini.setValue(g.FontSettingsSection, key, value);
+    if (g.settings) return g.settings->Update(g.FontSettingsSection, key, value);
+    // before the start-up's store exists, straight to its file
+    SettingsStore store;
+    return store.Setup(QStringLiteral("TALOMIR.INI")) && store.Update(g.FontSettingsSection, key, value);
   }
+  if (g.FontSettingsFlags & 1 && !g.FontSettingsFile.isEmpty())
+    return IniFile(g.FontSettingsFile).setValue(g.FontSettingsSection, key, value);
+  return true;
+}
+
+void noGuardada(const QString& que) {
+  Message(QStringLiteral("No se pudo guardar %1 en la configuración: vale ahora, pero al volver a entrar al "
+                         "programa se usará la anterior.")
+              .arg(que),
+          QStringLiteral("Tipografía"), Icon::Exclamation, Button::Ok);
 }
 
 }  // namespace
@@ -114,17 +120,20 @@ void GuardarTipografia(const FontSpec& font) {
   g.FontColorSetting = font.COLOUR;
   g.FontStyleSetting = font.STYLE;
   g.FontCharsetSetting = font.CHARSET;
-  writeFontKey(QStringLiteral("FontName"), g.FontNameSetting);
-  writeFontKey(QStringLiteral("FontSize"), QString::number(g.FontSizeSetting));
-  writeFontKey(QStringLiteral("FontColor"), QString::number(g.FontColorSetting));
-  writeFontKey(QStringLiteral("FontStyle"), QString::number(g.FontStyleSetting));
-  writeFontKey(QStringLiteral("FontCharset"), QString::number(g.FontCharsetSetting));
+  const bool guardada = writeFontKey(QStringLiteral("FontName"), g.FontNameSetting) &&
+                        writeFontKey(QStringLiteral("FontSize"), QString::number(g.FontSizeSetting)) &&
+                        writeFontKey(QStringLiteral("FontColor"), QString::number(g.FontColorSetting)) &&
+                        writeFontKey(QStringLiteral("FontStyle"), QString::number(g.FontStyleSetting)) &&
+                        writeFontKey(QStringLiteral("FontCharset"), QString::number(g.FontCharsetSetting));
+  if (!guardada) noGuardada(QStringLiteral("la tipografía elegida"));
 }
 
 void AlternarTipografia() {
   Globals& g = Globals::instance();
   g.FontDisableSetting = g.FontDisableSetting == 0 ? 1 : 0;
-  writeFontKey(QStringLiteral("Disable"), QString::number(g.FontDisableSetting));
+  if (!writeFontKey(QStringLiteral("Disable"), QString::number(g.FontDisableSetting)))
+    noGuardada(g.FontDisableSetting == 0 ? QStringLiteral("que la tipografía está activada")
+                                         : QStringLiteral("que la tipografía está desactivada"));
 }
 
 // Every window's set-up and clean-up run the font step.

@@ -200,10 +200,11 @@ void PreviewWindow::place() {
 void PreviewWindow::done(int result) {
   if (!isMaximized()) {
     const QRect g = geometry();
-    putIni(kPlaceSection, QStringLiteral("X"), QString::number(g.x()), kPreviewIni);
-    putIni(kPlaceSection, QStringLiteral("Y"), QString::number(g.y()), kPreviewIni);
-    putIni(kPlaceSection, QStringLiteral("Ancho"), QString::number(g.width()), kPreviewIni);
-    putIni(kPlaceSection, QStringLiteral("Alto"), QString::number(g.height()), kPreviewIni);
+    // Only a convenience: a place that cannot be kept opens the next preview centred.
+    (void)(putIni(kPlaceSection, QStringLiteral("X"), QString::number(g.x()), kPreviewIni) &&
+           putIni(kPlaceSection, QStringLiteral("Y"), QString::number(g.y()), kPreviewIni) &&
+           putIni(kPlaceSection, QStringLiteral("Ancho"), QString::number(g.width()), kPreviewIni) &&
+           putIni(kPlaceSection, QStringLiteral("Alto"), QString::number(g.height()), kPreviewIni));
   }
   QDialog::done(result);
 }

@@ -24,9 +24,9 @@ class IniFile {
   std::optional<QString> value(const QString& section, const QString& key) const;
   QString value(const QString& section, const QString& key, const QString& defaultValue) const;
   // Line breaks in `value` become blanks: they would break the file.
-  bool setValue(const QString& section, const QString& key, const QString& value);
-  bool removeKey(const QString& section, const QString& key);
-  bool removeSection(const QString& section);
+  [[nodiscard]] bool setValue(const QString& section, const QString& key, const QString& value);
+  [[nodiscard]] bool removeKey(const QString& section, const QString& key);
+  [[nodiscard]] bool removeSection(const QString& section);
   QStringList sections() const;
   QStringList keys(const QString& section) const;
 
@@ -37,7 +37,7 @@ class IniFile {
   // Keeps the file as it is beside it, "<name>.danado-<date-time>", and writes it
   // again without the damaged lines. Answers the kept copy's path; empty when the
   // copy or the new file could not be written (then the file stays as it was).
-  QString keepDamagedAndClean();
+  [[nodiscard]] QString keepDamagedAndClean();
 
  private:
   struct Range { qsizetype header = -1, end = -1; };
@@ -66,6 +66,6 @@ bool checkDamagedIni(const QString& path);
 // The runtime's GETINI / PUTINI over resolveIniPath(file).
 QString getIni(const QString& section, const QString& key, const QString& defaultValue = {},
                const QString& file = {});
-bool putIni(const QString& section, const QString& key, const QString& value, const QString& file = {});
+[[nodiscard]] bool putIni(const QString& section, const QString& key, const QString& value, const QString& file = {});
 
 }  // namespace talomir

@@ -12,6 +12,6 @@ QString systemProfilePath();
 
 // The profile-file functions over the system profile.
 QString getProfileString(const QString& section, const QString& key, const QString& defaultValue = {});
-bool writeProfileString(const QString& section, const QString& key, const QString& value);
+[[nodiscard]] bool writeProfileString(const QString& section, const QString& key, const QString& value);
 
 }  // namespace talomir

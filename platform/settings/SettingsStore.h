@@ -35,10 +35,10 @@ class SettingsStore {
   Decimal FetchDecimal(const QString& section, const QString& key, const Decimal& defaultValue) const;
   std::optional<QString> TryFetch(const QString& section, const QString& key) const;
 
-  bool Update(const QString& section, const QString& key, const QString& value);
-  bool Update(const QString& section, const QString& key, long long value);
-  bool Update(const QString& section, const QString& key, const Decimal& value);
-  bool DeleteKey(const QString& section, const QString& key);
+  [[nodiscard]] bool Update(const QString& section, const QString& key, const QString& value);
+  [[nodiscard]] bool Update(const QString& section, const QString& key, long long value);
+  [[nodiscard]] bool Update(const QString& section, const QString& key, const Decimal& value);
+  [[nodiscard]] bool DeleteKey(const QString& section, const QString& key);
 
  private:
   void refresh() const;

@@ -139,10 +139,11 @@ bool QueryByExample::Ask(QWidget* parent) {
   });
   bool accepted = dlg.exec() == QDialog::Accepted;
   if (settings_ && settings_->isOpen()) {
-    settings_->Update(section, QStringLiteral("X"), (long long)dlg.x());
-    settings_->Update(section, QStringLiteral("Y"), (long long)dlg.y());
-    settings_->Update(section, QStringLiteral("Width"), (long long)dlg.width());
-    settings_->Update(section, QStringLiteral("Height"), (long long)dlg.height());
+    // Only a convenience: a place that cannot be kept opens the next query at its default.
+    (void)(settings_->Update(section, QStringLiteral("X"), (long long)dlg.x()) &&
+           settings_->Update(section, QStringLiteral("Y"), (long long)dlg.y()) &&
+           settings_->Update(section, QStringLiteral("Width"), (long long)dlg.width()) &&
+           settings_->Update(section, QStringLiteral("Height"), (long long)dlg.height()));
   }
   return accepted;
 }

@@ -13,6 +13,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include "support/Written.h"
 #include "app/InicioPrograma.h"
 #include "ui/Procedures.h"
 #include "data/Globals.h"
@@ -99,7 +100,7 @@ TEST(InicioPrograma, BadFileEntryOpensTheMaintenanceWindowFirst) {
                           : donde == EstaCarpeta ? folder.file("Artics.tps")
                           : donde == OtraCarpeta ? QDir(otra.path()).filePath("Artics.tps")
                                                  : QString();
-    if (donde != Ninguno) writeProfileString(fileupg::ds_AppName(), "BadFile", entry);
+    if (donde != Ninguno) written(writeProfileString(fileupg::ds_AppName(), "BadFile", entry));
     StartAndStop run;
     run({});
     EXPECT_EQ(calls, donde == Ninguno || donde == OtraCarpeta ? 0 : 1) << entry.toStdString();
@@ -163,7 +164,7 @@ TEST(InicioPrograma, StartRemovesWorkFilesOfStoppedTools) {
     QFile file(f);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
-  putIni("Respaldo", "Destino", dest.path(), archivoEstadoRespaldo());
+  written(putIni("Respaldo", "Destino", dest.path(), archivoEstadoRespaldo()));
   StartAndStop run;
   run({});
   EXPECT_FALSE(QFileInfo::exists(partial));

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Written.h"
 #include "app/InicializaVariablesGlobales.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
@@ -101,8 +102,8 @@ TEST_F(Parameters, RunCounterSurvivesInstancesStartedAtOnce) {
 
 TEST_F(Parameters, SecondStartKeepsValuesAndCountsOn) {
   start();
-  IniFile(ini()).setValue("Usuario", "Usuario", "Almacén Don José");
-  IniFile(ini()).setValue("Articulos", "Margen", "35,5");
+  written(IniFile(ini()).setValue("Usuario", "Usuario", "Almacén Don José"));
+  written(IniFile(ini()).setValue("Articulos", "Margen", "35,5"));
   start();
   const Globals& g = Globals::instance();
   EXPECT_EQ(g.SIN_CONFIGURACION_INICIAL, 0);
@@ -148,7 +149,7 @@ TEST_F(Parameters, OneWindows1252LineSurvivesTenStarts) {
 
 TEST_F(Parameters, LoginRequiredLeavesNobodyLoggedIn) {
   start();
-  IniFile(ini()).setValue("Login", "Login", "1");
+  written(IniFile(ini()).setValue("Login", "Login", "1"));
   start();
   const Globals& g = Globals::instance();
   EXPECT_EQ(g.LOGINREQUERIDO, 1);

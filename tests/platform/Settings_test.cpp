@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "support/Written.h"
 #include "platform/runtime/Environment.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Profile.h"
@@ -105,7 +106,7 @@ TEST(SettingsStore, SeesAWriteMadeByAnotherObjectAtOnce) {
   b.Setup("TALOMIR.INI");
   EXPECT_EQ(a.Fetch("AnyFont", "FontName", "x"), "x");
   for (int i = 0; i < 5; ++i) {
-    b.Update("AnyFont", "FontName", QString::number(i));
+    written(b.Update("AnyFont", "FontName", QString::number(i)));
     EXPECT_EQ(a.Fetch("AnyFont", "FontName"), QString::number(i));
   }
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <functional>
 
+#include "support/Written.h"
 #include "StoreFixture.h"
 #include "platform/runtime/Collation.h"
 #include "platform/settings/Profile.h"
@@ -398,7 +399,7 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
     EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Archivo (Items) no pudo ser abierto.")))
         << messages.texts[0].toStdString();
     EXPECT_EQ(getProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()), path);
-    writeProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString());
+    written(writeProfileString(fileupg::ds_AppName(), QStringLiteral("BadFile"), QString()));
     messages.clear();
   };
   Station s(itemsDecl());

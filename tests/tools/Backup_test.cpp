@@ -12,6 +12,7 @@
 
 #include <QSysInfo>
 
+#include "support/Written.h"
 #include "data/DataLayerFixture.h"
 #include "ToolsSupport.h"
 #include "support/ReadBack.h"
@@ -336,7 +337,7 @@ TEST(Respaldo, LeftoversOfAStoppedBackupAreRemoved) {
   EXPECT_EQ(remaining(), live2);
 
   plant();
-  putIni("Respaldo", "Destino", dest.path(), archivoEstadoRespaldo());
+  written(putIni("Respaldo", "Destino", dest.path(), archivoEstadoRespaldo()));
   EXPECT_EQ(LimpiaRestosRespaldo(getIni("Respaldo", "Destino", {}, archivoEstadoRespaldo())), 4);
   EXPECT_EQ(remaining(), live2);
   qunsetenv("TMPDIR");
@@ -364,8 +365,8 @@ TEST(Respaldo, ArchiveRestoresIntoAnEmptyFolder) {
   {
     DataFolder d;
     talomir::testing::addBrands(d.thread, 7);
-    putIni("Respaldo", "Dia", "70000", archivoEstadoRespaldo());
-    putIni("Respaldo", "Otro", "queda", archivoEstadoRespaldo());
+    written(putIni("Respaldo", "Dia", "70000", archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Otro", "queda", archivoEstadoRespaldo()));
     r = GeneraRespaldo(dest.path(), {});
     ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
     EXPECT_EQ(getIni("Respaldo", "Dia", {}, archivoEstadoRespaldo()), "70000");  // the window writes it
@@ -435,7 +436,7 @@ TEST(Respaldo, DamagedFilesAreNamedAndTheBackupIsNotGood) {
   const QString arts = d.thread.access(u"Articulos").filePath();
   d.thread.access(u"Articulos").Close();
   ASSERT_TRUE(QFile::resize(arts, 0));
-  putIni("Respaldo", "Dia", "70000", archivoEstadoRespaldo());
+  written(putIni("Respaldo", "Dia", "70000", archivoEstadoRespaldo()));
   QTemporaryDir dest;
 
   const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});

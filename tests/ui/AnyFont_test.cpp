@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "support/Written.h"
 #include "ui/AnyFont.h"
 #include "ui/FuenteGuardada.h"
 #include "data/Globals.h"
@@ -90,7 +91,7 @@ class AnyFontTest : public QObject {
   std::unique_ptr<SettingsStore> store_;
 
   void put(const char* key, const QString& value) {
-    store_->Update(QStringLiteral("AnyFont"), QString::fromLatin1(key), value);
+    written(store_->Update(QStringLiteral("AnyFont"), QString::fromLatin1(key), value));
   }
   QString stored(const char* key) {
     return store_->Fetch(QStringLiteral("AnyFont"), QString::fromLatin1(key), QStringLiteral("<none>"));

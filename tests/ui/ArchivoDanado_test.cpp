@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <sqlite3.h>
 
+#include "support/Written.h"
 #include "ui/Evo_Message.h"
 #include "app/Principal.h"
 #include "data/Globals.h"
@@ -45,7 +46,7 @@ class ArchivoDanadoTest : public QObject {
   void aDamagedFileFailsItsWindowOnly() {
     TestFolder folder;
     Globals::instance().reset();
-    putIni("Login", "Login", "0", folder.file("morvek.ini"));
+    written(putIni("Login", "Login", "0", folder.file("morvek.ini")));
     // The texts' file, its structure row then damaged (a type no field has).
     QString path;
     {
@@ -111,7 +112,7 @@ class ArchivoDanadoTest : public QObject {
   void aReadErrorInABrowseIsADamagedFile() {
     TestFolder folder;
     Globals::instance().reset();
-    putIni("Login", "Login", "0", folder.file("morvek.ini"));
+    written(putIni("Login", "Login", "0", folder.file("morvek.ini")));
     QString path;
     {
       Thread t;

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "ClasificacionesSupport.h"
 #include "app/Principal.h"
 #include "data/Globals.h"
@@ -84,7 +85,7 @@ class CodigosTest : public QObject {
   void initTestCase() {
     folder_ = std::make_unique<TestFolder>();
     Globals::instance().reset();
-    putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
+    written(putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini"));  // no first run
     marco_.show();
     Thread t;  // what a new article names
     for (auto [table, code] : {std::pair{"Familias", "Cod_Familia"}, std::pair{"Rubros", "Cod_Rubro"},

@@ -8,12 +8,14 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "ui/Procedures.h"
 #include "catalogue/EdicionRapidaPrecios.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
+#include "platform/tables/Transaction.h"
 #include "support/TestFolder.h"
 #include "PreciosFixtures.h"
 #include "UiSupport.h"
@@ -38,8 +40,8 @@ void parametros(const char* modo) {
   g.ARCHIVO_PARAMETROS = QDir::current().filePath(QStringLiteral("morvek.ini"));
   g.COD_LISTA_BASE = 1;
   g.ARCHIVO_TMP_EDICION_PRECIOS = QDir::current().filePath(QStringLiteral("tmpedicion.tps"));
-  IniFile(g.ARCHIVO_PARAMETROS).setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"),
-                                          QString::fromLatin1(modo));
+  written(IniFile(g.ARCHIVO_PARAMETROS).setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"),
+                                          QString::fromLatin1(modo)));
 }
 
 void elegirModo(QWidget* w, const char* letra) {
@@ -131,6 +133,49 @@ class EdicionRapidaPreciosTest : public QObject {
   }
 
   // Tags and the show filter; "Unicamente los Marcados" with no tags changes nothing.
+  // The scratch rows are written in one transaction or not at all: while it
+  // cannot start (the thread's connection is held in another), loading and a
+  // global change are refused with a message, and nothing is half done.
+  void aRefusedTransactionIsToldAndWritesNothing() {
+    TestFolder folder;
+    Thread t;
+    Messages msgs;
+    parametros("C");
+    lista(t, 1, "Normal", 0, "0", 1, 0, 1);
+    for (int a = 1; a <= 2; ++a) {
+      articulo(t, a, "10");
+      precio(t, 1, a, "20", "100");
+    }
+    editor(t, [&](EdicionRapidaPrecios* w) {
+      auto otra = std::make_unique<Transaction>(t.session());
+      QCOMPARE(otra->begin({t.access(u"Articulos").filePath()}), 0);
+      click(w, "EDITAR");
+      QCOMPARE(msgs.shown.size(), 1);
+      QVERIFY2(msgs.shown[0].startsWith("No se pudieron cargar los artículos para editar."), qPrintable(msgs.shown[0]));
+      QVERIFY(find<QTabWidget>(w, "Sheet1")->widget(0)->isEnabled());  // still choosing
+      QCOMPARE(w->rows()->rowCount(), 0);
+      otra.reset();
+
+      click(w, "EDITAR");
+      QCOMPARE(w->rows()->rowCount(), 2);
+      click(w, "MODIFMARGEN");
+      valor(w, "50");
+      otra = std::make_unique<Transaction>(t.session());
+      QCOMPARE(otra->begin({t.access(u"Articulos").filePath()}), 0);
+      click(w, "APLICAR");
+      QCOMPARE(msgs.shown.size(), 2);
+      QCOMPARE(msgs.shown[1].section('|', 0, 0), QString("No se aplicó el cambio: ninguna fila cambió."));
+      QCOMPARE(filas(w), QStringList({"1 10.000 100.000 20.000", "2 10.000 100.000 20.000"}));
+      QVERIFY(find<QPushButton>(w, "APLICAR")->isVisible());  // the change can be tried again
+      otra.reset();
+      click(w, "APLICAR");
+      QCOMPARE(filas(w), QStringList({"1 10.000 50.000 15.000", "2 10.000 50.000 15.000"}));
+      QCOMPARE(msgs.shown.size(), 2);
+      click(w, "DESCARTAR");
+      click(w, "CERRAR");
+    });
+  }
+
   void tagsAndShowFilter() {
     TestFolder folder;
     Thread t;

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QTabWidget>
 
+#include "support/Written.h"
 #include "BrowseFixtures.h"
 #include "catalogue/FormularioArticulos.h"
 #include "data/Globals.h"
@@ -139,7 +140,7 @@ class FormularioArticulosTest : public QObject {
   void insertWithEveryLookupAndNumbering() {
     TestFolder folder;
     Globals::instance().ARCHIVO_PARAMETROS = folder.file("morvek.ini");
-    putIni("Articulos", "Codigo", "150", Globals::instance().ARCHIVO_PARAMETROS);
+    written(putIni("Articulos", "Codigo", "150", Globals::instance().ARCHIVO_PARAMETROS));
     Thread t;
     seedClassifications(t);
     addArticle(t, 151, "Tornillo");

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "support/Written.h"
 #include "ReportSupport.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "UiSupport.h"
@@ -131,8 +132,8 @@ void ajustes() {
   g.COD_LISTA_BASE = 1;
   g.ARCHIVO_PARAMETROS = QDir::current().filePath(QStringLiteral("morvek.ini"));
   g.ARCHIVO_TMP_EDICION_PRECIOS = QDir::current().filePath(QStringLiteral("tmpedicion.tps"));
-  IniFile(g.ARCHIVO_PARAMETROS).setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"),
-                                          QStringLiteral("1"));
+  written(IniFile(g.ARCHIVO_PARAMETROS).setValue(QStringLiteral("Articulos"), QStringLiteral("ModoEdicion"),
+                                          QStringLiteral("1")));
 }
 
 // The stock at a day after every movement, valued at cost.

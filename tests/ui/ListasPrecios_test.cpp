@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "support/Written.h"
 #include "ui/BrowseWindow.h"
 #include "ui/Procedures.h"
 #include "catalogue/ExaminarListasPrecios.h"
@@ -53,7 +54,7 @@ void runForm(Thread& t, int code, int request) {
 void setServer(const char* value) {
   Globals::instance().ARCHIVO_PARAMETROS = QDir::current().filePath(QStringLiteral("morvek.ini"));
   IniFile ini(Globals::instance().ARCHIVO_PARAMETROS);
-  if (value) ini.setValue(QStringLiteral("Sistema"), QStringLiteral("Server"), QString::fromLatin1(value));
+  if (value) written(ini.setValue(QStringLiteral("Sistema"), QStringLiteral("Server"), QString::fromLatin1(value)));
 }
 
 QStringList columnOf(ListBrowser* b, int col) {

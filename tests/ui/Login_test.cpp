@@ -1,6 +1,7 @@
 // The login window and the change of user, driven as a person would.
 #include <QAction>
 
+#include "support/Written.h"
 #include "BrowseFixtures.h"
 #include "app/Principal.h"
 #include "app/Relogin.h"
@@ -189,7 +190,7 @@ class LoginTest : public QObject {
   // A user made inactive after being remembered: the password no longer lets him in.
   void inactiveRememberedUserIsNotLoggedIn() {
     threeUsers();
-    writeProfileString("Sistema", "Usuario", "viejo");
+    written(writeProfileString("Sistema", "Usuario", "viejo"));
     Messages msgs;
     onModal([&](QWidget* w) {
       QVERIFY(loginEntry(w)->text().isEmpty());
@@ -217,7 +218,7 @@ class LoginTest : public QObject {
     QFETCH(QString, remembered);
     QFETCH(bool, found);
     threeUsers();
-    if (!remembered.isNull()) writeProfileString("Sistema", "Usuario", remembered);
+    if (!remembered.isNull()) written(writeProfileString("Sistema", "Usuario", remembered));
     onModal([&](QWidget* w) {
       QCOMPARE(loginEntry(w)->text(), found ? remembered : QString());
       QCOMPARE(fx::find<QLabel>(w, "GLO:NOMBRE_USUARIO_LOGUEADO")->text(),
@@ -305,7 +306,7 @@ class LoginTest : public QObject {
   // changes the user and the caption; "Login" from the menu cancelled ends the run.
   void theFrameShowsTheLoggedUser() {
     threeUsers();
-    putIni("Login", "Login", "1", folder_->file("morvek.ini"));
+    written(putIni("Login", "Login", "1", folder_->file("morvek.ini")));
     Principal frame;
     QCOMPARE(frame.Setup(), 0);
     frame.setShutDownHook([] {});

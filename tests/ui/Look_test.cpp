@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "UiSupport.h"
 #include "ui/BrowseWindow.h"
 #include "app/Principal.h"
@@ -116,7 +117,7 @@ class LookTest : public QObject {
     settings_ = std::make_unique<SettingsStore>();
     settings_->Setup("TALOMIR.INI");
     Globals::instance().settings = settings_.get();
-    putIni("Usuario", "Usuario", "Ferretería", folder_->file("morvek.ini"));  // no first run
+    written(putIni("Usuario", "Usuario", "Ferretería", folder_->file("morvek.ini")));  // no first run
     f2Presses = 0;
   }
 
@@ -234,7 +235,7 @@ class LookTest : public QObject {
   // The font saved by the user reaches the frame at start; the font can be chosen
   // only while the program applies it.
   void frameFontFollowsTheSettings() {
-    settings_->Update("AnyFont", "FontSize", QString("15"));
+    written(settings_->Update("AnyFont", "FontSize", QString("15")));
     Globals::instance().FontSettingsSection = "AnyFont";
     Globals::instance().FontSettingsFlags = 3;
     {

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "PreciosFixtures.h"
 #include "support/Seed.h"
 #include "FrameSupport.h"
@@ -105,7 +106,7 @@ class MarcoTest : public QObject {
   void initTestCase() {
     folder_ = std::make_unique<TestFolder>();
     Globals::instance().reset();
-    putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
+    written(putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini"));  // no first run
     marco_.show();
   }
 

@@ -38,6 +38,7 @@
 #include <QStyleOptionTitleBar>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "UiSupport.h"
 #include "app/InicializaVariablesGlobales.h"
 #include "app/Principal.h"
@@ -432,7 +433,7 @@ class PantallaTest : public QObject {
     });
     seed::seedConcepts();
     seedShop();
-    putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
+    written(putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini"));  // no first run
     connect(&watcher_, &QTimer::timeout, this, &PantallaTest::watchModals);
     watcher_.start(50);
   }

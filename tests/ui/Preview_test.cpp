@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include "support/Written.h"
 #include "ui/Evo_Message.h"
 #include "ReportSupport.h"
 #include "platform/reports/PreviewLib.h"
@@ -467,10 +468,10 @@ class PreviewTest : public QObject {
     run(second, {});
     QCOMPARE(second, first);
     // A place off the screen comes back inside it.
-    putIni(QStringLiteral("VENTANA VISTA PREVIA"), QStringLiteral("X"), QString::number(area.right() + 500),
-           QStringLiteral("PREVIEW.INI"));
-    putIni(QStringLiteral("VENTANA VISTA PREVIA"), QStringLiteral("Alto"), QString::number(area.height() + 900),
-           QStringLiteral("PREVIEW.INI"));
+    written(putIni(QStringLiteral("VENTANA VISTA PREVIA"), QStringLiteral("X"), QString::number(area.right() + 500),
+           QStringLiteral("PREVIEW.INI")));
+    written(putIni(QStringLiteral("VENTANA VISTA PREVIA"), QStringLiteral("Alto"), QString::number(area.height() + 900),
+           QStringLiteral("PREVIEW.INI")));
     QRect third;
     run(third, {});
     QVERIFY(area.contains(third));

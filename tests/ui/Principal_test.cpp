@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "app/Principal.h"
 #include "ui/Procedures.h"
 #include "data/Globals.h"
@@ -104,7 +105,7 @@ class PrincipalTest : public QObject {
   }
   QAction* item(const char* name) { return frame_->findChild<QAction*>(name); }
   void writeParameters(const QString& section, const QString& key, const QString& value) {
-    putIni(section, key, value, folder_->file("morvek.ini"));
+    written(putIni(section, key, value, folder_->file("morvek.ini")));
   }
 
  private slots:
@@ -209,7 +210,7 @@ class PrincipalTest : public QObject {
     writeParameters("Login", "Login", "1");
     writeParameters("Respaldo", "Habilitado", habilitado);
     if (daysAgo >= 0)
-      putIni("Respaldo", "Dia", QString::number(todayStd() - daysAgo), folder_->file("respaldo.ini"));
+      written(putIni("Respaldo", "Dia", QString::number(todayStd() - daysAgo), folder_->file("respaldo.ini")));
     open();
     const QStringList expected = reminder ? QStringList{"Respaldo", "VentanaPresentacionLogin"}
                                           : QStringList{"VentanaPresentacionLogin"};
@@ -394,10 +395,10 @@ class PrincipalTest : public QObject {
     open();
     SettingsStore store;
     QVERIFY(store.Setup("TALOMIR.INI"));
-    store.Update("ExaminarArticulos", "xpos", "120");
-    store.Update("vsFind", "width", "300");
-    store.Update("ExaminarArticulos", "Orden", "2");
-    store.Update("QBE-ExaminarArticulos", "xpos", "40");
+    written(store.Update("ExaminarArticulos", "xpos", "120"));
+    written(store.Update("vsFind", "width", "300"));
+    written(store.Update("ExaminarArticulos", "Orden", "2"));
+    written(store.Update("QBE-ExaminarArticulos", "xpos", "40"));
     item("ResetearPosiciondelasVentanas")->trigger();
     QCOMPARE(store.Fetch("ExaminarArticulos", "xpos", "x"), "");
     QCOMPARE(store.Fetch("vsFind", "width", "x"), "");

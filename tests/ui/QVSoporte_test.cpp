@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "UiSupport.h"
 #include "ToolsUiSupport.h"
 #include "ui/Procedures.h"
@@ -72,15 +73,15 @@ struct Peer {
 
 void settings(int port, const QString& password, const QString& ca, bool answered = true) {
   IniFile ini(resolveIniPath("emailqv.ini"));
-  ini.setValue("EmailSendDemo", "Server", "127.0.0.1");
-  ini.setValue("EmailSendDemo", "Port", QString::number(port));
-  ini.setValue("EmailSendDemo", "ToField", "soporte@brelmont.test");
-  ini.setValue("EmailSendDemo", "AuthUser", kUser);
-  ini.setValue("EmailSendDemo", "AuthPassword", password);
-  ini.setValue("EmailSendDemo", "CARootFile", ca);
+  written(ini.setValue("EmailSendDemo", "Server", "127.0.0.1"));
+  written(ini.setValue("EmailSendDemo", "Port", QString::number(port)));
+  written(ini.setValue("EmailSendDemo", "ToField", "soporte@brelmont.test"));
+  written(ini.setValue("EmailSendDemo", "AuthUser", kUser));
+  written(ini.setValue("EmailSendDemo", "AuthPassword", password));
+  written(ini.setValue("EmailSendDemo", "CARootFile", ca));
   if (answered) {
-    ini.setValue("EmailSendDemo", "ReplyTo", "yo@cliente.test");
-    ini.setValue("EmailSendDemo", "Organization", QStringLiteral("Ferretería El Tornillo"));
+    written(ini.setValue("EmailSendDemo", "ReplyTo", "yo@cliente.test"));
+    written(ini.setValue("EmailSendDemo", "Organization", QStringLiteral("Ferretería El Tornillo")));
   }
 }
 

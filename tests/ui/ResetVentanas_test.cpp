@@ -2,6 +2,7 @@
 // sections it always has, and no other.
 #include <QAction>
 
+#include "support/Written.h"
 #include "StockFixtures.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -41,7 +42,7 @@ class ResetVentanasTest : public QObject {
     SettingsStore store;
     QVERIFY(store.Setup("TALOMIR.INI"));
     for (const QString& s : sections + others)
-      for (const char* key : {"xpos", "columnas", "Orden"}) store.Update(s, key, "7");
+      for (const char* key : {"xpos", "columnas", "Orden"}) written(store.Update(s, key, "7"));
     m.frame.findChild<QAction*>("ResetearPosiciondelasVentanas")->trigger();
     QCOMPARE(shown.texts.last(), QString("Proceso de Reseto de Ventanas Finalizado"));
     for (const QString& s : sections + others) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "UiSupport.h"
 #include "ToolsUiSupport.h"
 #include "ui/Procedures.h"
@@ -87,14 +88,42 @@ class RespaldoTest : public QObject {
     QVERIFY(Procedures::call("Respaldo", thread));
   }
 
+  // The state file cannot be written (a folder took its name): the archive is
+  // made, but the user is told the program will not know it, and no "terminado bien".
+  void stateThatCannotBeWrittenIsTold() {
+    TestFolder folder;
+    Thread thread;
+    thread.access(u"Marcas").Open();
+    thread.access(u"Marcas").Close();
+    QVERIFY(QDir().mkdir(archivoEstadoRespaldo()));
+    QTemporaryDir dest;
+    ui::Messages messages;
+    ui::onModal([&](QWidget* w) {
+      ui::find<QLineEdit>(w, "CAMINOPARARESPALDO")->setText(dest.path());
+      QPointer<QWidget> guard(w);
+      ui::click(w, "OKBUTTON");
+      QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 20000);
+    });
+    QVERIFY(Procedures::call("Respaldo", thread));
+    const QStringList archives = QDir(dest.path()).entryList({"Dorvane-*.zip"});
+    QCOMPARE(archives.size(), 1);
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY(!messages.shown[0].contains("ha terminado bien"));
+    QVERIFY2(messages.shown[0].contains(QStringLiteral("pero no se pudo anotar en %1")
+                                            .arg(QDir::toNativeSeparators(archivoEstadoRespaldo()))),
+             qPrintable(messages.shown[0]));
+    QVERIFY(messages.shown[0].contains(QDir::toNativeSeparators(dest.filePath(archives[0]))));
+    QVERIFY(QFileInfo(archivoEstadoRespaldo()).isDir());
+  }
+
   // A destination that cannot be used: the zip error, the last backup and its
   // destination untouched; the window closes all the same.
   void failedBackupKeepsTheLastOne() {
     TestFolder folder;
     Thread thread;
-    putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo());
-    putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo());
-    putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo());
+    written(putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo()));
     const QString typed = folder.file("no/existe");
     ui::Messages messages;
     ui::onModal([&](QWidget* w) {
@@ -169,9 +198,9 @@ class RespaldoTest : public QObject {
     thread.access(u"Articulos").Open();
     thread.access(u"Articulos").Close();
     QVERIFY(QFile::resize(thread.access(u"Articulos").filePath(), 0));
-    putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo());
-    putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo());
-    putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo());
+    written(putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo()));
     const QByteArray before = [] {
       QFile f(archivoEstadoRespaldo());
       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

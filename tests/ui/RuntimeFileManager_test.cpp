@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "UiSupport.h"
 #include "ToolsUiSupport.h"
 #include "ui/Procedures.h"
@@ -138,7 +139,7 @@ class RuntimeFileManagerTest : public QObject {
       f.seek(f.size() / 2);
       f.write(QByteArray(int(f.size() / 4), char(0x33)));
     }
-    writeProfileString(fileupg::ds_AppName(), "BadFile", path);
+    written(writeProfileString(fileupg::ds_AppName(), "BadFile", path));
     ui::Messages messages;
     messages.answers = {Button::No};
     ui::onModal([&](QWidget* w) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "PreciosFixtures.h"
 #include "UiSupport.h"
 #include "app/Principal.h"
@@ -75,7 +76,7 @@ class SalirTest : public QObject {
   void init() {
     folder_ = std::make_unique<TestFolder>();
     Globals::instance().reset();
-    putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
+    written(putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini"));  // no first run
     {
       Thread t;
       lista(t, 1, "Normal", 0, "0", 1, 0, 1);

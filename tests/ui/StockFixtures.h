@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/Written.h"
 #include "ui/BrowseWindow.h"
 #include "app/InicializaVariablesGlobales.h"
 #include "app/Principal.h"
@@ -102,7 +103,7 @@ inline void elegirFila(QWidget* browse, int fila) {
 struct Marco {
   Principal frame;
   Marco() {
-    putIni("Login", "Login", "1", QDir::current().absoluteFilePath("morvek.ini"));
+    written(putIni("Login", "Login", "1", QDir::current().absoluteFilePath("morvek.ini")));
     if (frame.Setup() != 0) qFatal("the frame's set-up failed");
     frame.setShutDownHook([] {});
   }

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "support/Written.h"
 #include "PreciosFixtures.h"
 #include "UiSupport.h"
 #include "app/Principal.h"
@@ -137,7 +138,7 @@ class TecladoTest : public QObject {
   void initTestCase() {
     folder_ = std::make_unique<TestFolder>();
     Globals::instance().reset();
-    putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini");  // no first run
+    written(putIni("Usuario", "Usuario", "Ferretería El Tornillo", "morvek.ini"));  // no first run
     seed::seedConcepts();
     {
       Thread t;

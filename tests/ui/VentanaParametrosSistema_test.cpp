@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "support/Written.h"
 #include "app/InicializaVariablesGlobales.h"
 #include "app/Principal.h"
 #include "ui/Procedures.h"
@@ -332,7 +333,7 @@ class VentanaParametrosSistemaTest : public QObject {
 
   // Below level 9 the login box cannot be changed, and OK keeps [Login] Login.
   void loginBoxOnlyAtLevel9() {
-    putIni("Login", "Login", "1", Globals::instance().ARCHIVO_PARAMETROS);
+    written(putIni("Login", "Login", "1", Globals::instance().ARCHIVO_PARAMETROS));
     Globals::instance().NIVEL_ACCESO_USUARIO = 5;
     onModal([&](QWidget* w) {
       auto* box = find<QCheckBox>(w, "GLO:LOGINREQUERIDO");
