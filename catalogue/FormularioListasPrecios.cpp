@@ -20,7 +20,7 @@
 #include "catalogue/ProcesoRecalculaPreciosListas.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
-#include "platform/runtime/Environment.h"
+#include "platform/windows/Desktop.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
 #include "platform/settings/IniFile.h"

@@ -10,7 +10,7 @@
 #include "platform/store/Store.h"
 #include "platform/tables/TableManager.h"
 #include "platform/tables/TableRelations.h"
-#include "platform/windows/Request.h"
+#include "platform/tables/Request.h"
 
 namespace talomir {
 

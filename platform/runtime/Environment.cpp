@@ -1,6 +1,5 @@
 #include "platform/runtime/Environment.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -40,14 +39,6 @@ QString expandEnvironmentStrings(const QString& text) {
   }
   out += text.mid(i);
   return out;
-}
-
-bool openDocument(const QString& pathOrUrl) {
-  QString target = pathOrUrl.trimmed();
-  QUrl url(target);
-  bool isLink = url.isValid() && url.scheme().size() > 1;  // "c:" is a drive, not a scheme
-  if (!isLink) url = QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
-  return QDesktopServices::openUrl(url);
 }
 
 QString longPath(const QString& path) {

@@ -9,10 +9,6 @@ namespace talomir {
 // that is not set, and a lone '%', stay as they are.
 QString expandEnvironmentStrings(const QString& text);
 
-// Opens a document, folder or link ("mailto:...", "http://...") with the program
-// the desktop associates with it. False when nothing could open it.
-bool openDocument(const QString& pathOrUrl);
-
 // The absolute, canonical form of a path (links resolved, no "." or ".."); a path
 // that does not exist yet keeps its absolute, cleaned form.
 QString longPath(const QString& path);

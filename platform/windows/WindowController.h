@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "platform/windows/Request.h"
+#include "platform/tables/Request.h"
 
 class QAbstractButton;
 class QKeyEvent;
