@@ -384,7 +384,8 @@ std::vector<Site> sitesOf(const SourceFile& src, const QString& text, const Bind
   for (auto it = labelled.globalMatch(text); it.hasNext();) {
     const auto m = it.next();
     const TableDecl* t = tableDecl(m.captured(1));
-    if (!t || src.path.endsWith(QLatin1String("Relations.cpp"))) continue;
+    static const QRegularExpression inRelation(QStringLiteral(R"re(\brel\(\s*(?:"\w+"\s*,\s*)?$)re"));
+    if (!t || inRelation.match(QStringView(text).left(m.capturedStart()).right(80)).hasMatch()) continue;  // below
     add(out, src, m.capturedStart(2), m.captured(2), Kind::Key, t, m.captured(1));
     const QString next = m.captured(3);
     // A field after the key; the name of a window or a procedure comes there too.
@@ -668,4 +669,74 @@ TEST(FieldNames, OnlyTheListedPlacesLeaveTheTableUnknown) {
   for (size_t i = 0; i < used.size(); ++i)
     EXPECT_GT(used[i], 0) << "nothing unknown left in " << kUnknownTable[i].function << " through "
                           << kUnknownTable[i].through;
+}
+
+// The checks above on small sources: each way of naming a table and a name is
+// followed to its table, and a misspelt name or a name of another table is found.
+TEST(FieldNames, EachShapeFindsAWrongName) {
+  struct Case {
+    const char* shape;
+    const char* good;
+    const char* bad;
+  };
+  const Case cases[] = {
+      {"a buffer of a manager",
+       R"(void f(Thread& thread) { TableManager& pre = thread.access(u"Precios"); Record& p = pre.buffer(); p.set(u"PrecioVenta", 1); })",
+       R"(void f(Thread& thread) { TableManager& pre = thread.access(u"Precios"); Record& p = pre.buffer(); p.set(u"Descripcion", 1); })"},
+      {"a key of a manager",
+       R"(void f(Thread& t) { TableManager& art = t.access(u"Articulos"); art.SetOrder(art.decl().keyIndex(u"ART01")); })",
+       R"(void f(Thread& t) { TableManager& art = t.access(u"Articulos"); art.SetOrder(art.decl().keyIndex(u"PRE04")); })"},
+      {"a record laid out after a manager",
+       R"(void f(Thread& t) { TableManager& art = t.access(u"Articulos"); Record r(art.decl()); int c = r.field(u"Cod_Articulo"); })",
+       R"(void f(Thread& t) { TableManager& art = t.access(u"Articulos"); Record r(art.decl()); int c = r.field(u"Cod_Artculo"); })"},
+      {"a keyed read",
+       R"(void f(Acceso& a) { auto& tRms = a.tabla("RemitosMovStock"); leerPorClave(tRms, "RMS01", "Cod_RemitoMovStk", 1); })",
+       R"(void f(Acceso& a) { auto& tRms = a.tabla("RemitosMovStock"); leerPorClave(tRms, "RMS01", "Cod_RemitoMovStock", 1); })"},
+      {"a window's record",
+       "F::F(Thread& thread) : UpdateForm(thread, QStringLiteral(\"F\"), QStringLiteral(\"Marcas\"), nullptr) {}\n"
+       "void F::g() { record().set(u\"Cod_Marca\", 1); }",
+       "F::F(Thread& thread) : UpdateForm(thread, QStringLiteral(\"F\"), QStringLiteral(\"Marcas\"), nullptr) {}\n"
+       "void F::g() { record().set(u\"Cod_Articulo\", 1); }"},
+      {"a browse row",
+       "void open(Thread& thread) { auto* b = new BrowseX(thread.access(u\"Marcas\")); }\n"
+       "void BrowseX::LoadRowFromRecord(const ViewRow& row, BrowseRow& out) { row.primary.i(u\"Inactivo\"); }",
+       "void open(Thread& thread) { auto* b = new BrowseX(thread.access(u\"Marcas\")); }\n"
+       "void BrowseX::LoadRowFromRecord(const ViewRow& row, BrowseRow& out) { row.primary.i(u\"Stock_Unidades\"); }"},
+      {"a parameter, by its callers",
+       R"(void pon(Record& r) { r.set(u"Descripcion", 1); } void g(Thread& t) { pon(t.buffer(u"Articulos")); })",
+       R"(void pon(Record& r) { r.set(u"Descripcion", 1); } void g(Thread& t) { pon(t.buffer(u"Precios")); })"},
+      {"a report view's order and join",
+       "R::R(Thread& t) : art_(t.access(u\"Articulos\")), fam_(t.access(u\"Familias\")) {}\n"
+       "void R::open() { view_ = std::make_unique<ReportView>(art_); view_->setOrder(u\"ART11\");\n"
+       "  view_->addJoin(fam_, u\"FAM01\", {QStringLiteral(\"Cod_Familia\")}); }",
+       "R::R(Thread& t) : art_(t.access(u\"Articulos\")), fam_(t.access(u\"Familias\")) {}\n"
+       "void R::open() { view_ = std::make_unique<ReportView>(art_); view_->setOrder(u\"ART11\");\n"
+       "  view_->addJoin(fam_, u\"RUB01\", {QStringLiteral(\"Cod_Familia\")}); }"},
+      {"a lookup's table, key and field",
+       R"(const Lookup l = {u"Marcas", u"MAR01", u"Cod_Marca"};)",
+       R"(const Lookup l = {u"Marcas", u"FAM01", u"Cod_Marca"};)"},
+      {"a relation",
+       R"(rel("Marcas", "Articulos", "MAR:MAR01", "ART:ART08", "MAR:Cod_Marca", "ART:Cod_Marca", R::None, R::Restrict),)",
+       R"(rel("Marcas", "Articulos", "FAM:FAM01", "ART:ART08", "MAR:Cod_Marca", "ART:Cod_Marca", R::None, R::Restrict),)"},
+      {"a filter index",
+       R"(declareViewIndex(QStringLiteral("Articulos"), {QStringLiteral("Inactivo")}, QStringLiteral("ART02"));)",
+       R"(declareViewIndex(QStringLiteral("Articulos"), {QStringLiteral("Condicional")}, QStringLiteral("ART02"));)"},
+      {"a column in SQL",
+       "int f(H& h) { Stmt s = h.conn->prepare(QStringLiteral(\"UPDATE %1 SET \\\"PrecioCosto\\\"=?1 WHERE %2\")\n"
+       "  .arg(tabla(h, \"Articulos\"), live())); }",
+       "int f(H& h) { Stmt s = h.conn->prepare(QStringLiteral(\"UPDATE %1 SET \\\"MARGEN\\\"=?1 WHERE %2\")\n"
+       "  .arg(tabla(h, \"Articulos\"), live())); }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const auto good = sitesIn({{QStringLiteral("good.cpp"), QString::fromUtf8(c.good)}});
+    EXPECT_FALSE(good.empty());
+    for (const Site& s : good) EXPECT_TRUE(s.table && belongs(s)) << text(s).toStdString();
+    const auto bad = sitesIn({{QStringLiteral("bad.cpp"), QString::fromUtf8(c.bad)}});
+    EXPECT_TRUE(std::any_of(bad.begin(), bad.end(), [](const Site& s) { return s.table && !belongs(s); }));
+  }
+  // A record whose table no source says is left unknown, so the listing test asks for it.
+  const auto unknown = sitesIn({{QStringLiteral("f.cpp"), QStringLiteral(R"(void pon(Record& r) { r.set(u"Descripcion", 1); })")}});
+  ASSERT_EQ(unknown.size(), 1u);
+  EXPECT_EQ(unknown[0].table, nullptr);
 }
