@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <set>
 
 #include "data/TableRegistry.h"
@@ -48,24 +46,22 @@ const TableDecl* byPrefix(QStringView prefix) {
   return nullptr;
 }
 
-// Whether `name` (bare or "PRE:Name") is a field, key or stored column of `t`. A
-// qualified name must also carry `t`'s own prefix.
+// A second view (Copia_Articulos) shares its table's layout.
+const TableDecl* layoutOf(const TableDecl* t) {
+  const TableDecl* viewed = t && !t->viewOf.isEmpty() ? tableDecl(t->viewOf) : nullptr;
+  return viewed ? viewed : t;
+}
+
+// Whether `name` (bare or "PRE:Name") is a field, key or SQL column of `t`. A
+// qualified name must also carry the prefix of `t` or of a view of the same layout.
 bool belongs(const Site& s) {
   const TableDecl& t = *s.table;
   QStringView name = s.name;
   if (const auto colon = name.indexOf(u':'); colon >= 0) {
-    if (byPrefix(name.left(colon)) != &t) return false;
+    if (layoutOf(byPrefix(name.left(colon))) != layoutOf(&t)) return false;
     name = name.mid(colon + 1);
   }
-  switch (s.kind) {
-    case Kind::Field:
-      return hasField(t, name);
-    case Kind::Key:
-      return t.keyIndex(name) >= 0;
-    case Kind::Column:  // a column in SQL text: a field, spelt as declared
-      return std::any_of(t.fields.begin(), t.fields.end(), [&](const FieldDecl& f) { return f.name == name; });
-  }
-  return false;
+  return s.kind == Kind::Key ? t.keyIndex(name) >= 0 : hasField(t, name);
 }
 
 QString text(const Site& s) {
@@ -124,12 +120,15 @@ int lineAt(const QString& text, qsizetype pos) { return int(QStringView(text).le
 const QString kLiteral = QStringLiteral(R"re((?:u|QStringLiteral\(\s*)?"([\w:]+)"\)?)re");
 
 // Which table each name of a file stands for, where it is bound: a manager or
-// buffer reached by label (access(u"Precios"), buffer(u"Precios"), tabla("Precios")),
-// a buffer, record or view taken from another bound name (pre.buffer(),
-// Record r(pre.decl()), make_unique<ReportView>(art_)), and the record of a window
-// declared on a table (UpdateForm(thread, "FormularioX", "Label")). A use takes the
-// last binding of its name before it in the file, or else the first after it (a
-// member bound in the constructor further down).
+// buffer reached by label (access(u"Precios"), buffer(u"Precios"), tabla("Precios"),
+// or a constant that holds the label), a buffer, record or view taken from another
+// bound name (pre.buffer(), Record r(pre.decl()), make_unique<ReportView>(art_)),
+// a function that answers one, a lambda's record handed by a call on a table, SQL
+// text that names a table, the record, manager and rows of a window declared on a
+// table (UpdateForm(thread, "FormularioX", "Label")), and a list class built on one.
+// A parameter is unknown here (`known` brings what its callers hand it). A use
+// takes the last binding of its name before it in the file, or else the first
+// after it (a member bound in the constructor further down).
 struct Bound {
   qsizetype pos;
   QString name;
