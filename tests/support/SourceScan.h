@@ -6,7 +6,8 @@
 
 namespace talomir::testing {
 
-// The program's own sources (not the tests), read once, for tests that check the
+// The program's own sources (not the tests), every file under its folders (a folder
+// not made yet is passed over), read once, for tests that check the
 // names the code hands over as text. TALOMIR_SOURCE_DIR is set by the build.
 struct SourceFile {
   QString path;  // relative to the source folder: "catalogue/ExaminarMarcas.cpp"
@@ -17,7 +18,7 @@ inline const std::vector<SourceFile>& programSources() {
   static const std::vector<SourceFile> all = [] {
     std::vector<SourceFile> out;
     const QString root = QStringLiteral(TALOMIR_SOURCE_DIR);
-    for (const char* dir : {"platform", "data", "ui", "app", "catalogue", "stock", "tools"}) {
+    for (const char* dir : {"platform", "data", "ui", "app", "rules", "catalogue", "stock", "tools"}) {
       QDirIterator it(root + u'/' + QLatin1String(dir), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                       QDirIterator::Subdirectories);
       while (it.hasNext()) {
