@@ -1,66 +1,91 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
 
-#include "stock/ProcesoStock.h"
+#include "platform/runtime/Resultado.h"
+#include "platform/store/Record.h"
 
 namespace talomir {
 
 class Thread;
 
-// Posting of one delivery-note line (DetalleRemitoMovStock) with its one stock
-// movement (MovimientosStock), as the line form completes it.
+// A delivery-note line (a DetalleRemitoMovStock row) as its form holds it.
+struct LineaRemito {
+  Record fila;            // a stored line keeps the position and version it was read with
+  bool nueva = false;     // not stored yet: fila.position is 0 or the number reserved for it
+  long long usuario = 0;  // the logged user, whom the movement names
+};
+
+// The stock an article was left with (scaled by 100, as stored).
+struct StockArticulo {
+  unsigned long articulo = 0;
+  long long unidades = 0, devolucion = 0;
+  bool operator==(const StockArticulo&) const = default;
+};
+
+// What a posting stored. When !ok nothing was stored and `mensaje` is the Spanish
+// text the user was (or is to be) shown.
+struct ResultadoPosting : Resultado {
+  bool conflicto = false;            // another station changed or deleted the line since it was read
+  std::optional<Record> linea;       // the line as stored (number, movement, costs, position, version)
+  std::optional<Record> movimiento;  // its movement as stored
+  std::vector<StockArticulo> stock;  // every article recomputed
+};
+
+// Posting of one delivery-note line with its one stock movement (MovimientosStock).
 //
-// The line is the thread's DetalleRemitoMovStock buffer: a new line primed by its
-// file manager (number reserved, DRM:Cod_RemitoMovStk, DRM:COD_CONCEPTO set) or a
-// stored line read for change or delete. The note's header must be stored in the
-// file. Each operation runs in ONE transaction over the lines, movements and
-// articles files (and reads the note and concept files there): the line, its
-// movement, the link between them and the stock of every article concerned are
-// stored together or not at all. On a refusal or failure nothing is stored, the
-// buffer is left as it was (or shows the stored line when another station changed
-// it), the Spanish message is shown (unless disabled) and returned.
-//
-// The line form uses it so:
-//   OK in insert or change mode:  if (!StockPosting(thread).GrabarLinea().ok) stay in the form;
-//   OK in delete mode:            if (!StockPosting(thread).BorrarLinea().ok) stay in the form;
-//   every close (OK, Cancel, view, delete), in its clean-up:  StockPosting(thread).CerrarLinea();
+// The note's header must be stored in the file. Each operation runs in ONE
+// transaction over the lines, movements and articles files, the three it writes
+// (the note and concept files are only read): the line, its movement, the link
+// between them and the stock of every article concerned are stored together or
+// not at all. On a refusal or failure the Spanish message is shown (unless
+// disabled) and returned. Nothing is read from or written to the thread's record
+// buffers: the caller keeps its form's reserved number and buffers itself.
 class StockPosting {
  public:
-  explicit StockPosting(Thread& thread) : thread_(thread) {}
+  // Recomputes one article's stock from its movements inside the running
+  // transaction (the recomputations' own, so both agree): a store error code,
+  // *error the driver's text.
+  using RecalculoArticulo =
+      std::function<int(unsigned long articulo, long long* unidades, long long* devolucion, QString* error)>;
 
-  // Stores the line (insert or change, told by the buffer: a reserved or unnumbered
-  // line is new) and exactly one movement mirroring it: article, quantity and
-  // return mark of the line; concept of the line; date and time of the note; the
-  // logged user; the note's number; MST:DISABLE 1; the article's current cost for a
-  // new movement (an existing one keeps its cost unless it is 0). The line's unit
-  // cost becomes the article's current cost and its total quantity x cost. The
-  // movement's number is stored in the line; a change keeps the movement's number.
-  // Then the stock of the line's article (and of the article it named before)
-  // is recomputed. Refused: quantity 0 or less, a closed note, a missing note,
-  // concept or article.
-  ResultadoStock GrabarLinea();
+  StockPosting(Thread& thread, RecalculoArticulo recalcular)
+      : thread_(thread), recalcular_(std::move(recalcular)) {}
 
-  // Deletes the stored line and its movement and recomputes the article's stock.
-  // Refused for a closed note. A line never stored (a reserved number) only gives
-  // its number back.
-  ResultadoStock BorrarLinea();
+  // Stores the line (insert when linea.nueva, else change) and exactly one
+  // movement mirroring it: article, quantity and return mark of the line; concept
+  // of the line; date and time of the note; the user; the note's number;
+  // MST:DISABLE 1; the article's current cost for a new movement (an existing one
+  // keeps its cost unless it is 0). The line's unit cost becomes the article's
+  // current cost and its total quantity x cost. The movement's number is stored in
+  // the line; a change keeps the movement's number. Then the stock of the line's
+  // article (and of the article it named before) is recomputed. Refused: quantity
+  // 0 or less, a closed note, a missing note, concept or article; a line changed
+  // or deleted elsewhere since it was read (conflicto, message 8).
+  ResultadoPosting GrabarLinea(const LineaRemito& linea);
 
-  // Closing of the line form in any mode: gives back a reserved line number that
-  // was not stored and recomputes the stock of the article in the buffer.
-  void CerrarLinea();
+  // Deletes the stored line at `posicion` and its movement and recomputes the
+  // article's stock. Refused for a closed note. A line already gone is no error.
+  ResultadoPosting BorrarLinea(long long posicion);
 
   void setMostrarMensajes(bool mostrar) { mostrar_ = mostrar; }
 
   // Tests: called between the steps of a posting ("inicio", "transaccion",
   // "linea", "movimiento", "enlace", "stock", "confirmado"), so a test can stop
-  // the program at each of them.
+  // the program or look at the files at each of them.
   using PuntoControl = std::function<void(const char* paso)>;
-  static void setPuntoControl(PuntoControl punto);
+  void setPuntoControl(PuntoControl punto) { punto_ = std::move(punto); }
 
  private:
-  ResultadoStock fallo(const QString& texto, const QString& titulo = {});
+  ResultadoPosting fallo(const QString& texto, const QString& titulo = {});
+  void paso(const char* nombre) const {
+    if (punto_) punto_(nombre);
+  }
   Thread& thread_;
+  RecalculoArticulo recalcular_;
+  PuntoControl punto_;
   bool mostrar_ = true;
 };
 
