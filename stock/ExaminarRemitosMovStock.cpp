@@ -9,6 +9,7 @@
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
+#include "rules/stock/ReglasRemito.h"
 #include "stock/BrowsePanel.h"
 
 namespace talomir {
@@ -55,7 +56,7 @@ bool ExaminarRemitosMovStock::puedeModificar() const {
 bool ExaminarRemitosMovStock::puedeBorrar() const {
   const BrowseRow* r = browser()->currentRow();
   return r && r->row.primary.i(u"EnEdicion") == 0 && r->row.primary.i(u"EncabezadoCerrado") == 0 &&
-         Globals::instance().isAdministrator();
+         PuedeBorrarRemito(Globals::instance().NIVEL_ACCESO_USUARIO).ok;
 }
 
 void ExaminarRemitosMovStock::RefreshWindow() {
@@ -75,9 +76,8 @@ int ExaminarRemitosMovStock::RunUpdateProcedure(int request) {
   if (request == RequestChange && !puedeModificar()) return ResponseCancelled;
   if (request == RequestDelete && !puedeBorrar()) {
     // Checked here too: a key or toolbar press must not get past the rule.
-    if (browser()->currentRow() && !Globals::instance().isAdministrator())
-      Message(QStringLiteral("Solo un usuario de nivel 9 puede borrar remitos."),
-              QStringLiteral("Borrar Remito"), Icon::Exclamation, Button::Ok);
+    if (browser()->currentRow())
+      muestraFallo(PuedeBorrarRemito(Globals::instance().NIVEL_ACCESO_USUARIO), QString::fromLatin1(kTituloBorrarRemito));
     return ResponseCancelled;
   }
   return BrowseWindow::RunUpdateProcedure(request);

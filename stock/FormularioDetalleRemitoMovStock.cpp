@@ -13,11 +13,13 @@
 
 #include "ui/CodeLookup.h"
 #include "ui/Procedures.h"
+#include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
-#include "stock/StockPosting.h"
+#include "stock/PostingLinea.h"
+#include "stock/ProcesoStock.h"
 
 namespace talomir {
 
@@ -110,9 +112,14 @@ int FormularioDetalleRemitoMovStock::Setup() {
   return ResultOk;
 }
 
-// Whatever way the form closes, the article's stock is recomputed from its movements.
+// Whatever way the form closes, a number reserved and not stored goes back and
+// the article's stock is recomputed from its movements.
 int FormularioDetalleRemitoMovStock::Cleanup() {
-  if (FILESOPENED) StockPosting(thread()).CerrarLinea();
+  if (FILESOPENED) {
+    TableManager& m = access();
+    if (m.isOpen() && m.reservedPosition() != 0) m.CancelAutoIncrement();
+    ProcesoStock(thread(), (unsigned long)record().i(u"COD_ARTICULO"));
+  }
   return UpdateForm::Cleanup();
 }
 
@@ -233,20 +240,45 @@ int FormularioDetalleRemitoMovStock::TakeCompleted() {
     bool& b;
     ~Fin() { b = false; }
   } fin{completando_};
+  TableManager& m = access();
+  const bool nueva = record().position == 0 || record().position == m.reservedPosition();
   if (REQUEST == RequestDelete) {
     // The line and its movement go together, with no further question.
-    if (!StockPosting(thread()).BorrarLinea().ok) return ResultHandled;
+    if (nueva) {  // never stored: only its number goes back
+      if (m.isOpen()) m.CancelAutoIncrement();
+    } else {
+      const ResultadoPosting r = stockPosting(thread()).BorrarLinea(record().position);
+      if (!r.ok) return ResultHandled;
+      record().set(u"COD_MOVSTOCK", 0LL);
+      sigueStock(thread(), r.stock);
+    }
     HandleCompleted();
     return ResultOk;
   }
   for (QWidget* c : QList<QWidget*>{articulo_, cantidad_, devolucion_, notas_})
     if (aceptar(c) != ResultOk) return ResultHandled;
   // The line, its one movement and the stock of its article, stored together.
-  if (!StockPosting(thread()).GrabarLinea().ok) {
+  ResultadoPosting r;
+  if (m.ValidateRecord() == TableResult::Ok)  // else the check told the user
+    r = stockPosting(thread()).GrabarLinea({record(), nueva, Globals::instance().COD_USUARIO_LOGUEADO});
+  else
+    r.fallar(QStringLiteral("La línea no pasó los controles de sus campos."));
+  if (!r.ok) {
+    if (r.conflicto) m.TryReget(record().position);  // another station's line is shown
     bindings().toControls();
     cantidad_->setFocus(Qt::OtherFocusReason);
     return ResultHandled;
   }
+  record().assignFrom(*r.linea);
+  record().position = r.linea->position;
+  record().version = r.linea->version;
+  if (nueva && m.reservedPosition() == record().position) {
+    // The reserved number is now the stored line: nothing to give back.
+    m.CancelAutoIncrement();
+    record().position = r.linea->position;
+    record().version = r.linea->version;
+  }
+  sigueStock(thread(), r.stock);
   HandleCompleted();
   return ResultOk;
 }

@@ -32,6 +32,7 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
+#include "rules/stock/ReglasRemito.h"
 #include "stock/Listado_RemitoMovStock.h"
 
 namespace talomir {
@@ -177,9 +178,8 @@ int FormularioRemitoMovStock::Setup() {
   if (thread().access(u"Articulos").Open() == TableResult::Ok) articulosAbiertos_ = true;
   if (REQUEST == RequestDelete) {
     // A note is deleted without showing its form, and only by level 9.
-    if (!Globals::instance().isAdministrator()) {
-      Message(QStringLiteral("Solo un usuario de nivel 9 puede borrar remitos."), QStringLiteral("Borrar Remito"),
-              Icon::Exclamation, Button::Ok);
+    if (const Resultado puede = PuedeBorrarRemito(Globals::instance().NIVEL_ACCESO_USUARIO); !puede.ok) {
+      muestraFallo(puede, QString::fromLatin1(kTituloBorrarRemito));
       RESPONSE = ResponseCancelled;
     } else {
       RESPONSE = relations().Delete(true) == TableResult::Ok ? ResponseCompleted : ResponseCancelled;
@@ -258,6 +258,7 @@ void FormularioRemitoMovStock::recargarLineas() {
     return compareText(a.descripcion, b.descripcion) < 0;
   });
   LineasRemito = int(filas_.size());
+  record().set(u"EncabezadoCerrado", EncabezadoCerrado(LineasRemito, !lineasDanadas_.isEmpty()));
   lineas_->setRowCount(0);
   lineas_->setRowCount(LineasRemito);
   int actual = LineasRemito > 0 ? 0 : -1;
@@ -286,7 +287,6 @@ void FormularioRemitoMovStock::aplicarReglas() {
   detalle_->setEnabled(record().i(u"COD_CONCEPTO") != 0 && lookupConcepto_->namesRow());
   // Once a note has lines its date and concept stay as its lines took them.
   encabezado_->setEnabled(!hayLineas && !cerrado);
-  record().set(u"EncabezadoCerrado", hayLineas ? 1 : 0);
   const bool elegida = lineas_->currentRow() >= 0;
   modificar_->setEnabled(editable && hayLineas && elegida);
   borrar_->setEnabled(editable && hayLineas && elegida);

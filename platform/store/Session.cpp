@@ -79,18 +79,14 @@ int StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorT
     if (!connection(p)) return Err::NotOpen;
   txSchemas_.clear();
   txSchemas_.insert(files.first(), QStringLiteral("main"));
-  // SQLite allows ten attachments: make room by letting go of files this
-  // transaction does not use.
-  constexpr int kMaxAttached = 8;
-  int missing = 0;
-  for (int i = 1; i < files.size(); ++i) missing += main->attached.contains(files[i]) ? 0 : 1;
-  if (main->attached.size() + missing > kMaxAttached) {
-    for (auto it = main->attached.begin(); it != main->attached.end();) {
-      if (!files.contains(it.key()) && main->exec(QStringLiteral("DETACH DATABASE ") + *it) == SQLITE_OK)
-        it = main->attached.erase(it);
-      else
-        ++it;
-    }
+  // BEGIN IMMEDIATE write-locks every file attached to the connection and the
+  // commit's journal names them all: let go of files this transaction does not
+  // use (which also keeps within SQLite's ten attachments).
+  for (auto it = main->attached.begin(); it != main->attached.end();) {
+    if (!files.contains(it.key()) && main->exec(QStringLiteral("DETACH DATABASE ") + *it) == SQLITE_OK)
+      it = main->attached.erase(it);
+    else
+      ++it;
   }
   int rc = SQLITE_OK;
   for (int i = 1; i < files.size() && rc == SQLITE_OK; ++i) {

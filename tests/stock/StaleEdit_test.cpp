@@ -53,8 +53,8 @@ TEST_P(StaleEdit, ALineDeletedAndPostedAgainElsewhereIsNotOverwritten) {
     TableManager& m = b.access(u"DetalleRemitoMovStock");
     ASSERT_EQ(m.Open(), 0);
     ASSERT_EQ(m.TryReget(primera.posicion), 0);
-    ASSERT_TRUE(StockPosting(b).BorrarLinea().ok);
-    StockPosting(b).CerrarLinea();
+    ASSERT_TRUE(borrarFormulario(b).ok);
+    cerrarFormulario(b);
     m.Close();
     ASSERT_TRUE(nuevaLinea(b, rem, 7, "20").r.ok);
   }

@@ -22,36 +22,35 @@ TEST(StockCrashChild, Run) {
   const QString dir = entorno("TALOMIR_STOCK_CRASH_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "run by StockCrash";
   QDir::setCurrent(dir);
-  Globals::instance().COD_USUARIO_LOGUEADO = 7;
-  Globals::instance().NIVEL_ACCESO_USUARIO = 9;
   const QByteArray paso = entorno("TALOMIR_STOCK_CRASH_STEP").toUtf8();
-  StockPosting::setPuntoControl([paso](const char* p) {
+  Thread t;
+  StockPosting posting = stockPosting(t);
+  posting.setPuntoControl([paso](const char* p) {
     if (paso == p) ::raise(SIGKILL);
   });
-  Thread t;
   TableManager& m = t.access(u"DetalleRemitoMovStock");
   ASSERT_EQ(m.Open(), 0);
   const QString op = entorno("TALOMIR_STOCK_CRASH_OP");
-  ResultadoStock r;
+  ResultadoPosting r;
   if (op == QLatin1String("alta")) {
     m.PrimeRecord();
     m.buffer().set(u"Cod_RemitoMovStk", entorno("TALOMIR_STOCK_CRASH_REM").toLongLong());
     m.buffer().set(u"COD_CONCEPTO", 2);
     m.buffer().set(u"COD_ARTICULO", entorno("TALOMIR_STOCK_CRASH_ART").toLongLong());
     m.buffer().set(u"CANTIDAD_UN", dec("5"));
-    r = StockPosting(t).GrabarLinea();
+    r = grabarFormulario(t, posting);
   } else {
     ASSERT_EQ(m.TryReget(entorno("TALOMIR_STOCK_CRASH_POS").toLongLong()), 0);
     if (op == QLatin1String("cambio")) {
       m.buffer().set(u"COD_ARTICULO", entorno("TALOMIR_STOCK_CRASH_ART").toLongLong());
       m.buffer().set(u"CANTIDAD_UN", dec("7"));
-      r = StockPosting(t).GrabarLinea();
+      r = grabarFormulario(t, posting);
     } else {
-      r = StockPosting(t).BorrarLinea();
+      r = posting.BorrarLinea(m.buffer().position);
     }
   }
   EXPECT_TRUE(r.ok) << r.mensaje.toStdString();
-  StockPosting(t).CerrarLinea();
+  cerrarFormulario(t);
   m.Close();
 }
 

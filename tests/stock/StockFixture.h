@@ -13,7 +13,7 @@
 #include "platform/upgrade/FileUpgrade.h"
 #include "stock/ProcesoStock.h"
 #include "stock/ReprocesoGeneralStock.h"
-#include "stock/StockPosting.h"
+#include "stock/PostingLinea.h"
 #include "support/MessageLog.h"
 #include "support/ReadBack.h"
 #include "support/Seed.h"
@@ -23,15 +23,39 @@ namespace talomir::testing {
 
 using seed::dec;
 
-// A data folder with the first-run movement concepts, a logged user and one Thread.
+// The logged user of the tests, whom the movements name.
+constexpr long long kUsuario = 7;
+
+// What the line form does on OK: posts its line by value and keeps what was
+// stored (a reserved number that became the line is no longer given back).
+inline ResultadoPosting grabarFormulario(Thread& t, StockPosting posting) {
+  TableManager& m = t.access(u"DetalleRemitoMovStock");
+  Record& b = m.buffer();
+  const bool nueva = b.position == 0 || b.position == m.reservedPosition();
+  ResultadoPosting r = posting.GrabarLinea({b, nueva, kUsuario});
+  if (r.ok) {
+    if (nueva && m.reservedPosition() == r.linea->position) m.CancelAutoIncrement();
+    b = *r.linea;
+  }
+  return r;
+}
+inline ResultadoPosting borrarFormulario(Thread& t) {
+  return stockPosting(t).BorrarLinea(t.access(u"DetalleRemitoMovStock").buffer().position);
+}
+// The form's close: a number not stored goes back, its article is recomputed.
+inline void cerrarFormulario(Thread& t) {
+  TableManager& m = t.access(u"DetalleRemitoMovStock");
+  if (m.isOpen() && m.reservedPosition() != 0) m.CancelAutoIncrement();
+  ProcesoStock(t, (unsigned long)m.buffer().i(u"COD_ARTICULO"));
+}
+
+// A data folder with the first-run movement concepts and one Thread.
 class StockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fileupg::resetForTest();
     store::setDataFolder({});
     Globals::instance().reset();
-    Globals::instance().COD_USUARIO_LOGUEADO = 7;
-    Globals::instance().NIVEL_ACCESO_USUARIO = 9;
     ErrorReporter::shared().setFatalHandler([this](int id, const QString&) { fatal.push_back(id); });
     thread = std::make_unique<Thread>();
     seed::seedConcepts();
@@ -40,7 +64,6 @@ class StockTest : public ::testing::Test {
     thread.reset();
     ErrorReporter::shared().setFatalHandler({});
     setAvisoProcesando({});
-    StockPosting::setPuntoControl({});
     EXPECT_TRUE(fatal.empty());
   }
 
@@ -73,7 +96,7 @@ class StockTest : public ::testing::Test {
 
   // The line form's road: open, prime (number reserved), fill, OK, close.
   struct Linea {
-    ResultadoStock r;
+    ResultadoPosting r;
     long long posicion = 0;
   };
   Linea nuevaLinea(unsigned long rem, unsigned long art, const char* cantidad, int devolucion = 0) {
@@ -94,9 +117,9 @@ class StockTest : public ::testing::Test {
     m.buffer().set(u"CANTIDAD_UN", dec(cantidad));
     m.buffer().set(u"DEVOLUCION", devolucion);
     Linea l;
-    l.r = StockPosting(t).GrabarLinea();
+    l.r = grabarFormulario(t, stockPosting(t));
     l.posicion = m.buffer().position;
-    StockPosting(t).CerrarLinea();
+    cerrarFormulario(t);
     m.Close();
     t.access(u"RemitosMovStock").Close();
     return l;
@@ -108,15 +131,15 @@ class StockTest : public ::testing::Test {
     EXPECT_EQ(m.TryReget(posicion), 0);
     return m.buffer();
   }
-  ResultadoStock grabar() {
-    ResultadoStock r = StockPosting(*thread).GrabarLinea();
-    StockPosting(*thread).CerrarLinea();
+  ResultadoPosting grabar() {
+    ResultadoPosting r = grabarFormulario(*thread, stockPosting(*thread));
+    cerrarFormulario(*thread);
     thread->access(u"DetalleRemitoMovStock").Close();
     return r;
   }
-  ResultadoStock borrar() {
-    ResultadoStock r = StockPosting(*thread).BorrarLinea();
-    StockPosting(*thread).CerrarLinea();
+  ResultadoPosting borrar() {
+    ResultadoPosting r = borrarFormulario(*thread);
+    cerrarFormulario(*thread);
     thread->access(u"DetalleRemitoMovStock").Close();
     return r;
   }

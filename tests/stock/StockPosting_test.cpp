@@ -4,8 +4,11 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <functional>
+#include <sqlite3.h>
+#include <string_view>
 
 #include "StockFixture.h"
+#include "platform/tables/Transaction.h"
 
 namespace talomir::testing {
 namespace {
@@ -159,7 +162,7 @@ TEST_F(StockTest, LineChangedElsewhereIsNotOverwritten) {
     ASSERT_EQ(m.TryReget(l.posicion), 0);
     m.buffer().set(u"CANTIDAD_UN", dec("2"));
     otra.access(u"RemitosMovStock").Open();
-    ASSERT_TRUE(StockPosting(otra).GrabarLinea().ok);
+    ASSERT_TRUE(grabarFormulario(otra, stockPosting(otra)).ok);
     otra.access(u"RemitosMovStock").Close();
     m.Close();
   }
@@ -168,6 +171,74 @@ TEST_F(StockTest, LineChangedElsewhereIsNotOverwritten) {
   EXPECT_EQ(ErrorReporter::shared().lastMessageId(), 8);
   EXPECT_EQ(fila("DetalleRemitoMovStock", "COD_ARTICULO", (long long)art).d(u"CANTIDAD_UN"), dec("2"));
   EXPECT_EQ(stock(art), dec("2"));
+}
+
+// What a posting answers is what it stored: the line, its movement and the stock
+// of every article it touched (both, when the line moves to another article).
+TEST_F(StockTest, ThePostingAnswersWhatItStored) {
+  unsigned long a = articulo("A", "2"), b = articulo("B", "3");
+  Linea l = nuevaLinea(remito(2), a, "5");
+  ASSERT_TRUE(l.r.ok);
+  Record& linea = leerLinea(l.posicion);
+  linea.set(u"COD_ARTICULO", (long long)b);
+  linea.set(u"CANTIDAD_UN", dec("4"));
+  const ResultadoPosting r = grabar();
+  ASSERT_TRUE(r.ok);
+  const Record guardada = fila("DetalleRemitoMovStock", "COD_ARTICULO", (long long)b);
+  EXPECT_TRUE(r.linea->sameValues(guardada));
+  EXPECT_EQ(r.linea->version, guardada.version);
+  const Record mov = fila("MovimientosStock", "COD_MOVSTOCK", guardada.i(u"COD_MOVSTOCK"));
+  EXPECT_TRUE(r.movimiento->sameValues(mov));
+  EXPECT_EQ(r.movimiento->position, mov.position);
+  EXPECT_EQ(r.stock, (std::vector<StockArticulo>{{a, 0, 0}, {b, 400, 0}}));
+}
+
+// A posting write-locks only the three files it writes: the note's and the
+// concepts' files stay free for another station's writer to start, also after a
+// transaction of the same station over them.
+TEST_F(StockTest, APostingLocksOnlyTheFilesItWrites) {
+  unsigned long art = articulo("Perno", "1");
+  const unsigned long rem = remito(2);
+  const char* const tablas[] = {"DetalleRemitoMovStock", "MovimientosStock", "Articulos", "RemitosMovStock",
+                                "ConceptosMovStock"};
+  QStringList rutas;
+  for (const char* t : tablas) {
+    ASSERT_EQ(thread->access(QString::fromLatin1(t)).Open(), 0);
+    rutas << thread->access(QString::fromLatin1(t)).filePath();
+  }
+  {  // another operation of this station over the note's files
+    Transaction tx(thread->session());
+    ASSERT_EQ(tx.begin({rutas[0], rutas[3], rutas[4]}), 0);
+    ASSERT_EQ(tx.commit(), 0);
+  }
+  auto escritorEmpieza = [](const QString& ruta) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(ruta.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+  };
+  std::vector<bool> libres;
+  StockPosting posting = stockPosting(*thread);
+  posting.setPuntoControl([&](const char* paso) {
+    if (std::string_view(paso) != "transaccion") return;
+    for (const QString& r : rutas) libres.push_back(escritorEmpieza(r));
+  });
+  TableManager& m = thread->access(u"DetalleRemitoMovStock");
+  m.PrimeRecord();
+  m.buffer().set(u"Cod_RemitoMovStk", (long long)rem);
+  m.buffer().set(u"COD_CONCEPTO", 2);
+  m.buffer().set(u"COD_ARTICULO", (long long)art);
+  m.buffer().set(u"CANTIDAD_UN", dec("3"));
+  ASSERT_TRUE(grabarFormulario(*thread, posting).ok);
+  ASSERT_TRUE(posting.BorrarLinea(m.buffer().position).ok);
+  const std::vector<bool> una{false, false, false, true, true};
+  std::vector<bool> dos = una;
+  dos.insert(dos.end(), una.begin(), una.end());
+  EXPECT_EQ(libres, dos);  // writing, then deleting
+  for (const char* t : tablas) thread->access(QString::fromLatin1(t)).Close();
+  EXPECT_EQ(stock(art), dec("0"));
 }
 
 // Movements of every kind, a missing concept, a stale article and rows reserved by

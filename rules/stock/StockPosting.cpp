@@ -1,10 +1,8 @@
-#include "stock/StockPosting.h"
+#include "rules/stock/StockPosting.h"
 
 #include <QFileInfo>
-#include <QMutex>
 #include <set>
 
-#include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/store/Store.h"
@@ -16,23 +14,6 @@ namespace talomir {
 using store::Err::Ok;
 
 namespace {
-
-QMutex& puntoMutex() {
-  static QMutex m;
-  return m;
-}
-StockPosting::PuntoControl& puntoInstalado() {
-  static StockPosting::PuntoControl p;
-  return p;
-}
-void paso(const char* nombre) {
-  StockPosting::PuntoControl p;
-  {
-    QMutexLocker lock(&puntoMutex());
-    p = puntoInstalado();
-  }
-  if (p) p(nombre);
-}
 
 const QString kTitulo = QStringLiteral("Detalle de Remito");
 
@@ -87,13 +68,9 @@ QString textoStore(const QString& que, store::TableStore& t, int rc) {
 
 }  // namespace
 
-void StockPosting::setPuntoControl(PuntoControl punto) {
-  QMutexLocker lock(&puntoMutex());
-  puntoInstalado() = std::move(punto);
-}
-
-ResultadoStock StockPosting::fallo(const QString& texto, const QString& titulo) {
-  const ResultadoStock r = Resultado::fallo(texto);
+ResultadoPosting StockPosting::fallo(const QString& texto, const QString& titulo) {
+  ResultadoPosting r;
+  r.fallar(texto);
   if (mostrar_) muestraFallo(r, titulo.isEmpty() ? kTitulo : titulo);
   return r;
 }
@@ -129,54 +106,51 @@ QString controlarRemitoYConcepto(Apertura& a, long long remito, long long concep
 // Fills the movement from the line and the note (a new movement is blank and takes
 // the article's cost; an existing one keeps its number, its cost unless it is 0
 // or the line now names another article, and every field the posting does not own).
-void cargaMovimientoDesdeDetalle(Record& mov, const Record& linea, const Record& rms, const Decimal& costoArticulo) {
+void cargaMovimientoDesdeDetalle(Record& mov, const Record& linea, const Record& rms, const Decimal& costoArticulo,
+                                 long long usuario) {
   const bool otroArticulo = mov.i(u"COD_ARTICULO") != linea.i(u"COD_ARTICULO");
   mov.set(u"COD_ARTICULO", linea.i(u"COD_ARTICULO"));
   mov.set(u"FECHA", rms.i(u"Fecha"));
   mov.set(u"HORA", rms.i(u"Hora"));
   mov.set(u"COD_CONCEPTO", linea.i(u"COD_CONCEPTO"));
   mov.set(u"CANTIDAD_UN", linea.d(u"CANTIDAD_UN"));
-  mov.set(u"COD_USUARIO", (long long)Globals::instance().COD_USUARIO_LOGUEADO);
+  mov.set(u"COD_USUARIO", usuario);
   if (otroArticulo || mov.d(u"PRECIOCOSTO").isZero()) mov.set(u"PRECIOCOSTO", costoArticulo);
   mov.set(u"COD_REMITOMOVSTK", rms.i(u"Cod_RemitoMovStk"));
   mov.set(u"DEVOLUCION", linea.i(u"DEVOLUCION"));
   mov.set(u"DISABLE", 1);
 }
 
-struct Recalculo {
-  unsigned long articulo;
-  long long unidades, devolucion;
-};
-
-QString recalcular(Thread& t, Apertura& a, const std::set<unsigned long>& articulos, std::vector<Recalculo>& out) {
-  stockdetail::ArchivosStock f{a.ruta("Articulos"), a.ruta("MovimientosStock"), a.ruta("ConceptosMovStock")};
+QString recalcular(const StockPosting::RecalculoArticulo& recalculo, const std::set<unsigned long>& articulos,
+                   std::vector<StockArticulo>& out) {
   for (unsigned long art : articulos) {
     if (art == 0) continue;
-    Recalculo r{art, 0, 0};
+    StockArticulo r{art, 0, 0};
     QString error;
-    if (stockdetail::recalcularArticulo(t.session(), f, art, &r.unidades, &r.devolucion, &error) != Ok)
+    if (recalculo(art, &r.unidades, &r.devolucion, &error) != Ok)
       return QStringLiteral("No se pudo recalcular el stock del artículo %1.|Error: %2").arg(art).arg(error);
     out.push_back(r);
   }
   return {};
 }
 
-// The thread's article buffer follows the stock just stored.
-void refrescarBufferArticulo(Thread& t, const std::vector<Recalculo>& hechos) {
-  Record& b = t.buffer(u"Articulos");
-  if (b.position == 0) return;
-  for (const Recalculo& r : hechos)
-    if ((unsigned long)b.i(u"Cod_Articulo") == r.articulo) {
-      b.setRawInt(b.field(u"Stock_Unidades"), r.unidades);
-      b.setRawInt(b.field(u"Stock_Devolucion"), r.devolucion);
-    }
+// The transaction holds the three files a posting writes; the note and the
+// concept are read alongside, their read locks held to the end where free, so
+// neither changes under the posting.
+int empezar(Thread& t, Apertura& a, Transaction& tx, store::ReadScope& lectura, bool mostrar) {
+  TableManager& mDrm = t.access(u"DetalleRemitoMovStock");
+  const int rc = tx.begin({a.ruta("DetalleRemitoMovStock"), a.ruta("MovimientosStock"), a.ruta("Articulos")},
+                          mostrar ? &mDrm.errors() : nullptr, mDrm.fileName());
+  if (rc != Ok) return rc;
+  lectura.hold(t.session(), a.ruta("RemitosMovStock"));
+  lectura.hold(t.session(), a.ruta("ConceptosMovStock"));
+  return Ok;
 }
 
 }  // namespace
 
-ResultadoStock StockPosting::GrabarLinea() {
-  TableManager& mDrm = thread_.access(u"DetalleRemitoMovStock");
-  Record& linea = mDrm.buffer();
+ResultadoPosting StockPosting::GrabarLinea(const LineaRemito& entrada) {
+  Record linea = entrada.fila;
   const Decimal cantidad = linea.d(u"CANTIDAD_UN");
   if (cantidad <= Decimal(0))
     return fallo(QStringLiteral("La cantidad debe ser mayor que cero.|"
@@ -184,30 +158,29 @@ ResultadoStock StockPosting::GrabarLinea() {
                                 "disminuye."),
                  QStringLiteral("Cantidad"));
   if (linea.i(u"COD_ARTICULO") == 0) return fallo(QStringLiteral("Ingrese el artículo de la línea."));
-  if (mDrm.ValidateRecord() != TableResult::Ok)  // the check told the user
-    return {false, QStringLiteral("La línea no pasó los controles de sus campos.")};
 
   Apertura a(thread_);
-  if (!a.ok()) return {false, QStringLiteral("No se pudieron abrir los archivos del remito.")};
+  if (!a.ok()) {  // the data layer has told the user
+    ResultadoPosting r;
+    r.fallar(QStringLiteral("No se pudieron abrir los archivos del remito."));
+    return r;
+  }
   paso("inicio");
-  Record copia(linea.decl());
-  copia.assignFrom(linea);
-  copia.position = linea.position;
-  copia.version = linea.version;
-
   Transaction tx(thread_.session());
-  if (tx.begin({a.ruta("DetalleRemitoMovStock"), a.ruta("MovimientosStock"), a.ruta("Articulos"),
-                a.ruta("RemitosMovStock"), a.ruta("ConceptosMovStock")},
-               mostrar_ ? &mDrm.errors() : nullptr, mDrm.fileName()) != Ok)
-    return {false, QStringLiteral("No se pudo iniciar la transacción: %1").arg(tx.errorText())};
+  store::ReadScope lectura;
+  if (empezar(thread_, a, tx, lectura, mostrar_) != Ok) {  // message 24 was shown
+    ResultadoPosting r;
+    r.fallar(QStringLiteral("No se pudo iniciar la transacción: %1").arg(tx.errorText()));
+    return r;
+  }
   paso("transaccion");
 
   store::TableStore& tDrm = a.tabla("DetalleRemitoMovStock");
   store::TableStore& tMst = a.tabla("MovimientosStock");
   store::TableStore& tArt = a.tabla("Articulos");
-  const bool nueva = linea.position == 0 || linea.position == mDrm.reservedPosition();
+  const bool nueva = entrada.nueva || linea.position == 0;
   Record mov(tMst.decl());
-  std::vector<Recalculo> hechos;
+  std::vector<StockArticulo> hechos;
 
   auto trabajo = [&]() -> Estado {
     Record rms(a.tabla("RemitosMovStock").decl());
@@ -258,7 +231,7 @@ ResultadoStock StockPosting::GrabarLinea() {
 
     // Its one movement.
     if (!existe) mov.clear();
-    cargaMovimientoDesdeDetalle(mov, linea, rms, costo);
+    cargaMovimientoDesdeDetalle(mov, linea, rms, costo, entrada.usuario);
     rc = existe ? tMst.update(mov) : agregarNumerado(tMst, mov);
     if (rc != Ok) return {false, textoStore(QStringLiteral("el movimiento de stock"), tMst, rc)};
     paso("movimiento");
@@ -271,7 +244,7 @@ ResultadoStock StockPosting::GrabarLinea() {
     }
     paso("enlace");
 
-    e = recalcular(thread_, a, articulos, hechos);
+    e = recalcular(recalcular_, articulos, hechos);
     if (!e.isEmpty()) return {false, e};
     paso("stock");
     return {};
@@ -282,61 +255,52 @@ ResultadoStock StockPosting::GrabarLinea() {
     r.error = QStringLiteral("No se pudo confirmar la grabación de la línea.|Error: %1").arg(tx.errorText());
   if (r.conflicto || !r.error.isEmpty()) {
     tx.rollback();
-    linea.assignFrom(copia);
-    linea.position = copia.position;
-    linea.version = copia.version;
     if (r.conflicto) {
-      // Another station stored the line since it was read: show theirs, never overwrite.
-      mDrm.TryReget(linea.position);
+      // Another station stored the line since it was read: never overwrite theirs.
+      TableManager& mDrm = thread_.access(u"DetalleRemitoMovStock");
       if (mostrar_) {
         mDrm.errors().setFile(mDrm.fileName());
         mDrm.errors().showMessage(8);
       }
-      return {false, mDrm.errors().format(8)};
+      ResultadoPosting c;
+      c.fallar(mDrm.errors().format(8));
+      c.conflicto = true;
+      return c;
     }
-    r.error += QStringLiteral("||No se grabó ningún cambio.");
-    return fallo(r.error);
+    return fallo(r.error + QStringLiteral("||No se grabó ningún cambio."));
   }
   paso("confirmado");
-
-  if (nueva && mDrm.reservedPosition() != 0 && mDrm.reservedPosition() == linea.position) {
-    // The reserved number is now the stored line: nothing to give back.
-    const long long pos = linea.position, ver = linea.version;
-    mDrm.CancelAutoIncrement();
-    linea.position = pos;
-    linea.version = ver;
-  }
-  Record& bufMov = thread_.buffer(u"MovimientosStock");
-  bufMov.assignFrom(mov);
-  bufMov.position = mov.position;
-  bufMov.version = mov.version;
-  refrescarBufferArticulo(thread_, hechos);
-  return {};
+  ResultadoPosting hecho;
+  hecho.linea = std::move(linea);
+  hecho.movimiento = std::move(mov);
+  hecho.stock = std::move(hechos);
+  return hecho;
 }
 
-ResultadoStock StockPosting::BorrarLinea() {
-  TableManager& mDrm = thread_.access(u"DetalleRemitoMovStock");
-  Record& linea = mDrm.buffer();
-  if (linea.position == 0 || linea.position == mDrm.reservedPosition()) {  // never stored
-    if (mDrm.isOpen()) mDrm.CancelAutoIncrement();
-    return {};
-  }
+ResultadoPosting StockPosting::BorrarLinea(long long posicion) {
+  if (posicion == 0) return {};
   Apertura a(thread_);
-  if (!a.ok()) return {false, QStringLiteral("No se pudieron abrir los archivos del remito.")};
+  if (!a.ok()) {  // the data layer has told the user
+    ResultadoPosting r;
+    r.fallar(QStringLiteral("No se pudieron abrir los archivos del remito."));
+    return r;
+  }
   paso("inicio");
   Transaction tx(thread_.session());
-  if (tx.begin({a.ruta("DetalleRemitoMovStock"), a.ruta("MovimientosStock"), a.ruta("Articulos"),
-                a.ruta("RemitosMovStock"), a.ruta("ConceptosMovStock")},
-               mostrar_ ? &mDrm.errors() : nullptr, mDrm.fileName()) != Ok)
-    return {false, QStringLiteral("No se pudo iniciar la transacción: %1").arg(tx.errorText())};
+  store::ReadScope lectura;
+  if (empezar(thread_, a, tx, lectura, mostrar_) != Ok) {  // message 24 was shown
+    ResultadoPosting r;
+    r.fallar(QStringLiteral("No se pudo iniciar la transacción: %1").arg(tx.errorText()));
+    return r;
+  }
   paso("transaccion");
 
   store::TableStore& tDrm = a.tabla("DetalleRemitoMovStock");
   store::TableStore& tMst = a.tabla("MovimientosStock");
-  std::vector<Recalculo> hechos;
+  std::vector<StockArticulo> hechos;
   auto trabajo = [&]() -> QString {
     Record guardada(tDrm.decl());
-    int rc = tDrm.read(linea.position, guardada);
+    int rc = tDrm.read(posicion, guardada);
     if (rc == store::Err::NoRecord) return {};  // already deleted, with its movement
     if (rc != Ok) return textoStore(QStringLiteral("la línea"), tDrm, rc);
     Record rms(a.tabla("RemitosMovStock").decl());
@@ -357,7 +321,7 @@ ResultadoStock StockPosting::BorrarLinea() {
       if (rc != Ok && rc != store::Err::NoRecord) return textoStore(QStringLiteral("el movimiento de stock"), tMst, rc);
     }
     paso("movimiento");
-    e = recalcular(thread_, a, articulos, hechos);
+    e = recalcular(recalcular_, articulos, hechos);
     if (!e.isEmpty()) return e;
     paso("stock");
     return {};
@@ -370,15 +334,9 @@ ResultadoStock StockPosting::BorrarLinea() {
     return fallo(error + QStringLiteral("||No se borró nada."));
   }
   paso("confirmado");
-  linea.set(u"COD_MOVSTOCK", 0LL);
-  refrescarBufferArticulo(thread_, hechos);
-  return {};
-}
-
-void StockPosting::CerrarLinea() {
-  TableManager& mDrm = thread_.access(u"DetalleRemitoMovStock");
-  if (mDrm.isOpen() && mDrm.reservedPosition() != 0) mDrm.CancelAutoIncrement();
-  ProcesoStock(thread_, (unsigned long)mDrm.buffer().i(u"COD_ARTICULO"), mostrar_);
+  ResultadoPosting hecho;
+  hecho.stock = std::move(hechos);
+  return hecho;
 }
 
 }  // namespace talomir
