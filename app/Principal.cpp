@@ -37,9 +37,11 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/store/FileNames.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/windows/WindowController.h"
 #include "platform/windows/WindowBehaviour.h"
+#include "rules/tools/EstadoRespaldo.h"
 
 
 namespace talomir {
@@ -437,10 +439,10 @@ void Principal::AlAbrir() {
 }
 
 void Principal::ControlRespaldo() {
-  const int dia = getIni("Respaldo", "Dia", {}, QDir::current().absoluteFilePath("respaldo.ini")).trimmed().toInt();
+  const EstadoRespaldo ultimo = LeeEstadoRespaldo(archivoEstadoRespaldo(store::dataFolder()));
   const int habilitado =
       getIni("Respaldo", "Habilitado", "0", Globals::instance().ARCHIVO_PARAMETROS).trimmed().toInt();
-  if ((dia == 0 || todayStd() - dia > 1) && habilitado == 1) {
+  if (FaltaRespaldo(ultimo, todayStd()) && habilitado == 1) {
     QApplication::beep();
     QCoreApplication::processEvents();
     Message("Para desbloquear el acceso al sistema se debe hacer |    un Backup de la base de datos del mismo",

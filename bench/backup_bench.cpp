@@ -19,7 +19,8 @@
 #include "platform/store/Store.h"
 #include "support/Generator.h"
 #include "support/Ratios.h"
-#include "tools/Respaldo.h"
+#include "platform/runtime/Clock.h"
+#include "rules/tools/Respaldo.h"
 
 using namespace talomir;
 
@@ -65,7 +66,7 @@ void BM_Backup_Program(benchmark::State& state) {
   qint64 size = 0;
   for (auto _ : state) {
     QTemporaryDir dest(workDir().filePath("programa-XXXXXX"));
-    const ResultadoRespaldo r = GeneraRespaldo(dest.path(), QStringLiteral("bench"));
+    const ResultadoRespaldo r = GeneraRespaldo({folder, dest.path(), QStringLiteral("bench"), Clock::now()});
     if (!r.ok) state.SkipWithError(qPrintable(r.mensaje));
     size = QFileInfo(r.archive).size();
   }

@@ -277,7 +277,7 @@ void BM_Pausa_Movimientos(benchmark::State& s) {
 }
 
 void BM_Pausa_ControlArticulos(benchmark::State& s) {
-  pausa(s, [](Thread& t) { return ListadoArticulos_Matriz(t); }, false);
+  pausa(s, [](Thread& t) { return ListadoArticulos_Matriz(t, {}); }, false);
 }
 // The generated folder has no price list: every article prints its headings.
 void BM_Pausa_Margenes(benchmark::State& s) {

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "ui/Procedures.h"
-#include "data/Globals.h"
 #include "data/Thread.h"
 
 namespace talomir {
@@ -188,9 +187,9 @@ void ExaminarArticulos::RefreshWindow() {
 // The listing gets the whole filter of the list as it stands, never a cut copy.
 void ExaminarArticulos::startListing() {
   if (!Procedures::exists(QStringLiteral("ListadoArticulos_Matriz"))) return;
-  Globals::instance().FiltroListadoArticulos = browser()->filterExpression();
+  const QString filtro = browser()->filterExpression();
   browser()->loadCurrentIntoBuffers();
-  Procedures::start(QStringLiteral("ListadoArticulos_Matriz"));
+  Procedures::start(QStringLiteral("ListadoArticulos_Matriz"), {filtro});
   RefreshWindow();
 }
 

@@ -4,7 +4,6 @@
 
 #include "ui/Procedures.h"
 #include "catalogue/ReportesCatalogo.h"
-#include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/reports/ReportView.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
@@ -16,11 +15,12 @@ namespace {
 
 class ListadoArticulos : public ReporteCatalogo {
  public:
-  explicit ListadoArticulos(Thread& t)
+  ListadoArticulos(Thread& t, const QString& filtro)
       : ReporteCatalogo(QStringLiteral("ListadoArticulos_Matriz"), QStringLiteral("Listado de Articulos para Control"),
                         tablasDe(t)),
         art_(t.access(u"Articulos")),
-        tablas_(tablasDe(t)) {
+        tablas_(tablasDe(t)),
+        filtro_(filtro) {
     report().setPageHeader(
         [this](int page) { return encabezadoListado(*this, page, report().title(), 46); });
   }
@@ -50,7 +50,7 @@ class ListadoArticulos : public ReporteCatalogo {
     vista_->addJoin(*tablas_[4], u"FAM01", {QStringLiteral("Cod_Familia")});
     vista_->addJoin(*tablas_[5], u"MAR01", {QStringLiteral("Cod_Marca")});
     // The browse's filter as it was handed over, read once, whole.
-    return vista_->setFilter(Globals::instance().FiltroListadoArticulos, &error);
+    return vista_->setFilter(filtro_, &error);
   }
 
   int ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : ReadResult::NoMoreRecords; }
@@ -126,6 +126,7 @@ class ListadoArticulos : public ReporteCatalogo {
 
   TableManager& art_;
   std::vector<TableManager*> tablas_;
+  QString filtro_;
   std::unique_ptr<FilasPorCodigo> iva_, srb_, rub_, fam_;
   std::unique_ptr<ReportView> vista_;
   bool iniciado_ = false;
@@ -135,13 +136,15 @@ class ListadoArticulos : public ReporteCatalogo {
 
 }  // namespace
 
-int ListadoArticulos_Matriz(Thread& thread, QWidget* parent) {
-  return ejecutarReporte(thread, std::make_unique<ListadoArticulos>(thread), parent);
+int ListadoArticulos_Matriz(Thread& thread, const QString& filtro, QWidget* parent) {
+  return ejecutarReporte(thread, std::make_unique<ListadoArticulos>(thread, filtro), parent);
 }
 
 namespace {
 const ProcedureRegistration registro(QStringLiteral("ListadoArticulos_Matriz"),
-                                     ProcessFn([](Thread& t) { ListadoArticulos_Matriz(t); }));
+                                     ProcessFnP([](Thread& t, const QStringList& p) {
+                                       ListadoArticulos_Matriz(t, Procedures::param(p, 0));
+                                     }));
 }  // namespace
 
 }  // namespace talomir

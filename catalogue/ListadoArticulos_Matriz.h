@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace talomir {
@@ -7,11 +9,11 @@ namespace talomir {
 class Thread;
 
 // "Listado de Articulos para Control": the articles that pass the articles
-// browse's filter (GLO:FiltroListadoArticulos, read whole), grouped by family,
+// browse's filter (`filtro`, read whole), grouped by family,
 // rubro and sub-rubro, with a running count of the lines after every sub-rubro.
 // Within a group the articles follow their code. Returns 1 when printed, else 2,
 // and leaves that in the thread's response code. Registered as the procedure
-// "ListadoArticulos_Matriz".
-int ListadoArticulos_Matriz(Thread& thread, QWidget* parent = nullptr);
+// "ListadoArticulos_Matriz", the filter its first parameter.
+int ListadoArticulos_Matriz(Thread& thread, const QString& filtro, QWidget* parent = nullptr);
 
 }  // namespace talomir

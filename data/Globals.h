@@ -40,9 +40,7 @@ struct Globals {
   int MODALIDADEDICIONPRECIOS = 0;                // [Articulos] ModoEdicion read as a number
 
   // Values handed between procedures.
-  QString FiltroListadoArticulos;
   QString ModoEdicionRapida;
-  int LlamadoDesdeMensaje = 0;
   QWidget* VENTANA_PRINCIPAL = nullptr;
 
   // Font settings (-1 keeps the window's design value).

@@ -96,7 +96,8 @@ CuerpoMail ArmaCuerpoMail(const QString& organization, const QString& descripcio
   return c;
 }
 
-QVSoporteWindow::QVSoporteWindow(Thread&, QWidget* parent) : ToolWindow(parent) {
+QVSoporteWindow::QVSoporteWindow(Thread&, bool desdeMensaje, QWidget* parent)
+    : ToolWindow(parent), desdeMensaje_(desdeMensaje) {
   setObjectName(QStringLiteral("QVSoporte"));
   setWindowTitle(kTitulo);
   auto* tabs = new QTabWidget(this);
@@ -183,7 +184,6 @@ QVSoporteWindow::~QVSoporteWindow() {
 }
 
 int QVSoporteWindow::Setup() {
-  Globals& g = Globals::instance();
   if (int r = ToolWindow::Setup(); r != ResultOk) return r;
   // The picture shows the screen as it was when support was asked for, before this
   // window covers it.
@@ -215,10 +215,9 @@ int QVSoporteWindow::Setup() {
   if (!organization_->text().trimmed().isEmpty()) organization_->setFocusPolicy(Qt::ClickFocus);
   if (!replyTo_->text().trimmed().isEmpty()) replyTo_->setFocusPolicy(Qt::ClickFocus);
 
-  // Called from a message's F12: the picture goes along, and the call is used up.
-  if (g.LlamadoDesdeMensaje == 1) {
+  // Called from a message's F12: the picture goes along.
+  if (desdeMensaje_) {
     adjuntar_->setChecked(true);
-    g.LlamadoDesdeMensaje = 0;
   } else {
     adjuntar_->setChecked(otrasVentanasAbiertas(this));
   }
@@ -359,7 +358,9 @@ void QVSoporteWindow::done(int r) {
 
 namespace {
 const ProcedureRegistration reg(QStringLiteral("QVSoporte"),
-                                WindowFactory([](Thread& t) -> QWidget* { return new QVSoporteWindow(t); }));
+                                WindowFactoryP([](Thread& t, const QStringList& p) -> QWidget* {
+                                  return new QVSoporteWindow(t, Procedures::param(p, 0) == u"Mensaje");
+                                }));
 }  // namespace
 
 }  // namespace talomir

@@ -21,7 +21,8 @@ class Thread;
 // address, name and text, with an optional picture of the program's windows taken
 // when the window was asked for. Settings in "emailqv.ini" [EmailSendDemo]; the SMTP
 // password in the protected store (SecretStore, name kSecretoSmtp). Registered as
-// "QVSoporte".
+// "QVSoporte"; a message's F12 calls it with the parameter "Mensaje" and the
+// picture is then ticked.
 // objectNames: ORGANIZATION, REPLYTO, USUARIO, MENSAJE, STATUS, ADJUNTARCAPTURA,
 // PROGRESO, ENVIAR, ABORTAR, CERRAR.
 inline const QString kSecretoSmtp = QStringLiteral("soporte-smtp");
@@ -37,7 +38,7 @@ class QVSoporteWindow : public ToolWindow {
   Q_OBJECT
 
  public:
-  explicit QVSoporteWindow(Thread& thread, QWidget* parent = nullptr);
+  explicit QVSoporteWindow(Thread& thread, bool desdeMensaje = false, QWidget* parent = nullptr);
   ~QVSoporteWindow() override;
   int Setup() override;
   int Cleanup() override;
@@ -66,6 +67,7 @@ class QVSoporteWindow : public ToolWindow {
   std::atomic<bool> abort_{false};
   std::atomic<bool> done_{false};
   bool closing_ = false;
+  bool desdeMensaje_;  // called from a message's F12
 };
 
 }  // namespace talomir

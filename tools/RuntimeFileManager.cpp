@@ -21,8 +21,8 @@
 #include "platform/settings/Profile.h"
 #include "platform/store/Maintenance.h"
 #include "platform/store/Store.h"
-#include "platform/tables/ErrorReporter.h"
 #include "platform/upgrade/FileUpgrade.h"
+#include "rules/tools/ArchivosDatos.h"
 #include "tools/TrabajoDeFondo.h"
 
 namespace talomir {
@@ -32,7 +32,7 @@ namespace {
 using Accion = RuntimeFileManagerWindow::Accion;
 namespace mnt = store::maintenance;
 
-QString textoError(int code) { return QStringLiteral("Error %1 : %2").arg(code).arg(ErrorReporter::errorText(code)); }
+QString textoError(int code) { return TextoErrorArchivo(code); }
 
 // The progress window of one run: one tagged file per posted event, so it answers
 // the user between files.
@@ -261,101 +261,33 @@ void RuntimeFileManagerWindow::MensajeAccesoExclusivo(int code, const QString& d
 }
 
 void RuntimeFileManagerWindow::EjecutaAccionArchivo(Fila& f, Accion accion) {
-  QString detail;
-  auto sinUso = [&]() -> bool {
-    // Build, Pack, Release, Fix and Freshen need the file to themselves; a missing
-    // file is skipped by the first three without a word.
-    const int rc = mnt::checkExclusive(f.path, &detail);
-    if (rc == store::Err::Ok) return true;
-    if (rc == store::Err::NotFound) {
-      if (accion == Accion::Fix || accion == Accion::Freshen) CreaOInformaArchivo(f, false);
-      return false;
-    }
-    MensajeAccesoExclusivo(rc, detail);
-    return false;
-  };
-  // An older structure is converted first, as every open does.
-  auto abreYConvierte = [&]() -> bool {
-    store::StoreSession session;
-    const int rc = fileupg::ds_FileOpen(session, *f.decl, f.path, false, &detail);
-    session.close(f.path);
-    if (rc == store::Err::Ok || rc == store::Err::KeysNeedRebuild) return true;
-    if (rc != store::Err::NotFound) MensajeAccesoExclusivo(rc, detail);
-    return false;
-  };
-  const int version = fileupg::currentVersion(*f.decl);
-  int rc = store::Err::Ok;
-  switch (accion) {
-    case Accion::Build:
-      if (!sinUso() || !abreYConvierte()) return;
-      rc = mnt::rebuildKeys(f.path, *f.decl, &detail);
-      break;
-    case Accion::Pack:
-      if (!sinUso() || !abreYConvierte()) return;
-      rc = mnt::pack(f.path, &detail);
-      break;
-    case Accion::Release: {
-      if (!sinUso() || !abreYConvierte()) return;
-      long long released = 0;
-      rc = mnt::release(f.path, *f.decl, &released, &detail);
-      break;
-    }
-    case Accion::Fix:
-      if (!sinUso()) return;
-      ArreglaArchivoDatos(f);
-      return;
-    case Accion::Freshen: {
-      if (!sinUso()) return;
-      long long rows = 0;
-      rc = mnt::freshen(f.path, *f.decl, version, &rows, &detail);
-      break;
-    }
-    case Accion::Info:
-    case Accion::Create:
-      CreaOInformaArchivo(f, accion == Accion::Create);
-      return;
+  ResultadoAccionArchivo r;
+  if (accion == Accion::Fix) {
+    // The rows are copied off the window's thread; the bar follows the rows read.
+    const QString path = f.path;
+    const TableDecl& decl = *f.decl;
+    TrabajoDeFondo([&](const Avance& avance) { r = talomir::EjecutaAccionArchivo(Accion::Fix, path, decl, avance); },
+                   [this](long long done, long long total) {
+                     if (barra_ && total > 0) barra_->setValue(int(qMin(done, total) * 100 / total));
+                   });
+  } else {
+    r = talomir::EjecutaAccionArchivo(accion, f.path, *f.decl);
   }
-  if (rc != store::Err::Ok) MensajeAccesoExclusivo(rc, detail);
-  else CreaOInformaArchivo(f, false);
+  if (r.acceso != store::Err::Ok) MensajeAccesoExclusivo(r.acceso, r.accesoDetalle);
+  if (r.estado) muestraEstado(f, *r.estado);
+  if (r.reparado) ArreglaArchivoDatos(f, r);
 }
 
-void RuntimeFileManagerWindow::CreaOInformaArchivo(Fila& f, bool crear) {
-  QString detail;
-  store::StoreSession session;
-  int rc = fileupg::ds_FileOpen(session, *f.decl, f.path, true, &detail);
-  if (rc == store::Err::Ok) {
-    long long count = 0;
-    rc = mnt::recordCount(*session.connection(f.path), *f.decl, &count, &detail);
-    session.close(f.path);
-    if (rc == store::Err::Ok) {
-      f.records = QString::number(count);
-      f.diskName = f.path;
-      return;
-    }
-  } else if (rc == store::Err::NotFound && crear) {
-    rc = fileupg::createFile(*f.decl, f.path, &detail);
-    if (rc == store::Err::Ok) {
-      f.diskName = f.path;
-      f.records = QStringLiteral("0");
-      return;
-    }
-  }
-  f.records = QStringLiteral("?");
-  f.diskName = textoError(rc);
+void RuntimeFileManagerWindow::muestraEstado(Fila& f, const EstadoArchivo& e) {
+  f.records = e.records;
+  f.diskName = e.diskName;
 }
 
-void RuntimeFileManagerWindow::ArreglaArchivoDatos(Fila& f) {
-  mnt::Recovery r;
-  QString detail;
-  int rc = store::Err::Ok;
-  // The rows are copied off the window's thread; the bar follows the rows read.
-  const QString path = f.path;
-  const TableDecl& decl = *f.decl;
-  const int version = fileupg::currentVersion(decl);
-  TrabajoDeFondo([&](const Avance& avance) { rc = mnt::repair(path, decl, version, &r, &detail, avance); },
-                 [this](long long done, long long total) {
-                   if (barra_ && total > 0) barra_->setValue(int(qMin(done, total) * 100 / total));
-                 });
+void RuntimeFileManagerWindow::ArreglaArchivoDatos(Fila& f, ResultadoAccionArchivo& a) {
+  mnt::Recovery& r = a.recuperado;
+  const QString& path = f.path;
+  const int rc = a.reparacion;
+  const QString& detail = a.reparacionDetalle;
   if (rc != store::Err::Ok) {
     arreglos_ << QStringLiteral("%1: no se pudo arreglar (%2 - %3)").arg(f.label, textoError(rc), detail);
     return;
@@ -383,11 +315,12 @@ void RuntimeFileManagerWindow::ArreglaArchivoDatos(Fila& f) {
              .arg(QFileInfo(r.keptAs).fileName());
     if (Message(q, QStringLiteral("Arreglo de Archivos"), Icon::Question, Button::Yes | Button::No, Button::No) ==
         Button::Yes) {
-      if (const int used = mnt::useRecovered(path, &r, &detail); used != store::Err::Ok) {
+      QString error;
+      if (const int used = UsaArchivoRecuperado(path, &r, &error); used != store::Err::Ok) {
         arreglos_ << QStringLiteral("%1: no se pudo poner el archivo recuperado en su lugar (%2 - %3)")
-                         .arg(f.label, textoError(used), detail)
+                         .arg(f.label, textoError(used), error)
                   << QStringLiteral("    Los registros recuperados quedaron en %1").arg(QFileInfo(r.keptAs).fileName());
-        CreaOInformaArchivo(f, false);
+        muestraEstado(f, CreaOInformaArchivo(path, *f.decl, false));
         return;
       }
     }
@@ -409,11 +342,10 @@ void RuntimeFileManagerWindow::ArreglaArchivoDatos(Fila& f) {
   if (!r.lost.isEmpty()) arreglos_ << QStringLiteral("    Códigos que no se pudieron recuperar: ") + codigos();
   // Stock is the sum of the movements: a repaired stock file breaks that until the
   // reprocess runs.
-  static const QStringList deStock = {"Articulos", "RemitosMovStock", "DetalleRemitoMovStock", "MovimientosStock"};
-  if (!r.kept && deStock.contains(f.label))
+  if (!r.kept && EsArchivoDeStock(f.label))
     arreglos_ << QStringLiteral("    El stock puede no coincidir con los movimientos: ejecute \"Reproceso de Stock\" "
                                 "(menú General) antes de seguir trabajando.");
-  CreaOInformaArchivo(f, false);
+  muestraEstado(f, CreaOInformaArchivo(path, *f.decl, false));
 }
 
 namespace {

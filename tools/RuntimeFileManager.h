@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 
+#include "rules/tools/ArchivosDatos.h"
 #include "tools/ToolWindow.h"
 
 class QLabel;
@@ -25,7 +26,7 @@ class RuntimeFileManagerWindow : public ToolWindow {
   Q_OBJECT
 
  public:
-  enum class Accion { Build, Pack, Release, Fix, Freshen, Info, Create };
+  using Accion = AccionArchivo;
   struct Fila {
     bool tagged = false;
     QString label;        // LQ:FILEDESC / LQ:FILENAME
@@ -50,8 +51,8 @@ class RuntimeFileManagerWindow : public ToolWindow {
   void HabilitaAcciones();
   void ProcesaArchivosMarcados(Accion accion);
   void EjecutaAccionArchivo(Fila& fila, Accion accion);
-  void CreaOInformaArchivo(Fila& fila, bool crear);
-  void ArreglaArchivoDatos(Fila& fila);
+  void muestraEstado(Fila& fila, const EstadoArchivo& estado);
+  void ArreglaArchivoDatos(Fila& fila, ResultadoAccionArchivo& reparacion);
   void MensajeAccesoExclusivo(int code, const QString& detail);
   void toggle(int row);
   void showRow(int row);

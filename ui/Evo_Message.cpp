@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "ui/Procedures.h"
-#include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/windows/WindowBehaviour.h"
@@ -228,13 +227,12 @@ void EvoMessageDialog::showEvent(QShowEvent* event) {
 
 void EvoMessageDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F12 && event->modifiers() == Qt::NoModifier) {
-    Globals::instance().LlamadoDesdeMensaje = 1;
     // The support mail runs modal on this thread; the message keeps waiting.
     if (auto hook = supportMailHook()) {
       hook();
     } else if (Procedures::exists(QStringLiteral("QVSoporte"))) {
       Thread thread;
-      Procedures::call(QStringLiteral("QVSoporte"), thread);
+      Procedures::call(QStringLiteral("QVSoporte"), thread, {QStringLiteral("Mensaje")});
     }
     return;
   }

@@ -58,9 +58,9 @@ long Evo_Message(const QString& text, const QString& caption = {}, const QString
 // Makes Evo_Message the program's message handler (talomir::Message).
 void installEvoMessage();
 
-// F12 in a message window sets GLO:LlamadoDesdeMensaje and calls this hook; the
-// message keeps waiting for its button. Unset: F12 calls the support e-mail window
-// "QVSoporte" on a Thread of its own, modal over the message.
+// F12 in a message window calls this hook; the message keeps waiting for its
+// button. Unset: F12 calls the support e-mail window "QVSoporte" with the parameter
+// "Mensaje" on a Thread of its own, modal over the message.
 void setSupportMailHook(std::function<void()> hook);
 
 }  // namespace talomir

@@ -25,7 +25,5 @@ void AbreDocumento(QWidget* owner, const QString& name);
 // What AbreDocumento hands to the desktop for `name`.
 QUrl DocumentoUrl(const QString& name);
 
-// Spanish text of a return code of the zip library (blank for 0).
-QString MensajeErrorZip(int code);
 
 }  // namespace talomir

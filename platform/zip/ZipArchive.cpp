@@ -183,3 +183,35 @@ QStringList entryNames(const QString& path) {
 }
 
 }  // namespace talomir::zip
+
+namespace talomir {
+
+QString MensajeErrorZip(int code) {
+  switch (code) {
+    case 0: return {};
+    case 1: return QStringLiteral("No se pudo volver a ingresar al Zip");
+    case 2: return QStringLiteral("Inesperado final de Fichero Zip");
+    case 3: return QStringLiteral("Error en la Estructura del Fichero Zip");
+    case 4: return QStringLiteral("No hay suficiente memoria");
+    case 5: return QStringLiteral("Error interno");
+    case 6: return QStringLiteral("La lista de Ficheros es muy larga para dividirlo");
+    case 7: return QStringLiteral("Formato de comentario invalido");
+    case 8: return QStringLiteral("Testeo de Zip (-T) ha fallado o no hay suficiente memoria");
+    case 9: return QStringLiteral("Operacion cancelada por usuario");
+    case 10: return QStringLiteral("Error al usar archivo temporal");
+    case 11: return QStringLiteral("Error en lectura o en Busqueda");
+    case 12: return QStringLiteral("No es posible realizar la operacion");
+    case 13: return QStringLiteral("Fichero Zip vacio");
+    case 14: return QStringLiteral("Error al escribir el Fichero");
+    case 15: return QStringLiteral("No es posible abrir el Fichero para Escritura");
+    case 16: return QStringLiteral("Parametros invalidos");
+    case 17: return QStringLiteral("No se puede completar la Operacion");
+    case 18: return QStringLiteral("No se puede abrir el Fichero para Lectura");
+    case 19: return QStringLiteral("Media error... Disco no esta listo, HW r/w error, etc.");
+    case 20: return QStringLiteral("Parametro de Multi-Volumen invalido");
+    case 21: return QStringLiteral("Uso inapropiado de Multi-Volumen para Fichero Zip");
+    default: return QStringLiteral("Error desconocido");
+  }
+}
+
+}  // namespace talomir

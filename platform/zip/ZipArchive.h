@@ -40,3 +40,8 @@ int removeStalePartials(const QString& folder, const QString& prefix);
 QStringList entryNames(const QString& path);
 
 }  // namespace talomir::zip
+
+namespace talomir {
+// Spanish text of a result code of the zip messages (blank for 0).
+QString MensajeErrorZip(int code);
+}  // namespace talomir

@@ -22,7 +22,8 @@
 #include "platform/settings/Profile.h"
 #include "platform/upgrade/FileUpgrade.h"
 #include "support/TestFolder.h"
-#include "tools/Respaldo.h"
+#include "platform/store/FileNames.h"
+#include "rules/tools/EstadoRespaldo.h"
 
 using namespace talomir;
 
@@ -164,7 +165,7 @@ TEST(InicioPrograma, StartRemovesWorkFilesOfStoppedTools) {
     QFile file(f);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
-  written(putIni("Respaldo", "Destino", dest.path(), archivoEstadoRespaldo()));
+  written(putIni("Respaldo", "Destino", dest.path(), archivoEstadoRespaldo(store::dataFolder())));
   StartAndStop run;
   run({});
   EXPECT_FALSE(QFileInfo::exists(partial));

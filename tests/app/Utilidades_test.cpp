@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include "platform/zip/ZipArchive.h"
 #include "ui/Utilidades.h"
 
 using namespace talomir;

@@ -23,8 +23,10 @@
 #include "platform/zip/ZipArchive.h"
 #include "stock/StockFixture.h"
 #include "support/DamagedPage.h"
-#include "tools/Respaldo.h"
-#include "ui/Utilidades.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/StdDate.h"
+#include "rules/tools/EstadoRespaldo.h"
+#include "rules/tools/Respaldo.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -67,6 +69,13 @@ long long brandRows(const QByteArray& file) {
   return n;
 }
 
+// A backup of the current data folder made now, as the window asks for it.
+ResultadoRespaldo respalda(const QString& destino, const QString& usuario = {}) {
+  return GeneraRespaldo({store::dataFolder(), destino, usuario, Clock::now()});
+}
+
+QString estado() { return archivoEstadoRespaldo(store::dataFolder()); }
+
 }  // namespace
 
 // Only the settings and data files of the folder go in, whatever the case of their
@@ -86,7 +95,7 @@ TEST(Respaldo, ArchiveHoldsEverySettingsAndDataFileAndNothingElse) {
   writeFile(d.folder.file("sub/otro.tps"), "x");
   QTemporaryDir dest;
 
-  const ResultadoRespaldo r = GeneraRespaldo(dest.path(), QStringLiteral("Ana"));
+  const ResultadoRespaldo r = respalda(dest.path(), QStringLiteral("Ana"));
   ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
   EXPECT_TRUE(QFileInfo(r.archive).fileName().contains(QRegularExpression("^Dorvane-\\d{8}-([01]\\d|2[0-3])[0-5]\\d\\.zip$")));
   const auto entries = talomir::testing::readArchive(r.archive);
@@ -129,7 +138,7 @@ TEST(Respaldo, CopiesAreConsistentWhileAnotherConnectionWrites) {
   ResultadoRespaldo r;
   for (int i = 0; i < 3; ++i) {
     while (commits < (i + 1) * 5) std::this_thread::yield();
-    r = GeneraRespaldo(dest.path(), {});
+    r = respalda(dest.path());
     ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
     const auto entries = talomir::testing::readArchive(r.archive);
     expectSoundDataFiles(entries);
@@ -148,7 +157,7 @@ TEST(Respaldo, UnusableDestinationIsReportedFirst) {
   talomir::testing::addBrands(d.thread, 1);
   writeFile(d.folder.file("archivo"), "x");
   for (const QString& dest : {d.folder.file("no/existe"), d.folder.file("archivo"), QString()}) {
-    const ResultadoRespaldo r = GeneraRespaldo(dest, {});
+    const ResultadoRespaldo r = respalda(dest);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.codigo, 15) << dest.toStdString();
     EXPECT_FALSE(r.detail.isEmpty());
@@ -166,9 +175,9 @@ TEST(Respaldo, SecondBackupInTheSameMinuteReplacesTheFirst) {
   for (int tries = 0; tries < 2; ++tries) {  // a minute may turn between the two
     QFile::remove(d.folder.file("nuevo.ini"));
     for (const QString& f : QDir(dest.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(dest.filePath(f));
-    first = GeneraRespaldo(dest.path(), {});
+    first = respalda(dest.path());
     writeFile(d.folder.file("nuevo.ini"), "[n]\n");
-    second = GeneraRespaldo(dest.path(), {});
+    second = respalda(dest.path());
     if (first.archive == second.archive) break;
   }
   ASSERT_TRUE(first.ok);
@@ -252,7 +261,7 @@ TEST_F(RespaldoConStock, ArchiveIsOneMomentWhileAnotherStationPosts) {
   QTemporaryDir dest;
   for (int i = 0; i < 12; ++i) {
     while (posted < 3 * (i + 1)) std::this_thread::yield();
-    const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
+    const ResultadoRespaldo r = respalda(dest.path());
     ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
     QTemporaryDir restored;
     const auto entries = talomir::testing::readArchive(r.archive);
@@ -285,7 +294,7 @@ TEST(Respaldo, UnreadableFileGoesInAsItsBytes) {
     bytes = f.readAll();
   }
   QTemporaryDir dest;
-  const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
+  const ResultadoRespaldo r = respalda(dest.path());
   ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
   ASSERT_EQ(r.crudos.size(), 1);
   EXPECT_EQ(r.crudos[0], name + ": el archivo no es un archivo de datos del sistema (26)");
@@ -333,13 +342,13 @@ TEST(Respaldo, LeftoversOfAStoppedBackupAreRemoved) {
   const QStringList live2 = {".Dorvane-20260101-1300.zip." + live + "Zz99Zz", "talomir-respaldo" + live + "d4e5f6"};
 
   plant();
-  const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
+  const ResultadoRespaldo r = respalda(dest.path());
   EXPECT_TRUE(r.ok) << r.mensaje.toStdString();
   EXPECT_EQ(remaining(), live2);
 
   plant();
-  written(putIni("Respaldo", "Destino", dest.path(), archivoEstadoRespaldo()));
-  EXPECT_EQ(LimpiaRestosRespaldo(getIni("Respaldo", "Destino", {}, archivoEstadoRespaldo())), 4);
+  written(putIni("Respaldo", "Destino", dest.path(), estado()));
+  EXPECT_EQ(LimpiaRestosRespaldo(getIni("Respaldo", "Destino", {}, estado())), 4);
   EXPECT_EQ(remaining(), live2);
   qunsetenv("TMPDIR");
 }
@@ -350,7 +359,7 @@ TEST(Respaldo, NoRoomForTheCopiesIsToldFirst) {
   talomir::testing::addBrands(d.thread, 50);
   QTemporaryDir dest;
   setLugarLibreParaPruebas([](const QString&) { return 4096LL; });
-  const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
+  const ResultadoRespaldo r = respalda(dest.path());
   setLugarLibreParaPruebas({});
   EXPECT_EQ(r.codigo, 10);
   EXPECT_TRUE(r.detail.startsWith("No hay lugar en ")) << r.detail.toStdString();
@@ -366,11 +375,11 @@ TEST(Respaldo, ArchiveRestoresIntoAnEmptyFolder) {
   {
     DataFolder d;
     talomir::testing::addBrands(d.thread, 7);
-    written(putIni("Respaldo", "Dia", "70000", archivoEstadoRespaldo()));
-    written(putIni("Respaldo", "Otro", "queda", archivoEstadoRespaldo()));
-    r = GeneraRespaldo(dest.path(), {});
+    written(putIni("Respaldo", "Dia", "70000", estado()));
+    written(putIni("Respaldo", "Otro", "queda", estado()));
+    r = respalda(dest.path());
     ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
-    EXPECT_EQ(getIni("Respaldo", "Dia", {}, archivoEstadoRespaldo()), "70000");  // the window writes it
+    EXPECT_EQ(getIni("Respaldo", "Dia", {}, estado()), "70000");  // the window writes it
   }
   const auto entries = talomir::testing::readArchive(r.archive);
   unzipInto(entries, restored.path());
@@ -386,17 +395,44 @@ TEST(Respaldo, ArchiveRestoresIntoAnEmptyFolder) {
   QDir::setCurrent(before);
 }
 
+// The backup takes the folder and the moment it is given: the program's current
+// folder and clock play no part.
+TEST(Respaldo, BacksUpTheFolderGivenAtTheMomentGiven) {
+  QTemporaryDir dest, elsewhere;
+  DataFolder d;
+  talomir::testing::addBrands(d.thread, 3);
+  written(putIni("Usuario", "Usuario", "Ferretería", d.folder.file("morvek.ini")));
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(elsewhere.path());
+  const QDateTime momento(QDate(2026, 3, 5), QTime(9, 7, 30));
+  const ResultadoRespaldo r = GeneraRespaldo({d.folder.path(), dest.path(), "Ana", momento});
+  QDir::setCurrent(before);
+  ASSERT_TRUE(r.bueno()) << r.mensaje.toStdString();
+  EXPECT_EQ(r.archive, QDir(dest.path()).filePath("Dorvane-20260305-0907.zip"));
+  EXPECT_EQ(r.dia, toStdDate(momento.date()));
+  EXPECT_EQ(r.hora, toStdTime(momento.time()));
+  const auto entries = talomir::testing::readArchive(r.archive);
+  EXPECT_TRUE(entries.contains("morvek.ini"));
+  EXPECT_EQ(brandRows(entries.value("MARCAS.tps")), 3) << entries.keys().join(u' ').toStdString();
+  QTemporaryDir restored;
+  unzipInto(entries, restored.path());
+  const EstadoRespaldo e = LeeEstadoRespaldo(archivoEstadoRespaldo(restored.path()));
+  EXPECT_EQ(e.destino, dest.path());
+  EXPECT_EQ(e.dia, r.dia);
+  EXPECT_EQ(e.hora, r.hora);
+}
+
 // The destination is the data folder, a folder in it, or a link that leads there.
 TEST(Respaldo, DestinationInsideTheDataFolderIsRecognised) {
   DataFolder d;
   QTemporaryDir other;
   QDir(d.folder.path()).mkdir("copias");
   QFile::link(d.folder.file("copias"), other.filePath("enlace"));
-  EXPECT_TRUE(DestinoDentroDeDatos(d.folder.path()));
-  EXPECT_TRUE(DestinoDentroDeDatos(d.folder.file("copias")));
-  EXPECT_TRUE(DestinoDentroDeDatos(other.filePath("enlace")));
-  EXPECT_FALSE(DestinoDentroDeDatos(other.path()));
-  EXPECT_FALSE(DestinoDentroDeDatos(d.folder.path() + "-otra"));
+  EXPECT_TRUE(DestinoDentroDeDatos(d.folder.path(), store::dataFolder()));
+  EXPECT_TRUE(DestinoDentroDeDatos(d.folder.file("copias"), store::dataFolder()));
+  EXPECT_TRUE(DestinoDentroDeDatos(other.filePath("enlace"), store::dataFolder()));
+  EXPECT_FALSE(DestinoDentroDeDatos(other.path(), store::dataFolder()));
+  EXPECT_FALSE(DestinoDentroDeDatos(d.folder.path() + "-otra", store::dataFolder()));
 }
 
 namespace {
@@ -437,10 +473,10 @@ TEST(Respaldo, DamagedFilesAreNamedAndTheBackupIsNotGood) {
   const QString arts = d.thread.access(u"Articulos").filePath();
   d.thread.access(u"Articulos").Close();
   ASSERT_TRUE(QFile::resize(arts, 0));
-  written(putIni("Respaldo", "Dia", "70000", archivoEstadoRespaldo()));
+  written(putIni("Respaldo", "Dia", "70000", estado()));
   QTemporaryDir dest;
 
-  const ResultadoRespaldo r = GeneraRespaldo(dest.path(), {});
+  const ResultadoRespaldo r = respalda(dest.path());
   ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
   EXPECT_FALSE(r.bueno());
   ASSERT_EQ(r.danados.size(), 2) << r.danados.join('|').toStdString();
@@ -454,5 +490,5 @@ TEST(Respaldo, DamagedFilesAreNamedAndTheBackupIsNotGood) {
   QTemporaryDir out;
   unzipInto(entries, out.path());
   EXPECT_EQ(getIni("Respaldo", "Dia", {}, out.filePath("respaldo.ini")), "70000");
-  EXPECT_EQ(getIni("Respaldo", "Dia", {}, archivoEstadoRespaldo()), "70000");
+  EXPECT_EQ(getIni("Respaldo", "Dia", {}, estado()), "70000");
 }

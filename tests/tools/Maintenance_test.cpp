@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "data/TableRegistry.h"
 #include "platform/store/Maintenance.h"
 #include "platform/store/Store.h"
+#include "rules/tools/ArchivosDatos.h"
 #include "support/DamagedPage.h"
 #include "support/FixedClock.h"
 
@@ -454,4 +456,58 @@ TEST(Mantenimiento, TwoRepairsInOneSecondKeepBothCopies) {
     beside << QFileInfo(r.keptAs).fileName();
   }
   EXPECT_EQ(beside, (QStringList{"MARCAS.tps.recuperado-20260307-103015", "MARCAS.tps.recuperado-20260307-103015-2"}));
+}
+
+// What each action of the file manager answers over a missing file, a file a
+// window holds and a free one: the failure to tell, the file's line read again,
+// or nothing at all.
+TEST(ArchivosDatos, EachActionAnswersWhatTheListShows) {
+  DataFolder d;
+  talomir::testing::addBrands(d.thread, 3);
+  const QString path = d.thread.access(u"Marcas").filePath();
+  const QString missing = d.folder.file("NOESTA.tps");
+  const TableDecl& decl = *tableDecl(u"Marcas");
+  using A = AccionArchivo;
+  const QString notFound = TextoErrorArchivo(store::Err::NotFound);
+  struct Case {
+    const char* name;
+    A accion;
+    bool held;       // a window of this program has the file open
+    bool onMissing;  // over a file that is not there
+    int acceso;      // the failure to tell
+    const char* records;  // the line read again (nullptr: left as it was)
+    bool lineIsError;
+  };
+  const Case cases[] = {
+      {"build, missing", A::Build, false, true, store::Err::Ok, nullptr, false},
+      {"pack, missing", A::Pack, false, true, store::Err::Ok, nullptr, false},
+      {"release, missing", A::Release, false, true, store::Err::Ok, nullptr, false},
+      {"fix, missing", A::Fix, false, true, store::Err::Ok, "?", true},
+      {"freshen, missing", A::Freshen, false, true, store::Err::Ok, "?", true},
+      {"info, missing", A::Info, false, true, store::Err::Ok, "?", true},
+      {"build, held", A::Build, true, false, store::Err::FileLocked, nullptr, false},
+      {"freshen, held", A::Freshen, true, false, store::Err::FileLocked, nullptr, false},
+      {"fix, held", A::Fix, true, false, store::Err::FileLocked, nullptr, false},
+      {"info, held", A::Info, true, false, store::Err::Ok, "3", false},
+      {"build, free", A::Build, false, false, store::Err::Ok, "3", false},
+      {"pack, free", A::Pack, false, false, store::Err::Ok, "3", false},
+      {"create, missing", A::Create, false, true, store::Err::Ok, "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.held) {
+      ASSERT_EQ(d.thread.access(u"Marcas").Open(), 0);
+    }
+    const QString file = c.onMissing ? missing : path;
+    const ResultadoAccionArchivo r = EjecutaAccionArchivo(c.accion, file, decl);
+    if (c.held) d.thread.access(u"Marcas").Close();
+    EXPECT_EQ(r.acceso, c.acceso) << r.accesoDetalle.toStdString();
+    EXPECT_FALSE(r.reparado);
+    ASSERT_EQ(r.estado.has_value(), c.records != nullptr);
+    if (!r.estado) continue;
+    EXPECT_EQ(r.estado->records, QString::fromLatin1(c.records));
+    EXPECT_EQ(r.estado->diskName, c.lineIsError ? notFound : file);
+  }
+  EXPECT_TRUE(QFileInfo::exists(missing));  // made by Create, the last case
+  EXPECT_EQ(readback::rowCount("Marcas"), 3);
 }

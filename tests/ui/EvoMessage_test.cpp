@@ -179,7 +179,6 @@ class EvoMessageTest : public QObject {
     setSupportMailHook([&] {
       ++calls;
       boxStillOpen = qobject_cast<EvoMessageDialog*>(QApplication::activeModalWidget()) != nullptr;
-      QCOMPARE(Globals::instance().LlamadoDesdeMensaje, 1);
     });
     long got = runMessage(QStringLiteral("Error"), {}, Icon::Hand, QStringLiteral("Reintentar|Salir"), 0,
                           [](QWidget* box) {

@@ -259,9 +259,9 @@ class ExaminarArticulosTest : public QObject {
     QStringList started;
     QString handed;
     Procedures::addProcess("ListadoArticulos_Matriz", [](Thread&) {});
-    Procedures::setStarter([&](const QString& name, const QStringList&) {
+    Procedures::setStarter([&](const QString& name, const QStringList& params) {
       started << name;
-      handed = Globals::instance().FiltroListadoArticulos;
+      handed = Procedures::param(params, 0);
       return true;
     });
     QString longFilter = "ART:Descripcion <> '" + QString(300, u'x') + "'";

@@ -200,7 +200,7 @@ const std::map<QString, Caso>& casos() {
         [] { sinVistaPrevia([](Thread& t) { return ListadoPreciosConMargen(t, 1); }); }}},
       {"Listado de Articulos para Control",
        {{"Articulos", "CategIVA", "SubRubros", "Rubros", "Familias"},
-        [] { sinVistaPrevia([](Thread& t) { return ListadoArticulos_Matriz(t); }); }}},
+        [] { sinVistaPrevia([](Thread& t) { return ListadoArticulos_Matriz(t, {}); }); }}},
       {"Listado de Notas", {{"Notas"}, [] { sinVistaPrevia([](Thread& t) { return ListadoDeNotas(t, 0); }); }}},
       {"Reporte de Temas",
        {{"Temas"}, [] { sinVistaPrevia([](Thread& t) { return ReporteTemasFiltrado(t, {}, {}); }); }}},

@@ -295,14 +295,13 @@ class QVSoporteTest : public QObject {
   }
 
   // F12 in a message opens the support window over it with the picture ticked;
-  // the call is used up, so a later opening does not tick it by surprise.
+  // an opening from the menu afterwards does not tick it by surprise.
   void f12InAMessage() {
     TestFolder folder;
     Thread thread;
     settings(closedPort(), kPassword, cert_);
     installEvoMessage();
     bool ticked = false, seen = false;
-    int flag = -1;
     QTimer poll;
     poll.setInterval(30);
     connect(&poll, &QTimer::timeout, [&] {
@@ -310,7 +309,6 @@ class QVSoporteTest : public QObject {
       if (!w || w->objectName() != "QVSoporte" || !w->isVisible() || seen) return;
       seen = true;
       ticked = ui::find<QCheckBox>(w, "ADJUNTARCAPTURA")->isChecked();
-      flag = Globals::instance().LlamadoDesdeMensaje;
       ui::click(w, "CERRAR");
     });
     poll.start();
@@ -324,7 +322,6 @@ class QVSoporteTest : public QObject {
     poll.stop();
     setMessageHandler({});
     QVERIFY(ticked);
-    QCOMPARE(flag, 0);
     QVERIFY(!QImage(folder.file("pantalla.jpg")).isNull());
 
     ui::onModal([&](QWidget* w) {

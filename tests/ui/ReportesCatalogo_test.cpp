@@ -197,7 +197,6 @@ class ReportesCatalogoTest : public QObject {
 
  private slots:
   void initTestCase() { rsx::fontSetAsNamed(); }
-  void cleanup() { Globals::instance().FiltroListadoArticulos.clear(); }
 
   // The browse's whole filter (longer than 255 characters) selects active
   // articles of type "P"; groups, headings and the running count follow the
@@ -208,9 +207,8 @@ class ReportesCatalogoTest : public QObject {
     ui::Messages shown;
     const QString filtro = QStringLiteral("(ART:Inactivo = 0) AND (ART:TipoArticulo = 'P') AND (ART:Descripcion <> '") +
                            QString(300, u'x') + QStringLiteral("')");
-    Globals::instance().FiltroListadoArticulos = filtro;
     Previewed p;
-    QCOMPARE(ListadoArticulos_Matriz(*f.t), 2);
+    QCOMPARE(ListadoArticulos_Matriz(*f.t, filtro), 2);
     QCOMPARE(f.t->ThreadResponse, 2);
     QVERIFY(p.shown);
     QVERIFY(shown.shown.isEmpty());
@@ -234,9 +232,8 @@ class ReportesCatalogoTest : public QObject {
     Folder f;
     catalogoAgrupado(*f.t);
     ui::Messages shown;
-    Globals::instance().FiltroListadoArticulos = QStringLiteral("ART:NoExiste = 1");
     Previewed p;
-    ListadoArticulos_Matriz(*f.t);
+    ListadoArticulos_Matriz(*f.t, QStringLiteral("ART:NoExiste = 1"));
     QCOMPARE(shown.captions, QStringList{"View Open Error"});
     QVERIFY(shown.shown.value(0).startsWith("Error: (No se encontró la variable (801)) attempting to open the current VIEW."));
     QVERIFY(p.shown);
@@ -249,7 +246,7 @@ class ReportesCatalogoTest : public QObject {
     Folder f;
     for (int i = 1; i <= 150; ++i) articulo(*f.t, {.codigo = i, .descripcion = "Articulo"});
     Previewed p;
-    ListadoArticulos_Matriz(*f.t);
+    ListadoArticulos_Matriz(*f.t, {});
     QVERIFY(p.pages() > 1);
     for (int i = 0; i < p.pages(); ++i)
       QCOMPARE(p.page(i).value(0), QStringLiteral("Casa Ejemplo | Pag.: %1 de %2").arg(i + 1).arg(p.pages()));
@@ -266,10 +263,9 @@ class ReportesCatalogoTest : public QObject {
     QFETCH(bool, conArticulos);
     Folder f;
     if (conArticulos) catalogoAgrupado(*f.t);
-    Globals::instance().FiltroListadoArticulos = QStringLiteral("ART:Cod_Articulo = 999");
     ui::Messages shown;
     Previewed p;
-    QCOMPARE(ListadoArticulos_Matriz(*f.t), 2);
+    QCOMPARE(ListadoArticulos_Matriz(*f.t, QStringLiteral("ART:Cod_Articulo = 999")), 2);
     QVERIFY(!p.shown);
     QVERIFY(shown.shown.isEmpty());
   }
@@ -290,7 +286,7 @@ class ReportesCatalogoTest : public QObject {
     });
     cancel.start();
     Previewed p;
-    QCOMPARE(ListadoArticulos_Matriz(*f.t), 2);
+    QCOMPARE(ListadoArticulos_Matriz(*f.t, {}), 2);
     QVERIFY(!cancel.isActive());
     QVERIFY(!p.shown);
     QCOMPARE(shown.shown.value(0), QStringLiteral("¿Está seguro de que quiere CANCELAR este reporte?"));
@@ -510,7 +506,7 @@ class ReportesCatalogoTest : public QObject {
     ui::Messages shown;
     Previewed p;
     p.pdf = f.folder.file("grande.pdf");
-    if (reporte == 0) ListadoArticulos_Matriz(t);
+    if (reporte == 0) ListadoArticulos_Matriz(t, {});
     else if (reporte == 1) ListaPrecios(t, 5);
     else ListadoPreciosConMargen(t, 5);
     QVERIFY(p.shown);

@@ -22,12 +22,14 @@
 #include "platform/store/Store.h"
 #include <sqlite3.h>
 #include "support/TestFolder.h"
+#include "platform/zip/ZipArchive.h"
+#include "rules/tools/EstadoRespaldo.h"
 #include "tools/Respaldo.h"
 
 using namespace talomir;
 
 namespace {
-QString estado(const char* key) { return getIni("Respaldo", key, {}, archivoEstadoRespaldo()); }
+QString estado(const char* key) { return getIni("Respaldo", key, {}, archivoEstadoRespaldo(store::dataFolder())); }
 }  // namespace
 
 class RespaldoTest : public QObject {
@@ -95,7 +97,7 @@ class RespaldoTest : public QObject {
     Thread thread;
     thread.access(u"Marcas").Open();
     thread.access(u"Marcas").Close();
-    QVERIFY(QDir().mkdir(archivoEstadoRespaldo()));
+    QVERIFY(QDir().mkdir(archivoEstadoRespaldo(store::dataFolder())));
     QTemporaryDir dest;
     ui::Messages messages;
     ui::onModal([&](QWidget* w) {
@@ -110,10 +112,10 @@ class RespaldoTest : public QObject {
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY(!messages.shown[0].contains("ha terminado bien"));
     QVERIFY2(messages.shown[0].contains(QStringLiteral("pero no se pudo anotar en %1")
-                                            .arg(QDir::toNativeSeparators(archivoEstadoRespaldo()))),
+                                            .arg(QDir::toNativeSeparators(archivoEstadoRespaldo(store::dataFolder())))),
              qPrintable(messages.shown[0]));
     QVERIFY(messages.shown[0].contains(QDir::toNativeSeparators(dest.filePath(archives[0]))));
-    QVERIFY(QFileInfo(archivoEstadoRespaldo()).isDir());
+    QVERIFY(QFileInfo(archivoEstadoRespaldo(store::dataFolder())).isDir());
   }
 
   // A destination that cannot be used: the zip error, the last backup and its
@@ -121,9 +123,9 @@ class RespaldoTest : public QObject {
   void failedBackupKeepsTheLastOne() {
     TestFolder folder;
     Thread thread;
-    written(putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo()));
-    written(putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo()));
-    written(putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo(store::dataFolder())));
+    written(putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo(store::dataFolder())));
+    written(putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo(store::dataFolder())));
     const QString typed = folder.file("no/existe");
     ui::Messages messages;
     ui::onModal([&](QWidget* w) {
@@ -161,7 +163,7 @@ class RespaldoTest : public QObject {
       ui::click(w, "OKBUTTON");
       QVERIFY(w->isVisible());
       QCOMPARE(QDir(folder.file("copias")).entryList(QDir::Files | QDir::Hidden), QStringList());
-      QVERIFY(!QFileInfo::exists(archivoEstadoRespaldo()));  // "No" remembers nothing
+      QVERIFY(!QFileInfo::exists(archivoEstadoRespaldo(store::dataFolder())));  // "No" remembers nothing
       QPointer<QWidget> guard(w);
       ui::click(w, "OKBUTTON");
       QVERIFY(!guard || !guard->isVisible());
@@ -198,11 +200,11 @@ class RespaldoTest : public QObject {
     thread.access(u"Articulos").Open();
     thread.access(u"Articulos").Close();
     QVERIFY(QFile::resize(thread.access(u"Articulos").filePath(), 0));
-    written(putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo()));
-    written(putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo()));
-    written(putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo()));
+    written(putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo(store::dataFolder())));
+    written(putIni("Respaldo", "Hora", "4500001", archivoEstadoRespaldo(store::dataFolder())));
+    written(putIni("Respaldo", "Destino", folder.file("anterior"), archivoEstadoRespaldo(store::dataFolder())));
     const QByteArray before = [] {
-      QFile f(archivoEstadoRespaldo());
+      QFile f(archivoEstadoRespaldo(store::dataFolder()));
       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     QTemporaryDir dest;
@@ -224,7 +226,7 @@ class RespaldoTest : public QObject {
                  text.contains("Artics.tps: el archivo está vacío (0 bytes) (se copió tal como está en el disco)") &&
                  text.contains("MovStock.tps: el archivo está dañado ("),
              qPrintable(text));
-    QFile f(archivoEstadoRespaldo());
+    QFile f(archivoEstadoRespaldo(store::dataFolder()));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
     QCOMPARE(QDir(dest.path()).entryList({"Dorvane-*.zip"}).size(), 1);

@@ -1,0 +1,114 @@
+#include "rules/tools/ArchivosDatos.h"
+
+#include <QStringList>
+
+#include "platform/tables/ErrorReporter.h"
+#include "platform/upgrade/FileUpgrade.h"
+
+namespace talomir {
+
+namespace mnt = store::maintenance;
+
+QString TextoErrorArchivo(int code) {
+  return QStringLiteral("Error %1 : %2").arg(code).arg(ErrorReporter::errorText(code));
+}
+
+EstadoArchivo CreaOInformaArchivo(const QString& path, const TableDecl& decl, bool crear) {
+  EstadoArchivo e;
+  QString detail;
+  store::StoreSession session;
+  int rc = fileupg::ds_FileOpen(session, decl, path, true, &detail);
+  if (rc == store::Err::Ok) {
+    long long count = 0;
+    rc = mnt::recordCount(*session.connection(path), decl, &count, &detail);
+    session.close(path);
+    if (rc == store::Err::Ok) {
+      e.records = QString::number(count);
+      e.diskName = path;
+      return e;
+    }
+  } else if (rc == store::Err::NotFound && crear) {
+    rc = fileupg::createFile(decl, path, &detail);
+    if (rc == store::Err::Ok) {
+      e.diskName = path;
+      e.records = QStringLiteral("0");
+      return e;
+    }
+  }
+  e.records = QStringLiteral("?");
+  e.diskName = TextoErrorArchivo(rc);
+  return e;
+}
+
+ResultadoAccionArchivo EjecutaAccionArchivo(AccionArchivo accion, const QString& path, const TableDecl& decl,
+                                            const AvanceArchivo& avance) {
+  ResultadoAccionArchivo r;
+  QString& detail = r.accesoDetalle;
+  auto sinUso = [&]() -> bool {
+    const int rc = mnt::checkExclusive(path, &detail);
+    if (rc == store::Err::Ok) return true;
+    if (rc == store::Err::NotFound) {
+      if (accion == AccionArchivo::Fix || accion == AccionArchivo::Freshen) r.estado = CreaOInformaArchivo(path, decl, false);
+      return false;
+    }
+    r.acceso = rc;
+    return false;
+  };
+  auto abreYConvierte = [&]() -> bool {
+    store::StoreSession session;
+    const int rc = fileupg::ds_FileOpen(session, decl, path, false, &detail);
+    session.close(path);
+    if (rc == store::Err::Ok || rc == store::Err::KeysNeedRebuild) return true;
+    if (rc != store::Err::NotFound) r.acceso = rc;
+    return false;
+  };
+  const int version = fileupg::currentVersion(decl);
+  int rc = store::Err::Ok;
+  switch (accion) {
+    case AccionArchivo::Build:
+      if (!sinUso() || !abreYConvierte()) return r;
+      rc = mnt::rebuildKeys(path, decl, &detail);
+      break;
+    case AccionArchivo::Pack:
+      if (!sinUso() || !abreYConvierte()) return r;
+      rc = mnt::pack(path, &detail);
+      break;
+    case AccionArchivo::Release: {
+      if (!sinUso() || !abreYConvierte()) return r;
+      long long released = 0;
+      rc = mnt::release(path, decl, &released, &detail);
+      break;
+    }
+    case AccionArchivo::Fix:
+      if (!sinUso()) return r;
+      r.reparado = true;
+      // The file's line is read again once the user has chosen what to do with a
+      // repair that kept the damaged file.
+      r.reparacion = mnt::repair(path, decl, version, &r.recuperado, &r.reparacionDetalle, avance);
+      return r;
+    case AccionArchivo::Freshen: {
+      if (!sinUso()) return r;
+      long long rows = 0;
+      rc = mnt::freshen(path, decl, version, &rows, &detail);
+      break;
+    }
+    case AccionArchivo::Info:
+    case AccionArchivo::Create:
+      r.estado = CreaOInformaArchivo(path, decl, accion == AccionArchivo::Create);
+      return r;
+  }
+  if (rc != store::Err::Ok) r.acceso = rc;
+  else r.estado = CreaOInformaArchivo(path, decl, false);
+  return r;
+}
+
+int UsaArchivoRecuperado(const QString& path, mnt::Recovery* r, QString* detail) {
+  return mnt::useRecovered(path, r, detail);
+}
+
+bool EsArchivoDeStock(const QString& tabla) {
+  static const QStringList deStock = {"Articulos", "RemitosMovStock", "DetalleRemitoMovStock", "MovimientosStock"};
+  return deStock.contains(tabla);
+}
+
+}  // namespace talomir
