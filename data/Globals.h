@@ -41,7 +41,6 @@ struct Globals {
 
   // Values handed between procedures.
   QString FiltroListadoArticulos;
-  QString ModoEdicionRapida;
   int LlamadoDesdeMensaje = 0;
   QWidget* VENTANA_PRINCIPAL = nullptr;
 
