@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/ModoEdicionPrecios.h"
+#include "rules/prices/ModoEdicionPrecios.h"
 #include "app/Principal.h"
 #include "ui/Procedures.h"
 #include "data/Globals.h"
@@ -32,7 +32,7 @@
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/TableManager.h"
 #include "platform/tables/TableRelations.h"
-#include "platform/tables/Transaction.h"
+#include "rules/prices/ListaBase.h"
 
 namespace talomir {
 
@@ -547,7 +547,8 @@ bool VentanaParametrosSistema::escribirArchivo(const Values& v, QString& error) 
       return false;
     }
   }
-  if (!marcarListaBase(v.listaBase, error)) {
+  if (const ResultadoListaBase marca = MarcaListaBase(*thread_, v.listaBase); !marca.ok) {
+    error = marca.mensaje;
     QFile::remove(temp);
     return false;
   }
@@ -555,51 +556,6 @@ bool VentanaParametrosSistema::escribirArchivo(const Values& v, QString& error) 
   if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
     QFile::remove(temp);
     error = QStringLiteral("No se puede reemplazar el archivo %1.").arg(QDir::toNativeSeparators(path));
-    return false;
-  }
-  return true;
-}
-
-// Exactly the base list carries the mark, written in one transaction.
-bool VentanaParametrosSistema::marcarListaBase(int listaBase, QString& error) {
-  TableManager& t = thread_->access(u"ListasPrecios");
-  Record& buf = t.buffer();
-  const int key = t.decl().keyIndex(u"LIS:LIS01");
-  Transaction tx(thread_->session());
-  if (tx.begin({t.filePath()}, &t.errors()) != store::Err::Ok) {
-    error = tx.errorText().isEmpty() ? QStringLiteral("El archivo de Listas de Precios está en uso.") : tx.errorText();
-    return false;
-  }
-  std::vector<int> change;
-  t.SetOrder(key);
-  Step paso;
-  while ((paso = t.Next()) == Step::Row) {
-    const int mark = buf.i(u"Cod_Lista") == listaBase ? 1 : 0;
-    if (buf.i(u"Lista_Base") != mark) change.push_back(int(buf.i(u"Cod_Lista")));
-  }
-  if (paso == Step::Failed) {  // the damaged file is reported; marking part of the lists would leave two bases
-    tx.rollback();
-    error = QStringLiteral("No se pudieron leer las Listas de Precios.");
-    return false;
-  }
-  for (int code : change) {
-    buf.clear();
-    buf.set(u"Cod_Lista", code);
-    bool ok = t.TryFetch(key) == TableResult::Ok;
-    if (ok) {
-      buf.set(u"Lista_Base", code == listaBase ? 1 : 0);
-      ok = t.TryUpdate() == TableResult::Ok;
-    }
-    if (!ok) {
-      tx.rollback();
-      error = QStringLiteral("No se pudo marcar la Lista de Precios Base en la lista %1.%2")
-                  .arg(code)
-                  .arg(t.lastErrorText().isEmpty() ? QString() : u' ' + t.lastErrorText());
-      return false;
-    }
-  }
-  if (tx.commit() != store::Err::Ok) {
-    error = tx.errorText();
     return false;
   }
   return true;

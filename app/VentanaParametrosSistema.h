@@ -73,7 +73,6 @@ class VentanaParametrosSistema : public WindowController {
   bool existe(Lookup which, int code, QString* description, bool* direct = nullptr);
   bool leerMargen(Decimal& margen);
   bool escribirArchivo(const Values& v, QString& error);
-  bool marcarListaBase(int listaBase, QString& error);
   void aGlobales(const Values& v);
   void rechazar(QWidget* control, const QString& text);
   // Every value on screen, as the user sees it.

@@ -17,9 +17,10 @@
 #include <QVBoxLayout>
 #include <atomic>
 
-#include "ui/ModoEdicionPrecios.h"
+#include "rules/prices/ModoEdicionPrecios.h"
 #include "ui/Procedures.h"
-#include "catalogue/MotorPrecios.h"
+#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "rules/prices/MotorPrecios.h"
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
@@ -341,7 +342,7 @@ int EdicionRapidaPrecios::Cleanup() {
     apuntaTmp(false);
     opened_ = false;
     // Whatever was or was not saved, the derived lists follow the edited list.
-    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), *thread_, {QString::number(lista)});
+    RecalculaListasDerivadas(*thread_, lista);
   }
   return r;
 }
@@ -411,8 +412,10 @@ int EdicionRapidaPrecios::RunUpdateProcedure(int number, int request) {
   const QString name = QString::fromLatin1(procedures[number]);
   thread_->ThreadRequest = request;
   thread_->ThreadResponse = 0;
-  if (number == 6) Globals::instance().ModoEdicionRapida = modo();  // this editor's mode, not another's
-  const QStringList params = number == 5 ? QStringList{QStringLiteral("D")} : QStringList{};
+  // The row form edits by this editor's mode, not another's.
+  const QStringList params = number == 5   ? QStringList{QStringLiteral("D")}
+                             : number == 6 ? QStringList{modo()}
+                                           : QStringList{};
   if (!Procedures::call(name, *thread_, params)) thread_->ThreadResponse = ResponseCancelled;
   thread_->ThreadRequest = 0;
   return thread_->ThreadResponse;

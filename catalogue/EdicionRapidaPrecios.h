@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QString>
 
-#include "catalogue/MotorPrecios.h"
+#include "rules/prices/MotorPrecios.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/windows/ListBrowser.h"
 #include "platform/windows/WindowController.h"

@@ -4,17 +4,17 @@
 #include <QPushButton>
 
 #include "ui/Procedures.h"
-#include "catalogue/MotorPrecios.h"
-#include "data/Globals.h"
+#include "rules/prices/MotorPrecios.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 
 namespace talomir {
 
-FormularioActualizacionRapidaPrecios::FormularioActualizacionRapidaPrecios(Thread& thread)
+FormularioActualizacionRapidaPrecios::FormularioActualizacionRapidaPrecios(Thread& thread, const QString& modo)
     : ClasificacionForm(thread, QStringLiteral("FormularioActualizacionRapidaPrecios"),
                         QStringLiteral("TMPEdicionPreciosArticulos"),
-                        QStringLiteral("Actualizando un Registro de Precios de Articulos")) {
+                        QStringLiteral("Actualizando un Registro de Precios de Articulos")),
+      modo_(modo.trimmed().toUpper()) {
   setCaptionByRequest(true);
   okButton()->setText(QStringLiteral("&Ok"));
   okButton()->setToolTip(QStringLiteral("Aceptar los datos y cerrar la ventana"));
@@ -40,7 +40,6 @@ int FormularioActualizacionRapidaPrecios::Setup() {
     return ResultHandled;
   }
   if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
-  modo_ = Globals::instance().ModoEdicionRapida.trimmed().toUpper();
   // Which figures the user types, by request and mode; the others are computed.
   const bool view = REQUEST == RequestView;
   const bool costo = !view && (modo_ == u"C" || modo_ == u"U");
@@ -84,9 +83,11 @@ int FormularioActualizacionRapidaPrecios::TakeCancel() {
   return ResultOk;
 }
 
-static const ProcedureRegistration registration(QStringLiteral("FormularioActualizacionRapidaPrecios"),
-                                                WindowFactory([](Thread& t) -> QWidget* {
-                                                  return new FormularioActualizacionRapidaPrecios(t);
-                                                }));
+// Called by name, the editor's mode letter is the parameter.
+static const ProcedureRegistration registration(
+    QStringLiteral("FormularioActualizacionRapidaPrecios"),
+    WindowFactoryP([](Thread& t, const QStringList& p) -> QWidget* {
+      return new FormularioActualizacionRapidaPrecios(t, Procedures::param(p, 0));
+    }));
 
 }  // namespace talomir

@@ -6,14 +6,14 @@ class QLineEdit;
 namespace talomir {
 
 // One row of the quick price editor: cost, margin and sale price of one article,
-// the figure not typed recomputed from the others by the editor's mode
-// (GLO:ModoEdicionRapida): "C" cost and margin give the price, "V" and "U" the
-// price and cost give the margin. Only changes (and views) are accepted.
+// the figure not typed recomputed from the others by the mode of the editor that
+// opens it (`modo`): "C" cost and margin give the price, "V" and "U" the price and
+// cost give the margin. Only changes (and views) are accepted.
 class FormularioActualizacionRapidaPrecios : public ClasificacionForm {
   Q_OBJECT
 
  public:
-  explicit FormularioActualizacionRapidaPrecios(Thread& thread);
+  FormularioActualizacionRapidaPrecios(Thread& thread, const QString& modo);
 
   int Setup() override;
   int AcceptControl(QWidget* control) override;

@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "catalogue/MotorPrecios.h"
+#include "rules/prices/MotorPrecios.h"
 #include "ui/CodeLookup.h"
 #include "ui/Procedures.h"
 #include "platform/windows/Look.h"

@@ -193,8 +193,7 @@ int FormularioListasPrecios::Cleanup() {
     thread().access(u"Precios").Close();
     thread().access(u"Articulos").Close();
   }
-  if (base && codigo != 0)
-    Procedures::call(QStringLiteral("ProcesoRecalculaPreciosListas"), thread(), {QString::number(codigo)});
+  if (base && codigo != 0) RecalculaListasDerivadas(thread(), codigo);
   return ResultOk;
 }
 

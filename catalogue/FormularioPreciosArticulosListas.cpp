@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "ui/Procedures.h"
-#include "catalogue/MotorPrecios.h"
+#include "rules/prices/MotorPrecios.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"

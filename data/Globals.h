@@ -40,7 +40,6 @@ struct Globals {
   int MODALIDADEDICIONPRECIOS = 0;                // [Articulos] ModoEdicion read as a number
 
   // Values handed between procedures.
-  QString ModoEdicionRapida;
   QWidget* VENTANA_PRINCIPAL = nullptr;
 
   // Font settings (-1 keeps the window's design value).

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/ModoEdicionPrecios.h"
+#include "rules/prices/ModoEdicionPrecios.h"
 
 using namespace talomir;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "catalogue/MotorPrecios.h"
+#include "rules/prices/MotorPrecios.h"
 #include "data/DataLayerFixture.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/store/Store.h"

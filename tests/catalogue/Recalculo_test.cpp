@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "catalogue/ProcesoRecalculaPreciosListas.h"
+#include "rules/prices/RecalculoListas.h"
 #include "data/DataLayerFixture.h"
 #include "platform/runtime/StdDate.h"
 #include "support/FixedClock.h"

@@ -316,7 +316,6 @@ class EdicionRapidaPreciosTest : public QObject {
       tmp.buffer().clear();
       tmp.buffer().set(u"COD_ARTICULO", 7);
       QCOMPARE(tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")), 0);
-      Globals::instance().ModoEdicionRapida = QString::fromLatin1(c.modo);
       onModal([&](QWidget* row) {
         QCOMPARE(row->windowTitle(), QString("Modificando Registro"));
         auto* e = find<QLineEdit>(row, c.campo);
@@ -327,7 +326,7 @@ class EdicionRapidaPreciosTest : public QObject {
         click(row, "OK");
       });
       t.ThreadRequest = RequestChange;
-      Procedures::call(QStringLiteral("FormularioActualizacionRapidaPrecios"), t);
+      Procedures::call(QStringLiteral("FormularioActualizacionRapidaPrecios"), t, {QString::fromLatin1(c.modo)});
       QCOMPARE(t.ThreadResponse, int(ResponseCompleted));
       tmp.buffer().clear();
       tmp.buffer().set(u"COD_ARTICULO", 7);
@@ -343,9 +342,9 @@ class EdicionRapidaPreciosTest : public QObject {
         click(row, "OK");
       });
       t.ThreadRequest = RequestView;
-      Procedures::call(QStringLiteral("FormularioActualizacionRapidaPrecios"), t);
+      Procedures::call(QStringLiteral("FormularioActualizacionRapidaPrecios"), t, {QString::fromLatin1(c.modo)});
       t.ThreadRequest = RequestInsert;
-      Procedures::call(QStringLiteral("FormularioActualizacionRapidaPrecios"), t);
+      Procedures::call(QStringLiteral("FormularioActualizacionRapidaPrecios"), t, {QString::fromLatin1(c.modo)});
       QCOMPARE(msgs.captions.last(), QString("Pedido Inválido"));
       QCOMPARE(t.ThreadResponse, int(ResponseCancelled));
       tmp.Close();

@@ -1,4 +1,4 @@
-#include "catalogue/MotorPrecios.h"
+#include "rules/prices/MotorPrecios.h"
 
 #include "data/Thread.h"
 #include "platform/runtime/StdDate.h"

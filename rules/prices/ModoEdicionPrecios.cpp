@@ -1,4 +1,4 @@
-#include "ui/ModoEdicionPrecios.h"
+#include "rules/prices/ModoEdicionPrecios.h"
 
 namespace talomir {
 
