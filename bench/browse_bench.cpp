@@ -271,6 +271,70 @@ void BM_PageDown_SQL(benchmark::State& state) {
     }
 }
 
+// ---- twenty pages from the top, as a person pages through the list
+
+constexpr int kPaginas = 20;
+
+// The window open on its tab with the filters set; each iteration goes to the top
+// and pages down nineteen times: twenty pages read, joined and shown.
+void veintePaginas(benchmark::State& state, const Caso& c, bool porDescripcion) {
+  Folder& f = folder(int(state.range(0)));
+  auto w = abrirVentana(*f.thread, porDescripcion);
+  ListBrowser* b = w->browser();
+  b->setFilter("Filtro_1", "ART:Inactivo = 0");
+  b->setFilter("Filtro_2", c.tipo ? ExaminarArticulos::typeFilter(QString::fromLatin1(c.tipo)) : QString());
+  for (auto _ : state) {
+    b->home();
+    for (int i = 1; i < kPaginas; ++i) b->pageDown();
+    benchmark::DoNotOptimize(b->rowCount());
+  }
+  w->Cleanup();
+}
+void veintePaginasSql(benchmark::State& state, const Caso& c, bool porDescripcion) {
+  Folder& f = folder(int(state.range(0)));
+  PlainSql p(f.datos);
+  for (auto _ : state) {
+    QString after;
+    long long pos = 0;
+    for (int i = 0; i < kPaginas; ++i) benchmark::DoNotOptimize(p.page(c, after, pos, porDescripcion));
+  }
+}
+void BM_Paginas_Descripcion(benchmark::State& s) { veintePaginas(s, kNoventa, true); }
+void BM_Paginas_Descripcion_SQL(benchmark::State& s) { veintePaginasSql(s, kNoventa, true); }
+void BM_Paginas_Codigo(benchmark::State& s) { veintePaginas(s, kNoventa, false); }
+void BM_Paginas_Codigo_SQL(benchmark::State& s) { veintePaginasSql(s, kNoventa, false); }
+void BM_Paginas_UnoPorCiento(benchmark::State& s) { veintePaginas(s, kUno, true); }
+void BM_Paginas_UnoPorCiento_SQL(benchmark::State& s) { veintePaginasSql(s, kUno, true); }
+
+// ---- the window opened in a running program: made, its files opened and its first
+// page shown (widgets included), against plain SQL opening the same files and
+// reading that page (code order, active articles: how the window opens).
+void BM_Ventana(benchmark::State& state) {
+  Folder& f = folder(int(state.range(0)));
+  abrirVentana(*f.thread, false)->Cleanup();  // Qt's first-window costs paid once, untimed
+  for (auto _ : state) {
+    ExaminarArticulos w(*f.thread, QStringLiteral(" "));
+    w.browser()->setPageSize(kPage);
+    w.Setup();
+    benchmark::DoNotOptimize(w.browser()->rowCount());
+    state.PauseTiming();
+    w.Cleanup();
+    state.ResumeTiming();
+  }
+}
+void BM_Ventana_SQL(benchmark::State& state) {
+  Folder& f = folder(int(state.range(0)));
+  for (auto _ : state) {
+    PlainSql p(f.datos);
+    QString after;
+    long long pos = 0;
+    benchmark::DoNotOptimize(p.page(kNoventa, after, pos, false));
+    state.PauseTiming();
+    p.c.reset();
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
 #define BROWSE_BENCH(fn) \
@@ -286,6 +350,14 @@ BROWSE_BENCH(BM_Abrir_Nada);
 BROWSE_BENCH(BM_Abrir_Nada_SQL);
 BROWSE_BENCH(BM_PageDown);
 BROWSE_BENCH(BM_PageDown_SQL);
+BROWSE_BENCH(BM_Paginas_Descripcion);
+BROWSE_BENCH(BM_Paginas_Descripcion_SQL);
+BROWSE_BENCH(BM_Paginas_Codigo);
+BROWSE_BENCH(BM_Paginas_Codigo_SQL);
+BROWSE_BENCH(BM_Paginas_UnoPorCiento);
+BROWSE_BENCH(BM_Paginas_UnoPorCiento_SQL);
+BROWSE_BENCH(BM_Ventana)->UseRealTime();
+BROWSE_BENCH(BM_Ventana_SQL)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -307,6 +379,10 @@ int main(int argc, char** argv) {
       r.plan("BM_Abrir_UnoPorCiento_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kUno, true, false)));
       r.plan("BM_Abrir_Nada_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kNada, true, false)));
       r.plan("BM_PageDown_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kNoventa, true, true)));
+      r.plan("BM_Paginas_Descripcion_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kNoventa, true, true)));
+      r.plan("BM_Paginas_Codigo_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kNoventa, false, true)));
+      r.plan("BM_Paginas_UnoPorCiento_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kUno, true, true)));
+      r.plan("BM_Ventana_SQL" + s, bench::queryPlan(*p.c, PlainSql::consulta(kNoventa, false, false)));
     }
   }
   benchmark::RunSpecifiedBenchmarks(&r);
@@ -335,6 +411,17 @@ int main(int argc, char** argv) {
                (n + ": 100.000 / 1.000 sobre el del SQL plano").c_str(), 1.2);
     contraSql(n, n + "_SQL", 2);
   }
+  // Twenty pages: at most half as much again as the SQL a person writes, and growing
+  // from 1,000 to 100,000 articles no more than that SQL does.
+  for (const char* fn : {"BM_Paginas_Descripcion", "BM_Paginas_Codigo", "BM_Paginas_UnoPorCiento"}) {
+    const std::string n = fn;
+    r.growth(n + "/100000", n + "/1000", n + "_SQL/100000", n + "_SQL/1000",
+             (n + ": 100.000 / 1.000 sobre el del SQL plano").c_str(), 1.0);
+    contraSql(n, n + "_SQL", 1.5);
+  }
+  // The window opened with its first page shown: at most three times the SQL's
+  // opening of the files and first page.
+  contraSql("BM_Ventana", "BM_Ventana_SQL", 3);
   std::fflush(stdout);
   benchmark::Shutdown();
   QDir::setCurrent(QDir::tempPath());

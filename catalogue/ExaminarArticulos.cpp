@@ -108,6 +108,7 @@ ExaminarArticulos::ExaminarArticulos(Thread& thread, const QString& tipoProducto
   list->addSortOrder(QStringLiteral("ART:ART02"), false, ListBrowser::Locator::TypeAhead,
                      QStringLiteral("ART:Descripcion"), descLocator_);
   list->setSortSelector(tabs_);
+  list->readOnlyShownFields({QStringLiteral("ART:Cod_Iva")});  // the description's colour
   list->bindVariable(QStringLiteral("Tipo_Producto"), [this] { return Value::text(tipoProducto_); });
 
   queryButton(QStringLiteral("&Consulta"));

@@ -149,6 +149,7 @@ void BrowseSearch::BuscarSiguiente(bool afterCurrent) {
   {
     WaitCursor wait;
     ViewReader& view = browser_.view();
+    const ViewReader::WholeRows whole(view);  // the criterion may name any field
     constexpr int kChunk = 256;
     std::vector<ViewRow> rows;
     const BrowseRow* current = browser_.currentRow();

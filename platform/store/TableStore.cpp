@@ -26,18 +26,39 @@ TableStore::Sql& TableStore::sql(const QString& schema) {
   return *sql_.insert(schema, s);
 }
 
-void TableStore::readRow(Stmt& s, Record& out) const {
+void TableStore::readRow(Stmt& s, Record& out, const std::vector<bool>* columns) const {
   out.position = s.colInt(0);
   out.version = s.colInt(1);
   int c = 2;
-  for (int f = 0; f < int(decl_->fields.size()); ++f, ++c) {
+  const int n = int(decl_->fields.size());
+  for (int f = 0; f < n; ++f) {
+    if (columns && !(*columns)[f]) continue;
     switch (decl_->fields[f].type) {
       case FieldType::String: out.setString(f, s.colText(c)); break;
       case FieldType::Real: out.setReal(f, s.colReal(c)); break;
       default: out.setRawInt(f, s.colInt(c)); break;
     }
+    ++c;
   }
-  if (decl_->hasMemo()) out.setMemo(s.colText(c));
+  if (decl_->hasMemo() && (!columns || (*columns)[n])) out.setMemo(s.colText(c));
+}
+
+// The SELECT of some of the columns: a list reads what it shows, not the whole row
+// (its memo above all).
+const QString& TableStore::selectOf(Sql& q, const std::vector<bool>& columns) const {
+  QByteArray mask(qsizetype(columns.size()), '0');
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i]) mask[qsizetype(i)] = '1';
+  auto it = q.selectOf.find(mask);
+  if (it != q.selectOf.end()) return *it;
+  QStringList cols;
+  const int n = int(decl_->fields.size());
+  for (int f = 0; f < n; ++f)
+    if (columns[size_t(f)]) cols << quoteId(decl_->fields[f].name);
+  if (decl_->hasMemo() && columns[size_t(n)]) cols << quoteId(decl_->memoName);
+  QString text = QStringLiteral("SELECT \"_pos\", \"_ver\"");
+  if (!cols.isEmpty()) text += u',' + cols.join(u',');
+  return *q.selectOf.insert(mask, text + QStringLiteral(" FROM ") + q.table);
 }
 
 int TableStore::bindAll(Stmt& s, const Record& r, int i) const {
@@ -340,7 +361,9 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
   // have it unless made by an older version and opened read-only since: the first
   // walk names it, and only a statement that does not compile for want of it
   // learns that the file lacks it.
-  QString select = q.select;
+  const bool some = w.columns && w.columns->size() == decl_->fields.size() + (decl_->hasMemo() ? 1 : 0);
+  const std::vector<bool>* columns = some ? w.columns : nullptr;
+  QString select = columns ? selectOf(sql(h.schema), *columns) : q.select;
   const QString known = w.index.isEmpty() ? QString() : h.schema + u'/' + w.index;
   const auto it = known.isEmpty() ? hasIndex_.end() : hasIndex_.find(known);
   const bool indexed = !known.isEmpty() && (it == hasIndex_.end() || *it);
@@ -383,7 +406,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) {
       out.emplace_back(*decl_);
-      readRow(s, out.back());
+      readRow(s, out.back(), columns);
     }
     return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
   };
@@ -423,7 +446,7 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) {
       out.emplace_back(*decl_);
-      readRow(s, out.back());
+      readRow(s, out.back(), columns);
     }
     return done(rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc));
   }

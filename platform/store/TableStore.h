@@ -56,6 +56,9 @@ class TableStore {
     // A filter index (ViewIndexes.h) that serves the condition in the key's order; used
     // when the file has it.
     QString index;
+    // The fields read (one flag per field, then one for the memo); null: all of them.
+    // The others are left blank in the rows given.
+    const std::vector<bool>* columns = nullptr;
   };
   int walk(const Walk& w, std::vector<Record>& out);
   // Number of rows whose link fields equal values (child look-up of the relations).
@@ -75,9 +78,11 @@ class TableStore {
     QHash<QByteArray, QString> updates;  // columns written ('1' per column) -> UPDATE
     QHash<int, QString> numberAt;  // field -> its value at a position
     QHash<int, QString> fetchBy;   // key -> first row with the key's values
+    QHash<QByteArray, QString> selectOf;  // fields read ('1' per column) -> SELECT
   };
   Sql& sql(const QString& schema);
-  void readRow(Stmt& s, Record& out) const;
+  void readRow(Stmt& s, Record& out, const std::vector<bool>* columns = nullptr) const;
+  const QString& selectOf(Sql& q, const std::vector<bool>& columns) const;
   int readOne(Stmt& s, Connection* c, Record& out);
   const QString& updateSql(Sql& q, const QByteArray& written) const;
   int bindAll(Stmt& s, const Record& r, int first) const;  // binds fields and memo, returns next index

@@ -106,11 +106,31 @@ void ViewReader::holdFiles(store::ReadScope& scope) {
   }
 }
 
-bool ViewReader::build(const Record& r, ViewRow& out) {
-  out.primary.assignFrom(r);
-  out.position = r.position;
+// The storage columns a page reads, or null for whole rows.
+const std::vector<bool>* ViewReader::columnMask() {
+  if (!columns_) return nullptr;
+  for (const NamedFilter& f : filters_)
+    if (f.test && !f.sql.exact()) return nullptr;  // the evaluator may name any field
+  const TableDecl& d = primary_->storageDecl();
+  if (&d != &primary_->decl()) return nullptr;  // a second view: its own numbering
+  mask_.assign(d.fields.size() + (d.hasMemo() ? 1 : 0), false);
+  auto take = [&](int f) {
+    if (f >= 0 && f < int(d.fields.size())) mask_[size_t(f)] = true;
+  };
+  for (int f : columns_->fields) take(f);
+  if (columns_->memo && d.hasMemo()) mask_.back() = true;
+  for (const KeyDecl& k : d.keys)
+    for (const KeyPart& p : k.parts) take(d.fieldIndex(p.field));
+  for (const Join& j : joins_)
+    for (int f : j.fields) take(f);
+  return &mask_;
+}
+
+bool ViewReader::build(ViewRow& out) {
+  const Record& r = out.primary;
   out.joined.clear();
   if (!passes(out, true)) return false;
+  out.joined.reserve(joins_.size());
   for (Join& j : joins_) {
     out.joined.emplace_back(j.table->decl());
     Record& jr = out.joined.back();
@@ -163,6 +183,7 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
   store::ReadScope scope;
   holdFiles(scope);
   const Condition& cond = condition();
+  const std::vector<bool>* mask = columnMask();
   auto bindCondition = [this](store::Stmt& s) {
     int p = kFirstFilterParam;
     for (const NamedFilter& f : filters_) {
@@ -187,20 +208,31 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     w.limit = batch;
     w.condition = cond.sql;
     w.index = cond.index;
+    w.columns = mask;
     if (!cond.sql.isEmpty()) w.bindCondition = bindCondition;
     if (int rc = t->walk(w, rows); rc != store::Err::Ok) {
       failed(*primary_, rc);
       return out;
     }
-    for (const Record& r : rows) {
-      ViewRow vr(primary_->decl());
-      if (build(r, vr)) out.push_back(std::move(vr));
+    const bool full = int(rows.size()) == batch;
+    if (full) {  // where the next batch starts, before the rows are moved away
+      if (!cur) cur = std::make_unique<Record>(primary_->decl());
+      cur->assignFrom(rows.back());
+      pos = rows.back().position;
+    }
+    for (Record& r : rows) {
+      if (&r.decl() == &primary_->decl()) {
+        ViewRow vr(std::move(r));
+        if (build(vr)) out.push_back(std::move(vr));
+      } else {
+        ViewRow vr(primary_->decl());
+        vr.primary.assignFrom(r);
+        vr.position = r.position;
+        if (build(vr)) out.push_back(std::move(vr));
+      }
       if (int(out.size()) >= n) break;
     }
-    if (int(out.size()) >= n || int(rows.size()) < batch) break;
-    if (!cur) cur = std::make_unique<Record>(primary_->decl());
-    cur->assignFrom(rows.back());
-    pos = rows.back().position;
+    if (int(out.size()) >= n || !full) break;
     inclusive = false;
     batch = std::min(batch * 2, 4096);
   }
@@ -229,9 +261,11 @@ std::optional<ViewRow> ViewReader::row(long long position) {
     return std::nullopt;
   }
   ViewRow vr(primary_->decl());
+  vr.primary.assignFrom(r);
+  vr.position = r.position;
   auto keep = std::move(filters_);
   filters_.clear();
-  build(r, vr);
+  build(vr);
   filters_ = std::move(keep);
   return vr;
 }

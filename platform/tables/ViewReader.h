@@ -20,6 +20,7 @@ struct ViewRow {
   Record primary;
   std::vector<Record> joined;
   explicit ViewRow(const TableDecl& d) : primary(d) {}
+  explicit ViewRow(Record&& r) : position(r.position), primary(std::move(r)) {}
 };
 
 // What browses and reports read: rows of a primary table in the order of one of
@@ -50,6 +51,27 @@ class ViewReader {
     condition_.reset();
   }
 
+  // The primary fields (and whether the memo) its users read: pages then read those,
+  // the fields of every key and those the joins take, and leave the others blank.
+  // Unset (the default): whole rows. A filter only the evaluator decides reads whole rows.
+  struct Columns {
+    std::vector<int> fields;
+    bool memo = false;
+  };
+  void setColumns(std::optional<Columns> c) { columns_ = std::move(c); }
+  // Whole rows while it lives (a search that may name any field).
+  class WholeRows {
+   public:
+    explicit WholeRows(ViewReader& v) : v_(v), kept_(std::move(v.columns_)) { v.columns_.reset(); }
+    ~WholeRows() { v_.columns_ = std::move(kept_); }
+    WholeRows(const WholeRows&) = delete;
+    WholeRows& operator=(const WholeRows&) = delete;
+
+   private:
+    ViewReader& v_;
+    std::optional<Columns> kept_;
+  };
+
   // Joins `other` (open) through its key `otherKey`: the key's components take the
   // primary fields `primaryFields`, in order. Returns the join's index in ViewRow::joined.
   int addJoin(TableManager& other, int otherKey, std::vector<int> primaryFields);
@@ -71,7 +93,8 @@ class ViewReader {
 
  private:
   std::vector<ViewRow> read(const Record* cursor, long long pos, bool inclusive, bool backward, int n);
-  bool build(const Record& r, ViewRow& out);
+  bool build(ViewRow& out);
+  const std::vector<bool>* columnMask();
   void holdFiles(store::ReadScope& scope);
   struct Join {
     TableManager* table;
@@ -108,6 +131,8 @@ class ViewReader {
   const Condition& condition();
   std::optional<Condition> condition_;
   std::vector<Join> joins_;
+  std::optional<Columns> columns_;
+  std::vector<bool> mask_;
   int error_ = 0;
   QString errorFile_;
   bool reported_ = false;

@@ -182,16 +182,34 @@ ListBrowser::~ListBrowser() {
   view_ = nullptr;
 }
 
+// A column may show its table's memo, which is no field of the record.
+constexpr int kMemoColumn = -2;
+
 void ListBrowser::addJoin(TableManager& table, const QString& key, const QStringList& primaryFields) {
   std::vector<int> fields;
   for (const QString& f : primaryFields) fields.push_back(primary_->decl().fieldIndex(f));
   reader_->addJoin(table, table.decl().keyIndex(key), std::move(fields));
   joins_.push_back(&table);
   for (BrowseColumn& c : columns_) resolveColumn(c);
+  updateColumnsRead();
 }
 
-// A column may show its table's memo, which is no field of the record.
-constexpr int kMemoColumn = -2;
+void ListBrowser::readOnlyShownFields(const QStringList& alsoRead) {
+  alsoRead_ = alsoRead;
+  updateColumnsRead();
+}
+
+void ListBrowser::updateColumnsRead() {
+  if (!alsoRead_) return;
+  ViewReader::Columns read;
+  for (const QString& name : *alsoRead_) read.fields.push_back(primary_->decl().requireField(name));
+  for (const BrowseColumn& c : columns_) {
+    if (c.table != 0) continue;
+    if (c.fieldIndex == kMemoColumn) read.memo = true;
+    else if (c.fieldIndex >= 0) read.fields.push_back(c.fieldIndex);
+  }
+  reader_->setColumns(std::move(read));
+}
 
 void ListBrowser::resolveColumn(BrowseColumn& c) {
   c.table = -1;
@@ -223,6 +241,7 @@ int ListBrowser::addColumn(const QString& title, const QString& field, const QSt
   // A name no table of the list declares ends the program, naming it.
   if (c.fieldIndex == -1) (c.table > 0 ? joins_[c.table - 1]->decl() : primary_->decl()).requireField(field);
   columns_.push_back(c);
+  updateColumnsRead();
   model_->reset();
   sizeColumns();
   return int(columns_.size()) - 1;

@@ -101,6 +101,10 @@ class ListBrowser : public QWidget {
   QString columnWidths() const;
   void setColumnWidths(const QString& widths);
   void setColumnTip(int column, const QString& tip);
+  // The row code (an override of LoadRowFromRecord, computed columns) reads of the
+  // primary table only the columns' fields and `alsoRead` ("ART:Cod_Iva"): pages then
+  // read no more than those and the keys. Without it every row is read whole.
+  void readOnlyShownFields(const QStringList& alsoRead = {});
   // A sort order: a key of the primary table ("MAR:MAR02"), read forwards or
   // reversed, with its locator on a field of the key's first component and the
   // control that echoes the typed text (a QLineEdit or QLabel; may be null).
@@ -211,6 +215,7 @@ class ListBrowser : public QWidget {
   class RowResolver;
 
   void resolveColumn(BrowseColumn& c);
+  void updateColumnsRead();
   // Whether rows lie before the page's first row and after its last, where the
   // read that gave the page already tells (an extra row asked for); unknown ones
   // are asked of the view when the thumb is placed.
@@ -235,6 +240,7 @@ class ListBrowser : public QWidget {
   std::unique_ptr<ViewReader> reader_;
   std::vector<TableManager*> joins_;
   std::vector<BrowseColumn> columns_;
+  std::optional<QStringList> alsoRead_;
   std::vector<SortOrder> orders_;
   int order_ = -1;
   std::vector<NamedFilter> filters_;

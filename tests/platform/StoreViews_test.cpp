@@ -189,6 +189,55 @@ TEST_F(StoreViews, JoinedRowsKeptBetweenReadsFollowEveryWriteOfTheirFile) {
   groups.Close();
 }
 
+// A list that reads only what it shows still pages by every key and joins: the
+// keys' and the joins' fields come with each row and the rest (the memo above all)
+// is not read; a filter only the evaluator decides, and a search, get whole rows.
+TEST_F(StoreViews, PagesReadTheColumnsAskedAndWholeRowsWhereAnyFieldMayBeNamed) {
+  Station items(itemsDecl()), groups(groupsDecl());
+  ASSERT_EQ(items.manager.Open(), 0);
+  ASSERT_EQ(groups.manager.Open(), 0);
+  for (int i = 0; i < 6; ++i) {
+    items.manager.PrimeRecord();
+    items.buffer.set(u"Nombre", QStringLiteral("n%1").arg(i));
+    items.buffer.set(u"Grupo", i % 2);
+    items.buffer.set(u"Codigo", QStringLiteral("c%1").arg(5 - i));
+    items.buffer.set(u"Precio", *Decimal::parse(QStringLiteral("%1.50").arg(i)));
+    items.buffer.setMemo(QStringLiteral("nota %1").arg(i));
+    ASSERT_EQ(items.manager.Insert(), 0);
+  }
+  groups.buffer.clear();
+  groups.buffer.set(u"Grupo", 1);
+  groups.buffer.set(u"Titulo", "uno");
+  ASSERT_EQ(groups.manager.Insert(), 0);
+  ViewReader v(items.manager);
+  v.setOrder(1);
+  const int j = v.addJoin(groups.manager, 0, {items.decl.fieldIndex(u"Grupo")});
+  v.setColumns(ViewReader::Columns{{items.decl.fieldIndex(u"Nombre")}, false});
+  auto page = v.firstPage(3);
+  ASSERT_EQ(namesOf(page), (QStringList{"n0", "n1", "n2"}));
+  EXPECT_EQ(page[1].primary.s(u"Codigo"), "c4");  // a key's field
+  EXPECT_EQ(page[1].joined[j].s(u"Titulo"), "uno");
+  EXPECT_TRUE(page[1].primary.d(u"Precio").isZero());
+  EXPECT_EQ(page[1].primary.memo(), "");
+  // Paged on by another key: the cursor holds that key's values.
+  v.setOrder(3);
+  page = v.firstPage(2);
+  ASSERT_EQ(namesOf(page), (QStringList{"n5", "n4"}));
+  EXPECT_EQ(namesOf(v.pageAfter(page.back(), 2)), (QStringList{"n3", "n2"}));
+
+  const int precio = items.decl.fieldIndex(u"Precio");
+  v.setFilter("caro", [precio](const ViewRow& r) { return r.primary.rawInt(precio) > 400; });  // over 4.00
+  page = v.firstPage(5);
+  ASSERT_EQ(namesOf(page), (QStringList{"n5", "n4"}));
+  EXPECT_EQ(page[0].primary.memo(), "nota 5");
+  v.removeFilter("caro");
+  {
+    const ViewReader::WholeRows whole(v);
+    EXPECT_EQ(v.firstPage(1).front().primary.memo(), "nota 5");
+  }
+  EXPECT_EQ(v.firstPage(1).front().primary.memo(), "");
+}
+
 TEST_F(StoreViews, RelationsRestrictDeletesAndCascadeChangesInOneTransaction) {
   // The relations' own message (added by their layer).
   errors().addMessage(33, 5, QStringLiteral("Error de Integridad Referencial (Borrado)"),
