@@ -112,7 +112,7 @@ TEST_F(ReportViews, AnSqlOrderReadsTheRowsInItOrSaysWhyNot) {
     bool close;
     int code;
   };
-  for (const Case& c : {Case{"no such column", QStringLiteral("\"NoEsCampo\""), false, 90},
+  for (const Case& c : {Case{"no such column", QStringLiteral("NoEsCampo"), false, 90},
                         Case{"closed", QStringLiteral("\"Grupo\""), true, 37}}) {
     if (c.close) items.manager.Close();
     ReportView w(items.manager);
