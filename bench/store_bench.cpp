@@ -16,7 +16,7 @@
 #include <string>
 
 #include "data/Thread.h"
-#include "platform/runtime/Collation.h"
+#include "platform/store/Collation.h"
 #include "platform/runtime/Message.h"
 #include "platform/store/Store.h"
 #include "platform/tables/Transaction.h"
@@ -59,7 +59,7 @@ sqlite3* openPlain(const QString& path) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     std::abort();  // one thread per connection, as the store opens them
-  registerCollation(db);  // the key indexes of text fields use it
+  store::registerCollation(db);  // the key indexes of text fields use it
   sqlite3_busy_timeout(db, 5000);
   return db;
 }

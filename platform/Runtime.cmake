@@ -1,5 +1,5 @@
 # The runtime core: the clock, values, decimals, pictures, dates, the Spanish
-# collation, INI files and the expression evaluator. Qt Core and SQLite only, so
+# collation, INI files and the expression evaluator. Qt Core only, so
 # the fuzz programs build the same target with their own instrumentation; the
 # platform library takes its objects.
 set(TALOMIR_RUNTIME_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -17,4 +17,4 @@ add_library(talomir_runtime OBJECT ${TALOMIR_RUNTIME_SOURCES})
 set_target_properties(talomir_runtime PROPERTIES POSITION_INDEPENDENT_CODE ON)
 get_filename_component(TALOMIR_ROOT ${TALOMIR_RUNTIME_DIR}/.. ABSOLUTE)
 target_include_directories(talomir_runtime PUBLIC ${TALOMIR_ROOT})
-target_link_libraries(talomir_runtime PUBLIC Qt6::Core SQLite::SQLite3)
+target_link_libraries(talomir_runtime PUBLIC Qt6::Core)

@@ -4,6 +4,9 @@
 #   <- catalogue, stock, tools; app uses ui, the rules and below.
 # The store, the runtime core, the data layer and the rules include no Qt Widgets
 # or Qt Gui header either: their libraries do not link them.
+# SQL text and the SQLite header stay in the store (platform/store) and the data
+# layer: a file elsewhere that includes sqlite3.h, or holds a string literal that
+# starts an SQL statement, fails too (see sql_faults_of below).
 # Run by the build before the layer libraries (cmake -DROOT=<source> -P this file).
 set(allowed_platform platform)
 set(allowed_windows platform windows)
@@ -36,7 +39,95 @@ function(layer_of path out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+# A literal starts a statement when, after blanks, its first word is a statement
+# word written in upper or in lower case (as SQL is written; "Select a field
+# first." is a message) followed by more of a statement. A word that is a whole
+# statement counts alone too ("COMMIT"); one that is not is a name ("INSERT",
+# the name of a button).
+set(sql_words SELECT INSERT UPDATE DELETE CREATE DROP ALTER PRAGMA WITH ATTACH EXPLAIN SAVEPOINT RELEASE)
+set(sql_statements BEGIN COMMIT ROLLBACK VACUUM REINDEX)
+function(both_cases words out)
+  set(result "")
+  foreach(w ${words})
+    string(TOLOWER ${w} lower)
+    list(APPEND result ${w} ${lower})
+  endforeach()
+  list(JOIN result "|" result)
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+both_cases("${sql_words};${sql_statements}" any_word)
+both_cases("${sql_statements}" whole_word)
+set(sql_start "[ \t]*(${any_word})([ \t(*]|\\\\[nrt])")
+# (Lines are checked with ';' held as this character.)
+string(ASCII 1 semicolon)
+set(sql_literal "^\"${sql_start}|^\"[ \t]*(${whole_word})[ \t${semicolon}]*\"$")
+set(sqlite_header "^[ \t]*#[ \t]*include[ \t]*[<\"]sqlite3(ext)?\\.h[>\"]")
+# Files that still hold SQL until their statements move into the data layer
+# (data/consultas); the list goes when they are cleared.
+set(sql_allowed
+  catalogue/ProcesoRecalculaPreciosListas.cpp
+  stock/ProcesoStock.cpp
+  stock/ReprocesoGeneralStock.cpp
+  stock/ListadoStockAFecha.cpp)
+
+# The lines of `file` (relative `rel`) that include the SQLite header or hold a
+# literal starting an SQL statement, appended to `out` as "file:line: text".
+function(sql_faults_of file rel out)
+  file(READ ${file} text)
+  if(NOT text MATCHES "sqlite3(ext)?\\.h|\"${sql_start}|\"[ \t]*(${whole_word})[ \t;]*\"|R\"[^(\" \t]*\\(")
+    return()
+  endif()
+  # One list element a line: ';' and brackets would split or join elements.
+  string(ASCII 2 open)
+  string(ASCII 3 close)
+  string(REPLACE ";" "${semicolon}" text "${text}")
+  string(REPLACE "[" "${open}" text "${text}")
+  string(REPLACE "]" "${close}" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(found "")
+  set(n 0)
+  set(raw_open FALSE)
+  foreach(line IN LISTS lines)
+    math(EXPR n "${n} + 1")
+    set(bad FALSE)
+    if(raw_open AND line MATCHES "^${sql_start}")
+      set(bad TRUE)  # a raw literal whose first line is the statement
+    endif()
+    set(raw_open FALSE)
+    if(line MATCHES "${sqlite_header}")
+      set(bad TRUE)
+    else()
+      # Character literals out first ('"' would open a string), then the
+      # literals and comments in the order they stand on the line.
+      string(REGEX REPLACE "'(\\\\.|[^'\\\\])'" "''" code "${line}")
+      string(REGEX MATCHALL "R\"[^(\" \t]*\\([^\n]*|\"(\\\\.|[^\"\\\\])*\"|//.*|/\\*([^*]|\\*+[^*/])*\\*+/" tokens "${code}")
+      foreach(token IN LISTS tokens)
+        if(token MATCHES "^R\"[^(]*\\((.*)$")
+          set(rest "${CMAKE_MATCH_1}")
+          if(rest MATCHES "^[ \t]*$")
+            set(raw_open TRUE)
+          elseif(rest MATCHES "^${sql_start}")
+            set(bad TRUE)
+          endif()
+          break()  # the rest of the line lies inside the raw literal
+        elseif(token MATCHES "${sql_literal}")
+          set(bad TRUE)
+        endif()
+      endforeach()
+    endif()
+    if(bad)
+      string(REPLACE "${semicolon}" ";" shown "${line}")
+      string(REPLACE "${open}" "[" shown "${shown}")
+      string(REPLACE "${close}" "]" shown "${shown}")
+      string(STRIP "${shown}" shown)
+      string(APPEND found "  ${rel}:${n}: ${shown}\n")
+    endif()
+  endforeach()
+  set(${out} "${${out}}${found}" PARENT_SCOPE)
+endfunction()
+
 set(faults "")
+set(sql_faults "")
 foreach(folder ${folders})
   file(GLOB_RECURSE files ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h)
   foreach(f ${files})
@@ -63,8 +154,22 @@ foreach(folder ${folders})
         string(APPEND faults "  ${rel}: ${line} (no widgets in this layer)\n")
       endforeach()
     endif()
+    if(NOT layer STREQUAL "data" AND NOT rel MATCHES "^platform/store/")
+      list(FIND sql_allowed ${rel} allowed)
+      if(allowed EQUAL -1)
+        sql_faults_of(${f} ${rel} sql_faults)
+      endif()
+    endif()
   endforeach()
 endforeach()
-if(faults)
-  message(FATAL_ERROR "Includes that reach up or across the layers:\n${faults}")
+if(faults OR sql_faults)
+  set(text "")
+  if(faults)
+    string(APPEND text "Includes that reach up or across the layers:\n${faults}")
+  endif()
+  if(sql_faults)
+    string(APPEND text "SQL or the SQLite header outside the store and the data layer "
+                       "(a named function of data/consultas or of platform/store holds it):\n${sql_faults}")
+  endif()
+  message(FATAL_ERROR "${text}")
 endif()

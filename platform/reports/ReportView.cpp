@@ -1,7 +1,5 @@
 #include "platform/reports/ReportView.h"
 
-#include <sqlite3.h>
-
 #include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/ExpressionSql.h"
@@ -108,24 +106,11 @@ int ReportView::readPositions(QString* error) {
   positions_.clear();
   nextPosition_ = 0;
   store::TableStore* t = primary_->table();
-  const store::StoreSession::Handle h = t ? primary_->session().handle(t->path()) : store::StoreSession::Handle{};
-  int rc = 0;
-  if (!h.conn) {
-    rc = store::Err::NotOpen;
-    if (error) *error = QStringLiteral("%1 (%2)").arg(ErrorReporter::errorText(rc)).arg(rc);
-    return rc;
-  }
-  // Positions only, all in one statement that ends here: none stays open between reads.
-  store::Stmt s = h.conn->prepare(QStringLiteral("SELECT %4 FROM %1.%2 WHERE %5 ORDER BY %3, %4")
-                                      .arg(store::quoteId(h.schema), store::quoteId(primary_->storageDecl().label),
-                                           sqlOrder_, store::row::position(), store::row::live()));
-  int step = SQLITE_ERROR;
-  if (s.ok())
-    while ((step = s.step()) == SQLITE_ROW) positions_.push_back(s.colInt(0));
-  if (step != SQLITE_DONE) {
-    rc = s.ok() ? store::errorCode(step) : store::Err::Driver;
-    if (error) *error = QStringLiteral("%1 (%2)").arg(h.conn->errorMessage()).arg(rc);
-  }
+  const int rc = t ? t->positionsInOrder(sqlOrder_, positions_) : int(store::Err::NotOpen);
+  if (rc && error)
+    *error = QStringLiteral("%1 (%2)")
+                 .arg(rc == store::Err::NotOpen ? ErrorReporter::errorText(rc) : t->lastErrorText())
+                 .arg(rc);
   return rc;
 }
 

@@ -1,7 +1,5 @@
 #include "platform/runtime/Collation.h"
 
-#include <sqlite3.h>
-
 #include <array>
 
 namespace talomir {
@@ -122,10 +120,6 @@ QString upperEs(QStringView s) {
 int compareText(QStringView a, QStringView b) {
   qsizetype na = trimmedLength(a), nb = trimmedLength(b);
   return compareSeq(Utf16Reader{a, 0, na}, Utf16Reader{b, 0, nb});
-}
-
-void registerCollation(sqlite3* db) {
-  sqlite3_create_collation_v2(db, kCollationName, SQLITE_UTF8, nullptr, &compareUtf8Es, nullptr);
 }
 
 }  // namespace talomir

@@ -2,8 +2,6 @@
 #include <QString>
 #include <QStringView>
 
-struct sqlite3;
-
 namespace talomir {
 
 // The Spanish collation of the program: letters ordered by the locale's collation
@@ -17,11 +15,9 @@ inline constexpr char16_t kCollationOrder[] =
 // Upper case of the locale: ASCII letters and the pairs Æ/æ Á/á Ç/ç É/é Í/í Ñ/ñ Ó/ó Ü/ü Ú/ú.
 QString upperEs(QStringView s);
 QChar upperEs(QChar c);
-// Name under which the collation is registered on every store connection.
+// Name under which the store registers the collation on every connection.
 inline constexpr const char* kCollationName = "ES";
 // The collation as SQLite calls it: two UTF-8 texts and their lengths in bytes.
 int compareUtf8Es(void*, int na, const void* a, int nb, const void* b);
-// Registers compareText as collation "ES" on a connection.
-void registerCollation(sqlite3* db);
 
 }  // namespace talomir

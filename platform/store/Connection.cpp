@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "platform/runtime/Collation.h"
+#include "platform/store/Collation.h"
 #include "platform/store/FileNames.h"
 
 namespace talomir::store {

@@ -18,7 +18,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/store/Errors.h"
 #include "platform/store/LeafPages.h"
-#include "platform/runtime/Collation.h"
+#include "platform/store/Collation.h"
 
 namespace talomir::store::maintenance {
 

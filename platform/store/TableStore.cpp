@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/store/RowScheme.h"
 #include "platform/store/Schema.h"
 
 namespace talomir::store {
@@ -491,6 +492,25 @@ int TableStore::countWhere(const std::vector<int>& fields, const Record& src, co
   if (rc != SQLITE_ROW) return fail(h.conn, rc);
   *count = s.colInt(0);
   return Err::Ok;
+}
+
+// Plan, for the articles by family, rubro, subrubro and code (a key leads with
+// the first three):
+//   SCAN main.Articulos USING INDEX Articulos_ART11
+//   USE TEMP B-TREE FOR RIGHT PART OF ORDER BY
+// and in the file's order (the position alone): SCAN main.Articulos.
+int TableStore::positionsInOrder(const QString& orderBy, std::vector<long long>& out) {
+  out.clear();
+  TS_HANDLE;
+  Stmt s = h.conn->prepare(QStringLiteral("SELECT %3 FROM %1 WHERE %4 ORDER BY %2, %3")
+                               .arg(q.table, orderBy, row::position(), row::live()));
+  if (!s.ok()) {
+    lastError_ = h.conn->errorMessage();
+    return Err::Driver;
+  }
+  int rc;
+  while ((rc = s.step()) == SQLITE_ROW) out.push_back(s.colInt(0));
+  return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
 }
 
 int TableStore::updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,

@@ -69,6 +69,11 @@ class TableStore {
   int updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,
                   const std::vector<int>& srcFields, bool clear);
   int deleteWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields);
+  // Positions of every record in an order no key gives: `orderBy` is an SQL ORDER
+  // BY over the table's columns, the position breaks ties. One statement that ends
+  // here, so none stays open while the caller reads the rows. Driver when the
+  // order cannot be prepared.
+  int positionsInOrder(const QString& orderBy, std::vector<long long>& out);
 
   QString lastErrorText() const { return lastError_; }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/Collation.h"
+#include "platform/store/Collation.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -31,7 +31,7 @@ TEST(CollationExtension, LetsAPlainConnectionCheckAndOrderAFileOfTheProgram) {
   const QString file = folder.file("Artics.tps");
   {
     Db made(file);
-    talomir::registerCollation(made.db);
+    talomir::store::registerCollation(made.db);
     sqlite3_exec(made.db,
                  "CREATE TABLE t(d TEXT COLLATE ES); CREATE INDEX t_d ON t(d);"
                  "INSERT INTO t VALUES ('oso'),('ñandú'),('Nube'),('árbol'),('zeta');",

@@ -89,3 +89,37 @@ TEST_F(ReportViews, AFilterThatCannotBeSetIsRefused) {
   EXPECT_NE(rc, 33);
   EXPECT_FALSE(error.isEmpty());
 }
+
+// An order no key gives: the rows in it, the position breaking ties; an order
+// that names no column, or a closed table, ends the read with the store's error.
+TEST_F(ReportViews, AnSqlOrderReadsTheRowsInItOrSaysWhyNot) {
+  Station items(itemsDecl());
+  ASSERT_EQ(items.manager.Open(), 0);
+  for (const auto& [name, grupo] : std::vector<std::pair<const char*, int>>{{"b", 1}, {"a", 2}, {"c", 1}, {"d", 2}})
+    ASSERT_EQ(insertItem(items.manager, name, grupo), 0);
+  ReportView v(items.manager);
+  v.setSqlOrder(QStringLiteral("\"Grupo\" DESC"));
+  QStringList names;
+  QString error;
+  int rc;
+  while ((rc = v.next(&error)) == 0) names << items.buffer.s(u"Nombre");
+  EXPECT_EQ(rc, 33) << qPrintable(error);
+  EXPECT_EQ(names, (QStringList{"a", "d", "b", "c"}));
+
+  struct Case {
+    const char* what;
+    QString order;
+    bool close;
+    int code;
+  };
+  for (const Case& c : {Case{"no such column", QStringLiteral("NoEsCampo"), false, 90},
+                        Case{"closed", QStringLiteral("\"Grupo\""), true, 37}}) {
+    if (c.close) items.manager.Close();
+    ReportView w(items.manager);
+    w.setSqlOrder(c.order);
+    error.clear();
+    EXPECT_EQ(w.next(&error), c.code) << c.what;
+    EXPECT_TRUE(error.endsWith(QStringLiteral("(%1)").arg(c.code))) << c.what << qPrintable(error);
+    EXPECT_GT(error.size(), 5) << c.what;
+  }
+}

@@ -9,7 +9,7 @@
 
 #include "support/Written.h"
 #include "StoreFixture.h"
-#include "platform/runtime/Collation.h"
+#include "platform/store/Collation.h"
 #include "platform/settings/Profile.h"
 #include "platform/store/Maintenance.h"
 #include "platform/tables/Transaction.h"
@@ -26,7 +26,7 @@ struct OtherStation {
   explicit OtherStation(const QString& path) {
     EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
               SQLITE_OK);
-    registerCollation(db);
+    store::registerCollation(db);
   }
   ~OtherStation() { sqlite3_close(db); }
   int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }

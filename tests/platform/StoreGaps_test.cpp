@@ -9,7 +9,7 @@
 #include <set>
 
 #include "StoreFixture.h"
-#include "platform/runtime/Collation.h"
+#include "platform/store/Collation.h"
 #include "platform/tables/Transaction.h"
 
 using namespace talomir;
@@ -25,7 +25,7 @@ TEST_F(StoreGaps, ATransactionThatCannotStartInTwoSecondsShowsMessage24) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open_v2(s.manager.filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
             SQLITE_OK);
-  registerCollation(other);
+  store::registerCollation(other);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Items SET Grupo=2", nullptr, nullptr, nullptr), SQLITE_OK);
 
   messages.clear();
