@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "stock/ProcesoStock.h"
+#include "rules/stock/ProcesoStock.h"
 
 namespace talomir {
 
