@@ -171,6 +171,7 @@ int reprocesarStock(store::StoreSession& session, const QString& archivoArticulo
       if (error) *error = QStringLiteral("El stock calculado del artículo %1 excede el máximo del campo").arg(k);
       return store::Err::Driver;
     }
+    sqlite3_reset(ins.raw());  // a statement that has run takes no new values until reset
     ins.bind(1, k);
     ins.bind(2, u);
     ins.bind(3, d);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "StockFixture.h"
+#include "stock/AvisoProcesando.h"
 
 namespace talomir::testing {
 namespace {
@@ -308,12 +309,11 @@ TEST_F(StockTest, WaitNoticeDuringRecomputations) {
   ReprocesoGeneralStock(*thread);
   EXPECT_EQ(avisos, (std::vector<bool>{true, false, true, false}));
 
-  setAvisoProcesando({});  // the frame's status bar gets its text back
+  setAvisoProcesando(avisoEnLaBarra);  // the frame's status bar gets its text back
   QMainWindow frame;
   frame.statusBar()->showMessage(QStringLiteral("Tiempo Sin Uso: 00:01"));
   Globals::instance().VENTANA_PRINCIPAL = &frame;
   QString durante;
-  setAvisoProcesando({});
   {
     AvisoProcesandoScope aviso;
     durante = frame.statusBar()->currentMessage();

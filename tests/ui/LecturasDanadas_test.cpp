@@ -29,7 +29,7 @@
 #include "stock/ListadoMovimientoStock.h"
 #include "stock/ListadoStockAFecha.h"
 #include "stock/Listado_RemitoMovStock.h"
-#include "stock/ReprocesoGeneralStock.h"
+#include "rules/stock/ReprocesoGeneralStock.h"
 #include "tools/ListadoDeNotas.h"
 #include "tools/ReporteTemasFiltrado.h"
 #include "ui/BrowseExport.h"
