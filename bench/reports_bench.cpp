@@ -1,8 +1,9 @@
 // The reports against the work they cannot avoid, on generated folders:
 //  - the stock at a date of every article (CalculaStockAFecha) against the SQL a
-//    person would write for the same sums, on a small folder (1,000 articles) and
-//    on the large one, so the growth of each side is compared too; the baseline's
-//    query plan is printed beside the figures;
+//    person would write for the same sums, straight through the table and from
+//    the covering index a person adds for them (the floor), on a small folder
+//    (1,000 articles) and on the large one, so the growth of each side is
+//    compared too; the baselines' query plans are printed beside the figures;
 //  - the movement listing of one article (the whole report, preview closed at
 //    once) on the large folder against a folder holding only that article and
 //    its movements;
@@ -128,10 +129,11 @@ void BM_StockAFecha(benchmark::State& state) {
   const Carpeta& c = carpeta(state.range(0));
   QDir::setCurrent(c.ruta);
   Thread t;
+  StockAFecha calculo(t);  // as the listing's window keeps it between runs
   QHash<long long, long long> unidades;
   for (auto _ : state) {
     QString error;
-    if (CalculaStockAFecha(t, c.fecha, unidades, &error) != 0) state.SkipWithError(qPrintable(error));
+    if (calculo.calcular(c.fecha, unidades, &error) != 0) state.SkipWithError(qPrintable(error));
   }
   state.counters["articulos"] = double(unidades.size());
 }
@@ -144,6 +146,18 @@ const char* const kStockSql =
     "SELECT m.COD_ARTICULO, SUM(CASE WHEN k.TipoConcepto='S' THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END) "
     "FROM main.MovimientosStock m LEFT JOIN c.ConceptosMovStock k ON k.Cod_Concepto=m.COD_CONCEPTO AND k._res=0 "
     "WHERE m._res=0 AND m.FECHA<=?1 AND m.DEVOLUCION<>1 GROUP BY +m.COD_ARTICULO";
+
+// The floor: the same sums from an index holding every column they read, in
+// article order (the one a person adds for them), so neither the table nor a sort
+// is touched.
+const char* const kIndiceCubierto =
+    "CREATE INDEX IF NOT EXISTS main.piso_sumas ON MovimientosStock(COD_ARTICULO, DEVOLUCION, COD_CONCEPTO, "
+    "CANTIDAD_UN, FECHA, _res)";
+const char* const kStockCubiertoSql =
+    "SELECT m.COD_ARTICULO, SUM(CASE WHEN m.COD_CONCEPTO IN (SELECT Cod_Concepto FROM c.ConceptosMovStock "
+    "WHERE TipoConcepto='S' AND _res=0) THEN -m.CANTIDAD_UN ELSE m.CANTIDAD_UN END) "
+    "FROM main.MovimientosStock m INDEXED BY piso_sumas "
+    "WHERE m._res=0 AND m.FECHA<=?1 AND m.DEVOLUCION<>1 GROUP BY m.COD_ARTICULO";
 
 std::unique_ptr<store::Connection> conexionStock(const Carpeta& c) {
   auto con = conectar(c.ruta, "MovStock.tps");
@@ -165,11 +179,29 @@ void BM_StockAFecha_SQL(benchmark::State& state) {
   state.counters["articulos"] = double(unidades.size());
 }
 
+void BM_StockAFecha_Cubierto(benchmark::State& state) {
+  const Carpeta& c = carpeta(state.range(0));
+  auto con = conexionStock(c);
+  if (con->exec(QString::fromLatin1(kIndiceCubierto)) != SQLITE_OK) qFatal("%s", qPrintable(con->errorMessage()));
+  QHash<long long, long long> unidades;
+  for (auto _ : state) {
+    unidades.clear();
+    store::Stmt s = con->prepare(QString::fromLatin1(kStockCubiertoSql));
+    s.bind(1, c.fecha);
+    while (s.step() == SQLITE_ROW)
+      if (const long long u = s.colInt(1)) unidades.insert(s.colInt(0), u);
+  }
+  state.counters["articulos"] = double(unidades.size());
+}
+
 void planDelSql() {
   auto con = conexionStock(grande);
-  store::Stmt s = con->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(kStockSql));
-  std::printf("\nSQL de referencia del stock a fecha:\n  %s\nPlan (EXPLAIN QUERY PLAN):\n", kStockSql);
-  while (s.step() == SQLITE_ROW) std::printf("  %s\n", qPrintable(s.colText(3)));
+  con->exec(QString::fromLatin1(kIndiceCubierto));
+  for (const char* sql : {kStockSql, kStockCubiertoSql}) {
+    store::Stmt s = con->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(sql));
+    std::printf("\nSQL de referencia del stock a fecha:\n  %s\nPlan (EXPLAIN QUERY PLAN):\n", sql);
+    while (s.step() == SQLITE_ROW) std::printf("  %s\n", qPrintable(s.colText(3)));
+  }
 }
 
 // ---- Movement listing of one article --------------------------------------------------
@@ -307,6 +339,7 @@ class Reporte : public bench::RatioReporter {
 // Sizes: 0 the small folder (1,000 articles), 1 the large one.
 BENCHMARK(BM_StockAFecha)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
 BENCHMARK(BM_StockAFecha_SQL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+BENCHMARK(BM_StockAFecha_Cubierto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
 BENCHMARK(BM_ListadoMovimientos)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ListadoMovimientos_Chica)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Pausa_StockAFecha)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
@@ -341,6 +374,11 @@ int main(int argc, char** argv) {
   reporte.ratio("BM_StockAFecha/1", "BM_StockAFecha_SQL/1", "Stock a fecha / SQL plano", 1.5);
   reporte.growth("BM_StockAFecha/1", "BM_StockAFecha/0", "BM_StockAFecha_SQL/1", "BM_StockAFecha_SQL/0",
                  "Stock a fecha: crecimiento / el del SQL plano", 1.2);
+  for (const char* n : {"/0", "/1"})
+    reporte.ratio(std::string("BM_StockAFecha") + n, std::string("BM_StockAFecha_Cubierto") + n,
+                  (std::string("Stock a fecha") + n + " / SQL con indice cubriente").c_str(), 1.2);
+  reporte.growth("BM_StockAFecha/1", "BM_StockAFecha/0", "BM_StockAFecha_Cubierto/1", "BM_StockAFecha_Cubierto/0",
+                 "Stock a fecha: crecimiento / el del SQL con indice cubriente", 1.2);
   reporte.ratio("BM_StockAFecha/1", "BM_StockAFecha/0", "Stock a fecha: grande / 1.000 articulos", 0);
   reporte.ratio("BM_StockAFecha_SQL/1", "BM_StockAFecha_SQL/0", "SQL plano: grande / 1.000 articulos", 0);
   reporte.ratio("BM_ListadoMovimientos", "BM_ListadoMovimientos_Chica",

@@ -1,6 +1,7 @@
 // The stock road against the plain SQL a person writes for the same result, on
 // the same files: ProcesoStock of one article, ReprocesoGeneralStock (on the large
-// folder and on one with a hundredth of its data, with the growth of each), and
+// folder and on one with a hundredth of its data, with the growth of each; against
+// the straight read and against the covering index a person adds), and
 // posting one line (on the large folder and on an empty one). Ratios are printed
 // after the runs, each with the query plan of its baseline.
 // Sizes: TALOMIR_BENCH_ARTICULOS, TALOMIR_BENCH_MOVIMIENTOS (default 100,000 and
@@ -21,8 +22,8 @@
 #include "platform/runtime/Decimal.h"
 #include "platform/runtime/Message.h"
 #include "platform/store/Store.h"
-#include "stock/ProcesoStock.h"
-#include "stock/ReprocesoGeneralStock.h"
+#include "rules/stock/ProcesoStock.h"
+#include "rules/stock/ReprocesoGeneralStock.h"
 #include "stock/PostingLinea.h"
 #include "support/Plan.h"
 #include "support/Ratios.h"
@@ -101,6 +102,18 @@ QString sumasSql() {
                         "CASE WHEN m.DEVOLUCION=1 THEN 0 ELSE %1 END, CASE WHEN m.DEVOLUCION=1 THEN %1 ELSE 0 END "
                         "FROM m.MovimientosStock m NOT INDEXED WHERE m._res=0 "
                         "ON CONFLICT(k) DO UPDATE SET u=u+excluded.u, d=d+excluded.d")
+      .arg(QLatin1String(kSigno));
+}
+// The floor: the same sums from an index holding every column they read, in
+// article order (the one a person adds for them): the groups come one after
+// another, without a sort and without a look at the table.
+const char* const kIndiceCubierto =
+    "CREATE INDEX IF NOT EXISTS m.piso_sumas ON MovimientosStock(COD_ARTICULO, DEVOLUCION, COD_CONCEPTO, "
+    "CANTIDAD_UN, FECHA, _res)";
+QString sumasCubiertoSql() {
+  return QStringLiteral("INSERT INTO temp.sumas SELECT m.COD_ARTICULO, "
+                        "sum(CASE WHEN m.DEVOLUCION=1 THEN 0 ELSE %1 END), sum(CASE WHEN m.DEVOLUCION=1 THEN %1 ELSE 0 END) "
+                        "FROM m.MovimientosStock m INDEXED BY piso_sumas WHERE m._res=0 GROUP BY m.COD_ARTICULO")
       .arg(QLatin1String(kSigno));
 }
 const char* const kEscribeTodo =
@@ -185,6 +198,22 @@ void BM_ReprocesoGeneralStock_SQL(benchmark::State& state) {
     ensuciarTodo(state, *s.c);
     s.ejecutar("BEGIN IMMEDIATE");
     sumarTodoSql(s);
+    s.ejecutar(kEscribeTodo);
+    s.ejecutar("COMMIT");
+  }
+}
+
+void BM_ReprocesoGeneralStock_Cubierto(benchmark::State& state) {
+  const benchdata::CarpetaStock& carpeta = carpetaDe(state);
+  Sql s(carpeta.ruta);
+  s.ejecutar(kIndiceCubierto);
+  s.ejecutar("CREATE TEMP TABLE IF NOT EXISTS sumas(k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)");
+  const QByteArray sumas = sumasCubiertoSql().toUtf8();
+  for (auto _ : state) {
+    ensuciarTodo(state, *s.c);
+    s.ejecutar("BEGIN IMMEDIATE");
+    s.ejecutar("DELETE FROM temp.sumas");
+    s.ejecutar(sumas.constData());
     s.ejecutar(kEscribeTodo);
     s.ejecutar("COMMIT");
   }
@@ -275,6 +304,7 @@ BENCHMARK(BM_ProcesoStock)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_ProcesoStock_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_ReprocesoGeneralStock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
 BENCHMARK(BM_ReprocesoGeneralStock_SQL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+BENCHMARK(BM_ReprocesoGeneralStock_Cubierto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
 BENCHMARK(BM_PostingLinea)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PostingLinea_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PostingLinea_Vacia)->Unit(benchmark::kMicrosecond)->Repetitions(5);
@@ -300,8 +330,13 @@ int main(int argc, char** argv) {
     s.ejecutar("CREATE TEMP TABLE IF NOT EXISTS sumas(k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)");
     reporte.plan("BM_ProcesoStock_SQL", bench::queryPlan(*s.c, sumaArticuloSql()));
     reporte.plan("BM_PostingLinea_SQL", bench::queryPlan(*s.c, sumaArticuloSql()));
+    s.ejecutar(kIndiceCubierto);
     for (const char* n : {"BM_ReprocesoGeneralStock_SQL/0", "BM_ReprocesoGeneralStock_SQL/1"}) {
       reporte.plan(n, bench::queryPlan(*s.c, sumasSql()));
+      reporte.plan(n, bench::queryPlan(*s.c, QString::fromLatin1(kEscribeTodo)));
+    }
+    for (const char* n : {"BM_ReprocesoGeneralStock_Cubierto/0", "BM_ReprocesoGeneralStock_Cubierto/1"}) {
+      reporte.plan(n, bench::queryPlan(*s.c, sumasCubiertoSql()));
       reporte.plan(n, bench::queryPlan(*s.c, QString::fromLatin1(kEscribeTodo)));
     }
   }
@@ -313,6 +348,12 @@ int main(int argc, char** argv) {
   for (const char* n : {"/0", "/1"})
     reporte.ratio(std::string("BM_ReprocesoGeneralStock") + n, std::string("BM_ReprocesoGeneralStock_SQL") + n,
                   (std::string("ReprocesoGeneralStock") + n + " / SQL plano").c_str(), 1.5);
+  for (const char* n : {"/0", "/1"})
+    reporte.ratio(std::string("BM_ReprocesoGeneralStock") + n, std::string("BM_ReprocesoGeneralStock_Cubierto") + n,
+                  (std::string("ReprocesoGeneralStock") + n + " / SQL con indice cubriente").c_str(), 1.2);
+  reporte.growth("BM_ReprocesoGeneralStock/1", "BM_ReprocesoGeneralStock/0", "BM_ReprocesoGeneralStock_Cubierto/1",
+                 "BM_ReprocesoGeneralStock_Cubierto/0",
+                 "ReprocesoGeneralStock: crecimiento / el del SQL con indice cubriente", 1.2);
   reporte.growth("BM_ReprocesoGeneralStock/1", "BM_ReprocesoGeneralStock/0", "BM_ReprocesoGeneralStock_SQL/1",
                  "BM_ReprocesoGeneralStock_SQL/0", "ReprocesoGeneralStock: crecimiento / el del SQL plano", 1.2);
   reporte.ratio("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano", 1.5);

@@ -1,5 +1,6 @@
 // Filter indexes of the large tables: the browses' filters on a field, in the
-// orders those browses read, so a filter that few rows pass still reads a page.
+// orders those browses read, so a filter that few rows pass still reads a page;
+// and the covering index of the stock sums.
 #include "platform/store/ViewIndexes.h"
 
 namespace talomir {
@@ -16,6 +17,12 @@ const bool declared = [] {
   declareViewIndex(QStringLiteral("RemitosMovStock"), {QStringLiteral("Condicional"), QStringLiteral("Inactivo")},
                    QStringLiteral("RMS01"));
   declareViewIndex(QStringLiteral("RemitosMovStock"), {QStringLiteral("Condicional")}, QStringLiteral("RMS01"));
+  // The stock sums (one article, every article, stock at a date) read every
+  // movement of an article: held in article order with all they read, they read
+  // this index alone, never the table (whose rows stand in time order).
+  store::declareCoveringIndex(QStringLiteral("MovimientosStock"), QStringLiteral("sumas"),
+                              {QStringLiteral("COD_ARTICULO"), QStringLiteral("DEVOLUCION"),
+                               QStringLiteral("COD_CONCEPTO"), QStringLiteral("CANTIDAD_UN"), QStringLiteral("FECHA")});
   return true;
 }();
 

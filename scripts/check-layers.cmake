@@ -62,13 +62,6 @@ set(sql_start "[ \t]*(${any_word})([ \t(*]|\\\\[nrt])")
 string(ASCII 1 semicolon)
 set(sql_literal "^\"${sql_start}|^\"[ \t]*(${whole_word})[ \t${semicolon}]*\"$")
 set(sqlite_header "^[ \t]*#[ \t]*include[ \t]*[<\"]sqlite3(ext)?\\.h[>\"]")
-# Files that still hold SQL until their statements move into the data layer
-# (data/consultas); the list goes when they are cleared.
-set(sql_allowed
-  catalogue/ProcesoRecalculaPreciosListas.cpp
-  stock/ProcesoStock.cpp
-  stock/ReprocesoGeneralStock.cpp
-  stock/ListadoStockAFecha.cpp)
 
 # The lines of `file` (relative `rel`) that include the SQLite header or hold a
 # literal starting an SQL statement, appended to `out` as "file:line: text".
@@ -155,10 +148,7 @@ foreach(folder ${folders})
       endforeach()
     endif()
     if(NOT layer STREQUAL "data" AND NOT rel MATCHES "^platform/store/")
-      list(FIND sql_allowed ${rel} allowed)
-      if(allowed EQUAL -1)
-        sql_faults_of(${f} ${rel} sql_faults)
-      endif()
+      sql_faults_of(${f} ${rel} sql_faults)
     endif()
   endforeach()
 endforeach()

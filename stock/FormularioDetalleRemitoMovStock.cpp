@@ -19,7 +19,7 @@
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
 #include "stock/PostingLinea.h"
-#include "stock/ProcesoStock.h"
+#include "rules/stock/ProcesoStock.h"
 
 namespace talomir {
 

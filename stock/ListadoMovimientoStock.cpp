@@ -10,7 +10,7 @@
 #include "platform/reports/ReportView.h"
 #include "platform/reports/ReporteConVistaPrevia.h"
 #include "platform/runtime/Picture.h"
-#include "stock/ProcesoStock.h"
+#include "rules/stock/ProcesoStock.h"
 
 namespace talomir {
 

@@ -1,7 +1,5 @@
 #include "stock/ListadoStockAFecha.h"
 
-#include <sqlite3.h>
-
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -20,94 +18,12 @@
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
 #include "platform/store/Store.h"
-#include "stock/ProcesoStock.h"
 
 namespace talomir {
 
 bool OpcionesStockAFecha::dentro(long long familia, long long rubro, long long subRubro, bool llevaStock) const {
   return (TFLIAS || familia == FLIA) && (TRUBROS || rubro == RUBRO) && (TSUBRUBROS || subRubro == SUBRUBRO) &&
          (!SOLOLLEVASTOCK || llevaStock);
-}
-
-namespace {
-// The listing's units column is a DECIMAL(9,2).
-constexpr long long kMaximoUnidades = 999'999'999LL;
-}  // namespace
-
-int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long long>& unidades, QString* error,
-                       const std::function<void(long long, long long)>& progreso) {
-  unidades.clear();
-  stockdetail::ArchivosStock f;
-  if (!stockdetail::abrirArchivosProceso(thread, f)) {
-    if (error) *error = QStringLiteral("No se pudieron abrir los archivos de stock.");
-    return store::Err::NotOpen;
-  }
-  struct Cerrar {
-    Thread& t;
-    ~Cerrar() { stockdetail::cerrarArchivosProceso(t); }
-  } cerrar{thread};
-  store::StoreSession& session = thread.access(u"MovimientosStock").session();
-  QString salidas;
-  if (int rc = stockdetail::conceptosDeSalida(session, f.conceptos, &salidas, error)) return rc;
-  auto h = session.handle(f.movimientos);
-  if (!h.conn) {
-    if (error) *error = QStringLiteral("El archivo de movimientos no está abierto.");
-    return store::Err::NotOpen;
-  }
-  const QString tabla = store::quoteId(h.schema) + QStringLiteral(".\"MovimientosStock\"");
-  // The progress is the place in the file: the rows come in the order they stand.
-  long long ultima = 0;
-  {
-    store::Stmt m = h.conn->prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(store::row::position(), tabla));
-    if (m.ok() && m.step() == SQLITE_ROW) ultima = m.colInt(0);
-  }
-  // Read straight through the table and summed here by article: movements are
-  // stored in time order, so walking them by article would cost one random row
-  // lookup each, and grouping in SQL would sort them all before the first row,
-  // with the window not drawn meanwhile. Here it is drawn every 30 ms or so.
-  store::Stmt s = h.conn->prepare(
-      QStringLiteral("SELECT %3, m.\"COD_ARTICULO\", %1 FROM %2 AS m NOT INDEXED "
-                     "WHERE %4 AND m.\"FECHA\"<=?1 AND NOT (m.\"DEVOLUCION\"=1)")
-          .arg(stockdetail::cantidadConSignoSql(salidas), tabla, store::row::position(u"m"), store::row::live(u"m")));
-  if (!s.ok()) {
-    if (error) *error = h.conn->errorMessage();
-    return store::Err::Driver;
-  }
-  s.bind(1, fecha);
-  QHash<long long, long long> sumas;
-  QElapsedTimer reloj;
-  reloj.start();
-  long long leidas = 0;
-  int rc;
-  while ((rc = s.step()) == SQLITE_ROW) {
-    long long& u = sumas[s.colInt(1)];
-    if (__builtin_add_overflow(u, s.colInt(2), &u)) {
-      // Never a wrapped figure.
-      if (error) *error = QStringLiteral("El stock a la fecha del artículo %1 no cabe en el listado.").arg(s.colInt(1));
-      return store::Err::Driver;
-    }
-    if (progreso && (++leidas & 1023) == 0 && reloj.elapsed() >= 30) {
-      progreso(s.colInt(0), ultima);
-      reloj.restart();
-    }
-  }
-  if (rc != SQLITE_DONE) {
-    if (error) *error = h.conn->errorMessage();
-    return store::errorCode(rc);
-  }
-  for (auto it = sumas.cbegin(); it != sumas.cend(); ++it) {
-    const long long cod = it.key(), u = it.value();
-    if (u > kMaximoUnidades || u < -kMaximoUnidades) {
-      if (error)
-        *error = QStringLiteral("El stock a la fecha del artículo %1 (%2 unidades) no cabe en el listado.")
-                     .arg(cod)
-                     .arg(formatPicture(u"@n-20.2", Decimal::fromScaled(u, 2)).trimmed());
-      return store::Err::Driver;
-    }
-    if (u != 0) unidades.insert(cod, u);
-  }
-  if (progreso) progreso(ultima, ultima);
-  return store::Err::Ok;
 }
 
 namespace {
@@ -168,7 +84,9 @@ class ListadoStock : public ReporteConVistaPrevia {
     w->setStockText(QStringLiteral("Procesando Stock..."));
     w->setStockPercent(0, 1);
     QString error;
-    if (CalculaStockAFecha(t_, o_.FECDESDE, stock_, &error, [this, w](long long hechos, long long total) {
+    StockAFecha propio(t_);
+    StockAFecha& calculo = o_.stock ? *o_.stock : propio;
+    if (calculo.calcular(o_.FECDESDE, stock_, &error, [this, w](long long hechos, long long total) {
           w->setStockPercent(hechos, total);
           keepWindowAlive();
         }) != store::Err::Ok) {

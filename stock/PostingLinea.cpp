@@ -1,7 +1,7 @@
 #include "stock/PostingLinea.h"
 
 #include "data/Thread.h"
-#include "stock/ProcesoStock.h"
+#include "rules/stock/ProcesoStock.h"
 
 namespace talomir {
 

@@ -149,7 +149,9 @@ int VentanaListadoStockAFecha2::HandleAccepted(QWidget* control) {
   } else if (control == fecha_) {
     ponerFecha(fecha_, fechaDe(fecha_));
   } else if (control == imprimir()) {
-    const OpcionesStockAFecha o = opciones();
+    OpcionesStockAFecha o = opciones();
+    if (!stock_) stock_ = std::make_unique<StockAFecha>(thread());
+    o.stock = stock_.get();
     switch (tipo_->checkedId()) {
       case 1: Listado_StockaFecha2(thread(), o, this); break;
       case 2: Listado_StockaFechaRanking2(thread(), o, this); break;

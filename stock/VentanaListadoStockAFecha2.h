@@ -13,6 +13,7 @@ class QPushButton;
 namespace talomir {
 
 struct OpcionesStockAFecha;
+class StockAFecha;
 
 // "Listado de Stock a Fecha": the date, the family, rubro and sub-rubro (or all),
 // only the articles whose stock is kept, the valuation and the kind of listing;
@@ -36,6 +37,7 @@ class VentanaListadoStockAFecha2 : public VentanaOpcionesListado {
   QCheckBox* soloStock_;
   QComboBox* valorizacion_;
   QButtonGroup* tipo_;
+  std::unique_ptr<StockAFecha> stock_;  // its files stay open between listings
 };
 
 }  // namespace talomir

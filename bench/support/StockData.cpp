@@ -7,7 +7,7 @@
 
 #include "data/Thread.h"
 #include "platform/store/Store.h"
-#include "stock/ReprocesoGeneralStock.h"
+#include "rules/stock/ReprocesoGeneralStock.h"
 #include "support/Seed.h"
 
 namespace talomir::benchdata {

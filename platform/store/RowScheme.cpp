@@ -11,6 +11,7 @@ QString qualified(QStringView alias, const QString& column) {
 QString position(QStringView alias) { return qualified(alias, QStringLiteral("\"_pos\"")); }
 QString version(QStringView alias) { return qualified(alias, QStringLiteral("\"_ver\"")); }
 QString live(QStringView alias) { return qualified(alias, QStringLiteral("\"_res\"=0")); }
+QString liveColumn() { return QStringLiteral("\"_res\""); }
 QString nextVersion() { return QStringLiteral("\"_ver\"=\"_ver\"+1"); }
 
 QString unchangedAt(int positionParam, int versionParam) {

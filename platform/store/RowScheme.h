@@ -18,6 +18,8 @@ QString position(QStringView alias = {});
 QString version(QStringView alias = {});
 // The condition that the row is a record, not a reservation.
 QString live(QStringView alias = {});
+// The column that condition reads, for an index that must answer it by itself.
+QString liveColumn();
 // The SET item of a write that moves the row's version on.
 QString nextVersion();
 // The condition of an optimistic update: the row at position ?positionParam is

@@ -22,7 +22,34 @@ QHash<QString, std::vector<Declared>>& declared() {
   static QHash<QString, std::vector<Declared>> d;
   return d;
 }
+struct Covering {
+  QString name;
+  QStringList fields;
+};
+QHash<QString, std::vector<Covering>>& covering() {
+  static QHash<QString, std::vector<Covering>> c;
+  return c;
+}
+IndexProgress& progressHook() {
+  static IndexProgress p;
+  return p;
+}
 }  // namespace
+
+void declareCoveringIndex(const QString& tableLabel, const QString& name, const QStringList& fields) {
+  QMutexLocker lock(&mutex());
+  covering()[tableLabel.toUpper()].push_back(Covering{name, fields});
+}
+
+void setIndexProgress(IndexProgress progress) {
+  QMutexLocker lock(&mutex());
+  progressHook() = std::move(progress);
+}
+
+IndexProgress indexProgress() {
+  QMutexLocker lock(&mutex());
+  return progressHook();
+}
 
 void declareViewIndex(const QString& tableLabel, const QStringList& filterFields, const QString& keyLabel) {
   QMutexLocker lock(&mutex());
@@ -49,31 +76,73 @@ std::vector<ViewIndex> viewIndexes(const TableDecl& decl) {
   return out;
 }
 
-QStringList viewIndexStatements(const TableDecl& decl, const QString& tableName) {
-  QStringList out;
+namespace {
+struct Statement {
+  QString name, sql;
+};
+
+std::vector<Statement> statements(const TableDecl& decl, const QString& tableName) {
+  std::vector<Statement> out;
   for (const ViewIndex& v : viewIndexes(decl)) {
     QStringList cols;
     for (const QString& f : v.filterFields) cols << quoteId(decl.fields[decl.fieldIndex(f)].name);
     for (const KeyPart& p : decl.keys[v.key].parts)
       cols << quoteId(decl.fields[decl.fieldIndex(p.field)].name) + (p.descending ? QStringLiteral(" DESC") : QString());
-    out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)").arg(quoteId(v.name), tableName, cols.join(u','));
+    out.push_back({v.name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
+                               .arg(quoteId(v.name), tableName, cols.join(u','))});
+  }
+  std::vector<Covering> list;
+  {
+    QMutexLocker lock(&mutex());
+    list = covering().value(decl.label.toUpper());
+  }
+  for (const Covering& k : list) {
+    QStringList cols;
+    bool known = true;
+    for (const QString& f : k.fields) {
+      const int i = decl.fieldIndex(f);
+      known = known && i >= 0;
+      if (known) cols << quoteId(decl.fields[i].name);
+    }
+    if (!known) continue;
+    cols << row::liveColumn();
+    const QString name = decl.label + u'_' + k.name;
+    out.push_back({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
+                             .arg(quoteId(name), tableName, cols.join(u','))});
   }
   return out;
 }
+}  // namespace
 
-int ensureViewIndexes(Connection& c, const TableDecl& decl) {
-  const std::vector<ViewIndex> wanted = viewIndexes(decl);
+QStringList viewIndexStatements(const TableDecl& decl, const QString& tableName) {
+  QStringList out;
+  for (const Statement& s : statements(decl, tableName)) out << s.sql;
+  return out;
+}
+
+int ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress& progress) {
+  const std::vector<Statement> wanted = statements(decl, quoteId(decl.label));
   if (wanted.empty()) return Err::Ok;
   QSet<QString> have;
   {
     Stmt s = c.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"));
     while (s.ok() && s.step() == SQLITE_ROW) have.insert(s.colText(0));
   }
-  bool missing = false;
-  for (const ViewIndex& v : wanted) missing = missing || !have.contains(v.name);
-  if (!missing) return Err::Ok;
-  for (const QString& sql : viewIndexStatements(decl, quoteId(decl.label)))
-    if (int rc = c.exec(sql); rc != SQLITE_OK) return errorCode(rc);
+  std::vector<const Statement*> missing;
+  for (const Statement& s : wanted)
+    if (!have.contains(s.name)) missing.push_back(&s);
+  if (missing.empty()) return Err::Ok;
+  const IndexProgress tell = progress ? progress : indexProgress();
+  const long long total = (long long)missing.size();
+  long long done = 0;
+  if (tell) tell(done, total);
+  for (const Statement* s : missing) {
+    if (int rc = c.exec(s->sql); rc != SQLITE_OK) {
+      if (tell) tell(total, total);
+      return errorCode(rc);
+    }
+    if (tell) tell(++done, total);
+  }
   return Err::Ok;
 }
 

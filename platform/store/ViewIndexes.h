@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "platform/store/TableDecl.h"
@@ -24,8 +25,20 @@ struct ViewIndex {
 
 void declareViewIndex(const QString& tableLabel, const QStringList& filterFields, const QString& keyLabel);
 std::vector<ViewIndex> viewIndexes(const TableDecl& decl);
+
+// A covering index: every column a sum over many rows reads, the row's live mark
+// last, so the sum reads the index alone, in the order of its first fields, and
+// never the table. Named "<table>_<name>"; made and added as the filter indexes are.
+void declareCoveringIndex(const QString& tableLabel, const QString& name, const QStringList& fields);
+
+// The statements of both kinds.
 QStringList viewIndexStatements(const TableDecl& decl, const QString& tableName);
-// Creates the missing ones (a write on the file). Store error code.
-int ensureViewIndexes(Connection& c, const TableDecl& decl);
+// Creates the missing ones (a write on the file). Store error code. `progress`
+// hears (done, total) of the indexes being added to a file that had rows.
+using IndexProgress = std::function<void(long long done, long long total)>;
+int ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress& progress = {});
+// What ensureViewIndexes tells when a file's open adds indexes (the frame shows it).
+void setIndexProgress(IndexProgress progress);
+IndexProgress indexProgress();
 
 }  // namespace talomir::store

@@ -9,6 +9,7 @@
 
 #include "StockFixture.h"
 #include "platform/tables/Transaction.h"
+#include "stock/AvisoProcesando.h"
 
 namespace talomir::testing {
 namespace {
@@ -379,12 +380,11 @@ TEST_F(StockTest, WaitNoticeDuringRecomputations) {
   ReprocesoGeneralStock(*thread);
   EXPECT_EQ(avisos, (std::vector<bool>{true, false, true, false}));
 
-  setAvisoProcesando({});  // the frame's status bar gets its text back
+  setAvisoProcesando(avisoEnLaBarra);  // the frame's status bar gets its text back
   QMainWindow frame;
   frame.statusBar()->showMessage(QStringLiteral("Tiempo Sin Uso: 00:01"));
   Globals::instance().VENTANA_PRINCIPAL = &frame;
   QString durante;
-  setAvisoProcesando({});
   {
     AvisoProcesandoScope aviso;
     durante = frame.statusBar()->currentMessage();

@@ -29,7 +29,7 @@
 #include "stock/ListadoMovimientoStock.h"
 #include "stock/ListadoStockAFecha.h"
 #include "stock/Listado_RemitoMovStock.h"
-#include "stock/ReprocesoGeneralStock.h"
+#include "rules/stock/ReprocesoGeneralStock.h"
 #include "tools/ListadoDeNotas.h"
 #include "tools/ReporteTemasFiltrado.h"
 #include "ui/BrowseExport.h"
@@ -309,6 +309,9 @@ class LecturasDanadasTest : public QObject {
     const std::vector<long long> pages = talomir::testing::rowPages(path, tabla);
     QVERIFY(!pages.empty());
     QVERIFY(talomir::testing::zeroPage(path, pages.front()));
+    // The stock sums read the movements' covering index alone: its first page too.
+    const std::vector<long long> indice = talomir::testing::rowPages(path, QString(tabla) + QStringLiteral("_sumas"));
+    if (!indice.empty()) QVERIFY(talomir::testing::zeroPage(path, indice.front()));
 
     ui::Messages shown;
     casos().at(caso).corre();

@@ -13,7 +13,7 @@
 #include "stock/ListadoMovimientoStock.h"
 #include "stock/Listado_RemitoMovStock.h"
 #include "stock/ListadoStockAFecha.h"
-#include "stock/ProcesoStock.h"
+#include "rules/stock/ProcesoStock.h"
 #include "platform/settings/Profile.h"
 #include "platform/upgrade/FileUpgrade.h"
 #include "support/DamagedPage.h"

@@ -16,15 +16,14 @@ class StoreSession;
 using ResultadoStock = Resultado;
 
 // ---- "Aguarde... Procesando..." ------------------------------------------------
-// The recomputations tell the user to wait through this seam. The frame installs a
-// hook that dresses its status-bar zone; without one, the status bar of
-// Globals::VENTANA_PRINCIPAL (when it is a QMainWindow) shows the text in bold red
-// and gets its previous text back. The hook may be called from a worker thread.
+// The recomputations tell that they run through this hook: the stock windows
+// install the one that dresses the frame's status bar. Without one, nothing is
+// told. The hook may be called from a worker thread.
 using AvisoProcesando = std::function<void(bool enCurso)>;
-void setAvisoProcesando(AvisoProcesando aviso);  // empty: the default above
+void setAvisoProcesando(AvisoProcesando aviso);  // empty: nothing told
 inline const char* const kTextoAguarde = "Aguarde... Procesando...";
 
-// Dresses the status bar for its lifetime; nested scopes dress once.
+// Tells the hook for its lifetime; nested scopes tell once.
 class AvisoProcesandoScope {
  public:
   AvisoProcesandoScope();
@@ -51,13 +50,8 @@ struct ArchivosStock {
 // The one sign rule: a movement counts with the sign of its concept ("S"
 // subtracts, any other letter or a missing concept adds); returns
 // (MST:DEVOLUCION = 1) go to Stock_Devolucion with that same sign, the rest to
-// Stock_Unidades. conceptosDeSalida lists the codes of the exit concepts ("3,5")
-// and cantidadConSignoSql gives the signed quantity of a movement aliased `m`;
-// values are the stored scaled integers.
+// Stock_Unidades. The sums over many movements (data/consultas/Stock.h) apply it.
 inline bool conceptoResta(const QString& tipoConcepto) { return tipoConcepto == QLatin1String("S"); }
-int conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* lista,
-                      QString* error);
-QString cantidadConSignoSql(const QString& salidas);
 
 // Recomputes one article, inside a transaction that holds at least the articles
 // file (every writer of movements holds it too).

@@ -1,5 +1,5 @@
 #pragma once
-#include "stock/ProcesoStock.h"
+#include "rules/stock/ProcesoStock.h"
 
 namespace talomir {
 
@@ -8,7 +8,8 @@ class Thread;
 // Recomputes the stock of every article from all the movements: one grouped pass
 // over the movements joined with their concepts, then every article's
 // ART:Stock_Unidades and ART:Stock_Devolucion written (only those columns), all in
-// one transaction: either every article gets its new figures or none does. The
+// one transaction on the articles file: either every article gets its new figures
+// or none does. The
 // same sign rule as ProcesoStock, so both always agree.
 // One run at a time per data folder (a lock file beside the data): a second call
 // while one runs returns at once with a refusal. Failures roll back, are shown

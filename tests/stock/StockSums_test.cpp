@@ -1,0 +1,115 @@
+// The stock sums over every movement: the index they read, what they lock, and
+// the files kept open between the computations of a window.
+#include <QHash>
+#include <memory>
+#include <vector>
+
+#include "StockFixture.h"
+#include "platform/store/ViewIndexes.h"
+#include "rules/stock/StockAFecha.h"
+
+namespace talomir::testing {
+namespace {
+
+class StockSumsTest : public StockTest {
+ protected:
+  // A raw connection of another station on a data file.
+  std::unique_ptr<store::Connection> conectar(const char* archivo) {
+    std::unique_ptr<store::Connection> c;
+    EXPECT_EQ(store::openConnection(folder.file(QString::fromLatin1(archivo)), false, false, c, nullptr),
+              store::Err::Ok);
+    return c;
+  }
+  bool tieneIndiceDeSumas() {
+    auto c = conectar("MovStock.tps");
+    store::Stmt s = c->prepare(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='MovimientosStock_sumas'"));
+    return s.step() == 100 && s.colInt(0) == 1;
+  }
+  QHash<long long, long long> aFecha(long long fecha) {
+    QHash<long long, long long> u;
+    QString error;
+    EXPECT_EQ(CalculaStockAFecha(*thread, fecha, u, &error), 0) << error.toStdString();
+    return u;
+  }
+};
+
+// A movements file made before the sums' index gets it when the program opens it
+// for writing, telling its progress; the sums then give what they gave without it.
+TEST_F(StockSumsTest, AnOlderFileGetsTheSumsIndexOnOpen) {
+  const unsigned long a = articulo("A", "1"), b = articulo("B", "1");
+  seed::addMovement(*thread, a, 2, "10");
+  seed::addMovement(*thread, a, 3, "4");     // exit concept
+  seed::addMovement(*thread, a, 2, "2", 1);  // a return
+  seed::addMovement(*thread, b, 99, "1.5");  // no concept: adds
+  ASSERT_TRUE(tieneIndiceDeSumas());  // a new file has it
+  thread.reset();
+  conectar("MovStock.tps")->exec(QStringLiteral("DROP INDEX \"MovimientosStock_sumas\""));
+  ASSERT_FALSE(tieneIndiceDeSumas());
+
+  std::vector<std::pair<long long, long long>> progreso;
+  store::setIndexProgress([&](long long hecho, long long total) { progreso.emplace_back(hecho, total); });
+  thread = std::make_unique<Thread>();
+  const auto hoy = aFecha(kFecha);
+  store::setIndexProgress({});
+  EXPECT_TRUE(tieneIndiceDeSumas());
+  EXPECT_EQ(progreso, (std::vector<std::pair<long long, long long>>{{0, 1}, {1, 1}}));
+  EXPECT_EQ(hoy.value(a), 600);
+  EXPECT_EQ(hoy.value(b), 150);
+  ASSERT_TRUE(ReprocesoGeneralStock(*thread).ok);
+  EXPECT_EQ(stock(a), dec("6"));
+  EXPECT_EQ(devolucion(a), dec("2"));
+  EXPECT_EQ(stock(b), dec("1.5"));
+}
+
+// The reprocess writes only the articles file, so another station holding the
+// movements or the concepts file for a write does not stop it.
+TEST_F(StockSumsTest, ReprocesoLocksOnlyTheArticlesFile) {
+  const unsigned long a = articulo("A", "1");
+  seed::addMovement(*thread, a, 2, "5");
+  for (const char* archivo : {"MovStock.tps", "ConMStk.tps"}) {
+    SCOPED_TRACE(archivo);
+    auto otra = conectar(archivo);
+    ASSERT_EQ(otra->exec(QStringLiteral("BEGIN IMMEDIATE")), 0);
+    ResultadoStock r = ReprocesoGeneralStock(*thread, false);
+    EXPECT_TRUE(r.ok) << r.mensaje.toStdString();
+    otra->exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(stock(a), dec("5"));
+  }
+  // While another station writes the articles file, the reprocess waits and then
+  // says it could not start; nothing is changed.
+  seed::addMovement(*thread, a, 2, "1");
+  auto otra = conectar("Artics.tps");
+  ASSERT_EQ(otra->exec(QStringLiteral("BEGIN IMMEDIATE")), 0);
+  EXPECT_FALSE(ReprocesoGeneralStock(*thread, false).ok);
+  otra->exec(QStringLiteral("ROLLBACK"));
+  EXPECT_EQ(stock(a), dec("5"));
+}
+
+// A window's computations keep the three files open between them (so SQLite's
+// cache is kept), and let them go when it ends; each computation sees the
+// movements posted since the one before.
+TEST_F(StockSumsTest, StockAtADateKeepsItsFilesOpenBetweenRuns) {
+  const unsigned long a = articulo("A", "1");
+  seed::addMovement(*thread, a, 2, "3");
+  TableManager& mov = thread->access(u"MovimientosStock");
+  ASSERT_FALSE(mov.isOpen());
+  {
+    StockAFecha calculo(*thread);
+    QHash<long long, long long> u;
+    QString error;
+    ASSERT_EQ(calculo.calcular(kFecha, u, &error), 0) << error.toStdString();
+    EXPECT_EQ(u.value(a), 300);
+    EXPECT_TRUE(mov.isOpen());
+    seed::addMovement(*thread, a, 2, "2");
+    ASSERT_EQ(calculo.calcular(kFecha, u, &error), 0) << error.toStdString();
+    EXPECT_EQ(u.value(a), 500);
+    EXPECT_TRUE(mov.isOpen());
+  }
+  EXPECT_FALSE(mov.isOpen());
+  EXPECT_FALSE(thread->access(u"Articulos").isOpen());
+  EXPECT_FALSE(thread->access(u"ConceptosMovStock").isOpen());
+}
+
+}  // namespace
+}  // namespace talomir::testing
