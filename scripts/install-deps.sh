@@ -12,6 +12,7 @@ pkgs=(
   xvfb xauth twm
   qt6-translations-l10n
   clang libclang-rt-14-dev
+  postgresql libpq-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -122,4 +122,31 @@ int compareText(QStringView a, QStringView b) {
   return compareSeq(Utf16Reader{a, 0, na}, Utf16Reader{b, 0, nb});
 }
 
+static_assert(std::size(kCollationOrder) - 1 <= 128, "the key gives the listed letters weights below 128");
+
+QByteArray claveOrdenES(QStringView s) {
+  QByteArray key;
+  key.reserve(trimmedLength(s));
+  Utf16Reader next{s, 0, trimmedLength(s)};
+  for (char32_t c; next(c);) {
+    // Dense from 0: the listed letters' ranks stay below 128, the rest follow by code point.
+    int w = weightOf(c);
+    uint32_t v = w < 1000 ? uint32_t(w) : uint32_t(128 + (w - 1000));
+    if (v < 0xDF) {  // 0x01..0xDF: one byte (no 0x00, so a key is also a C string)
+      key.append(char(v + 1));
+    } else if (v < 0xDF + 0x1000) {  // 0xE0..0xEF and one byte
+      uint32_t d = v - 0xDF;
+      key.append(char(0xE0 + (d >> 8)));
+      key.append(char(d & 0xFF));
+    } else {  // 0xF0 and three bytes: every code point fits
+      uint32_t d = v - 0xDF - 0x1000;
+      key.append(char(0xF0));
+      key.append(char(d >> 16));
+      key.append(char((d >> 8) & 0xFF));
+      key.append(char(d & 0xFF));
+    }
+  }
+  return key;
+}
+
 }  // namespace talomir

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -9,6 +10,12 @@ namespace talomir {
 // string does not list after every listed one by code point, trailing blanks
 // ignored. The same routine orders keys in memory and in the store.
 int compareText(QStringView a, QStringView b);
+// A sort key for text kept where the collation cannot run (a database server):
+// two keys compare bytewise exactly as compareText compares their texts, equal
+// keys for texts it calls equal. Each code point's weight is written in one to
+// four bytes whose first byte tells the length, so no weight's bytes begin
+// another's and a shorter text that is a prefix sorts first.
+QByteArray claveOrdenES(QStringView s);
 // The letters in the collation's order; expressions compare by it with case kept.
 inline constexpr char16_t kCollationOrder[] =
     u"AÄÅÆÁÀaàáâäåæBbCÇcçDdEÉeèéêëFfGgHhIÍiìíîïJjKkLlMmNnÑñOÖÓoòóôöPpQqRrSsTtUÜÚuùúûüVvWwXxYyZz";

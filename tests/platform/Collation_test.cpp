@@ -1,30 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "platform/runtime/Collation.h"
+#include <algorithm>
+#include <cstring>
 
+#include "platform/runtime/Collation.h"
+#include "support/CollationWords.h"
+
+using talomir::claveOrdenES;
 using talomir::compareText;
 using talomir::upperEs;
 
 TEST(Collation, OrdersByTheLocaleString) {
-  struct Case {
-    const char* a;
-    const char* b;
-    int expected;  // sign of compareText(a, b)
-  } cases[] = {
-      {"Nube", "Ñandú", -1},   // every N before Ñ
-      {"nube", "ÑANDÚ", -1},
-      {"área", "ÁREA", 0},     // case ignored
-      {"AREA", "ÁREA", -1},    // A before Á
-      {"Zapato", "árbol", 1},  // Á sorts with the A's
-      {"Casa", "Çasa", -1},
-      {"abc  ", "ABC", 0},     // trailing blanks ignored
-      {"ab", "abc", -1},       // a prefix first
-      {"Z", "1", -1},          // characters not listed come after the letters
-      {"1", "2", -1},
-      {"Ü", "u", 1},           // u folds to U, which comes before Ü
-      {"", "", 0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : talomir::test::collationCases()) {
     int r = compareText(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
     EXPECT_EQ((r > 0) - (r < 0), c.expected) << c.a << " vs " << c.b;
     int back = compareText(QString::fromUtf8(c.b), QString::fromUtf8(c.a));
@@ -35,4 +22,33 @@ TEST(Collation, OrdersByTheLocaleString) {
 TEST(Collation, UpperCasePairs) {
   EXPECT_EQ(upperEs(QStringLiteral("ñandú área æ ç é í ó ü abc")), QStringLiteral("ÑANDÚ ÁREA Æ Ç É Í Ó Ü ABC"));
   EXPECT_EQ(upperEs(QStringLiteral("ä")), QStringLiteral("ä"));  // no pair declared for it
+}
+
+namespace {
+int sign(int r) { return (r > 0) - (r < 0); }
+}  // namespace
+
+// The key stands for the collation where it cannot run: bytewise order and
+// equality of two keys must be compareText's answer for their texts.
+TEST(Collation, SortKeyComparesAsTheCollation) {
+  auto check = [](const QString& a, const QString& b) {
+    const QByteArray ka = claveOrdenES(a), kb = claveOrdenES(b);
+    const int bytes = sign(std::memcmp(ka.constData(), kb.constData(), size_t(std::min(ka.size(), kb.size()))));
+    const int keys = bytes != 0 ? bytes : sign(int(ka.size() - kb.size()));
+    return keys == sign(compareText(a, b));
+  };
+  for (const auto& c : talomir::test::collationCases()) {
+    const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+    EXPECT_TRUE(check(a, b)) << c.a << " vs " << c.b;
+    EXPECT_EQ(sign(claveOrdenES(a).compare(claveOrdenES(b))), c.expected) << c.a << " vs " << c.b;
+  }
+  // Every pair of a word list built where the collation is easy to get wrong,
+  // and code units no valid text holds (a NUL, a lone surrogate).
+  QStringList words = talomir::test::collationWords();
+  words << QString(QChar(0)) << (u"a"_qs + QChar(0xD800)) << (u"a"_qs + QChar(0xDFFF) + u"b"_qs);
+  int wrong = 0;
+  for (const QString& a : words)
+    for (const QString& b : words)
+      if (!check(a, b) && ++wrong <= 10) ADD_FAILURE() << a.toStdString() << " vs " << b.toStdString();
+  EXPECT_EQ(wrong, 0) << "of " << words.size() * words.size() << " pairs";
 }
