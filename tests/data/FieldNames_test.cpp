@@ -145,7 +145,7 @@ class Bindings {
       if (tableDecl(m.captured(2))) labels_.insert(m.captured(1), m.captured(2));
     }
     static const QRegularExpression direct(QStringLiteral(
-        R"re(\b(\w+)\s*(?:=\s*|\(\s*|\{\s*)(?:new\s+\w+\(\s*)?(?:static_cast<\w+&>\(\s*)?[\w\.\->\(\)\*]*?\b(access|buffer|tabla)\(\s*(?:(?:u|QStringLiteral\()?"(\w+)"|(\w+)\s*\)|[^;]))re"));
+        R"re(\b(\w+)\s*(?:=\s*|\(\s*|\{\s*)(?:new\s+\w+\(\s*)?(?:static_cast<\w+&>\(\s*)?[\w\.\->\(\)\*]*?\b(access|buffer|tabla)\(\s*(?:\w+\s*,\s*)?(?:(?:u|QStringLiteral\()?"(\w+)"|(\w+)\s*\)|[^;]))re"));
     // A list class built on a table: new BrowsePrecios(thread.access(u"Precios"), ...).
     static const QRegularExpression browser(QStringLiteral(
         R"re(\bnew\s+(\w+)\(\s*[\w\.\->\(\)\*]*?\baccess\(\s*(?:(?:u|QStringLiteral\()?"(\w+)"|(\w+)\s*\)))re"));
@@ -316,7 +316,7 @@ std::vector<Site> sitesOf(const SourceFile& src, const QString& text, const Bind
   // A receiver's method given a name: r.i(u"Stock"), pre.decl().keyIndex(u"PRE04"),
   // thread.access(u"Usuarios").buffer().s(u"Nombre_Usuario"), view_->setOrder(u"ART11").
   static const QRegularExpression method(QStringLiteral(
-      R"re((?:\b(access|buffer|tabla)\(\s*(?:u|QStringLiteral\()?"(\w+)"\)?\s*\)|\b(\w+(?:\(\))?))\s*(?:\.|->)(?:(?:buffer|decl)\(\)\s*(?:\.|->))?\b(i|s|d|set|field|fieldIndex|requireField|keyIndex|requireKey|setOrder)\(\s*)re") +
+      R"re((?:\b(access|buffer|tabla)\(\s*(?:u|QStringLiteral\()?"(\w+)"\)?\s*\)|\b(\w+(?:\(\))?))\s*(?:\.|->)(?:(?:buffer|decl)(?:\(\))?\s*(?:\.|->))?\b(i|s|d|set|field|fieldIndex|requireField|keyIndex|requireKey|setOrder)\(\s*)re") +
       kLiteral);
   for (auto it = method.globalMatch(text); it.hasNext();) {
     const auto m = it.next();
@@ -449,7 +449,7 @@ std::vector<Site> sitesOf(const SourceFile& src, const QString& text, const Bind
   // A statement: its tables are those its text quotes, or that the rest of the
   // statement names (tabla(h, "Articulos"), d.label, a variable that holds one).
   static const QRegularExpression sqlText(QStringLiteral(R"re(QStringLiteral\(\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)\))re"));
-  static const QRegularExpression named(QStringLiteral(R"re("(\w+)"|\b(\w+)\.label\b|\b(\w+)\b)re"));
+  static const QRegularExpression named(QStringLiteral(R"re("(\w+)"|\b(\w+)\.label\b|\b(\w+)\b(?!\s*\())re"));
   static const QRegularExpression sqlWords(QStringLiteral(R"re(\b(?:SELECT|UPDATE|INSERT|DELETE|WHERE|CASE WHEN)\b|\b\w+\.\\")re"));
   for (auto it = sqlText.globalMatch(text); it.hasNext();) {
     const auto m = it.next();
@@ -476,10 +476,12 @@ std::vector<Site> sitesOf(const SourceFile& src, const QString& text, const Bind
   return out;
 }
 
-// The table an argument hands over: a bound name, its buffer, or a table reached by label.
+// The table an argument hands over: a bound name, its buffer, or a table reached by
+// label (access(u"Precios"), tabla(h, "MovimientosStock")).
 const TableDecl* tableOfArgument(const QString& arg, const Bindings& bound, qsizetype pos) {
   static const QRegularExpression named(QStringLiteral(R"re(^[\*&]?(\w+(?:\(\))?)(?:(?:\.|->)(?:buffer\(\)|decl\(\)|primary))?$)re"));
-  static const QRegularExpression label(QStringLiteral(R"re(\b(?:access|buffer)\(\s*u"(\w+)"\s*\)(?:\.buffer\(\))?$)re"));
+  static const QRegularExpression label(QStringLiteral(
+      R"re(\b(?:access|buffer|tabla)\(\s*(?:\w+\s*,\s*)?u?"(\w+)"\s*\)(?:\.buffer\(\))?$)re"));
   if (const auto m = named.match(arg); m.hasMatch()) return bound.at(m.captured(1), pos);
   if (const auto m = label.match(arg); m.hasMatch()) return tableDecl(m.captured(1));
   return nullptr;
