@@ -448,9 +448,19 @@ std::vector<Site> sitesOf(const SourceFile& src, const QString& text, const Bind
   }
   // A statement: its tables are those its text quotes, or that the rest of the
   // statement names (tabla(h, "Articulos"), d.label, a variable that holds one).
+  // A piece of SQL that names no table (m."CANTIDAD_UN", a condition) takes the
+  // tables of the statements it is put into: by the variable that holds it, in
+  // its function, or by the function that returns it.
   static const QRegularExpression sqlText(QStringLiteral(R"re(QStringLiteral\(\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)\))re"));
   static const QRegularExpression named(QStringLiteral(R"re("(\w+)"|\b(\w+)\.label\b|\b(\w+)\b(?!\s*\())re"));
   static const QRegularExpression sqlWords(QStringLiteral(R"re(\b(?:SELECT|UPDATE|INSERT|DELETE|WHERE|CASE WHEN)\b|\b\w+\.\\")re"));
+  static const QRegularExpression heldBy(QStringLiteral(R"re((?:\b(\w+)\s*=|\b(return))\s*$)re"));
+  struct Statement {
+    qsizetype pos;
+    QString sql, rest, holder;
+    std::vector<const TableDecl*> tables;
+  };
+  std::vector<Statement> statements;
   for (auto it = sqlText.globalMatch(text); it.hasNext();) {
     const auto m = it.next();
     if (std::any_of(orders.begin(), orders.end(),
@@ -458,21 +468,37 @@ std::vector<Site> sitesOf(const SourceFile& src, const QString& text, const Bind
       continue;
     const QString sql = m.captured(1);
     if (!quotedId.match(sql).hasMatch() || !sqlWords.match(sql).hasMatch()) continue;
-    std::vector<const TableDecl*> tables;
+    Statement st{m.capturedStart(1), sql, QString(), QString(), {}};
     auto take = [&](const TableDecl* t) {
-      if (t && std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
+      if (t && std::find(st.tables.begin(), st.tables.end(), t) == st.tables.end()) st.tables.push_back(t);
     };
     for (auto q = quotedId.globalMatch(sql); q.hasNext();) take(tableDecl(q.next().captured(1)));
     const qsizetype end = text.indexOf(u';', m.capturedEnd());
-    const QString rest = text.mid(m.capturedEnd(), end < 0 ? -1 : end - m.capturedEnd());
-    for (auto n = named.globalMatch(rest); n.hasNext();) {
+    st.rest = text.mid(m.capturedEnd(), end < 0 ? -1 : end - m.capturedEnd());
+    for (auto n = named.globalMatch(st.rest); n.hasNext();) {
       const auto w = n.next();
       if (w.hasCaptured(1)) take(tableDecl(w.captured(1)));
       else if (w.hasCaptured(2)) take(bound.at(w.captured(2), m.capturedStart()));
       else take(bound.at(w.captured(3), m.capturedStart()));
     }
-    columns(m.capturedStart(1), sql, tables, QStringLiteral("SQL"));
+    if (const auto h = heldBy.match(QStringView(text).left(m.capturedStart()).right(60)); h.hasMatch())
+      st.holder = h.hasCaptured(1) ? h.captured(1) : QStringLiteral("return");
+    statements.push_back(std::move(st));
   }
+  for (Statement& piece : statements) {
+    if (!piece.tables.empty() || piece.holder.isEmpty()) continue;
+    const bool returned = piece.holder == u"return";
+    const QString function = functionAt(text, piece.pos);
+    const QRegularExpression use(QStringLiteral("\\b") + QRegularExpression::escape(returned ? function : piece.holder) +
+                                 QStringLiteral("\\b"));
+    for (const Statement& into : statements) {
+      if (&into == &piece || !use.match(into.rest).hasMatch()) continue;
+      if (!returned && functionAt(text, into.pos) != function) continue;
+      for (const TableDecl* t : into.tables)
+        if (std::find(piece.tables.begin(), piece.tables.end(), t) == piece.tables.end()) piece.tables.push_back(t);
+    }
+  }
+  for (const Statement& st : statements) columns(st.pos, st.sql, st.tables, QStringLiteral("SQL"));
   return out;
 }
 
@@ -601,7 +627,6 @@ const Unknown kUnknownTable[] = {
     {"rangoSql", "row.", "the rows of the classification the object was built on"},
     {"campos", "d.", "Rubros or SubRubros, whichever list is being ordered"},
     {"primeFields", "rec.", "the table is the one the label names at run time"},
-    {"cantidadConSignoSql", "SQL", "a piece of the movements' SQL, put into the caller's statement"},
 };
 
 bool listed(const Site& s, const Unknown& u) {
