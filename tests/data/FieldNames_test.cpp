@@ -156,7 +156,7 @@ class Bindings {
     static const QRegularExpression accessor(QStringLiteral(
         R"re(\b(\w+\(\))\s*(?:const\s*)?\{\s*return\s+[\w\.\->\(\)\*]*?\b(?:access|buffer)\(\s*(?:u|QStringLiteral\()?"(\w+)")re"));
     static const QRegularExpression alias(QStringLiteral(
-        R"re(\b(\w+)\s*(?:=\s*(?:std::make_unique<\w+>\(\s*)?\*?(\w+(?:\(\))?)(?:(?:\.|->)(?:buffer\(\)|decl\(\)|primary))?\s*\)?;|(?:\(|\{)\s*(?:std::make_unique<\w+>\(\s*)?\*?(\w+(?:\(\))?)(?:\.|->)(?:buffer|decl)\(\)\s*[\)\}]))re"));
+        R"re(\b(\w+)\s*(?:=\s*(?:std::make_unique<\w+>\(\s*)?\*?(\w+(?:\(\))?(?:\.(?!primary\b)\w+\b(?!\())?)(?:(?:\.|->)(?:buffer\(\)|decl\(\)|primary))?\s*\)?;|(?:\(|\{)\s*(?:std::make_unique<\w+>\(\s*)?\*?(\w+(?:\(\))?)(?:\.|->)(?:buffer|decl)\(\)\s*[\)\}]))re"));
     // A parameter: its table is the caller's.
     static const QRegularExpression parameter(QStringLiteral(
         R"re(\b(?:Record|TableManager|TableDecl|ViewRow|\w+Access)\s*&\s*(\w+)\s*[,)])re"));
@@ -520,11 +520,14 @@ struct Scanned {
 };
 
 // A parameter that holds a table's record or manager: f(const Record& precio, ...).
+// A record or manager reached through a parameter: f(const Record& precio, ...),
+// or a struct's record member, g(const LineaRemito& entrada) named "entrada.fila".
 struct Parameter {
   size_t file;
   qsizetype pos;
   QString function, name;
   size_t index;
+  int member = -1;  // the member's place in the struct's braces at a call, or -1
   qsizetype definition;  // the "(" of the definition, no call
 };
 
@@ -533,9 +536,31 @@ const QRegularExpression& tableParameter() {
   return p;
 }
 
+// The record members of the program's plain structs: struct LineaRemito { Record fila; ... }
+// gives LineaRemito -> {fila, 0}, its place among the members.
+std::map<QString, std::vector<std::pair<QString, int>>> recordMembers(const std::vector<Scanned>& files) {
+  static const QRegularExpression plain(QStringLiteral(R"re(\bstruct\s+(\w+)\s*\{([^{}]*)\})re"));
+  static const QRegularExpression record(QStringLiteral(R"re(^(?:const\s+)?Record\s+(\w+)$)re"));
+  std::map<QString, std::vector<std::pair<QString, int>>> out;
+  for (const Scanned& f : files) {
+    for (auto it = plain.globalMatch(f.text); it.hasNext();) {
+      const auto m = it.next();
+      int place = 0;
+      for (const QString& member : m.captured(2).split(u';')) {
+        if (member.trimmed().isEmpty()) continue;
+        if (const auto r = record.match(member.trimmed()); r.hasMatch()) out[m.captured(1)].emplace_back(r.captured(1), place);
+        place += int(member.count(u',')) + 1;  // long long a = 0, b = 0;
+      }
+    }
+  }
+  return out;
+}
+
 std::vector<Parameter> parametersOf(const std::vector<Scanned>& files) {
   static const QRegularExpression definition(QStringLiteral(
       R"re(\b(\w+)\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:const\s*)?(?:override\s*)?(?:->\s*[\w:<>]+\s*)?\{)re"));
+  static const QRegularExpression byReference(QStringLiteral(R"re(^(?:const\s+)?(\w+)\s*&\s*(\w+)$)re"));
+  const auto members = recordMembers(files);
   std::vector<Parameter> out;
   for (size_t f = 0; f < files.size(); ++f) {
     for (auto it = definition.globalMatch(files[f].text); it.hasNext();) {
@@ -544,8 +569,12 @@ std::vector<Parameter> parametersOf(const std::vector<Scanned>& files) {
       qsizetype pos = m.capturedStart(2);
       for (qsizetype i = 0; i < params.size(); ++i) {
         if (const auto p = tableParameter().match(params[i].trimmed()); p.hasMatch())
-          out.push_back({f, pos + params[i].lastIndexOf(p.captured(1)), m.captured(1), p.captured(1), size_t(i),
+          out.push_back({f, pos + params[i].lastIndexOf(p.captured(1)), m.captured(1), p.captured(1), size_t(i), -1,
                          m.capturedStart(2) - 1});
+        else if (const auto s = byReference.match(params[i].trimmed()); s.hasMatch() && members.count(s.captured(1)))
+          for (const auto& [member, place] : members.at(s.captured(1)))
+            out.push_back({f, pos + params[i].lastIndexOf(s.captured(2)), m.captured(1),
+                           s.captured(2) + u'.' + member, size_t(i), place, m.capturedStart(2) - 1});
         pos += params[i].size() + 1;
       }
     }
@@ -573,6 +602,7 @@ std::vector<Site> sitesIn(const std::vector<SourceFile>& sources) {
       const Parameter& p = params[i];
       const QRegularExpression call(QStringLiteral("\\b") + p.function + QStringLiteral(R"re(\s*\()re"));
       std::set<const TableDecl*> handed;
+      static const QRegularExpression declared(QStringLiteral(R"re(^(?:const\s+)?\w+\s*&\s*\w+$)re"));
       for (size_t f = 0; f < files.size(); ++f) {
         for (auto it = call.globalMatch(files[f].text); it.hasNext();) {
           const auto m = it.next();
@@ -580,8 +610,16 @@ std::vector<Site> sitesIn(const std::vector<SourceFile>& sources) {
           if (f == p.file && open == p.definition) continue;
           const auto args = argumentsAt(files[f].text, open);
           if (args.size() <= p.index) continue;  // another function of that name
-          if (tableParameter().match(args[p.index].second).hasMatch()) continue;  // a declaration
-          handed.insert(tableOfArgument(args[p.index].second, *files[f].bound, open));
+          const QString& arg = args[p.index].second;
+          if (tableParameter().match(arg).hasMatch() || declared.match(arg).hasMatch()) continue;  // a declaration
+          if (p.member < 0) {
+            handed.insert(tableOfArgument(arg, *files[f].bound, open));
+          } else {  // the struct built in the call's braces: {record(), nueva, usuario}
+            const auto fields = arg.startsWith(u'{') ? argumentsAt(files[f].text, files[f].text.indexOf(u'{', args[p.index].first))
+                                                     : std::vector<std::pair<qsizetype, QString>>{};
+            handed.insert(size_t(p.member) < fields.size() ? tableOfArgument(fields[size_t(p.member)].second, *files[f].bound, open)
+                                                           : nullptr);
+          }
         }
       }
       if (handed.size() == 1 && *handed.begin()) {
