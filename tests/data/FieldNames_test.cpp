@@ -121,8 +121,9 @@ const QString kLiteral = QStringLiteral(R"re((?:u|QStringLiteral\(\s*)?"([\w:]+)
 
 // Which table each name of a file stands for, where it is bound: a manager or
 // buffer reached by label (access(u"Precios"), buffer(u"Precios"), tabla("Precios"),
-// or a constant that holds the label), a buffer, record or view taken from another
-// bound name (pre.buffer(), Record r(pre.decl()), make_unique<ReportView>(art_)),
+// tabla(thread, u"Precios"), or a constant that holds the label), a buffer, record or
+// view taken from another bound name (pre.buffer(), Record r(pre.decl()),
+// make_unique<ReportView>(art_), Record linea = entrada.fila),
 // a function that answers one, a lambda's record handed by a call on a table, SQL
 // text that names a table, the record, manager and rows of a window declared on a
 // table (UpdateForm(thread, "FormularioX", "Label")), and a list class built on one.
@@ -467,7 +468,7 @@ std::vector<Site> sitesOf(const SourceFile& src, const QString& text, const Bind
                     [&](const auto& r) { return m.capturedStart() >= r.first && m.capturedStart() < r.second; }))
       continue;
     const QString sql = m.captured(1);
-    if (!quotedId.match(sql).hasMatch() || !sqlWords.match(sql).hasMatch()) continue;
+    if (!sqlWords.match(sql).hasMatch()) continue;  // quoting no column, it may still take a piece
     Statement st{m.capturedStart(1), sql, QString(), QString(), {}};
     auto take = [&](const TableDecl* t) {
       if (t && std::find(st.tables.begin(), st.tables.end(), t) == st.tables.end()) st.tables.push_back(t);
@@ -790,6 +791,29 @@ TEST(FieldNames, EachShapeFindsAWrongName) {
        "  .arg(tabla(h, \"Articulos\"), live())); }",
        "int f(H& h) { Stmt s = h.conn->prepare(QStringLiteral(\"UPDATE %1 SET \\\"MARGEN\\\"=?1 WHERE %2\")\n"
        "  .arg(tabla(h, \"Articulos\"), live())); }"},
+      {"a table reached through a handle",
+       "int f(Thread& thread) { const Tabla p = tabla(thread, u\"Precios\");\n"
+       "  int k = p.decl->fieldIndex(u\"COD_PRECIO\");\n"
+       "  Stmt s = p.h.conn->prepare(QStringLiteral(\"SELECT \\\"PrecioVenta\\\" FROM %1\").arg(p.nombre)); }",
+       "int f(Thread& thread) { const Tabla p = tabla(thread, u\"Precios\");\n"
+       "  int k = p.decl->fieldIndex(u\"COD_PRECIO\");\n"
+       "  Stmt s = p.h.conn->prepare(QStringLiteral(\"SELECT \\\"PrecioCosto\\\" FROM %1\").arg(p.nombre)); }"},
+      {"a piece of SQL put into a statement",
+       "QString signo() { return QStringLiteral(\"-m.\\\"CANTIDAD_UN\\\"\"); }\n"
+       "int f(H& h) { const QString donde = QStringLiteral(\"m.\\\"FECHA\\\"<=?1\");\n"
+       "  Stmt s = h.conn->prepare(QStringLiteral(\"SELECT sum(%1) FROM %2 m WHERE %3\")\n"
+       "    .arg(signo(), tabla(h, \"MovimientosStock\"), donde)); }",
+       "QString signo() { return QStringLiteral(\"-m.\\\"CANTIDAD_UN\\\"\"); }\n"
+       "int f(H& h) { const QString donde = QStringLiteral(\"m.\\\"Fecha_Ultima_Actualizacion\\\"<=?1\");\n"
+       "  Stmt s = h.conn->prepare(QStringLiteral(\"SELECT sum(%1) FROM %2 m WHERE %3\")\n"
+       "    .arg(signo(), tabla(h, \"MovimientosStock\"), donde)); }"},
+      {"a struct's record, by its callers",
+       "struct Linea { Record fila; bool nueva = false; };\n"
+       "void graba(const Linea& entrada) { Record linea = entrada.fila; linea.set(u\"COSTOTOTAL\", 1); }\n"
+       "void g(Thread& t) { graba({t.buffer(u\"DetalleRemitoMovStock\"), true}); }",
+       "struct Linea { Record fila; bool nueva = false; };\n"
+       "void graba(const Linea& entrada) { Record linea = entrada.fila; linea.set(u\"Stock_Unidades\", 1); }\n"
+       "void g(Thread& t) { graba({t.buffer(u\"DetalleRemitoMovStock\"), true}); }"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
