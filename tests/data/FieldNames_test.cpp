@@ -121,8 +121,9 @@ const QString kLiteral = QStringLiteral(R"re((?:u|QStringLiteral\(\s*)?"([\w:]+)
 
 // Which table each name of a file stands for, where it is bound: a manager or
 // buffer reached by label (access(u"Precios"), buffer(u"Precios"), tabla("Precios"),
-// or a constant that holds the label), a buffer, record or view taken from another
-// bound name (pre.buffer(), Record r(pre.decl()), make_unique<ReportView>(art_)),
+// tabla(thread, u"Precios"), or a constant that holds the label), a buffer, record or
+// view taken from another bound name (pre.buffer(), Record r(pre.decl()),
+// make_unique<ReportView>(art_), Record linea = entrada.fila),
 // a function that answers one, a lambda's record handed by a call on a table, SQL
 // text that names a table, the record, manager and rows of a window declared on a
 // table (UpdateForm(thread, "FormularioX", "Label")), and a list class built on one.
@@ -145,7 +146,7 @@ class Bindings {
       if (tableDecl(m.captured(2))) labels_.insert(m.captured(1), m.captured(2));
     }
     static const QRegularExpression direct(QStringLiteral(
-        R"re(\b(\w+)\s*(?:=\s*|\(\s*|\{\s*)(?:new\s+\w+\(\s*)?(?:static_cast<\w+&>\(\s*)?[\w\.\->\(\)\*]*?\b(access|buffer|tabla)\(\s*(?:(?:u|QStringLiteral\()?"(\w+)"|(\w+)\s*\)|[^;]))re"));
+        R"re(\b(\w+)\s*(?:=\s*|\(\s*|\{\s*)(?:new\s+\w+\(\s*)?(?:static_cast<\w+&>\(\s*)?[\w\.\->\(\)\*]*?\b(access|buffer|tabla)\(\s*(?:\w+\s*,\s*)?(?:(?:u|QStringLiteral\()?"(\w+)"|(\w+)\s*\)|[^;]))re"));
     // A list class built on a table: new BrowsePrecios(thread.access(u"Precios"), ...).
     static const QRegularExpression browser(QStringLiteral(
         R"re(\bnew\s+(\w+)\(\s*[\w\.\->\(\)\*]*?\baccess\(\s*(?:(?:u|QStringLiteral\()?"(\w+)"|(\w+)\s*\)))re"));
@@ -156,7 +157,7 @@ class Bindings {
     static const QRegularExpression accessor(QStringLiteral(
         R"re(\b(\w+\(\))\s*(?:const\s*)?\{\s*return\s+[\w\.\->\(\)\*]*?\b(?:access|buffer)\(\s*(?:u|QStringLiteral\()?"(\w+)")re"));
     static const QRegularExpression alias(QStringLiteral(
-        R"re(\b(\w+)\s*(?:=\s*(?:std::make_unique<\w+>\(\s*)?\*?(\w+(?:\(\))?)(?:(?:\.|->)(?:buffer\(\)|decl\(\)|primary))?\s*\)?;|(?:\(|\{)\s*(?:std::make_unique<\w+>\(\s*)?\*?(\w+(?:\(\))?)(?:\.|->)(?:buffer|decl)\(\)\s*[\)\}]))re"));
+        R"re(\b(\w+)\s*(?:=\s*(?:std::make_unique<\w+>\(\s*)?\*?(\w+(?:\(\))?(?:\.(?!primary\b)\w+\b(?!\())?)(?:(?:\.|->)(?:buffer\(\)|decl\(\)|primary))?\s*\)?;|(?:\(|\{)\s*(?:std::make_unique<\w+>\(\s*)?\*?(\w+(?:\(\))?)(?:\.|->)(?:buffer|decl)\(\)\s*[\)\}]))re"));
     // A parameter: its table is the caller's.
     static const QRegularExpression parameter(QStringLiteral(
         R"re(\b(?:Record|TableManager|TableDecl|ViewRow|\w+Access)\s*&\s*(\w+)\s*[,)])re"));
@@ -316,7 +317,7 @@ std::vector<Site> sitesOf(const SourceFile& src, const QString& text, const Bind
   // A receiver's method given a name: r.i(u"Stock"), pre.decl().keyIndex(u"PRE04"),
   // thread.access(u"Usuarios").buffer().s(u"Nombre_Usuario"), view_->setOrder(u"ART11").
   static const QRegularExpression method(QStringLiteral(
-      R"re((?:\b(access|buffer|tabla)\(\s*(?:u|QStringLiteral\()?"(\w+)"\)?\s*\)|\b(\w+(?:\(\))?))\s*(?:\.|->)(?:(?:buffer|decl)\(\)\s*(?:\.|->))?\b(i|s|d|set|field|fieldIndex|requireField|keyIndex|requireKey|setOrder)\(\s*)re") +
+      R"re((?:\b(access|buffer|tabla)\(\s*(?:u|QStringLiteral\()?"(\w+)"\)?\s*\)|\b(\w+(?:\(\))?))\s*(?:\.|->)(?:(?:buffer|decl)(?:\(\))?\s*(?:\.|->))?\b(i|s|d|set|field|fieldIndex|requireField|keyIndex|requireKey|setOrder)\(\s*)re") +
       kLiteral);
   for (auto it = method.globalMatch(text); it.hasNext();) {
     const auto m = it.next();
@@ -448,38 +449,66 @@ std::vector<Site> sitesOf(const SourceFile& src, const QString& text, const Bind
   }
   // A statement: its tables are those its text quotes, or that the rest of the
   // statement names (tabla(h, "Articulos"), d.label, a variable that holds one).
+  // A piece of SQL that names no table (m."CANTIDAD_UN", a condition) takes the
+  // tables of the statements it is put into: by the variable that holds it, in
+  // its function, or by the function that returns it.
   static const QRegularExpression sqlText(QStringLiteral(R"re(QStringLiteral\(\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)\))re"));
-  static const QRegularExpression named(QStringLiteral(R"re("(\w+)"|\b(\w+)\.label\b|\b(\w+)\b)re"));
+  static const QRegularExpression named(QStringLiteral(R"re("(\w+)"|\b(\w+)\.label\b|\b(\w+)\b(?!\s*\())re"));
   static const QRegularExpression sqlWords(QStringLiteral(R"re(\b(?:SELECT|UPDATE|INSERT|DELETE|WHERE|CASE WHEN)\b|\b\w+\.\\")re"));
+  static const QRegularExpression heldBy(QStringLiteral(R"re((?:\b(\w+)\s*=|\b(return))\s*$)re"));
+  struct Statement {
+    qsizetype pos;
+    QString sql, rest, holder;
+    std::vector<const TableDecl*> tables;
+  };
+  std::vector<Statement> statements;
   for (auto it = sqlText.globalMatch(text); it.hasNext();) {
     const auto m = it.next();
     if (std::any_of(orders.begin(), orders.end(),
                     [&](const auto& r) { return m.capturedStart() >= r.first && m.capturedStart() < r.second; }))
       continue;
     const QString sql = m.captured(1);
-    if (!quotedId.match(sql).hasMatch() || !sqlWords.match(sql).hasMatch()) continue;
-    std::vector<const TableDecl*> tables;
+    if (!sqlWords.match(sql).hasMatch()) continue;  // quoting no column, it may still take a piece
+    Statement st{m.capturedStart(1), sql, QString(), QString(), {}};
     auto take = [&](const TableDecl* t) {
-      if (t && std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
+      if (t && std::find(st.tables.begin(), st.tables.end(), t) == st.tables.end()) st.tables.push_back(t);
     };
     for (auto q = quotedId.globalMatch(sql); q.hasNext();) take(tableDecl(q.next().captured(1)));
     const qsizetype end = text.indexOf(u';', m.capturedEnd());
-    const QString rest = text.mid(m.capturedEnd(), end < 0 ? -1 : end - m.capturedEnd());
-    for (auto n = named.globalMatch(rest); n.hasNext();) {
+    st.rest = text.mid(m.capturedEnd(), end < 0 ? -1 : end - m.capturedEnd());
+    for (auto n = named.globalMatch(st.rest); n.hasNext();) {
       const auto w = n.next();
       if (w.hasCaptured(1)) take(tableDecl(w.captured(1)));
       else if (w.hasCaptured(2)) take(bound.at(w.captured(2), m.capturedStart()));
       else take(bound.at(w.captured(3), m.capturedStart()));
     }
-    columns(m.capturedStart(1), sql, tables, QStringLiteral("SQL"));
+    if (const auto h = heldBy.match(QStringView(text).left(m.capturedStart()).right(60)); h.hasMatch())
+      st.holder = h.hasCaptured(1) ? h.captured(1) : QStringLiteral("return");
+    statements.push_back(std::move(st));
   }
+  for (Statement& piece : statements) {
+    if (!piece.tables.empty() || piece.holder.isEmpty()) continue;
+    const bool returned = piece.holder == u"return";
+    const QString function = functionAt(text, piece.pos);
+    const QRegularExpression use(QStringLiteral("\\b") + QRegularExpression::escape(returned ? function : piece.holder) +
+                                 QStringLiteral("\\b"));
+    for (const Statement& into : statements) {
+      if (&into == &piece || !use.match(into.rest).hasMatch()) continue;
+      if (!returned && functionAt(text, into.pos) != function) continue;
+      for (const TableDecl* t : into.tables)
+        if (std::find(piece.tables.begin(), piece.tables.end(), t) == piece.tables.end()) piece.tables.push_back(t);
+    }
+  }
+  for (const Statement& st : statements) columns(st.pos, st.sql, st.tables, QStringLiteral("SQL"));
   return out;
 }
 
-// The table an argument hands over: a bound name, its buffer, or a table reached by label.
+// The table an argument hands over: a bound name, its buffer, or a table reached by
+// label (access(u"Precios"), tabla(h, "MovimientosStock")).
 const TableDecl* tableOfArgument(const QString& arg, const Bindings& bound, qsizetype pos) {
   static const QRegularExpression named(QStringLiteral(R"re(^[\*&]?(\w+(?:\(\))?)(?:(?:\.|->)(?:buffer\(\)|decl\(\)|primary))?$)re"));
-  static const QRegularExpression label(QStringLiteral(R"re(\b(?:access|buffer)\(\s*u"(\w+)"\s*\)(?:\.buffer\(\))?$)re"));
+  static const QRegularExpression label(QStringLiteral(
+      R"re(\b(?:access|buffer|tabla)\(\s*(?:\w+\s*,\s*)?u?"(\w+)"\s*\)(?:\.buffer\(\))?$)re"));
   if (const auto m = named.match(arg); m.hasMatch()) return bound.at(m.captured(1), pos);
   if (const auto m = label.match(arg); m.hasMatch()) return tableDecl(m.captured(1));
   return nullptr;
@@ -492,11 +521,14 @@ struct Scanned {
 };
 
 // A parameter that holds a table's record or manager: f(const Record& precio, ...).
+// A record or manager reached through a parameter: f(const Record& precio, ...),
+// or a struct's record member, g(const LineaRemito& entrada) named "entrada.fila".
 struct Parameter {
   size_t file;
   qsizetype pos;
   QString function, name;
   size_t index;
+  int member = -1;  // the member's place in the struct's braces at a call, or -1
   qsizetype definition;  // the "(" of the definition, no call
 };
 
@@ -505,9 +537,31 @@ const QRegularExpression& tableParameter() {
   return p;
 }
 
+// The record members of the program's plain structs: struct LineaRemito { Record fila; ... }
+// gives LineaRemito -> {fila, 0}, its place among the members.
+std::map<QString, std::vector<std::pair<QString, int>>> recordMembers(const std::vector<Scanned>& files) {
+  static const QRegularExpression plain(QStringLiteral(R"re(\bstruct\s+(\w+)\s*\{([^{}]*)\})re"));
+  static const QRegularExpression record(QStringLiteral(R"re(^(?:const\s+)?Record\s+(\w+)$)re"));
+  std::map<QString, std::vector<std::pair<QString, int>>> out;
+  for (const Scanned& f : files) {
+    for (auto it = plain.globalMatch(f.text); it.hasNext();) {
+      const auto m = it.next();
+      int place = 0;
+      for (const QString& member : m.captured(2).split(u';')) {
+        if (member.trimmed().isEmpty()) continue;
+        if (const auto r = record.match(member.trimmed()); r.hasMatch()) out[m.captured(1)].emplace_back(r.captured(1), place);
+        place += int(member.count(u',')) + 1;  // long long a = 0, b = 0;
+      }
+    }
+  }
+  return out;
+}
+
 std::vector<Parameter> parametersOf(const std::vector<Scanned>& files) {
   static const QRegularExpression definition(QStringLiteral(
       R"re(\b(\w+)\s*\(((?:[^()]|\([^()]*\))*)\)\s*(?:const\s*)?(?:override\s*)?(?:->\s*[\w:<>]+\s*)?\{)re"));
+  static const QRegularExpression byReference(QStringLiteral(R"re(^(?:const\s+)?(\w+)\s*&\s*(\w+)$)re"));
+  const auto members = recordMembers(files);
   std::vector<Parameter> out;
   for (size_t f = 0; f < files.size(); ++f) {
     for (auto it = definition.globalMatch(files[f].text); it.hasNext();) {
@@ -516,8 +570,12 @@ std::vector<Parameter> parametersOf(const std::vector<Scanned>& files) {
       qsizetype pos = m.capturedStart(2);
       for (qsizetype i = 0; i < params.size(); ++i) {
         if (const auto p = tableParameter().match(params[i].trimmed()); p.hasMatch())
-          out.push_back({f, pos + params[i].lastIndexOf(p.captured(1)), m.captured(1), p.captured(1), size_t(i),
+          out.push_back({f, pos + params[i].lastIndexOf(p.captured(1)), m.captured(1), p.captured(1), size_t(i), -1,
                          m.capturedStart(2) - 1});
+        else if (const auto s = byReference.match(params[i].trimmed()); s.hasMatch() && members.count(s.captured(1)))
+          for (const auto& [member, place] : members.at(s.captured(1)))
+            out.push_back({f, pos + params[i].lastIndexOf(s.captured(2)), m.captured(1),
+                           s.captured(2) + u'.' + member, size_t(i), place, m.capturedStart(2) - 1});
         pos += params[i].size() + 1;
       }
     }
@@ -545,6 +603,7 @@ std::vector<Site> sitesIn(const std::vector<SourceFile>& sources) {
       const Parameter& p = params[i];
       const QRegularExpression call(QStringLiteral("\\b") + p.function + QStringLiteral(R"re(\s*\()re"));
       std::set<const TableDecl*> handed;
+      static const QRegularExpression declared(QStringLiteral(R"re(^(?:const\s+)?\w+\s*&\s*\w+$)re"));
       for (size_t f = 0; f < files.size(); ++f) {
         for (auto it = call.globalMatch(files[f].text); it.hasNext();) {
           const auto m = it.next();
@@ -552,8 +611,16 @@ std::vector<Site> sitesIn(const std::vector<SourceFile>& sources) {
           if (f == p.file && open == p.definition) continue;
           const auto args = argumentsAt(files[f].text, open);
           if (args.size() <= p.index) continue;  // another function of that name
-          if (tableParameter().match(args[p.index].second).hasMatch()) continue;  // a declaration
-          handed.insert(tableOfArgument(args[p.index].second, *files[f].bound, open));
+          const QString& arg = args[p.index].second;
+          if (tableParameter().match(arg).hasMatch() || declared.match(arg).hasMatch()) continue;  // a declaration
+          if (p.member < 0) {
+            handed.insert(tableOfArgument(arg, *files[f].bound, open));
+          } else {  // the struct built in the call's braces: {record(), nueva, usuario}
+            const auto fields = arg.startsWith(u'{') ? argumentsAt(files[f].text, files[f].text.indexOf(u'{', args[p.index].first))
+                                                     : std::vector<std::pair<qsizetype, QString>>{};
+            handed.insert(size_t(p.member) < fields.size() ? tableOfArgument(fields[size_t(p.member)].second, *files[f].bound, open)
+                                                           : nullptr);
+          }
         }
       }
       if (handed.size() == 1 && *handed.begin()) {
@@ -599,7 +666,6 @@ const Unknown kUnknownTable[] = {
     {"rangoSql", "row.", "the rows of the classification the object was built on"},
     {"campos", "d.", "Rubros or SubRubros, whichever list is being ordered"},
     {"primeFields", "rec.", "the table is the one the label names at run time"},
-    {"cantidadConSignoSql", "SQL", "a piece of the movements' SQL, put into the caller's statement"},
 };
 
 bool listed(const Site& s, const Unknown& u) {
@@ -725,6 +791,29 @@ TEST(FieldNames, EachShapeFindsAWrongName) {
        "  .arg(tabla(h, \"Articulos\"), live())); }",
        "int f(H& h) { Stmt s = h.conn->prepare(QStringLiteral(\"UPDATE %1 SET \\\"MARGEN\\\"=?1 WHERE %2\")\n"
        "  .arg(tabla(h, \"Articulos\"), live())); }"},
+      {"a table reached through a handle",
+       "int f(Thread& thread) { const Tabla p = tabla(thread, u\"Precios\");\n"
+       "  int k = p.decl->fieldIndex(u\"COD_PRECIO\");\n"
+       "  Stmt s = p.h.conn->prepare(QStringLiteral(\"SELECT \\\"PrecioVenta\\\" FROM %1\").arg(p.nombre)); }",
+       "int f(Thread& thread) { const Tabla p = tabla(thread, u\"Precios\");\n"
+       "  int k = p.decl->fieldIndex(u\"COD_PRECIO\");\n"
+       "  Stmt s = p.h.conn->prepare(QStringLiteral(\"SELECT \\\"PrecioCosto\\\" FROM %1\").arg(p.nombre)); }"},
+      {"a piece of SQL put into a statement",
+       "QString signo() { return QStringLiteral(\"-m.\\\"CANTIDAD_UN\\\"\"); }\n"
+       "int f(H& h) { const QString donde = QStringLiteral(\"m.\\\"FECHA\\\"<=?1\");\n"
+       "  Stmt s = h.conn->prepare(QStringLiteral(\"SELECT sum(%1) FROM %2 m WHERE %3\")\n"
+       "    .arg(signo(), tabla(h, \"MovimientosStock\"), donde)); }",
+       "QString signo() { return QStringLiteral(\"-m.\\\"CANTIDAD_UN\\\"\"); }\n"
+       "int f(H& h) { const QString donde = QStringLiteral(\"m.\\\"Fecha_Ultima_Actualizacion\\\"<=?1\");\n"
+       "  Stmt s = h.conn->prepare(QStringLiteral(\"SELECT sum(%1) FROM %2 m WHERE %3\")\n"
+       "    .arg(signo(), tabla(h, \"MovimientosStock\"), donde)); }"},
+      {"a struct's record, by its callers",
+       "struct Linea { Record fila; bool nueva = false; };\n"
+       "void graba(const Linea& entrada) { Record linea = entrada.fila; linea.set(u\"COSTOTOTAL\", 1); }\n"
+       "void g(Thread& t) { graba({t.buffer(u\"DetalleRemitoMovStock\"), true}); }",
+       "struct Linea { Record fila; bool nueva = false; };\n"
+       "void graba(const Linea& entrada) { Record linea = entrada.fila; linea.set(u\"Stock_Unidades\", 1); }\n"
+       "void g(Thread& t) { graba({t.buffer(u\"DetalleRemitoMovStock\"), true}); }"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
