@@ -62,6 +62,41 @@ TEST_F(StockSumsTest, AnOlderFileGetsTheSumsIndexOnOpen) {
   EXPECT_EQ(stock(b), dec("1.5"));
 }
 
+// Every key of the movements reads the same rows in the same order, both ways,
+// with the sums' index and without it: the index serves the sums, never a key.
+TEST_F(StockSumsTest, EveryKeyReadsInItsOwnOrderBesideTheSumsIndex) {
+  const unsigned long a = articulo("A", "1"), b = articulo("B", "1");
+  // Ties on every key's leading fields: same article, concept, date and quantity.
+  for (int i = 0; i < 6; ++i) {
+    seed::addMovement(*thread, i % 2 ? a : b, 2 + i % 2, "1", i % 3 == 0 ? 1 : 0,
+                      [i](Record& r) { r.set(u"FECHA", kFecha - i % 2); });
+  }
+  auto lecturas = [this] {
+    std::vector<std::vector<long long>> porClave;
+    TableManager& m = thread->access(u"MovimientosStock");
+    EXPECT_EQ(m.Open(), TableResult::Ok);
+    for (int k = 0; k < int(m.decl().keys.size()); ++k)
+      for (bool reves : {false, true}) {
+        std::vector<long long> orden;
+        m.SetOrder(k, false, reves);
+        Step paso;
+        while ((paso = m.Next()) == Step::Row) orden.push_back(m.buffer().i(u"COD_MOVSTOCK"));
+        EXPECT_EQ(paso, Step::End);
+        porClave.push_back(orden);
+      }
+    return porClave;
+  };
+  ASSERT_TRUE(tieneIndiceDeSumas());
+  const auto conIndice = lecturas();
+  // Dropped by another station while this one keeps the file open, so nothing
+  // adds it back before the second reading.
+  ASSERT_EQ(conectar("MovStock.tps")->exec(QStringLiteral("DROP INDEX \"MovimientosStock_sumas\"")), 0);
+  const auto sinIndice = lecturas();
+  ASSERT_FALSE(tieneIndiceDeSumas());
+  EXPECT_EQ(conIndice, sinIndice);
+  for (const auto& orden : conIndice) EXPECT_EQ(orden.size(), 6u);
+}
+
 // The reprocess writes only the articles file, so another station holding the
 // movements or the concepts file for a write does not stop it.
 TEST_F(StockSumsTest, ReprocesoLocksOnlyTheArticlesFile) {
