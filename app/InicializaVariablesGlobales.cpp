@@ -157,7 +157,7 @@ bool SiembraTabla(const QString& label, int rows, const std::function<void(int r
         record.clear();
         fill(row, record);
         if (manager.TryInsert() != TableResult::Ok)
-          failure = manager.lastErrorText().isEmpty() ? QStringLiteral("Error %1").arg(manager.lastError())
+          failure = manager.lastErrorText().isEmpty() ? QStringLiteral("Error %1").arg(store::code(manager.lastError()))
                                                        : manager.lastErrorText();
       }
       if (failure.isEmpty() && tx.commit() != store::Err::Ok) failure = tx.errorText();
@@ -195,7 +195,9 @@ void InicializaVariablesGlobales() {
     listasRecord.emplace(*listas);
     listasManager.emplace(*listas, session);
     listasManager->Setup(&*listasRecord, g.errors ? g.errors : &ErrorReporter::shared());
-    listasManager->Open();
+    // Opened for its crash clean-up only: a file that cannot open has said so, and
+    // the window that needs it says so again.
+    (void)listasManager->Open();
   }
 
   IniFile ini(g.ARCHIVO_PARAMETROS);

@@ -403,7 +403,8 @@ bool VentanaParametrosSistema::llamarBusqueda(Lookup which, int code, int& chose
   // The browse opens on the current code.
   t.buffer().clear();
   t.buffer().set(QString::fromLatin1(l.codeField), code);
-  t.TryFetch(t.decl().keyIndex(QString::fromLatin1(l.key)));
+  // Not found: the browse opens at the start of the list.
+  (void)t.TryFetch(t.decl().keyIndex(QString::fromLatin1(l.key)));
   thread_->ThreadRequest = RequestSelect;
   thread_->ThreadResponse = ResponseNone;
   busy_ = true;

@@ -263,7 +263,7 @@ void VentanaPresentacionLoginWindow::acceptPassword() {
   if (passwordNeedsRehash(r.s(u"PASSWORD_USUARIO"))) {
     // A password kept as typed by an earlier version: its hash takes its place now.
     r.set(u"PASSWORD_USUARIO", password_->text());
-    if (m.TryUpdate() != TableResult::Ok) m.TryReget(found_);  // kept as it was; the next login tries again
+    if (m.TryUpdate() != TableResult::Ok) (void)m.TryReget(found_);  // kept as it was; the next login tries again
   }
   Globals& g = Globals::instance();
   user_.code = int(r.i(u"COD_USUARIO"));

@@ -59,7 +59,7 @@ Folder& folder() {
   Thread& t = *shared->thread;
   TableManager& lis = t.access(u"ListasPrecios");
   TableManager& pre = t.access(u"Precios");
-  if (lis.Open() != 0 || pre.Open() != 0) fail("cannot open the price files");
+  if (lis.Open() != TableResult::Ok || pre.Open() != TableResult::Ok) fail("cannot open the price files");
   seed::addList(t, 1, "Normal", [](Record& r) { r.set(u"ListaDirecta", 1); });
   seed::addList(t, 2, "Derivada", [](Record& r) {
     r.set(u"Cod_ListaBase", 1);
@@ -67,7 +67,7 @@ Folder& folder() {
   });
   // The base list holds each article's own sale price.
   TableManager& art = t.access(u"Articulos");
-  if (art.Open() != 0) fail("cannot open the articles");
+  if (art.Open() != TableResult::Ok) fail("cannot open the articles");
   if (t.session().begin({pre.filePath()}, 10000) != 0) fail("begin");
   art.SetOrder(art.decl().keyIndex(u"ART01"));
   int n = 0;

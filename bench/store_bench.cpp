@@ -109,7 +109,7 @@ void BM_Insert_Store(benchmark::State& state) {
     const int fArt = r.field(u"COD_ARTICULO"), fCon = r.field(u"COD_CONCEPTO"), fFec = r.field(u"FECHA"),
               fHor = r.field(u"HORA"), fCan = r.field(u"CANTIDAD_UN"), fCos = r.field(u"PRECIOCOSTO"),
               fUsu = r.field(u"COD_USUARIO");
-    if (mst.Open() != 0) std::abort();
+    if (mst.Open() != TableResult::Ok) std::abort();
     std::mt19937 rng(7);
     state.ResumeTiming();
     for (long long i = 0; i < n;) {
@@ -117,7 +117,7 @@ void BM_Insert_Store(benchmark::State& state) {
       if (tx.begin({mst.filePath()}) != 0) std::abort();
       for (int b = 0; b < kBatch && i < n; ++b, ++i) {
         Movement m = movement(rng, i, 100000);
-        if (mst.PrimeRecord() != 0) std::abort();
+        if (mst.PrimeRecord() != TableResult::Ok) std::abort();
         r.setInt(fArt, m.articulo);
         r.setInt(fCon, m.concepto);
         r.setInt(fFec, m.fecha);
@@ -125,7 +125,7 @@ void BM_Insert_Store(benchmark::State& state) {
         r.setRawInt(fCan, m.cantidad);
         r.setRawInt(fCos, m.costo);
         r.setInt(fUsu, 1);
-        if (mst.Insert() != 0) std::abort();
+        if (mst.Insert() != TableResult::Ok) std::abort();
       }
       if (tx.commit() != 0) std::abort();
     }
@@ -184,7 +184,7 @@ void BM_RangeRead_Store(benchmark::State& state) {
   store::setDataFolder(g.folder);
   Thread thread;
   TableManager& mst = thread.access(u"MovimientosStock");
-  if (mst.Open() != 0) std::abort();
+  if (mst.Open() != TableResult::Ok) std::abort();
   Record& r = mst.buffer();
   const int key = mst.decl().keyIndex(u"MST08"), fArt = r.field(u"COD_ARTICULO"), fCan = r.field(u"CANTIDAD_UN");
   long long rows = 0;
@@ -256,7 +256,7 @@ void BM_Page_Store(benchmark::State& state) {
   store::setDataFolder(g.folder);
   Thread thread;
   TableManager& art = thread.access(u"Articulos");
-  if (art.Open() != 0) std::abort();
+  if (art.Open() != TableResult::Ok) std::abort();
   ViewReader view(art);
   view.setOrder(art.decl().keyIndex(u"ART02"));
   Record values(art.decl());

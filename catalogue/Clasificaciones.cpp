@@ -270,7 +270,7 @@ QWidget* OrdenListaBrowse::orderTab(const QString& initText) {
 int OrdenListaBrowse::HandleAccepted(QWidget* control) {
   if (int r = ClasificacionBrowse::HandleAccepted(control); r != ResultOk) return r;
   if (control && control == init_) {
-    InicializarOrdenLista(browser()->primary());
+    (void)InicializarOrdenLista(browser()->primary());  // a failure was shown; the list is read again either way
     browser()->ApplyFilter();
     browser()->home();  // reloaded from the first row
   } else if (control && control == up_) {

@@ -443,7 +443,8 @@ void EdicionRapidaPrecios::vaciar() {
   TableManager& tmp = thread_->access(kTmp);
   const int uses = tmp.openCount();
   for (int i = 0; i < uses; ++i) tmp.Close();
-  for (int i = 0; i < uses; ++i) tmp.Open();
+  // An open that fails has said so; the next load then finds nothing to show.
+  for (int i = 0; i < uses; ++i) (void)tmp.Open();
 }
 
 void EdicionRapidaPrecios::editarArticulos() {
@@ -565,6 +566,13 @@ void EdicionRapidaPrecios::recargar(const QList<long long>& codigos) {
       fallo = true;
       causa = tx.errorText();
     } else {
+      // A row that cannot be written or dropped stops the reload: all of it rolls back.
+      auto escrita = [&](TableResult rc) {
+        if (rc == TableResult::Ok) return true;
+        fallo = true;
+        causa = tmp.lastErrorText();
+        return false;
+      };
       for (long long codigo : codigos) {
         t.clear();
         t.set(u"COD_ARTICULO", codigo);
@@ -574,22 +582,22 @@ void EdicionRapidaPrecios::recargar(const QList<long long>& codigos) {
         const Lookup articulo = art.Find(art.decl().keyIndex(u"ART01"));
         if (articulo == Lookup::Failed) {  // reported
           cargados_.remove(codigo);
-          tmp.TryDelete();
+          if (!escrita(tmp.TryDelete())) break;
           continue;
         }
         if (articulo == Lookup::Missing) {  // gone meanwhile
-          tmp.TryDelete();
           cargados_.remove(codigo);
+          if (!escrita(tmp.TryDelete())) break;
           continue;
         }
         if (!copiaArticulo(t)) {  // reported: the row keeps what it showed
           cargados_.remove(codigo);
-          tmp.TryDelete();
+          if (!escrita(tmp.TryDelete())) break;
           continue;
         }
-        tmp.Update();
+        if (!escrita(tmp.TryUpdate())) break;
       }
-      if (tx.commit() != store::Err::Ok) {
+      if (!fallo && tx.commit() != store::Err::Ok) {
         fallo = true;
         causa = tx.errorText();
       }

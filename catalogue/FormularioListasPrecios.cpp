@@ -134,8 +134,9 @@ FormularioListasPrecios::~FormularioListasPrecios() = default;
 
 int FormularioListasPrecios::Setup() {
   if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
-  thread().access(u"Articulos").Open();
-  thread().access(u"Precios").Open();
+  // For the lists' rows: a file that cannot open has said so, and shows nothing.
+  (void)thread().access(u"Articulos").Open();
+  (void)thread().access(u"Precios").Open();
   if (auto* s = BrowseSearch::install(*prices_, procedureName(), this))
     s->bindVariable(QStringLiteral("PorcUtil"), [this] { return Value::decimal(prices_->PorcUtil); });
   if (!consulta_) {
@@ -222,7 +223,7 @@ int FormularioListasPrecios::AcceptControl(QWidget* control) {
   // Chains of derived lists are fine; a cycle (the base reaching back to this
   // list through its own bases) is not.
   TableManager& copia = thread().access(u"Copia_ListasPrecios");
-  copia.Open();
+  (void)copia.Open();  // one that fails has said so, and finds no base: no cycle
   Record& c = copia.buffer();
   const int key = copia.decl().keyIndex(u"LIS01");
   int rc = ResultOk;
@@ -244,7 +245,7 @@ int FormularioListasPrecios::AcceptControl(QWidget* control) {
   // The base list stays in the second view's buffer for its description.
   c.clear();
   c.set(u"Cod_Lista", base);
-  copia.TryFetch(key);
+  (void)copia.TryFetch(key);  // not found: the description stays blank
   copia.Close();
   return rc;
 }
@@ -303,7 +304,7 @@ int FormularioListasPrecios::HandleAccepted(QWidget* control) {
     onScreen.position = record().position;
     Procedures::call(QStringLiteral("ListaPrecios"), thread(), {QString::number(onScreen.i(u"Cod_Lista"))});
     TableManager& copia = thread().access(u"Copia_ListasPrecios");
-    copia.Open();
+    (void)copia.Open();  // one that fails has said so: the form keeps its path
     Record& c = copia.buffer();
     c.clear();
     c.set(u"Cod_Lista", onScreen.i(u"Cod_Lista"));
@@ -328,7 +329,7 @@ int FormularioListasPrecios::RunUpdateProcedure(int number, int request) {
   if (number == 1) {
     bindings().fromControl(listaBase_);
     TableManager& copia = thread().access(u"Copia_ListasPrecios");
-    copia.Open();
+    (void)copia.Open();  // the lookup opens it too, and says why when it cannot
     copia.buffer().clear();
     copia.buffer().set(u"Cod_Lista", record().i(u"Cod_ListaBase"));
     Procedures::call(QStringLiteral("ExaminarCopiaListasPrecios"), thread());

@@ -56,8 +56,9 @@ FormularioPreciosArticulosListas::FormularioPreciosArticulosListas(Thread& threa
 
 int FormularioPreciosArticulosListas::Setup() {
   if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
-  thread().access(u"Articulos").Open();
-  thread().access(u"ListasPrecios").Open();
+  // Shown only: a file that cannot open has said so, and its fields stay blank.
+  (void)thread().access(u"Articulos").Open();
+  (void)thread().access(u"ListasPrecios").Open();
   opened_ = true;
   RefreshWindow();
   if (REQUEST == RequestChange) guardado_ = record().d(u"PrecioVenta");
@@ -107,7 +108,7 @@ void FormularioPreciosArticulosListas::RefreshWindow() {
 
 int FormularioPreciosArticulosListas::HandleAccepted(QWidget* control) {
   if (control && control == okButton() && REQUEST == RequestView) {
-    MotorPrecios(thread()).CopiaAlArticulo(record(), true);
+    (void)MotorPrecios(thread()).CopiaAlArticulo(record(), true);  // a failed write was shown there
     closeWith(ResponseCancelled);
     return ResultHandled;
   }
@@ -124,9 +125,9 @@ int FormularioPreciosArticulosListas::TakeCompleted() {
 }
 
 // A row of list 1 and the article's own price are written together or not at all.
-int FormularioPreciosArticulosListas::WriteRecord() {
+TableResult FormularioPreciosArticulosListas::WriteRecord() {
   QString error;
-  const int rc =
+  const TableResult rc =
       MotorPrecios(thread()).GrabaPrecioYArticulo(access(), [this] { return ClasificacionForm::WriteRecord(); }, &error);
   if (!error.isEmpty()) Message(error, windowTitle(), Icon::Hand, Button::Ok);
   return rc;

@@ -20,7 +20,7 @@ class FormularioPreciosArticulosListas : public ClasificacionForm {
   void RefreshWindow() override;
   int HandleAccepted(QWidget* control) override;
   int TakeCompleted() override;
-  int WriteRecord() override;
+  TableResult WriteRecord() override;
 
   QLabel* margen() const { return margen_; }
 

@@ -138,7 +138,7 @@ class ImpresionListaPrecios : public ReporteCatalogo {
     lis_.buffer().set(u"Cod_Lista", codLista_);
     if (lis_.TryFetch(lis_.decl().keyIndex(u"LIS01")) != TableResult::Ok) return;
     lis_.buffer().set(u"ArchivoLista", archivo_);
-    lis_.Update();  // a failure has been reported by the table layer
+    (void)lis_.Update();  // a failure has been reported by the table layer
   }
 
  private:

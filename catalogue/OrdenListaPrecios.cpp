@@ -66,7 +66,7 @@ MovimientoOrden mover(TableManager& t, int paso) {
     tx.rollback();
     buf.clear();
     buf.setInt(c.codigo, codigo);
-    t.TryFetch(c.claveCodigo);
+    (void)t.TryFetch(c.claveCodigo);  // the row back for the highlight; the browse reloads anyway
     out.kind = MovimientoOrden::SinVecino;
     return out;
   }
@@ -96,12 +96,12 @@ MovimientoOrden mover(TableManager& t, int paso) {
 
 }  // namespace
 
-int InicializarOrdenLista(TableManager& t) {
+TableResult InicializarOrdenLista(TableManager& t) {
   const Campos c = campos(t);
   Record& buf = t.buffer();
   ErrorReporter::Deferral later;
   Transaction tx(t.session());
-  if (int rc = tx.begin({t.filePath()}, &t.errors(), t.fileName()); rc != store::Err::Ok) return TableResult::Failed;
+  if (store::Err rc = tx.begin({t.filePath()}, &t.errors(), t.fileName()); rc != store::Err::Ok) return TableResult::Failed;
   buf.clear();
   t.SetOrder(c.claveCodigo);
   long long contador = 1;

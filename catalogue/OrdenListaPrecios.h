@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "platform/tables/TableManager.h"
+
 namespace talomir {
 
 class TableManager;
@@ -12,8 +14,8 @@ class TableManager;
 // shows why and leaves every number as it was.
 
 // Numbers every row 1, 2, 3, ... in ascending code, inactive rows too.
-// 0 done, else the failure level (already reported).
-int InicializarOrdenLista(TableManager& table);
+// Ok done, else the failure level (already reported).
+[[nodiscard]] TableResult InicializarOrdenLista(TableManager& table);
 
 // What a move did, so the browse can place its highlight.
 struct MovimientoOrden {

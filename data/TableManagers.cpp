@@ -14,7 +14,7 @@ namespace talomir {
 
 void TableAccess::PrimeFields() { primeFields(decl().label, buffer()); }
 
-int TableAccess::ValidateField(int field, bool report) {
+TableResult TableAccess::ValidateField(int field, bool report) {
   if (viewed()) return TableManager::ValidateField(field, report);  // checked as the viewed table
   FieldCheck check = validateField(decl().label, buffer(), field);
   if (!check.field.isEmpty()) errors().setField(check.field);
@@ -37,7 +37,7 @@ bool UsuariosAccess::isStoredHash(const QString& value) {
   return value.startsWith(QLatin1String("$argon2")) && value.size() > kPasswordMaxLength;
 }
 
-int UsuariosAccess::ValidateField(int field, bool report) {
+TableResult UsuariosAccess::ValidateField(int field, bool report) {
   if (field != buffer().field(kPasswordField)) return TableAccess::ValidateField(field, report);
   errors().setField(QStringLiteral("Contraseña"));
   const QString value = buffer().getString(field);
@@ -46,7 +46,7 @@ int UsuariosAccess::ValidateField(int field, bool report) {
   return TableResult::Failed;
 }
 
-int UsuariosAccess::PrepareWrite() {
+TableResult UsuariosAccess::PrepareWrite() {
   const int f = buffer().field(kPasswordField);
   const QString value = buffer().getString(f);
   if (isStoredHash(value)) return TableResult::Ok;
@@ -56,7 +56,7 @@ int UsuariosAccess::PrepareWrite() {
     const bool adding = buffer().position == 0 || buffer().position == reservedPosition();
     errors().setFile(fileName());
     errors().setErrorText(runtimeErrorText(8));
-    return errors().showMessage(adding ? 4 : 28);
+    return resultOf(errors().showMessage(adding ? 4 : 28));
   }
   return TableResult::Ok;
 }

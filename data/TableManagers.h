@@ -18,7 +18,7 @@ class TableAccess : public TableManager {
  public:
   using TableManager::TableManager;
   void PrimeFields() override;
-  int ValidateField(int field, bool report = true) override;
+  TableResult ValidateField(int field, bool report = true) override;
 };
 
 // Usuarios: USU:PASSWORD_USUARIO never holds what was typed. Whatever typed
@@ -32,8 +32,8 @@ class TableAccess : public TableManager {
 class UsuariosAccess : public TableAccess {
  public:
   using TableAccess::TableAccess;
-  int PrepareWrite() override;
-  int ValidateField(int field, bool report = true) override;
+  TableResult PrepareWrite() override;
+  TableResult ValidateField(int field, bool report = true) override;
   bool CheckPassword(const QString& typed);
   // True when `value` is a stored hash, not something a user could have typed.
   static bool isStoredHash(const QString& value);

@@ -264,7 +264,8 @@ int FormularioDetalleRemitoMovStock::TakeCompleted() {
   else
     r.fallar(QStringLiteral("La línea no pasó los controles de sus campos."));
   if (!r.ok) {
-    if (r.conflicto) m.TryReget(record().position);  // another station's line is shown
+    // Another station's line is shown; gone too, the line keeps what was typed.
+    if (r.conflicto) (void)m.TryReget(record().position);
     bindings().toControls();
     cantidad_->setFocus(Qt::OtherFocusReason);
     return ResultHandled;

@@ -324,7 +324,7 @@ bool FormularioRemitoMovStock::grabarEncabezado() {
   }
   aplicarReglas();
   TableManager& m = access();
-  int rc = m.table() ? m.table()->update(record()) : store::Err::NotOpen;
+  store::Err rc = m.table() ? m.table()->update(record()) : store::Err::NotOpen;
   if (rc != store::Err::Ok) {
     Message(QStringLiteral("No se pudo grabar el encabezado del remito (%1).|Error: %2")
                 .arg(m.fileName(), rc == store::Err::Changed ? QStringLiteral("otra estación lo modificó")
@@ -482,7 +482,7 @@ int FormularioRemitoMovStock::TakeCompleted() {
     if (aceptar(c) != ResultOk) return ResultHandled;
   aplicarReglas();
   // A header already written for its lines is updated; a reserved one becomes the note.
-  const int rc = encabezadoGrabado() ? relations().Update() : access().Insert();
+  const TableResult rc = encabezadoGrabado() ? relations().Update() : access().Insert();
   if (rc != TableResult::Ok) {
     bindings().toControls();
     return ResultHandled;

@@ -72,8 +72,9 @@ class ListadoRemito : public ReporteConVistaPrevia {
     const Step paso = drm_.Next();
     if (paso == Step::End) return ReadResult::NoMoreRecords;
     if (paso == Step::Failed) {
-      error = QStringLiteral("%1 (%2)").arg(drm_.lastErrorText()).arg(drm_.lastError());
-      return drm_.lastError() ? drm_.lastError() : store::Err::Driver;
+      const store::Err rc = drm_.lastError() != store::Err::Ok ? drm_.lastError() : store::Err::Driver;
+      error = QStringLiteral("%1 (%2)").arg(drm_.lastErrorText()).arg(store::code(drm_.lastError()));
+      return store::code(rc);
     }
     buscar(rms_, u"RMS01", u"Cod_RemitoMovStk", drm_.buffer().i(u"Cod_RemitoMovStk"));
     buscar(usu_, u"USU01", u"COD_USUARIO", rms_.buffer().i(u"COD_USUARIO"));
@@ -189,7 +190,7 @@ bool ImprimirRemito(Thread& thread, long long nota, int copias, QWidget* parent)
   TableManager& rms = thread.access(u"RemitosMovStock");
   if (rms.Open() != TableResult::Ok) return false;  // the table layer has reported it
   Record& r = rms.buffer();
-  int rc = TableResult::Ok;
+  TableResult rc = TableResult::Ok;
   if (r.i(u"Cod_RemitoMovStk") != nota || r.position == 0) {
     r.clear();
     r.set(u"Cod_RemitoMovStk", nota);

@@ -11,7 +11,7 @@ class ReporteDeTabla : public ReporteConVistaPrevia {
  public:
   ReporteDeTabla(const QString& procedure, TableManager& table, const QString& key)
       : ReporteConVistaPrevia(procedure), tabla_(table), clave_(key) {
-    abierta_ = tabla_.Open() == 0;
+    abierta_ = tabla_.Open() == TableResult::Ok;
   }
   ~ReporteDeTabla() override {
     if (abierta_) tabla_.Close();
@@ -26,7 +26,7 @@ class ReporteDeTabla : public ReporteConVistaPrevia {
 
   long long RecordsToProcess() override {
     long long n = 0;
-    if (!tabla_.table() || tabla_.table()->countWhere({}, tabla_.buffer(), {}, &n) != 0) n = 0;
+    if (!tabla_.table() || tabla_.table()->countWhere({}, tabla_.buffer(), {}, &n) != store::Err::Ok) n = 0;
     return n;
   }
   bool OpenView(QString& error) override {
@@ -43,8 +43,9 @@ class ReporteDeTabla : public ReporteConVistaPrevia {
       const Step paso = tabla_.Next();
       if (paso == Step::End) return ReadResult::NoMoreRecords;
       if (paso == Step::Failed) {
-        error = QStringLiteral("%1 (%2)").arg(tabla_.lastErrorText()).arg(tabla_.lastError());
-        return tabla_.lastError() ? tabla_.lastError() : store::Err::Driver;
+        const store::Err rc = tabla_.lastError() != store::Err::Ok ? tabla_.lastError() : store::Err::Driver;
+        error = QStringLiteral("%1 (%2)").arg(tabla_.lastErrorText()).arg(store::code(tabla_.lastError()));
+        return store::code(rc);
       }
       if (Incluye()) return ReadResult::Good;
     }

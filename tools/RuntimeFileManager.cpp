@@ -32,7 +32,7 @@ namespace {
 using Accion = RuntimeFileManagerWindow::Accion;
 namespace mnt = store::maintenance;
 
-QString textoError(int code) { return TextoErrorArchivo(code); }
+QString textoError(store::Err code) { return TextoErrorArchivo(code); }
 
 // The progress window of one run: one tagged file per posted event, so it answers
 // the user between files.
@@ -253,7 +253,7 @@ void RuntimeFileManagerWindow::ProcesaArchivosMarcados(Accion accion) {
     Message(arreglos_.join(u'|'), QStringLiteral("Arreglo de Archivos"), Icon::Asterisk, Button::Ok);
 }
 
-void RuntimeFileManagerWindow::MensajeAccesoExclusivo(int code, const QString& detail) {
+void RuntimeFileManagerWindow::MensajeAccesoExclusivo(store::Err code, const QString& detail) {
   Message(QStringLiteral("This option requires exclusive file access.|Please ensure no other users are in the system. |"
                          "An error occured trying to open the file : ") +
               textoError(code) + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')'),
@@ -286,7 +286,7 @@ void RuntimeFileManagerWindow::muestraEstado(Fila& f, const EstadoArchivo& e) {
 void RuntimeFileManagerWindow::ArreglaArchivoDatos(Fila& f, ResultadoAccionArchivo& a) {
   mnt::Recovery& r = a.recuperado;
   const QString& path = f.path;
-  const int rc = a.reparacion;
+  const store::Err rc = a.reparacion;
   const QString& detail = a.reparacionDetalle;
   if (rc != store::Err::Ok) {
     arreglos_ << QStringLiteral("%1: no se pudo arreglar (%2 - %3)").arg(f.label, textoError(rc), detail);
@@ -316,7 +316,7 @@ void RuntimeFileManagerWindow::ArreglaArchivoDatos(Fila& f, ResultadoAccionArchi
     if (Message(q, QStringLiteral("Arreglo de Archivos"), Icon::Question, Button::Yes | Button::No, Button::No) ==
         Button::Yes) {
       QString error;
-      if (const int used = UsaArchivoRecuperado(path, &r, &error); used != store::Err::Ok) {
+      if (const store::Err used = UsaArchivoRecuperado(path, &r, &error); used != store::Err::Ok) {
         arreglos_ << QStringLiteral("%1: no se pudo poner el archivo recuperado en su lugar (%2 - %3)")
                          .arg(f.label, textoError(used), error)
                   << QStringLiteral("    Los registros recuperados quedaron en %1").arg(QFileInfo(r.keptAs).fileName());

@@ -53,7 +53,7 @@ class RuntimeFileManagerWindow : public ToolWindow {
   void EjecutaAccionArchivo(Fila& fila, Accion accion);
   void muestraEstado(Fila& fila, const EstadoArchivo& estado);
   void ArreglaArchivoDatos(Fila& fila, ResultadoAccionArchivo& reparacion);
-  void MensajeAccesoExclusivo(int code, const QString& detail);
+  void MensajeAccesoExclusivo(store::Err code, const QString& detail);
   void toggle(int row);
   void showRow(int row);
 

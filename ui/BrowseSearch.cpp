@@ -189,7 +189,7 @@ void BrowseSearch::BuscarSiguiente(bool afterCurrent) {
       rows = view.pageAfter(last, kChunk);
     }
     // A read that failed is not the end of the rows: the search did not look at all of them.
-    if (!found && view.lastError() != 0) {
+    if (!found && view.lastError() != store::Err::Ok) {
       QApplication::restoreOverrideCursor();
       Message(QStringLiteral("La búsqueda no terminó: el archivo %1 está dañado.")
                   .arg(view.lastErrorFile().isEmpty() ? browser_.primary().fileName() : view.lastErrorFile()),

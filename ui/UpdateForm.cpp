@@ -264,7 +264,7 @@ QList<QWidget*> UpdateForm::controlsInOrder() const {
   return out;
 }
 
-int UpdateForm::WriteRecord() {
+TableResult UpdateForm::WriteRecord() {
   if (REQUEST == RequestDelete) return relations().Delete(false);
   return REQUEST == RequestInsert ? access().Insert() : relations().Update();
 }
@@ -277,14 +277,14 @@ int UpdateForm::TakeCompleted() {
     ~Clear() { b = false; }
   } clear{completing_};
   if (REQUEST == RequestDelete) {
-    if (access().errors().showMessage(11) != ErrorReporter::Yes) return ResultHandled;  // not confirmed
+    if (access().errors().showMessage(11) != ErrorReporter::Answer::Yes) return ResultHandled;  // not confirmed
     if (WriteRecord() != TableResult::Ok) return ResultHandled;  // refused: the form stays
     HandleCompleted();
     return ResultOk;
   }
   for (QWidget* c : controlsInOrder())
     if (acceptOne(c, true) != ResultOk) return ResultHandled;
-  int rc = WriteRecord();
+  const TableResult rc = WriteRecord();
   if (rc != TableResult::Ok) {
     // A record changed elsewhere is shown as stored now; what the user typed stays
     // within reach of the recall key, as the message promises.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/store/Record.h"
+#include "platform/tables/TableManager.h"
 #include "platform/windows/RecordBinding.h"
 #include "platform/windows/WindowController.h"
 
@@ -81,7 +82,7 @@ class UpdateForm : public WindowController {
   // The write of the completed request (after the delete was confirmed): insert,
   // change through the relation manager, or delete with its rules. 0 written.
   // A form that writes more in the same transaction wraps it.
-  virtual int WriteRecord();
+  [[nodiscard]] virtual TableResult WriteRecord();
   // Cancel (button, Esc where it closes, close box): asks "¿ Desea guardar los
   // cambios?" when the record was changed.
   virtual int TakeCancel();

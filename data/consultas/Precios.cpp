@@ -27,12 +27,12 @@ Tabla tabla(Thread& thread, QStringView label) {
   return t;
 }
 
-int noAbierto(QString* error) {
+store::Err noAbierto(QString* error) {
   if (error) *error = QStringLiteral("el archivo no está abierto");
   return store::Err::NotOpen;
 }
 
-int fallo(const Tabla& t, int rc, QString* error) {
+store::Err fallo(const Tabla& t, int rc, QString* error) {
   if (error) *error = t.h.conn->errorMessage();
   return rc == SQLITE_OK ? store::Err::Driver : store::errorCode(rc);
 }
@@ -42,7 +42,7 @@ long long escalado(const Decimal& v, int escala) { return (long long)*v.scaledCh
 }  // namespace
 
 // Plan: SEARCH main.Articulos USING INDEX Articulos_ART01 (Cod_Articulo>?)
-int ArticulosDesde(Thread& thread, long long ultimo, int cuantos, std::vector<ArticuloDeRecalculo>& out,
+store::Err ArticulosDesde(Thread& thread, long long ultimo, int cuantos, std::vector<ArticuloDeRecalculo>& out,
                    QString* error) {
   const Tabla a = tabla(thread, u"Articulos");
   if (!a.h.conn) return noAbierto(error);
@@ -61,7 +61,7 @@ int ArticulosDesde(Thread& thread, long long ultimo, int cuantos, std::vector<Ar
 }
 
 // Plan: SEARCH main.Precios USING INDEX Precios_PRE04 (COD_LISTA=? AND Cod_Articulo>? AND Cod_Articulo<?)
-int PreciosEnRango(Thread& thread, int lista, long long lo, long long hi, std::vector<PrecioDeLista>& out,
+store::Err PreciosEnRango(Thread& thread, int lista, long long lo, long long hi, std::vector<PrecioDeLista>& out,
                    QString* error) {
   const Tabla p = tabla(thread, u"Precios");
   if (!p.h.conn) return noAbierto(error);
@@ -82,7 +82,7 @@ int PreciosEnRango(Thread& thread, int lista, long long lo, long long hi, std::v
 }
 
 // Plan: SEARCH main.Precios USING INTEGER PRIMARY KEY (rowid=?)
-int CambiaPrecio(Thread& thread, const PrecioDeLista& fila, const Decimal& nuevo, int fecha, const Decimal& margen,
+store::Err CambiaPrecio(Thread& thread, const PrecioDeLista& fila, const Decimal& nuevo, int fecha, const Decimal& margen,
                  QString* error) {
   const Tabla p = tabla(thread, u"Precios");
   if (!p.h.conn) return noAbierto(error);
@@ -109,7 +109,7 @@ int CambiaPrecio(Thread& thread, const PrecioDeLista& fila, const Decimal& nuevo
 
 // Plans: SEARCH main.Precios USING COVERING INDEX Precios_PRE01 (the highest code);
 // the insert has none.
-int AgregaPrecio(Thread& thread, int lista, long long articulo, const Decimal& venta, int fecha,
+store::Err AgregaPrecio(Thread& thread, int lista, long long articulo, const Decimal& venta, int fecha,
                  const Decimal& margen, QString* error) {
   const Tabla p = tabla(thread, u"Precios");
   if (!p.h.conn) return noAbierto(error);

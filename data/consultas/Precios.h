@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include "platform/store/Errors.h"
 #include <vector>
 
 #include "platform/runtime/Decimal.h"
@@ -29,23 +30,23 @@ struct PrecioDeLista {
 
 // Up to `cuantos` articles after code `ultimo`, in code order. Reads columns, not
 // whole records: the recalculation reads every article of the file.
-int ArticulosDesde(Thread& thread, long long ultimo, int cuantos, std::vector<ArticuloDeRecalculo>& out,
+store::Err ArticulosDesde(Thread& thread, long long ultimo, int cuantos, std::vector<ArticuloDeRecalculo>& out,
                    QString* error);
 
 // The price rows of `lista` for the article codes lo..hi, in code order.
-int PreciosEnRango(Thread& thread, int lista, long long lo, long long hi, std::vector<PrecioDeLista>& out,
+store::Err PreciosEnRango(Thread& thread, int lista, long long lo, long long hi, std::vector<PrecioDeLista>& out,
                    QString* error);
 
 // The row `fila` read takes the price `nuevo` (the old one kept as the previous
 // price), the date and the margin; its version moves on so an open form sees the
 // change. Changed (nothing written) when the row is not as it was read.
-int CambiaPrecio(Thread& thread, const PrecioDeLista& fila, const Decimal& nuevo, int fecha, const Decimal& margen,
+store::Err CambiaPrecio(Thread& thread, const PrecioDeLista& fila, const Decimal& nuevo, int fecha, const Decimal& margen,
                  QString* error);
 
 // A new price row of `articulo` in `lista`, numbered after the highest code; no
 // discount and no previous price. NumberingFull (nothing added) when the next code
 // does not fit its field.
-int AgregaPrecio(Thread& thread, int lista, long long articulo, const Decimal& venta, int fecha,
+store::Err AgregaPrecio(Thread& thread, int lista, long long articulo, const Decimal& venta, int fecha,
                  const Decimal& margen, QString* error);
 
 }  // namespace talomir::consultas

@@ -24,12 +24,12 @@ QString cantidadConSigno(const QString& salidas) {
       .arg(salidas);
 }
 
-int fallo(store::Connection& c, int rc, QString* error) {
+store::Err fallo(store::Connection& c, int rc, QString* error) {
   if (error) *error = c.errorMessage();
-  return rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? int(store::Err::Driver) : store::errorCode(rc);
+  return rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE ? store::Err::Driver : store::errorCode(rc);
 }
 
-int noAbierto(QString* error) {
+store::Err noAbierto(QString* error) {
   if (error) *error = QStringLiteral("Los archivos de stock no están abiertos");
   return store::Err::NotOpen;
 }
@@ -40,7 +40,7 @@ bool desbordaSuma(store::Connection& c) {
   return c.errorMessage().contains(QLatin1String("integer overflow"), Qt::CaseInsensitive);
 }
 
-int primerDesborde(store::Connection& c, const QString& movimientos, const QString& signo, const QString& donde,
+store::Err primerDesborde(store::Connection& c, const QString& movimientos, const QString& signo, const QString& donde,
                    const std::function<void(store::Stmt&)>& enlazar, long long* cod, QString* error) {
   // Plan: SCAN m USING COVERING INDEX MovimientosStock_sumas
   store::Stmt s = c.prepare(QStringLiteral("SELECT m.\"COD_ARTICULO\", m.\"DEVOLUCION\"=1, %1 FROM %2 m WHERE %3 "
@@ -72,7 +72,7 @@ int primerDesborde(store::Connection& c, const QString& movimientos, const QStri
 
 }  // namespace
 
-int conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* salidas,
+store::Err conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* salidas,
                       QString* error) {
   auto h = session.handle(archivoConceptos);
   if (!h.conn) {
@@ -95,7 +95,7 @@ int conceptosDeSalida(store::StoreSession& session, const QString& archivoConcep
   return Ok;
 }
 
-int stockDeArticulo(store::StoreSession& session, const QString& archivoMovimientos, const QString& salidas,
+store::Err stockDeArticulo(store::StoreSession& session, const QString& archivoMovimientos, const QString& salidas,
                     unsigned long codArticulo, StockCalculado* stock, QString* error) {
   auto h = session.handle(archivoMovimientos);
   if (!h.conn) return noAbierto(error);
@@ -121,7 +121,7 @@ int stockDeArticulo(store::StoreSession& session, const QString& archivoMovimien
   return Ok;
 }
 
-int grabarStockDeArticulo(store::StoreSession& session, const QString& archivoArticulos, unsigned long codArticulo,
+store::Err grabarStockDeArticulo(store::StoreSession& session, const QString& archivoArticulos, unsigned long codArticulo,
                           const StockCalculado& stock, QString* error) {
   auto h = session.handle(archivoArticulos);
   if (!h.conn) return noAbierto(error);
@@ -137,7 +137,7 @@ int grabarStockDeArticulo(store::StoreSession& session, const QString& archivoAr
   return Ok;
 }
 
-int reprocesarStock(store::StoreSession& session, const QString& archivoArticulos,
+store::Err reprocesarStock(store::StoreSession& session, const QString& archivoArticulos,
                     const QString& archivoMovimientos, const QString& salidas, long long maximo, long long* fuera,
                     QString* error) {
   auto ha = session.handle(archivoArticulos), hm = session.handle(archivoMovimientos);
@@ -179,7 +179,7 @@ int reprocesarStock(store::StoreSession& session, const QString& archivoArticulo
   }
   if (rc != SQLITE_DONE) {
     if (!desbordaSuma(cm)) return fallo(cm, rc, error);
-    int r = primerDesborde(cm, tabla(hm, "MovimientosStock"), q, store::row::live(u"m"), {}, fuera, error);
+    store::Err r = primerDesborde(cm, tabla(hm, "MovimientosStock"), q, store::row::live(u"m"), {}, fuera, error);
     if (*fuera && error)
       *error = QStringLiteral("El stock calculado del artículo %1 excede el máximo del campo").arg(*fuera);
     return r;
@@ -201,7 +201,7 @@ int reprocesarStock(store::StoreSession& session, const QString& archivoArticulo
   return Ok;
 }
 
-int stockAFecha(store::StoreSession& session, const QString& archivoMovimientos, const QString& salidas,
+store::Err stockAFecha(store::StoreSession& session, const QString& archivoMovimientos, const QString& salidas,
                 long long fecha, const std::function<void(long long, long long)>& fila, long long* desbordado,
                 QString* error) {
   auto h = session.handle(archivoMovimientos);

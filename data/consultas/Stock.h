@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include "platform/store/Errors.h"
 #include <functional>
 
 namespace talomir::store {
@@ -16,7 +17,7 @@ class StoreSession;
 namespace talomir::consultas {
 
 // The codes of the exit concepts, "3,5" (empty when none).
-int conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* salidas,
+store::Err conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* salidas,
                       QString* error);
 
 struct StockCalculado {
@@ -24,24 +25,24 @@ struct StockCalculado {
 };
 
 // The sums of one article's movements.
-int stockDeArticulo(store::StoreSession& session, const QString& archivoMovimientos, const QString& salidas,
+store::Err stockDeArticulo(store::StoreSession& session, const QString& archivoMovimientos, const QString& salidas,
                     unsigned long codArticulo, StockCalculado* stock, QString* error);
 
 // Writes the two stock columns of one article (nothing else, not its version).
-int grabarStockDeArticulo(store::StoreSession& session, const QString& archivoArticulos, unsigned long codArticulo,
+store::Err grabarStockDeArticulo(store::StoreSession& session, const QString& archivoArticulos, unsigned long codArticulo,
                           const StockCalculado& stock, QString* error);
 
 // Every article's two stock columns from all the movements: 0 for an article
 // without any. When an article's figure passes `maximo` (either sign, or does not
 // fit a number at all) nothing is written and *fuera gets the first such article.
-int reprocesarStock(store::StoreSession& session, const QString& archivoArticulos,
+store::Err reprocesarStock(store::StoreSession& session, const QString& archivoArticulos,
                     const QString& archivoMovimientos, const QString& salidas, long long maximo, long long* fuera,
                     QString* error);
 
 // The units of every article at the end of `fecha` (returns left out), in article
 // order, one call of `fila` per article that has movements by then. When an
 // article's sum does not fit a number *desbordado gets it and the result is an error.
-int stockAFecha(store::StoreSession& session, const QString& archivoMovimientos, const QString& salidas,
+store::Err stockAFecha(store::StoreSession& session, const QString& archivoMovimientos, const QString& salidas,
                 long long fecha, const std::function<void(long long codArticulo, long long unidades)>& fila,
                 long long* desbordado, QString* error);
 

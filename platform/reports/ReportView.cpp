@@ -102,21 +102,21 @@ bool ReportView::passes(const ViewRow& row, bool primaryStage) const {
   return true;
 }
 
-int ReportView::readPositions(QString* error) {
+store::Err ReportView::readPositions(QString* error) {
   positions_.clear();
   nextPosition_ = 0;
   store::TableStore* t = primary_->table();
-  const int rc = t ? t->positionsInOrder(sqlOrder_, positions_) : int(store::Err::NotOpen);
-  if (rc && error)
+  const store::Err rc = t ? t->positionsInOrder(sqlOrder_, positions_) : store::Err::NotOpen;
+  if (rc != store::Err::Ok && error)
     *error = QStringLiteral("%1 (%2)")
                  .arg(rc == store::Err::NotOpen ? ErrorReporter::errorText(rc) : t->lastErrorText())
-                 .arg(rc);
+                 .arg(store::code(rc));
   return rc;
 }
 
 std::vector<ViewRow> ReportView::sqlPage(int n, int* rc, QString* error) {
   std::vector<ViewRow> out;
-  *rc = started_ ? 0 : readPositions(error);
+  *rc = started_ ? 0 : store::code(readPositions(error));
   if (*rc) return out;
   const size_t end = std::min(positions_.size(), nextPosition_ + size_t(n));
   for (; nextPosition_ < end; ++nextPosition_) {
@@ -124,11 +124,11 @@ std::vector<ViewRow> ReportView::sqlPage(int n, int* rc, QString* error) {
     if (!row) {
       // Gone since the positions were read, or a damaged file: that one ends the run.
       Record probe(primary_->storageDecl());
-      const int read = primary_->table()->read(positions_[nextPosition_], probe);
+      const store::Err read = primary_->table()->read(positions_[nextPosition_], probe);
       if (read == store::Err::NoRecord || read == store::Err::Ok) continue;
       if (!out.empty()) return out;  // the rows read before it first; the error on the next page
-      *rc = read;
-      if (error) *error = QStringLiteral("%1 (%2)").arg(primary_->table()->lastErrorText()).arg(read);
+      *rc = store::code(read);
+      if (error) *error = QStringLiteral("%1 (%2)").arg(primary_->table()->lastErrorText()).arg(*rc);
       return out;
     }
     Names names(*this, &*row);
@@ -169,7 +169,7 @@ int ReportView::next(QString* error) {
       more = sqlPage(kBatch, &rc, error);
     } else {
       more = started_ && !batch_.empty() ? reader_.pageAfter(batch_.back(), kBatch) : reader_.firstPage(kBatch);
-      if ((rc = reader_.lastError()) && error) *error = QStringLiteral("%1 (%2)").arg(ErrorReporter::errorText(rc)).arg(rc);
+      if ((rc = store::code(reader_.lastError())) && error) *error = QStringLiteral("%1 (%2)").arg(ErrorReporter::errorText(rc)).arg(rc);
       // The reader reads on until the page is full or the rows run out.
       if (int(more.size()) < kBatch) ended_ = true;
     }

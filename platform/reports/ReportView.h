@@ -72,7 +72,7 @@ class ReportView {
   bool passes(const ViewRow& row, bool primaryStage) const;
   // The next page of rows in the SQL order, filters applied (may be empty while more follow).
   std::vector<ViewRow> sqlPage(int n, int* rc, QString* error);
-  int readPositions(QString* error);
+  store::Err readPositions(QString* error);
 
   TableManager* primary_;
   std::vector<TableManager*> joins_;

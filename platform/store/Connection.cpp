@@ -112,7 +112,7 @@ namespace {
 constexpr int kPageCacheKiB = 32 * 1024;  // per connection, at most
 }
 
-int openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
+Err openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
                    QString* errorText) {
   const bool memory = isMemoryFile(path);
   if (!create && !memory && !QFileInfo::exists(path)) {

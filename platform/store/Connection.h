@@ -72,7 +72,7 @@ class Connection {
 
 // Opens a connection as the store uses it: Spanish collation, rollback journal,
 // busy time-out. Returns a store error code.
-int openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
+Err openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
                    QString* errorText);
 
 // Connections of this process open on the file (full path as the sessions use it).

@@ -38,14 +38,14 @@ std::optional<std::vector<OldField>> parseSignature(const QString& sig) {
   return out;
 }
 
-int fail(Connection& c, QString* errorText) {
+Err fail(Connection& c, QString* errorText) {
   if (errorText) *errorText = c.errorMessage();
   return Err::BadFile;
 }
 
 }  // namespace
 
-int convertTable(Connection& c, const TableDecl& d, const StoredStructure& st, int version,
+Err convertTable(Connection& c, const TableDecl& d, const StoredStructure& st, int version,
                  const std::vector<QString>& alternates, QString* errorText) {
   QString oldTable = st.label.isEmpty() ? d.label : st.label;
   QString newTable = d.label + QStringLiteral("__nuevo");
@@ -89,7 +89,7 @@ int convertTable(Connection& c, const TableDecl& d, const StoredStructure& st, i
     if (errorText) *errorText = c.errorMessage();
     return errorCode(rc);  // busy while another station converts: not a write denial
   }
-  auto rollback = [&](int code) {
+  auto rollback = [&](Err code) {
     if (errorText) *errorText = c.errorMessage();
     c.exec(QStringLiteral("ROLLBACK"));
     return code;
@@ -166,7 +166,7 @@ int convertTable(Connection& c, const TableDecl& d, const StoredStructure& st, i
   return Err::Ok;
 }
 
-int keepPositionsApart(Connection& c, const TableDecl& d, QString* errorText) {
+Err keepPositionsApart(Connection& c, const TableDecl& d, QString* errorText) {
   if (int rc = c.exec(QStringLiteral("BEGIN IMMEDIATE")); rc != SQLITE_OK) {
     if (errorText) *errorText = c.errorMessage();
     return errorCode(rc);

@@ -15,12 +15,12 @@ namespace talomir::store {
 // new field cannot hold stays zero or blank. The positions of rows deleted before
 // stay given. Store error code; busy while another station converts is not a
 // write denial, and a file another station converted meanwhile is left as it is.
-int convertTable(Connection& c, const TableDecl& decl, const StoredStructure& stored, int version,
+Err convertTable(Connection& c, const TableDecl& decl, const StoredStructure& stored, int version,
                  const std::vector<QString>& alternates, QString* errorText);
 
 // A file of the current structure made before positions were never given again:
 // one rebuild of the table, every row kept as it is (position, version, fields),
 // its indexes made afresh after the copy. The table goes on above its highest row.
-int keepPositionsApart(Connection& c, const TableDecl& decl, QString* errorText);
+Err keepPositionsApart(Connection& c, const TableDecl& decl, QString* errorText);
 
 }  // namespace talomir::store

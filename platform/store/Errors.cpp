@@ -43,7 +43,7 @@ QString driverCause(sqlite3* db, int rc) {
   return driverCause(rc);
 }
 
-int errorCode(int rc) {
+Err errorCode(int rc) {
   switch (rc & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:

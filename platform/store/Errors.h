@@ -6,10 +6,9 @@ struct sqlite3;
 namespace talomir::store {
 
 // Result codes of the store are the runtime's file error codes (errorText(code)).
-// A family of its own: 5 here is AccessDenied, while the table layer's 5 is a
-// refusal or "not found" (TableResult).
-namespace Err {
-enum Code : int {
+// A family of its own: no other result converts to it or from it, and an answer
+// that is dropped does not build. code() gives the number the messages show.
+enum class [[nodiscard]] Err : int {
   Ok = 0,
   NotFound = 2,
   AccessDenied = 5,
@@ -30,10 +29,10 @@ enum Code : int {
   NumberingFull = 91,  // the next auto-number does not fit its field
   DiskFull = 92,       // a write found no room on the disk
 };
-}
+constexpr int code(Err e) { return static_cast<int>(e); }
 
 // Maps an SQLite result code to the runtime's error code.
-int errorCode(int sqliteCode);
+Err errorCode(int sqliteCode);
 
 // The cause of an SQLite failure as the user reads it: Spanish, with the
 // driver's (extended) code in parentheses for support ("el archivo de datos

@@ -46,13 +46,13 @@ struct RawDb {
   QString error() const { return db ? driverCause(db, SQLITE_ERROR) : QString(); }
 };
 
-int fail(QString* errorText, int code, const QString& text) {
+Err fail(QString* errorText, Err code, const QString& text) {
   if (errorText) *errorText = text;
   return code;
 }
 
-int openExclusive(const QString& path, std::unique_ptr<Connection>& c, QString* errorText) {
-  if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
+Err openExclusive(const QString& path, std::unique_ptr<Connection>& c, QString* errorText) {
+  if (Err rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
   return openConnection(path, false, false, c, errorText);
 }
 
@@ -83,7 +83,7 @@ QStringList storedColumns(sqlite3* db, const TableDecl& decl) {
 // page above them is lost): read from the pages themselves. A position already
 // read through the tree is not taken again; of two copies of one row on lost
 // pages, the later version wins.
-int copyLeafRows(sqlite3* from, Connection& to, Stmt& ins, const TableDecl& decl, const QStringList& cols,
+Err copyLeafRows(sqlite3* from, Connection& to, Stmt& ins, const TableDecl& decl, const QStringList& cols,
                  const QSet<long long>& got, Recovery* out, QString* errorText) {
   const QStringList stored = storedColumns(from, decl);
   std::vector<int> target(stored.size(), -1);
@@ -142,7 +142,7 @@ int copyLeafRows(sqlite3* from, Connection& to, Stmt& ins, const TableDecl& decl
 // Copies the rows of `decl`'s table from `from` into the fresh file `to`. With
 // `salvage`, a place that cannot be read is skipped (single reads first, then ever
 // wider jumps) and counted; without, it fails the copy.
-int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage, Recovery* out,
+Err copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage, Recovery* out,
              QString* errorText, const Progress& progress) {
   long long seen = 0;
   QStringList wanted;
@@ -236,7 +236,7 @@ int copyRows(sqlite3* from, Connection& to, const TableDecl& decl, bool salvage,
     last = base + kPointProbes + (probeRead > 0 ? 0 : jump - 1);
   }
   if (salvage && out->unreadable > 0) {
-    if (int rc = copyLeafRows(from, to, ins, decl, cols, got, out, errorText); rc != Err::Ok) return rc;
+    if (Err rc = copyLeafRows(from, to, ins, decl, cols, got, out, errorText); rc != Err::Ok) return rc;
   }
   return Err::Ok;
 }
@@ -255,12 +255,12 @@ long long positionsGivenRaw(sqlite3* db, const QString& table) {
 }
 
 // Builds a new file of the declaration beside `path` and fills it from `from`.
-int buildCopy(sqlite3* from, const QString& path, const TableDecl& decl, int version, bool salvage,
+Err buildCopy(sqlite3* from, const QString& path, const TableDecl& decl, int version, bool salvage,
               QString* newPath, Recovery* out, QString* errorText, const Progress& progress = {}) {
   *newPath = path + QStringLiteral(".nuevo");
   QFile::remove(*newPath);
   QFile::remove(*newPath + QStringLiteral("-journal"));
-  int rc;
+  Err rc;
   {
     std::unique_ptr<Connection> c;
     if ((rc = openConnection(*newPath, false, true, c, errorText)) != Err::Ok) return rc;
@@ -362,7 +362,7 @@ QString freeName(const QString& base) {
 
 }  // namespace
 
-int checkExclusive(const QString& path, QString* errorText) {
+Err checkExclusive(const QString& path, QString* errorText) {
   if (!QFileInfo::exists(path)) return fail(errorText, Err::NotFound, QStringLiteral("No se encontró el archivo"));
   if (folderUsedByOthers(QFileInfo(path).absolutePath()))
     return fail(errorText, Err::FileLocked, QStringLiteral("Otro programa está usando la carpeta de datos"));
@@ -381,22 +381,22 @@ int checkExclusive(const QString& path, QString* errorText) {
   return Err::Ok;  // a damaged file passes here: its repair reads what it can
 }
 
-int rebuildKeys(const QString& path, const TableDecl& decl, QString* errorText) {
+Err rebuildKeys(const QString& path, const TableDecl& decl, QString* errorText) {
   std::unique_ptr<Connection> c;
-  if (int rc = openExclusive(path, c, errorText); rc != Err::Ok) return rc;
+  if (Err rc = openExclusive(path, c, errorText); rc != Err::Ok) return rc;
   return rebuildIndexes(*c, decl, errorText);
 }
 
-int pack(const QString& path, QString* errorText) {
+Err pack(const QString& path, QString* errorText) {
   std::unique_ptr<Connection> c;
-  if (int rc = openExclusive(path, c, errorText); rc != Err::Ok) return rc;
+  if (Err rc = openExclusive(path, c, errorText); rc != Err::Ok) return rc;
   if (int rc = c->exec(QStringLiteral("VACUUM")); rc != SQLITE_OK) return fail(errorText, errorCode(rc), c->errorMessage());
   return Err::Ok;
 }
 
-int release(const QString& path, const TableDecl& decl, long long* released, QString* errorText) {
+Err release(const QString& path, const TableDecl& decl, long long* released, QString* errorText) {
   std::unique_ptr<Connection> c;
-  if (int rc = openExclusive(path, c, errorText); rc != Err::Ok) return rc;
+  if (Err rc = openExclusive(path, c, errorText); rc != Err::Ok) return rc;
   const int rc = c->exec(QStringLiteral("DELETE FROM %1 WHERE \"_res\" <> 0").arg(quoteId(decl.label)));
   if (rc != SQLITE_OK) return fail(errorText, errorCode(rc), c->errorMessage());
   if (released) *released = sqlite3_changes(c->db());
@@ -407,12 +407,12 @@ QString keptName(const QString& path, const QDateTime& when) {
   return freeName(path + QStringLiteral(".danado-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
-int repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText,
+Err repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText,
            const Progress& progress) {
   Recovery local;
   Recovery& r = out ? *out : local;
   r = Recovery{};
-  if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
+  if (Err rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
   // The damaged file and its journal are copied first; only then is it read.
   const QDateTime now = Clock::now();
   r.keptAs = keptName(path, now);
@@ -422,7 +422,7 @@ int repair(const QString& path, const TableDecl& decl, int version, Recovery* ou
   if (QFileInfo::exists(journal)) QFile::copy(journal, r.keptAs + QStringLiteral("-journal"));
 
   QString newPath;
-  int rc;
+  Err rc;
   {
     RawDb from;
     from.open(path, SQLITE_OPEN_READWRITE);  // a hot journal is rolled back as the lock recovery does
@@ -458,10 +458,10 @@ int repair(const QString& path, const TableDecl& decl, int version, Recovery* ou
   return Err::Ok;
 }
 
-int useRecovered(const QString& path, Recovery* r, QString* errorText) {
+Err useRecovered(const QString& path, Recovery* r, QString* errorText) {
   if (!r->kept || r->keptAs.isEmpty() || !QFileInfo::exists(r->keptAs))
     return fail(errorText, Err::NotFound, QStringLiteral("No se encontró el archivo de los registros recuperados"));
-  if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
+  if (Err rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
   const QString recovered = r->keptAs;
   const QString kept = keptName(path, Clock::now());
   const QString journal = path + QStringLiteral("-journal");
@@ -481,11 +481,11 @@ int useRecovered(const QString& path, Recovery* r, QString* errorText) {
   return Err::Ok;
 }
 
-int freshen(const QString& path, const TableDecl& decl, int version, long long* rows, QString* errorText) {
-  if (int rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
+Err freshen(const QString& path, const TableDecl& decl, int version, long long* rows, QString* errorText) {
+  if (Err rc = checkExclusive(path, errorText); rc != Err::Ok) return rc;
   Recovery r;
   QString newPath;
-  int rc;
+  Err rc;
   {
     RawDb from;
     if (from.open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK) return fail(errorText, Err::AccessDenied, from.error());
@@ -507,7 +507,7 @@ void removeStaleWork(const QString& folder) {
     QFile::remove(dir.filePath(name));
 }
 
-int recordCount(Connection& c, const TableDecl& decl, long long* count, QString* errorText) {
+Err recordCount(Connection& c, const TableDecl& decl, long long* count, QString* errorText) {
   Stmt s = c.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE \"_res\" = 0").arg(quoteId(decl.label)));
   if (!s.ok()) return fail(errorText, Err::BadFile, c.errorMessage());
   const int rc = s.step();
@@ -527,7 +527,7 @@ class OneMoment {
   // Attaches and reads the schema of every file not yet known to be unreadable.
   // Ok; FileLocked when a writer was committing (try again); BadFile with `bad`
   // set to the file SQLite cannot read.
-  int lock(std::vector<FileCopy>& files, int* bad) {
+  Err lock(std::vector<FileCopy>& files, int* bad) {
     release();
     int perConnection = 0;
     where_.assign(files.size(), {});
@@ -553,9 +553,9 @@ class OneMoment {
         rc = sqlite3_step(s);
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
       }
-      if (rc != SQLITE_OK) rc = failed(rc, db, files, i, bad);  // reads the message before the statement goes
+      const Err failure = rc == SQLITE_OK ? Err::Ok : failed(rc, db, files, i, bad);  // reads the message before the statement goes
       sqlite3_finalize(s);
-      if (rc != SQLITE_OK) return rc;
+      if (failure != Err::Ok) return failure;
       where_[i] = {db, schema};
     }
     for (auto& c : conns_) sqlite3_exec(c->db, "BEGIN", nullptr, nullptr, nullptr);
@@ -573,9 +573,9 @@ class OneMoment {
         tables = sqlite3_column_int64(s, 0);
         rc = SQLITE_OK;
       }
-      if (rc != SQLITE_OK) rc = failed(rc, db, files, i, bad);
+      const Err failure = rc == SQLITE_OK ? Err::Ok : failed(rc, db, files, i, bad);
       sqlite3_finalize(s);
-      if (rc != SQLITE_OK) return rc;
+      if (failure != Err::Ok) return failure;
       // SQLite reads an empty file as an empty database: a data file always
       // holds its table, so this one lost everything and its bytes are what is left.
       if (tables == 0) {
@@ -589,7 +589,7 @@ class OneMoment {
   }
 
   // Copies one locked file's pages; progress in bytes after `before`.
-  int copy(FileCopy& f, size_t i, long long before, long long total, const Progress& progress, QString* errorText) {
+  Err copy(FileCopy& f, size_t i, long long before, long long total, const Progress& progress, QString* errorText) {
     auto& [db, schema] = where_[i];
     RawDb to;
     QFile::remove(f.copy);
@@ -619,7 +619,7 @@ class OneMoment {
   ~OneMoment() { release(); }
 
  private:
-  int failed(int rc, sqlite3* db, std::vector<FileCopy>& files, size_t i, int* bad) {
+  Err failed(int rc, sqlite3* db, std::vector<FileCopy>& files, size_t i, int* bad) {
     if (busy(rc)) return Err::FileLocked;
     files[i].why = driverCause(db, rc);
     *bad = int(i);
@@ -632,14 +632,14 @@ class OneMoment {
 
 }  // namespace
 
-int snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Progress& progress) {
+Err snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Progress& progress) {
   long long total = 0;
   for (const FileCopy& f : files) total += QFileInfo(f.source).size();
   OneMoment moment;
   QDeadlineTimer deadline(kSnapshotWaitMs);
   for (;;) {
     int bad = -1;
-    const int rc = moment.lock(files, &bad);
+    const Err rc = moment.lock(files, &bad);
     if (rc == Err::Ok) break;
     moment.release();
     if (rc == Err::BadFile) {
@@ -654,7 +654,7 @@ int snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Pro
   long long done = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     if (files[i].raw) continue;
-    if (int rc = moment.copy(files[i], i, done, total, progress, errorText); rc != Err::Ok) {
+    if (Err rc = moment.copy(files[i], i, done, total, progress, errorText); rc != Err::Ok) {
       if (errorText) *errorText = QFileInfo(files[i].source).fileName() + QStringLiteral(": ") + *errorText;
       return rc;
     }

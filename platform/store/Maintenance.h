@@ -18,14 +18,14 @@ namespace talomir::store::maintenance {
 // Spanish text for the user.
 
 // Ok, NotFound (missing file) or FileLocked (somebody else uses it).
-int checkExclusive(const QString& path, QString* errorText);
+Err checkExclusive(const QString& path, QString* errorText);
 
 // Drops and builds every index of the file again.
-int rebuildKeys(const QString& path, const TableDecl& decl, QString* errorText);
+Err rebuildKeys(const QString& path, const TableDecl& decl, QString* errorText);
 // Compacts the file (VACUUM).
-int pack(const QString& path, QString* errorText);
+Err pack(const QString& path, QString* errorText);
 // Removes auto-number reservations left by programs that stopped; *released counts them.
-int release(const QString& path, const TableDecl& decl, long long* released, QString* errorText);
+Err release(const QString& path, const TableDecl& decl, long long* released, QString* errorText);
 
 // Work done and work in all (rows or bytes), called now and then from the thread
 // that does the work.
@@ -51,21 +51,21 @@ struct Recovery {
 // its copy exists. When rows may be lost (the count unreadable or not reached, a
 // code missing, a row refused) the damaged file stays in place (kept = true) and
 // the recovered rows are left beside it for useRecovered.
-int repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText,
+Err repair(const QString& path, const TableDecl& decl, int version, Recovery* out, QString* errorText,
            const Progress& progress = {});
 // The user's choice after a repair that kept the damaged file: the recovered rows
 // take its place and the damaged file is kept under a dated name (r->keptAs).
-int useRecovered(const QString& path, Recovery* r, QString* errorText);
+Err useRecovered(const QString& path, Recovery* r, QString* errorText);
 // Copies every row into a new file of the declaration's structure and puts it in
 // place; any row that cannot be read fails the whole copy and the file stays.
-int freshen(const QString& path, const TableDecl& decl, int version, long long* rows, QString* errorText);
+Err freshen(const QString& path, const TableDecl& decl, int version, long long* rows, QString* errorText);
 
 // Removes the half-built files of repairs that a stopped program left in the data
 // folder, when no other instance of the program uses it.
 void removeStaleWork(const QString& folder);
 
 // Rows of the table (reservations not counted) on an open connection.
-int recordCount(Connection& c, const TableDecl& decl, long long* count, QString* errorText);
+Err recordCount(Connection& c, const TableDecl& decl, long long* count, QString* errorText);
 
 // A snapshot of every data file of a backup as of one moment.
 struct FileCopy {
@@ -80,7 +80,7 @@ struct FileCopy {
 // until the last), so no commit of another connection falls between two copies.
 // Writers wait while the pages are copied. A file SQLite cannot read is copied
 // byte for byte after the others. Progress in bytes.
-int snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Progress& progress = {});
+Err snapshotTogether(std::vector<FileCopy>& files, QString* errorText, const Progress& progress = {});
 
 // "ok" when the file passes SQLite's integrity check, else the problems found.
 QString integrityCheck(const QString& path);

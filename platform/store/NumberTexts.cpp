@@ -6,7 +6,7 @@
 
 namespace talomir::store {
 
-int mendNumberTexts(Connection& c, const TableDecl& decl) {
+Err mendNumberTexts(Connection& c, const TableDecl& decl) {
   for (const FieldDecl& f : decl.fields) {
     if (!f.numberText || f.type != FieldType::String) continue;
     const QString col = quoteId(f.name);

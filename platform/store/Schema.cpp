@@ -103,7 +103,7 @@ void writeStructureRows(Connection& c, const TableDecl& d, int version) {
   }
 }
 
-int createStructure(Connection& c, const TableDecl& d, int version, QString* errorText) {
+Err createStructure(Connection& c, const TableDecl& d, int version, QString* errorText) {
   int rc = c.exec(QStringLiteral("BEGIN IMMEDIATE"));
   QStringList stmts;
   stmts << createTableStatement(d, quoteId(d.label)) << indexStatements(d, quoteId(d.label))
@@ -185,7 +185,7 @@ bool indexesComplete(Connection& c, const TableDecl& d) {
   return true;
 }
 
-int rebuildIndexes(Connection& c, const TableDecl& d, QString* errorText) {
+Err rebuildIndexes(Connection& c, const TableDecl& d, QString* errorText) {
   int rc = c.exec(QStringLiteral("BEGIN IMMEDIATE"));
   for (const KeyDecl& k : d.keys) {
     QString name = d.label + u'_' + k.label;

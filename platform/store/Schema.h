@@ -12,7 +12,7 @@ QString quoteId(const QString& id);
 // Text describing fields, memo and keys: two files of equal signature share a structure.
 QString structureSignature(const TableDecl& decl);
 // Creates table, indexes and structure rows on a fresh file (one transaction).
-int createStructure(Connection& c, const TableDecl& decl, int version, QString* errorText);
+Err createStructure(Connection& c, const TableDecl& decl, int version, QString* errorText);
 struct StoredStructure {
   bool present = false;  // the structure table exists
   QString label;
@@ -30,7 +30,7 @@ bool positionsNeverReused(Connection& c, const QString& table);
 long long positionsGiven(Connection& c, const QString& table);
 int keepPositionsGiven(Connection& c, const QString& table, long long given);
 bool indexesComplete(Connection& c, const TableDecl& decl);
-int rebuildIndexes(Connection& c, const TableDecl& decl, QString* errorText);  // drop, create, REINDEX
+Err rebuildIndexes(Connection& c, const TableDecl& decl, QString* errorText);  // drop, create, REINDEX
 // Index statements of a declaration (used by creation and conversion).
 QStringList indexStatements(const TableDecl& decl, const QString& tableName);
 QString createTableStatement(const TableDecl& decl, const QString& tableName);

@@ -18,7 +18,7 @@ StoreSession::~StoreSession() {
   }
 }
 
-int StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
+Err StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
   auto it = conns_.find(path);
   if (it != conns_.end()) {
     if (!readOnly && it->second->readOnly()) {
@@ -31,7 +31,7 @@ int StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
   std::unique_ptr<Connection> c;
   if (!isMemoryFile(path)) enterFolder(QFileInfo(path).absolutePath(), readOnly ? QString() : path, &c);
   if (!c)
-    if (int rc = openConnection(path, readOnly, false, c, errorText); rc != Err::Ok) return rc;
+    if (Err rc = openConnection(path, readOnly, false, c, errorText); rc != Err::Ok) return rc;
   c->uses = 1;
   conns_[path] = std::move(c);
   return Err::Ok;
@@ -59,7 +59,7 @@ StoreSession::Handle StoreSession::handle(const QString& path) const {
   return {connection(path), QStringLiteral("main")};
 }
 
-int StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorText) {
+Err StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorText) {
   if (depth_ > 0) {
     for (const QString& p : paths)
       if (!txSchemas_.contains(p)) {
@@ -127,7 +127,7 @@ int StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorT
   return Err::Ok;
 }
 
-int StoreSession::commit(QString* errorText) {
+Err StoreSession::commit(QString* errorText) {
   if (depth_ == 0) return Err::Ok;
   if (--depth_ > 0) return Err::Ok;
   if (failed_) {

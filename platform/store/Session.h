@@ -23,7 +23,7 @@ class StoreSession {
   StoreSession& operator=(const StoreSession&) = delete;
 
   // Opens this session's use of a file (counted). Store error code.
-  int open(const QString& path, bool readOnly, QString* errorText = nullptr);
+  Err open(const QString& path, bool readOnly, QString* errorText = nullptr);
   void close(const QString& path);  // the connection closes at the last close
   Connection* connection(const QString& path) const;  // nullptr when not open
 
@@ -37,8 +37,8 @@ class StoreSession {
   // BEGIN IMMEDIATE over the files (already opened in this session), waiting at most
   // timeoutMs for the locks. Nested begins over files already held join the running
   // transaction. Store error code; *errorText gets the driver's text.
-  int begin(const QStringList& paths, int timeoutMs = 2000, QString* errorText = nullptr);
-  int commit(QString* errorText = nullptr);  // at the outermost level
+  Err begin(const QStringList& paths, int timeoutMs = 2000, QString* errorText = nullptr);
+  Err commit(QString* errorText = nullptr);  // at the outermost level
   void rollback();                           // rolls the whole transaction back
   bool inTransaction() const { return depth_ > 0; }
   // The running transaction can no longer commit (a read it depends on failed).

@@ -68,7 +68,7 @@ int TableStore::bindAll(Stmt& s, const Record& r, int i) const {
   return i;
 }
 
-int TableStore::fail(Connection* c, int rc) {
+Err TableStore::fail(Connection* c, int rc) {
   lastError_ = c ? c->errorMessage() : QStringLiteral("El archivo no esta abierto");
   return c ? errorCode(rc) : Err::NotOpen;
 }
@@ -80,7 +80,7 @@ int TableStore::fail(Connection* c, int rc) {
   (void)q
 
 // The row a single-row statement yields, or "Registro no encontrado".
-int TableStore::readOne(Stmt& s, Connection* c, Record& out) {
+Err TableStore::readOne(Stmt& s, Connection* c, Record& out) {
   int rc = s.step();
   if (rc == SQLITE_ROW) {
     readRow(s, out);
@@ -93,7 +93,7 @@ int TableStore::readOne(Stmt& s, Connection* c, Record& out) {
   return fail(c, rc);
 }
 
-int TableStore::read(long long position, Record& out) {
+Err TableStore::read(long long position, Record& out) {
   TS_HANDLE;
   Stmt s = h.conn->prepare(q.select + QStringLiteral(" WHERE \"_pos\"=?1 AND \"_res\"=0"));
   if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
@@ -101,7 +101,7 @@ int TableStore::read(long long position, Record& out) {
   return readOne(s, h.conn, out);
 }
 
-int TableStore::fetch(int key, const Record& values, Record& out) {
+Err TableStore::fetch(int key, const Record& values, Record& out) {
   StoreSession::Handle h = session_->handle(path_);
   if (!h.conn) return fail(nullptr, SQLITE_MISUSE);
   Sql& q = sql(h.schema);
@@ -148,7 +148,7 @@ int TableStore::findDuplicate(StoreSession::Handle& h, const Record& r) {
   return -1;
 }
 
-int TableStore::insert(Record& r, int* dupKey) {
+Err TableStore::insert(Record& r, int* dupKey) {
   TS_HANDLE;
   int rc;
   {
@@ -162,7 +162,7 @@ int TableStore::insert(Record& r, int* dupKey) {
     r.version = 1;
     return Err::Ok;
   }
-  int code = fail(h.conn, rc);
+  Err code = fail(h.conn, rc);
   if (code == Err::DuplicateKey && dupKey) {
     long long keep = r.position;
     r.position = 0;
@@ -172,7 +172,7 @@ int TableStore::insert(Record& r, int* dupKey) {
   return code;
 }
 
-int TableStore::reserve(int key, Record& r, int* dupKey) {
+Err TableStore::reserve(int key, Record& r, int* dupKey) {
   TS_HANDLE;
   int kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);
   if (!q.numberAt.contains(kf))
@@ -204,7 +204,7 @@ int TableStore::reserve(int key, Record& r, int* dupKey) {
     rc = s.step();
   }
   if (rc != SQLITE_DONE) {
-    int code = fail(h.conn, rc);
+    Err code = fail(h.conn, rc);
     if (code == Err::DuplicateKey && dupKey) *dupKey = findDuplicate(h, r);
     return code;
   }
@@ -218,7 +218,7 @@ int TableStore::reserve(int key, Record& r, int* dupKey) {
   }
   if (decl_->fields[kf].isIntegral() && number > decl_->fields[kf].maxValue()) {
     // A SHORT or USHORT code would wrap onto an existing one: refuse instead.
-    removeReservation(pos);
+    (void)removeReservation(pos);  // a reservation left behind is released by maintenance
     lastError_ = QStringLiteral("No quedan números libres para la clave");
     return Err::NumberingFull;
   }
@@ -253,7 +253,7 @@ const QString& TableStore::updateSql(Sql& q, const QByteArray& written) const {
                                         .arg(n + 2));
 }
 
-int TableStore::update(Record& r, int* dupKey, bool whole) {
+Err TableStore::update(Record& r, int* dupKey, bool whole) {
   StoreSession::Handle h = session_->handle(path_);
   if (!h.conn) return fail(nullptr, SQLITE_MISUSE);
   Sql& q = sql(h.schema);
@@ -299,7 +299,7 @@ int TableStore::update(Record& r, int* dupKey, bool whole) {
     rc = s.step();
   }
   if (rc != SQLITE_DONE) {
-    int code = fail(h.conn, rc);
+    Err code = fail(h.conn, rc);
     if (code == Err::DuplicateKey && dupKey) *dupKey = findDuplicate(h, r);
     return code;
   }
@@ -312,7 +312,7 @@ int TableStore::update(Record& r, int* dupKey, bool whole) {
   return Err::Ok;
 }
 
-int TableStore::remove(long long position) {
+Err TableStore::remove(long long position) {
   TS_HANDLE;
   Stmt s = h.conn->prepare(QStringLiteral("DELETE FROM ") + q.table + QStringLiteral(" WHERE \"_pos\"=?1 AND \"_res\"=0"));
   if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
@@ -326,7 +326,7 @@ int TableStore::remove(long long position) {
   return Err::Ok;
 }
 
-int TableStore::removeReservation(long long position) {
+Err TableStore::removeReservation(long long position) {
   TS_HANDLE;
   Stmt s = h.conn->prepare(QStringLiteral("DELETE FROM ") + q.table + QStringLiteral(" WHERE \"_pos\"=?1 AND \"_res\"<>0"));
   if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
@@ -335,7 +335,7 @@ int TableStore::removeReservation(long long position) {
   return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
 }
 
-int TableStore::walk(const Walk& w, std::vector<Record>& out) {
+Err TableStore::walk(const Walk& w, std::vector<Record>& out) {
   TS_HANDLE;
   const KeyDecl& k = decl_->keys[w.key];
   std::vector<int> f;
@@ -372,18 +372,18 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
   if (indexed) select += QStringLiteral(" INDEXED BY ") + quoteId(w.index);
   const size_t start = out.size();
   bool redone = false;  // walked again without the index: that walk's result stands
-  auto prepareFailed = [&]() -> int {
+  auto prepareFailed = [&]() -> Err {
     if (!indexUnsure || redone) return fail(h.conn, SQLITE_ERROR);
     hasIndex_.insert(known, false);
     out.erase(out.begin() + long(start), out.end());
     redone = true;
     return walk(w, out);
   };
-  auto done = [&](int rc) {
+  auto done = [&](Err rc) {
     if (indexUnsure && !redone && rc == Err::Ok) hasIndex_.insert(known, true);
     return rc;
   };
-  auto run = [&](int level, bool withCursor) -> int {
+  auto run = [&](int level, bool withCursor) -> Err {
     QString where = base;
     int p = 0;
     for (int i = 0; i < level; ++i) where += QStringLiteral(" AND ") + col(i) + QStringLiteral("=?%1").arg(++p);
@@ -453,12 +453,12 @@ int TableStore::walk(const Walk& w, std::vector<Record>& out) {
   }
   for (int level = n; level >= fixed && int(out.size()) < w.limit; --level) {
     if (level == n && w.inclusive) {
-      int rc = run(n, true);  // every row equal to the cursor's values
-      if (rc || redone) return rc;
+      const Err rc = run(n, true);  // every row equal to the cursor's values
+      if (rc != Err::Ok || redone) return rc;
       continue;
     }
-    int rc = run(level, true);
-    if (rc || redone) return rc;
+    const Err rc = run(level, true);
+    if (rc != Err::Ok || redone) return rc;
   }
   return done(Err::Ok);
 }
@@ -479,7 +479,7 @@ void TableStore::bindConverted(Stmt& s, int i, int field, const Record& src, int
   }
 }
 
-int TableStore::countWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields,
+Err TableStore::countWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields,
                            long long* count) {
   TS_HANDLE;
   QString where = QStringLiteral("\"_res\"=0");
@@ -499,7 +499,7 @@ int TableStore::countWhere(const std::vector<int>& fields, const Record& src, co
 //   SCAN main.Articulos USING INDEX Articulos_ART11
 //   USE TEMP B-TREE FOR RIGHT PART OF ORDER BY
 // and in the file's order (the position alone): SCAN main.Articulos.
-int TableStore::positionsInOrder(const QString& orderBy, std::vector<long long>& out) {
+Err TableStore::positionsInOrder(const QString& orderBy, std::vector<long long>& out) {
   out.clear();
   TS_HANDLE;
   Stmt s = h.conn->prepare(QStringLiteral("SELECT %3 FROM %1 WHERE %4 ORDER BY %2, %3")
@@ -513,7 +513,7 @@ int TableStore::positionsInOrder(const QString& orderBy, std::vector<long long>&
   return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
 }
 
-int TableStore::updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,
+Err TableStore::updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,
                             const std::vector<int>& srcFields, bool clear) {
   TS_HANDLE;
   QStringList sets;
@@ -539,7 +539,7 @@ int TableStore::updateWhere(const std::vector<int>& fields, const Record& oldSrc
   return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
 }
 
-int TableStore::deleteWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields) {
+Err TableStore::deleteWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields) {
   TS_HANDLE;
   QString where = QStringLiteral("\"_res\"=0");
   for (size_t i = 0; i < fields.size(); ++i)

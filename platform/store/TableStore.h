@@ -21,22 +21,22 @@ class TableStore {
   const QString& path() const { return path_; }
   const TableDecl& decl() const { return *decl_; }
 
-  int read(long long position, Record& out);
+  Err read(long long position, Record& out);
   // First row (in key order) whose components of `key` equal those of `values`.
-  int fetch(int key, const Record& values, Record& out);
+  Err fetch(int key, const Record& values, Record& out);
   // Adds the record; on a duplicate returns DuplicateKey with *dupKey set.
-  int insert(Record& r, int* dupKey = nullptr);
+  Err insert(Record& r, int* dupKey = nullptr);
   // Adds a reservation row holding r's values and the next number of `key`
   // (highest present + 1), stores number, position and version into r. A number
   // beyond the field's range is never given (NumberingFull, nothing added).
-  int reserve(int key, Record& r, int* dupKey = nullptr);
+  Err reserve(int key, Record& r, int* dupKey = nullptr);
   // Writes r over the row at r.position if its version is still r.version
   // (Changed otherwise, NoRecord when the row is gone); clears a reservation mark.
   // Derived fields keep their stored value unless `whole` (completing a reserved
   // row, which is the record's first real write).
-  int update(Record& r, int* dupKey = nullptr, bool whole = false);
-  int remove(long long position);
-  int removeReservation(long long position);
+  Err update(Record& r, int* dupKey = nullptr, bool whole = false);
+  Err remove(long long position);
+  Err removeReservation(long long position);
   long long version(long long position);  // -1 when gone
 
   // Key-ordered reads (keyset pagination over the key's index).
@@ -60,20 +60,20 @@ class TableStore {
     // The others are left blank in the rows given.
     const std::vector<bool>* columns = nullptr;
   };
-  int walk(const Walk& w, std::vector<Record>& out);
+  Err walk(const Walk& w, std::vector<Record>& out);
   // Number of rows whose link fields equal values (child look-up of the relations).
   // `src` may be a record of another table: its srcFields give the values.
-  int countWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields,
+  Err countWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields,
                  long long* count);
   // Rewrites fields of every row whose fields equal the old values.
-  int updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,
+  Err updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,
                   const std::vector<int>& srcFields, bool clear);
-  int deleteWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields);
+  Err deleteWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields);
   // Positions of every record in an order no key gives: `orderBy` is an SQL ORDER
   // BY over the table's columns, the position breaks ties. One statement that ends
   // here, so none stays open while the caller reads the rows. Driver when the
   // order cannot be prepared.
-  int positionsInOrder(const QString& orderBy, std::vector<long long>& out);
+  Err positionsInOrder(const QString& orderBy, std::vector<long long>& out);
 
   QString lastErrorText() const { return lastError_; }
 
@@ -88,10 +88,10 @@ class TableStore {
   Sql& sql(const QString& schema);
   void readRow(Stmt& s, Record& out, const std::vector<bool>* columns = nullptr) const;
   const QString& selectOf(Sql& q, const std::vector<bool>& columns) const;
-  int readOne(Stmt& s, Connection* c, Record& out);
+  Err readOne(Stmt& s, Connection* c, Record& out);
   const QString& updateSql(Sql& q, const QByteArray& written) const;
   int bindAll(Stmt& s, const Record& r, int first) const;  // binds fields and memo, returns next index
-  int fail(Connection* c, int rc);
+  Err fail(Connection* c, int rc);
   int findDuplicate(StoreSession::Handle& h, const Record& r);
   void bindConverted(Stmt& s, int i, int field, const Record& src, int srcField) const;
 

@@ -120,7 +120,7 @@ QStringList viewIndexStatements(const TableDecl& decl, const QString& tableName)
   return out;
 }
 
-int ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress& progress) {
+Err ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress& progress) {
   const std::vector<Statement> wanted = statements(decl, quoteId(decl.label));
   if (wanted.empty()) return Err::Ok;
   QSet<QString> have;

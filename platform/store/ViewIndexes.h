@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/store/Errors.h"
 #include "platform/store/TableDecl.h"
 
 struct sqlite3;
@@ -36,7 +37,7 @@ QStringList viewIndexStatements(const TableDecl& decl, const QString& tableName)
 // Creates the missing ones (a write on the file). Store error code. `progress`
 // hears (done, total) of the indexes being added to a file that had rows.
 using IndexProgress = std::function<void(long long done, long long total)>;
-int ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress& progress = {});
+Err ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress& progress = {});
 // What ensureViewIndexes tells when a file's open adds indexes (the frame shows it).
 void setIndexProgress(IndexProgress progress);
 IndexProgress indexProgress();

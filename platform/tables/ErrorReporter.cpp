@@ -122,7 +122,7 @@ ErrorReporter::Answer ErrorReporter::showMessage(int id) {
     case Question: {
       lastText_ = text;
       long answer = Message(text, e->title, Icon::Question, Button::Yes | Button::No, Button::Yes);
-      return answer == Button::Yes ? Yes : No;
+      return answer == Button::Yes ? Answer::Yes : Answer::No;
     }
     case Halt:
     case Fatal: {
@@ -132,12 +132,12 @@ ErrorReporter::Answer ErrorReporter::showMessage(int id) {
       lastText_ = text;
       Message(text, e->title, Icon::Hand, Button::Ok);
       if (fatal_) fatal_(id, text);
-      return Stopped;
+      return Answer::Stopped;
     }
     default:
       if (deferred) deferred->push_back(Deferred{this, *e, text});
       else show(*e, text);
-      return e->level == Benign ? Yes : Noticed;
+      return e->level == Benign ? Answer::Yes : Answer::Noticed;
   }
 }
 
@@ -147,10 +147,12 @@ void ErrorReporter::show(const Entry& e, const QString& text) {
   Message(text, e.title, Icon::Exclamation, Button::Ok);
 }
 
-QString ErrorReporter::errorText(int code) {
+QString ErrorReporter::errorText(store::Err code) {
   if (code == store::Err::NumberingFull) return QStringLiteral("No quedan números libres para la clave");
   if (code == store::Err::DiskFull) return QStringLiteral("No hay espacio en el disco");
-  return runtimeErrorText(code);
+  return runtimeErrorText(store::code(code));
 }
+
+QString ErrorReporter::errorText(int code) { return errorText(static_cast<store::Err>(code)); }
 
 }  // namespace talomir

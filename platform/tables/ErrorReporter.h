@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/store/Errors.h"
+
 namespace talomir {
 
 // The numbered Spanish messages of the data layer. showMessage(id) fills the
@@ -17,13 +19,13 @@ class ErrorReporter {
  public:
   // An entry's level (Halt and Fatal are both fatal).
   enum Level { Benign = 0, Question = 1, Halt = 2, Fatal = 3, Cancel = 4, Notify = 5 };
-  // What showMessage answers. The values are the table layer's results
-  // (TableResult), so a failed operation can pass the answer on.
-  enum Answer : int {
-    Yes = Benign,      // a question answered Yes, or a benign entry
-    Stopped = Fatal,   // a fatal message was shown
-    No = Cancel,       // a question answered anything but Yes
-    Noticed = Notify,  // a notice was shown (or kept until the Deferral ends)
+  // What showMessage answers: a family of its own (resultOf in the table layer
+  // turns it into an operation's result).
+  enum class Answer {
+    Yes,      // a question answered Yes, or a benign entry
+    Stopped,  // a fatal message was shown
+    No,       // a question answered anything but Yes
+    Noticed,  // a notice was shown (or kept until the Deferral ends)
   };
   struct Entry {
     int id = 0;
@@ -63,7 +65,7 @@ class ErrorReporter {
   void setMessage(const QString& message) { message_ = message; }
   void setField(const QString& field) { field_ = field; }
   void setErrorText(const QString& text) { errorText_ = text; }
-  void setErrorCode(int code) { errorText_ = errorText(code); }
+  void setErrorCode(store::Err code) { errorText_ = errorText(code); }
   QString file() const { return file_; }
   QString field() const { return field_; }
 
@@ -97,7 +99,8 @@ class ErrorReporter {
 
   // The runtime's text for a file error code ("Acceso denegado" for 5); the store's
   // own codes have their texts too.
-  static QString errorText(int code);
+  static QString errorText(store::Err code);
+  static QString errorText(int code);  // a code as the runtime numbers it
 
  private:
   friend class Deferral;

@@ -9,9 +9,6 @@
 namespace talomir {
 
 // A failed operation passes the reporter's answer on as its result.
-static_assert(int(TableResult::Ok) == ErrorReporter::Yes && int(TableResult::Fatal) == ErrorReporter::Stopped &&
-              int(TableResult::Cancelled) == ErrorReporter::No &&
-              int(TableResult::Failed) == ErrorReporter::Noticed);
 
 using namespace store;
 
@@ -40,7 +37,7 @@ void TableManager::Release() {
   while (opens_ > 0) Close();
 }
 
-int TableManager::UseFile(int useType) {
+TableResult TableManager::UseFile(int useType) {
   if (useType != 5) UseFile(5);
   if (!initialized_) {
     QString name = viewed_ ? viewed_->decl().fileName : decl_->fileName;
@@ -58,39 +55,39 @@ int TableManager::storageKey(int key) const {
   return storageDecl().keyIndex(decl_->keys[key].label);
 }
 
-int TableManager::reportError(int messageId, int code, const QString& text) {
+TableResult TableManager::reportError(int messageId, store::Err code, const QString& text) {
   lastError_ = code;
   QString t = ErrorReporter::errorText(code);
   lastErrorText_ = t.isEmpty() ? text : t;
   if (messageId <= 0) return TableResult::Failed;
   errors_->setErrorText(lastErrorText_);
   errors_->setFile(fileNameValue_);
-  return errors_->showMessage(messageId);
+  return resultOf(errors_->showMessage(messageId));
 }
 
-int TableManager::reportReadError(int code, const QString& text) {
+TableResult TableManager::reportReadError(store::Err code, const QString& text) {
   session_->failTransaction();
   if (code == Err::FileLocked) {
-    reportError(21, code, text);
+    (void)reportError(21, code, text);  // a notice: the answer is Fatal whatever it says
   } else {
     fileupg::recordBadFile(path_);
-    reportError(26, code, text);
+    (void)reportError(26, code, text);
   }
   return TableResult::Fatal;
 }
 
-int TableManager::Open() {
+TableResult TableManager::Open() {
   UseFile(5);
   if (opens_ > 0) {
     ++opens_;
     return TableResult::Ok;
   }
-  int rc = openFile();
+  const TableResult rc = openFile();
   if (rc == TableResult::Ok) ++opens_;
   return rc;
 }
 
-int TableManager::openFile() {
+TableResult TableManager::openFile() {
   if (fileNameSource_ || (viewed_ && viewed_->fileNameSource_)) {  // the global's value now
     initialized_ = false;
     UseFile(5);
@@ -103,7 +100,7 @@ int TableManager::openFile() {
   // a notice and a failure: no read-only fallback, no end of the program.
   QElapsedTimer waited;
   waited.start();
-  auto stillBusy = [&](int rc) {
+  auto stillBusy = [&](Err rc) {
     if (rc != Err::FileLocked || waited.elapsed() >= lockTimeoutMs()) return false;
     QThread::msleep(50);
     return true;
@@ -115,7 +112,7 @@ int TableManager::openFile() {
   // Two passes (a created file is opened again); the read-only repeat of a pass is the third.
   for (int pass = 0; pass < 3; ++pass) {
     QString text;
-    int rc;
+    Err rc;
     do {
       text.clear();
       rc = fileupg::ds_FileOpen(*session_, storage, path_, readOnly_, &text);
@@ -127,7 +124,7 @@ int TableManager::openFile() {
     }
     if (rc == Err::FileLocked) return busyFailure(text);
     if (rc == Err::NotFound) {
-      int c;
+      Err c;
       do {
         c = fileupg::createFile(storage, path_, &text);
       } while (stillBusy(c));
@@ -137,13 +134,13 @@ int TableManager::openFile() {
     }
     if (rc == Err::AccessDenied && !readOnly_) {  // really not writable: read-only after message 2
       readOnly_ = true;
-      reportError(2, rc, text);
+      (void)reportError(2, rc, text);  // a notice: the file opens read-only
       continue;
     }
     if (rc == Err::KeysNeedRebuild) {
-      reportError(30, rc, text);
+      (void)reportError(30, rc, text);  // a notice: the keys are rebuilt now
       Connection* c = session_->connection(path_);
-      int r = c ? rebuildIndexes(*c, storage, &text) : Err::NotOpen;
+      const Err r = c ? rebuildIndexes(*c, storage, &text) : Err::NotOpen;
       if (r == Err::FileLocked) {
         session_->close(path_);
         return busyFailure(text);
@@ -160,10 +157,10 @@ int TableManager::openFile() {
   return reportError(26, Err::AccessDenied, {});
 }
 
-int TableManager::Close() {
+TableResult TableManager::Close() {
   if (opens_ == 0) return TableResult::Ok;
   if (--opens_ > 0) return TableResult::Ok;
-  CancelAutoIncrement();
+  (void)CancelAutoIncrement();  // always Ok
   cursorInBatch_ = false;
   batch_.clear();
   table_.reset();
@@ -174,24 +171,24 @@ int TableManager::Close() {
 
 // ---- new records -----------------------------------------------------------------
 
-int TableManager::PrimeRecord(bool suppressClear) {
-  CancelAutoIncrement();
+TableResult TableManager::PrimeRecord(bool suppressClear) {
+  (void)CancelAutoIncrement();  // always Ok
   if (!suppressClear) buffer_->clear();
   PrimeFields();
   if (decl_->autoNumberKey() >= 0) return PrimeAutoNumber();
   return TableResult::Ok;
 }
 
-int TableManager::TryPrimeAutoNumber() {
+TableResult TableManager::TryPrimeAutoNumber() {
   int key = decl_->autoNumberKey();
   if (key < 0) return TableResult::Ok;
   if (!table_) return reportError(0, Err::NotOpen, {});
   if (readOnly_) return reportError(0, Err::AccessDenied, {});
-  CancelAutoIncrement();
+  (void)CancelAutoIncrement();  // always Ok
   int sk = storageKey(key);
   for (int attempt = 0; attempt < 3; ++attempt) {
     int dup = -1;
-    int rc = table_->reserve(sk, *buffer_, &dup);
+    const Err rc = table_->reserve(sk, *buffer_, &dup);
     if (rc == Err::Ok) {
       reserved_ = buffer_->position;
       return TableResult::Ok;
@@ -208,18 +205,19 @@ int TableManager::TryPrimeAutoNumber() {
   return TableResult::Failed;
 }
 
-int TableManager::PrimeAutoNumber() {
+TableResult TableManager::PrimeAutoNumber() {
   for (;;) {
     if (TryPrimeAutoNumber() == TableResult::Ok) return TableResult::Ok;
     errors_->setErrorText(lastErrorText_);
     errors_->setFile(fileNameValue_);
-    if (errors_->showMessage(35) != ErrorReporter::Yes) return TableResult::Failed;
+    if (errors_->showMessage(35) != ErrorReporter::Answer::Yes) return TableResult::Failed;
   }
 }
 
-int TableManager::CancelAutoIncrement() {
+TableResult TableManager::CancelAutoIncrement() {
   if (reserved_ == 0) return TableResult::Ok;
-  if (table_) table_->removeReservation(reserved_);
+  // A reservation that cannot be removed now is released by the file's maintenance.
+  if (table_) (void)table_->removeReservation(reserved_);
   if (buffer_->position == reserved_) buffer_->position = 0;
   reserved_ = 0;
   return TableResult::Ok;
@@ -227,48 +225,49 @@ int TableManager::CancelAutoIncrement() {
 
 // ---- checks ---------------------------------------------------------------------------
 
-int TableManager::ValidateField(int field, bool report) {
+TableResult TableManager::ValidateField(int field, bool report) {
   if (!viewed_) return TableResult::Ok;
   Record keep(viewed_->decl());
   keep.assignFrom(viewed_->buffer());
   viewed_->buffer().assignFrom(*buffer_);
-  int rc = viewed_->ValidateField(field, report);
+  const TableResult rc = viewed_->ValidateField(field, report);
   viewed_->buffer().assignFrom(keep);
   return rc;
 }
 
-int TableManager::ValidateRecord() {
+TableResult TableManager::ValidateRecord() {
   if (viewed_) {
     Record keep(viewed_->decl());
     keep.assignFrom(viewed_->buffer());
     viewed_->buffer().assignFrom(*buffer_);
-    int rc = viewed_->ValidateRecord();
+    const TableResult rc = viewed_->ValidateRecord();
     viewed_->buffer().assignFrom(keep);
     return rc;
   }
   for (int f = 0; f < int(decl_->fields.size()); ++f)
-    if (int rc = ValidateField(f, true)) return rc;
+    if (TableResult rc = ValidateField(f, true); rc != TableResult::Ok) return rc;
   return TableResult::Ok;
 }
 
 // ---- writes -------------------------------------------------------------------------------
 
-int TableManager::dupMessage(int key, bool report) {
+TableResult TableManager::dupMessage(int key, bool report) {
   lastError_ = Err::DuplicateKey;
   lastErrorText_ = ErrorReporter::errorText(Err::DuplicateKey);
   if (!report) return TableResult::Failed;
   QString desc = key >= 0 ? storageDecl().keys[key].description : QString();
   errors_->setFile(fileNameValue_);
-  return errors_->showMessage(15, desc);
+  return resultOf(errors_->showMessage(15, desc));
 }
 
-int TableManager::writeInsert(bool report) {
+TableResult TableManager::writeInsert(bool report) {
   if (!table_) return reportError(report ? 4 : 0, Err::NotOpen, {});
   if (readOnly_) return reportError(report ? 4 : 0, Err::AccessDenied, {});
-  if (int v = ValidateRecord()) return v;
-  if (int v = PrepareWrite()) return v;
+  if (TableResult v = ValidateRecord(); v != TableResult::Ok) return v;
+  if (TableResult v = PrepareWrite(); v != TableResult::Ok) return v;
   dropBatch();
-  int dup = -1, rc;
+  int dup = -1;
+  Err rc;
   int ak = decl_->autoNumberKey();
   if (reserved_ != 0 && buffer_->position == reserved_) {
     rc = table_->update(*buffer_, &dup, true);  // the reserved row becomes the record
@@ -281,7 +280,7 @@ int TableManager::writeInsert(bool report) {
       if (rc == Err::Ok) {
         long long pos = buffer_->position;
         rc = table_->update(*buffer_, &dup, true);
-        if (rc != Err::Ok) table_->removeReservation(pos);
+        if (rc != Err::Ok) (void)table_->removeReservation(pos);  // left over: maintenance releases it
       }
     } else {
       rc = table_->insert(*buffer_, &dup);
@@ -292,17 +291,17 @@ int TableManager::writeInsert(bool report) {
   return reportError(report ? 4 : 0, rc, table_->lastErrorText());
 }
 
-int TableManager::Insert() { return writeInsert(true); }
-int TableManager::TryInsert() { return writeInsert(false); }
+TableResult TableManager::Insert() { return writeInsert(true); }
+TableResult TableManager::TryInsert() { return writeInsert(false); }
 
-int TableManager::writeUpdate(bool report) {
+TableResult TableManager::writeUpdate(bool report) {
   if (!table_) return reportError(report ? 28 : 0, Err::NotOpen, {});
   if (readOnly_) return reportError(report ? 28 : 0, Err::AccessDenied, {});
-  if (int v = ValidateRecord()) return v;
-  if (int v = PrepareWrite()) return v;
+  if (TableResult v = ValidateRecord(); v != TableResult::Ok) return v;
+  if (TableResult v = PrepareWrite(); v != TableResult::Ok) return v;
   dropBatch();
   int dup = -1;
-  int rc = table_->update(*buffer_, &dup);
+  const Err rc = table_->update(*buffer_, &dup);
   if (rc == Err::Ok) return TableResult::Ok;
   if (rc == Err::DuplicateKey) return dupMessage(dup, report);
   if (rc == Err::Changed || rc == Err::NoRecord) {
@@ -315,31 +314,31 @@ int TableManager::writeUpdate(bool report) {
   return reportError(report ? 28 : 0, rc, table_->lastErrorText());
 }
 
-int TableManager::Update() { return writeUpdate(true); }
-int TableManager::TryUpdate() { return writeUpdate(false); }
+TableResult TableManager::Update() { return writeUpdate(true); }
+TableResult TableManager::TryUpdate() { return writeUpdate(false); }
 
-int TableManager::TryDelete() {
+TableResult TableManager::TryDelete() {
   if (!table_) return reportError(0, Err::NotOpen, {});
   if (buffer_->position != 0 && buffer_->position == reserved_) return CancelAutoIncrement();
   if (readOnly_) return reportError(0, Err::AccessDenied, {});
   dropBatch();
-  int rc = table_->remove(buffer_->position);
+  const Err rc = table_->remove(buffer_->position);
   if (rc == Err::Ok) return TableResult::Ok;
   return reportError(0, rc, table_->lastErrorText());
 }
 
-int TableManager::DeleteRecord() {
-  int rc = TryDelete();
+TableResult TableManager::DeleteRecord() {
+  const TableResult rc = TryDelete();
   if (rc != TableResult::Ok) return reportError(13, lastError_, lastErrorText_);
   return rc;
 }
 
 // ---- reads ----------------------------------------------------------------------------------
 
-int TableManager::TryFetch(int key) {
+TableResult TableManager::TryFetch(int key) {
   if (!table_) return reportError(0, Err::NotOpen, {});
   Record found(storageDecl());
-  int rc = table_->fetch(storageKey(key), *buffer_, found);
+  const Err rc = table_->fetch(storageKey(key), *buffer_, found);
   if (rc == Err::Ok) {
     buffer_->assignFrom(found);
     return TableResult::Ok;
@@ -353,20 +352,20 @@ Lookup TableManager::Find(int key) {
   if (!table_) return Lookup::Failed;  // its open failed, and said so
   if (TryFetch(key) == TableResult::Ok) return Lookup::Found;
   if (lastError_ == Err::NoRecord) return Lookup::Missing;
-  reportReadError(lastError_, table_ ? table_->lastErrorText() : lastErrorText_);
+  (void)reportReadError(lastError_, table_ ? table_->lastErrorText() : lastErrorText_);  // told; Failed says it
   return Lookup::Failed;
 }
 
-int TableManager::Fetch(int key) {
-  int rc = TryFetch(key);
+TableResult TableManager::Fetch(int key) {
+  const TableResult rc = TryFetch(key);
   if (rc != TableResult::Ok && lastError_ != Err::NoRecord) return reportError(1, lastError_, lastErrorText_);
   return rc;
 }
 
-int TableManager::TryReget(long long position) {
+TableResult TableManager::TryReget(long long position) {
   if (!table_) return reportError(0, Err::NotOpen, {});
   Record found(storageDecl());
-  int rc = table_->read(position, found);
+  const Err rc = table_->read(position, found);
   if (rc == Err::Ok) {
     buffer_->assignFrom(found);
     return TableResult::Ok;
@@ -376,8 +375,8 @@ int TableManager::TryReget(long long position) {
   return TableResult::NotFound;
 }
 
-int TableManager::Reget(long long position) {
-  int rc = TryReget(position);
+TableResult TableManager::Reget(long long position) {
+  const TableResult rc = TryReget(position);
   if (rc != TableResult::Ok && lastError_ != Err::NoRecord) return reportError(1, lastError_, lastErrorText_);
   return rc;
 }
@@ -406,7 +405,7 @@ void TableManager::SetOrder(int key, bool fromBuffer, bool reversed, int rangeCo
 
 Step TableManager::walk(bool backward) {
   if (!table_ || walkKey_ < 0) {
-    reportError(0, Err::NotOpen, {});
+    (void)reportError(0, Err::NotOpen, {});  // shows nothing; Failed says it
     return Step::Failed;
   }
   if (batchShort_ && batchBackward_ == backward && !batch_.empty() && batchIndex_ >= batch_.size()) {
@@ -430,10 +429,10 @@ Step TableManager::walk(bool backward) {
     w.backward = backward;
     batchSize_ = continuing ? std::min(batchSize_ * 2, kMaxBatch) : firstBatch();
     w.limit = batchSize_;
-    int rc = table_->walk(w, batch_);
+    const Err rc = table_->walk(w, batch_);
     if (rc != Err::Ok) {
       batch_.clear();
-      reportReadError(rc, table_->lastErrorText());
+      (void)reportReadError(rc, table_->lastErrorText());  // told; Failed says it
       return Step::Failed;
     }
     batchIndex_ = 0;
@@ -470,6 +469,16 @@ void TableManager::dropBatch() {
   }
   cursorInBatch_ = false;
   batch_.clear();
+}
+
+TableResult resultOf(ErrorReporter::Answer answer) {
+  switch (answer) {
+    case ErrorReporter::Answer::Yes: return TableResult::Ok;
+    case ErrorReporter::Answer::Stopped: return TableResult::Fatal;
+    case ErrorReporter::Answer::No: return TableResult::Cancelled;
+    case ErrorReporter::Answer::Noticed: break;
+  }
+  return TableResult::Failed;
 }
 
 Step TableManager::Next() { return walk(false); }

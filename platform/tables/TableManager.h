@@ -7,10 +7,9 @@
 #include "platform/store/Record.h"
 #include "platform/store/Store.h"
 #include "platform/store/TableDecl.h"
+#include "platform/tables/ErrorReporter.h"
 
 namespace talomir {
-
-class ErrorReporter;
 
 // One step of a walk along a key: a row read into the buffer, the end of the
 // rows, or a read that failed (already reported: the file is damaged or held).
@@ -20,11 +19,11 @@ enum class [[nodiscard]] Step { Row, End, Failed };
 // A keyed read of one row: found, no such row, or a read that failed (reported).
 enum class [[nodiscard]] Lookup { Found, Missing, Failed };
 
-// What the table layer's operations answer (TableManager, TableRelations): the
-// error reporter's levels, named for what they tell the caller. Not the store's
-// codes: 5 here is a refusal or "not found", in store::Err it is AccessDenied.
-namespace TableResult {
-enum Code : int {
+// What the table layer's operations answer (TableManager, TableRelations), named
+// for what they tell the caller. A family of its own, apart from the store's codes
+// (store::Err) and the reporter's answers: nothing converts between them, and an
+// answer that is dropped does not build.
+enum class TableResult : int {
   Ok = 0,         // done: opened, found, read, written, deleted
   Fatal = 3,      // a file could not be opened, created, read or repaired (already shown)
   Cancelled = 4,  // the user answered No or abandoned the operation
@@ -32,7 +31,10 @@ enum Code : int {
   NotFound = Failed,  // TryFetch, Fetch, Reget: no such record
   Refused = Failed,   // TableRelations: a referential rule refused the change
 };
-}
+
+// A message's answer as the result of the operation that showed it: Yes goes on,
+// No is the user's cancel, a fatal message is Fatal, a notice leaves it Failed.
+TableResult resultOf(ErrorReporter::Answer answer);
 
 // The file manager of one table in one Thread: opens its file (created when
 // missing, upgraded, read-only after message 2 when it cannot be written; a file
@@ -57,37 +59,37 @@ class TableManager {
              const QString* fileNameSource = nullptr);
   virtual void Release();  // closes the file whatever the count, drops a pending reservation
   // Use type 5 initialises once (file name, keys); other types initialise first.
-  int UseFile(int useType = 5);
+  TableResult UseFile(int useType = 5);
 
-  int Open();   // counted; Ok opened (possibly read-only), else a failure level
-  int Close();  // the file really closes at the last close
+  [[nodiscard]] TableResult Open();   // counted; Ok opened (possibly read-only), else a failure level
+  TableResult Close();  // the file really closes at the last close
   bool isOpen() const { return opens_ > 0; }
   int openCount() const { return opens_; }
   bool readOnly() const { return readOnly_; }
 
   // --- new records
-  int PrimeRecord(bool suppressClear = false);  // clear, PrimeFields, auto-number
-  int PrimeAutoNumber();                        // asks message 35 after three failed tries
-  int TryPrimeAutoNumber();                     // three tries, no question
-  int CancelAutoIncrement();                    // deletes the reserved row of a primed record
+  [[nodiscard]] TableResult PrimeRecord(bool suppressClear = false);  // clear, PrimeFields, auto-number
+  [[nodiscard]] TableResult PrimeAutoNumber();                        // asks message 35 after three failed tries
+  [[nodiscard]] TableResult TryPrimeAutoNumber();                     // three tries, no question
+  TableResult CancelAutoIncrement();                    // deletes the reserved row of a primed record
   long long reservedPosition() const { return reserved_; }
 
   // --- writes of the buffer (fields validated first, in field order)
-  int Insert();  // messages on failure (15 duplicate naming the key's description)
-  int TryInsert();
-  int Update();  // 7/8 when changed by another station since read (buffer refreshed)
-  int TryUpdate();
-  int DeleteRecord();  // raw delete of the buffer's row (no referential rules)
-  int TryDelete();
+  [[nodiscard]] TableResult Insert();  // messages on failure (15 duplicate naming the key's description)
+  [[nodiscard]] TableResult TryInsert();
+  [[nodiscard]] TableResult Update();  // 7/8 when changed by another station since read (buffer refreshed)
+  [[nodiscard]] TableResult TryUpdate();
+  [[nodiscard]] TableResult DeleteRecord();  // raw delete of the buffer's row (no referential rules)
+  [[nodiscard]] TableResult TryDelete();
 
   // --- reads into the buffer
-  int TryFetch(int key);  // key values from the buffer: Ok found, NotFound (also on a read error)
+  [[nodiscard]] TableResult TryFetch(int key);  // key values from the buffer: Ok found, NotFound (also on a read error)
   // As TryFetch, but a read that fails is reported as a damaged file and told apart
   // from a missing row: what loops use for the rows they join by hand.
   Lookup Find(int key);
-  int Fetch(int key);     // and message 1 on a read error
-  int TryReget(long long position);
-  int Reget(long long position);
+  [[nodiscard]] TableResult Fetch(int key);     // and message 1 on a read error
+  [[nodiscard]] TableResult TryReget(long long position);
+  [[nodiscard]] TableResult Reget(long long position);
 
   // Ordered walk: key order (ascending/descending components honoured, reversed
   // reads the other way), optional range (leading components fixed to the
@@ -100,11 +102,11 @@ class TableManager {
   virtual void PrimeFields() {}
   // 0 accepted, else the failure level (the message shown when report is set).
   // A second view passes the check to the viewed table with the record copied there.
-  virtual int ValidateField(int field, bool report = true);
-  int ValidateRecord();  // every field in order, stopping at the first failure
+  [[nodiscard]] virtual TableResult ValidateField(int field, bool report = true);
+  [[nodiscard]] TableResult ValidateRecord();  // every field in order, stopping at the first failure
   // Runs after the checks, just before the buffer is added or written: a table may
   // turn a value into its stored form (a typed password into its hash). Ok goes on.
-  virtual int PrepareWrite() { return TableResult::Ok; }
+  [[nodiscard]] virtual TableResult PrepareWrite() { return TableResult::Ok; }
 
   // --- access
   const TableDecl& decl() const { return *decl_; }
@@ -118,23 +120,23 @@ class TableManager {
   QString filePath() const { return path_; }  // full path once initialised
   store::TableStore* table() { return table_.get(); }  // once open
   int storageKey(int key) const;  // index of the storage declaration's key of the same label
-  int lastError() const { return lastError_; }
+  store::Err lastError() const { return lastError_; }
   QString lastErrorText() const { return lastErrorText_; }
   // A read of this file that failed part way is never the end of its data: a file
   // held past the lock time-out is notice 21, anything else a damaged file (message
   // 26, marked for the maintenance window of the next start). A transaction of this
   // session then cannot commit, so nothing is written from part of a table.
   // Returns Fatal.
-  int reportReadError(int code, const QString& text);
+  TableResult reportReadError(store::Err code, const QString& text);
 
  protected:
-  int reportError(int messageId, int code, const QString& text);
+  [[nodiscard]] TableResult reportError(int messageId, store::Err code, const QString& text);
 
  private:
-  int openFile();
-  int writeInsert(bool report);
-  int writeUpdate(bool report);
-  int dupMessage(int storageKeyIndex, bool report);
+  [[nodiscard]] TableResult openFile();
+  [[nodiscard]] TableResult writeInsert(bool report);
+  [[nodiscard]] TableResult writeUpdate(bool report);
+  [[nodiscard]] TableResult dupMessage(int storageKeyIndex, bool report);
   Step walk(bool backward);
   void dropBatch();  // keeps the walk's place, then forgets the rows read ahead
 
@@ -151,7 +153,7 @@ class TableManager {
   bool readOnly_ = false;
   long long reserved_ = 0;
   std::unique_ptr<store::TableStore> table_;
-  int lastError_ = 0;
+  store::Err lastError_ = store::Err::Ok;
   QString lastErrorText_;
 
   // Walk state.

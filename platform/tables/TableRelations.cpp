@@ -43,13 +43,13 @@ void TableRelations::collect(std::vector<TableRelations*>& out) {
   for (const Relation& r : relations()) r.other->collect(out);
 }
 
-int TableRelations::Open() {
+TableResult TableRelations::Open() {
   std::vector<TableRelations*> all;
   if (openRelated_) collect(all);
   else all.push_back(this);
   std::vector<TableRelations*> done;
   for (TableRelations* t : all) {
-    int rc = t->me_->Open();
+    const TableResult rc = t->me_->Open();
     if (rc != TableResult::Ok) {
       for (TableRelations* d : done) d->me_->Close();
       return rc;
@@ -60,7 +60,7 @@ int TableRelations::Open() {
   return TableResult::Ok;
 }
 
-int TableRelations::Close() {
+TableResult TableRelations::Close() {
   if (opened_.empty()) return TableResult::Ok;
   for (TableRelations* t : opened_.back()) t->me_->Close();
   opened_.pop_back();
@@ -119,7 +119,7 @@ void split(const TableRelations::Relation& r, std::vector<int>& mine, std::vecto
 }
 }  // namespace
 
-int TableRelations::applyDeleteRules() {
+TableResult TableRelations::applyDeleteRules() {
   ErrorReporter& errors = me_->errors();
   for (TableRelations* owner : sameFile()) {
     for (const Relation& r : owner->relations()) {
@@ -128,13 +128,13 @@ int TableRelations::applyDeleteRules() {
       if (!child.table()) return TableResult::Failed;
       std::vector<int> mine, theirs;
       split(r, mine, theirs);
-      int rc = store::Err::Ok;
+      store::Err rc = store::Err::Ok;
       if (r.onDelete == Restrict) {
         long long n = 0;
         rc = child.table()->countWhere(theirs, me_->buffer(), mine, &n);
         if (rc == store::Err::Ok && n > 0) {
           errors.setFile(child.fileName());
-          errors.showMessage(33);
+          (void)errors.showMessage(33);  // a notice
           return TableResult::Refused;
         }
       } else if (r.onDelete == Cascade) {
@@ -144,7 +144,7 @@ int TableRelations::applyDeleteRules() {
       }
       if (rc != store::Err::Ok) {
         errors.setErrorText(ErrorReporter::errorText(rc));
-        errors.showFileMessage(13, child.fileName());
+        (void)errors.showFileMessage(13, child.fileName());  // a notice
         return TableResult::Failed;
       }
     }
@@ -152,7 +152,7 @@ int TableRelations::applyDeleteRules() {
   return TableResult::Ok;
 }
 
-int TableRelations::applyUpdateRules(const Record& before) {
+TableResult TableRelations::applyUpdateRules(const Record& before) {
   ErrorReporter& errors = me_->errors();
   for (TableRelations* owner : sameFile()) {
     for (const Relation& r : owner->relations()) {
@@ -167,13 +167,13 @@ int TableRelations::applyUpdateRules(const Record& before) {
       if (!child.table()) return TableResult::Failed;
       std::vector<int> mine, theirs;
       split(r, mine, theirs);
-      int rc = store::Err::Ok;
+      store::Err rc = store::Err::Ok;
       if (r.onUpdate == Restrict) {
         long long n = 0;
         rc = child.table()->countWhere(theirs, before, mine, &n);
         if (rc == store::Err::Ok && n > 0) {
           errors.setFile(child.fileName());
-          errors.showMessage(34);
+          (void)errors.showMessage(34);  // a notice
           return TableResult::Refused;
         }
       } else {
@@ -181,7 +181,7 @@ int TableRelations::applyUpdateRules(const Record& before) {
       }
       if (rc != store::Err::Ok) {
         errors.setErrorText(ErrorReporter::errorText(rc));
-        errors.showFileMessage(28, child.fileName());
+        (void)errors.showFileMessage(28, child.fileName());  // a notice
         return TableResult::Failed;
       }
     }
@@ -189,13 +189,14 @@ int TableRelations::applyUpdateRules(const Record& before) {
   return TableResult::Ok;
 }
 
-int TableRelations::Delete(bool ask) {
+TableResult TableRelations::Delete(bool ask) {
   ErrorReporter& errors = me_->errors();
-  if (ask && errors.showMessage(11) != ErrorReporter::Yes) return TableResult::Cancelled;
+  if (ask && errors.showMessage(11) != ErrorReporter::Answer::Yes) return TableResult::Cancelled;
   // The tables the rules touch must be open while the transaction runs.
   std::vector<TableRelations*> extra = ruleChildren(true);
-  for (TableRelations* t : extra) t->me_->Open();
-  int rc;
+  // One that cannot open has said so, and the rule that needs it fails on it.
+  for (TableRelations* t : extra) (void)t->me_->Open();
+  TableResult rc;
   {
     ErrorReporter::Deferral later;  // shown after the rollback or commit below
     Transaction tx(me_->session());
@@ -211,11 +212,12 @@ int TableRelations::Delete(bool ask) {
   return rc;
 }
 
-int TableRelations::Update() {
+TableResult TableRelations::Update() {
   ErrorReporter& errors = me_->errors();
   std::vector<TableRelations*> extra = ruleChildren(false);
-  for (TableRelations* t : extra) t->me_->Open();
-  int rc;
+  // One that cannot open has said so, and the rule that needs it fails on it.
+  for (TableRelations* t : extra) (void)t->me_->Open();
+  TableResult rc;
   {
     ErrorReporter::Deferral later;
     Transaction tx(me_->session());

@@ -59,11 +59,11 @@ class TableRelations {
   const std::vector<Relation>& relations();
 
   void EnableOpenRelated() { openRelated_ = true; }
-  int Open();   // Ok or the failure level of the first table that could not open
-  int Close();  // closes what the matching Open opened
+  [[nodiscard]] TableResult Open();   // Ok or the failure level of the first table that could not open
+  TableResult Close();  // closes what the matching Open opened
 
-  int Delete(bool ask = true);  // Ok deleted, Cancelled not confirmed, Refused or Failed
-  int Update();                 // Ok written, else the failure level
+  [[nodiscard]] TableResult Delete(bool ask = true);  // Ok deleted, Cancelled not confirmed, Refused or Failed
+  [[nodiscard]] TableResult Update();                 // Ok written, else the failure level
   // The parent link values as they were read; Update compares the stored row anyway.
   void SaveLinkValues();
 
@@ -72,8 +72,8 @@ class TableRelations {
 
  protected:
   // Rule hooks, called inside the transaction; return TableResult::Ok to go on.
-  virtual int applyDeleteRules();
-  virtual int applyUpdateRules(const Record& before);
+  [[nodiscard]] virtual TableResult applyDeleteRules();
+  [[nodiscard]] virtual TableResult applyUpdateRules(const Record& before);
   // Files a delete/update transaction must hold: this table's and the children's.
   virtual QStringList transactionFiles(bool forDelete);
   // The declared relations, for a subclass that orders them after declaring.

@@ -4,8 +4,8 @@
 
 namespace talomir {
 
-int Transaction::begin(const QStringList& paths, ErrorReporter* errors, const QString& fileName, int timeoutMs) {
-  int rc = session_->begin(paths, timeoutMs, &errorText_);
+store::Err Transaction::begin(const QStringList& paths, ErrorReporter* errors, const QString& fileName, int timeoutMs) {
+  store::Err rc = session_->begin(paths, timeoutMs, &errorText_);
   if (rc != store::Err::Ok) {
     if (errors) {
       QString t = ErrorReporter::errorText(rc);
@@ -18,7 +18,7 @@ int Transaction::begin(const QStringList& paths, ErrorReporter* errors, const QS
   return rc;
 }
 
-int Transaction::commit() {
+store::Err Transaction::commit() {
   if (!active_) return store::Err::Ok;
   active_ = false;
   return session_->commit(&errorText_);

@@ -19,9 +19,9 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
-  [[nodiscard]] int begin(const QStringList& paths, ErrorReporter* errors = nullptr, const QString& fileName = {},
+  store::Err begin(const QStringList& paths, ErrorReporter* errors = nullptr, const QString& fileName = {},
             int timeoutMs = 2000);
-  [[nodiscard]] int commit();
+  store::Err commit();
   void rollback() {
     if (active_) session_->rollback();
     active_ = false;

@@ -148,7 +148,7 @@ bool ViewReader::build(ViewRow& out) {
     auto seen = j.found.find(values);
     if (seen == j.found.end()) {
       Record found(od);
-      if (const int rc = j.table->table()->fetch(j.key, probe, found); rc != store::Err::Ok) {
+      if (const store::Err rc = j.table->table()->fetch(j.key, probe, found); rc != store::Err::Ok) {
         if (rc != store::Err::NoRecord) failed(*j.table, rc);
         found.clear();
       }
@@ -159,7 +159,7 @@ bool ViewReader::build(ViewRow& out) {
   return passes(out, false);
 }
 
-void ViewReader::failed(TableManager& table, int code) {
+void ViewReader::failed(TableManager& table, store::Err code) {
   error_ = code;
   errorFile_ = table.fileName();
   if (reported_) return;
@@ -169,10 +169,10 @@ void ViewReader::failed(TableManager& table, int code) {
 
 std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool inclusive, bool backward, int n) {
   std::vector<ViewRow> out;
-  error_ = 0;
+  error_ = store::Err::Ok;
   store::TableStore* t = primary_->table();
   if (!t || n <= 0) {
-    error_ = t ? 0 : store::Err::NotOpen;
+    error_ = t ? store::Err::Ok : store::Err::NotOpen;
     return out;
   }
   std::unique_ptr<Record> cur;
@@ -210,7 +210,7 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     w.index = cond.index;
     w.columns = mask;
     if (!cond.sql.isEmpty()) w.bindCondition = bindCondition;
-    if (int rc = t->walk(w, rows); rc != store::Err::Ok) {
+    if (store::Err rc = t->walk(w, rows); rc != store::Err::Ok) {
       failed(*primary_, rc);
       return out;
     }
@@ -256,7 +256,7 @@ std::optional<ViewRow> ViewReader::row(long long position) {
   store::ReadScope scope;
   holdFiles(scope);
   Record r(primary_->storageDecl());
-  if (int rc = t->read(position, r); rc != store::Err::Ok) {
+  if (store::Err rc = t->read(position, r); rc != store::Err::Ok) {
     if (rc != store::Err::NoRecord) failed(*primary_, rc);
     return std::nullopt;
   }

@@ -88,7 +88,7 @@ class ViewReader {
   // by the primary table's manager as a damaged file (once per view), never
   // taken as the end of the rows: a page shorter than asked for is the end of
   // the view only when this is 0.
-  [[nodiscard]] int lastError() const { return error_; }
+  store::Err lastError() const { return error_; }
   QString lastErrorFile() const { return errorFile_; }  // the file that failed (%File)
 
  private:
@@ -133,10 +133,10 @@ class ViewReader {
   std::vector<Join> joins_;
   std::optional<Columns> columns_;
   std::vector<bool> mask_;
-  int error_ = 0;
+  store::Err error_ = store::Err::Ok;
   QString errorFile_;
   bool reported_ = false;
-  void failed(TableManager& table, int code);
+  void failed(TableManager& table, store::Err code);
 };
 
 }  // namespace talomir

@@ -60,10 +60,10 @@ int currentVersion(const TableDecl& d) {
 
 void recordBadFile(const QString& path) { profile::writeString(ds_AppName(), QStringLiteral("BadFile"), path); }
 
-int createFile(const TableDecl& d, const QString& path, QString* errorText) {
+store::Err createFile(const TableDecl& d, const QString& path, QString* errorText) {
   if (store::isMemoryFile(path)) {
     std::unique_ptr<store::Connection> c;
-    int rc = store::openConnection(path, false, true, c, errorText);
+    store::Err rc = store::openConnection(path, false, true, c, errorText);
     if (rc != store::Err::Ok) return rc;
     return store::createStructure(*c, d, currentVersion(d), errorText);
   }
@@ -71,7 +71,7 @@ int createFile(const TableDecl& d, const QString& path, QString* errorText) {
   // Made whole under a name of its own beside it, then put in place only while the
   // name is free: a data file is never seen empty, so an empty one is a damaged one.
   const QString made = QStringLiteral("%1.nuevo-%2").arg(path).arg(QUuid::createUuid().toString(QUuid::Id128));
-  int rc;
+  store::Err rc;
   {
     std::unique_ptr<store::Connection> c;
     rc = store::openConnection(made, false, true, c, errorText);
@@ -85,15 +85,15 @@ int createFile(const TableDecl& d, const QString& path, QString* errorText) {
   return rc;
 }
 
-int ds_FileOpen(store::StoreSession& session, const TableDecl& d, const QString& path, bool readOnly,
+store::Err ds_FileOpen(store::StoreSession& session, const TableDecl& d, const QString& path, bool readOnly,
                 QString* errorText) {
   bool fresh = session.connection(path) == nullptr;
-  int rc = session.open(path, readOnly, errorText);
+  store::Err rc = session.open(path, readOnly, errorText);
   if (rc == store::Err::BadFile) recordBadFile(path);
   if (rc != store::Err::Ok) return rc;
   if (!fresh) return store::Err::Ok;  // checked when this session first opened it
   store::Connection& c = *session.connection(path);
-  auto failWith = [&](int code) {
+  auto failWith = [&](store::Err code) {
     if (code == store::Err::BadFile) recordBadFile(path);
     session.close(path);
     return code;
@@ -135,7 +135,8 @@ int ds_FileOpen(store::StoreSession& session, const TableDecl& d, const QString&
   }
   // Filter indexes added since the file was made; without them filters only cost more.
   if (!readOnly && !c.readOnly()) {
-    store::ensureViewIndexes(c, d);
+    // Missing, they only make filters slower: a later open for writing adds them.
+    (void)store::ensureViewIndexes(c, d);
     // Codes an older program kept padded ("' 1'") read as the number they hold;
     // a busy file is mended by a later open.
     (void)store::mendNumberTexts(c, d);

@@ -35,10 +35,10 @@ int currentVersion(const TableDecl& storage);
 // Opens a data file for a session: checks its structure against the declaration
 // and converts it when it differs. Store error codes: NotFound (missing: the caller
 // creates it), AccessDenied, BadFile (recorded in "BadFile"), KeysNeedRebuild.
-int ds_FileOpen(store::StoreSession& session, const TableDecl& storage, const QString& path, bool readOnly,
+store::Err ds_FileOpen(store::StoreSession& session, const TableDecl& storage, const QString& path, bool readOnly,
                 QString* errorText);
 // Creates a missing file with the declaration's structure and version.
-int createFile(const TableDecl& storage, const QString& path, QString* errorText);
+store::Err createFile(const TableDecl& storage, const QString& path, QString* errorText);
 // Records a damaged file for the next start.
 void recordBadFile(const QString& path);
 

@@ -686,7 +686,7 @@ Step ListBrowser::forEachRow(const std::function<bool(const BrowseRow&)>& fn) {
   auto rows = reader_->firstPage(kChunk);
   for (;;) {
     // A short page is the end of the view only when it was read whole.
-    if (reader_->lastError() != 0) return Step::Failed;
+    if (reader_->lastError() != store::Err::Ok) return Step::Failed;
     for (ViewRow& r : rows) {
       BrowseRow b(r);
       LoadRowFromRecord(b.row, b);

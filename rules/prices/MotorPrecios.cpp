@@ -215,16 +215,17 @@ ResultadoGrabacion MotorPrecios::GrabaFilas(int lista, ModoPrecios modo, const Q
   return g;  // anything else rolls the whole pass back
 }
 
-int MotorPrecios::GrabaPrecioYArticulo(TableManager& pre, const std::function<int()>& graba, QString* error) {
+TableResult MotorPrecios::GrabaPrecioYArticulo(TableManager& pre, const std::function<TableResult()>& graba,
+                                               QString* error) {
   if (!EsListaDelArticulo(pre.buffer().i(u"COD_LISTA"))) return graba();
   TableManager& art = thread_.access(u"Articulos");
   if (art.Open() != TableResult::Ok) return TableResult::Failed;
-  int rc;
+  TableResult rc = TableResult::Failed;
   {
     ErrorReporter::Deferral later;  // notices after the rollback or commit
     Transaction tx(thread_.session());
-    rc = tx.begin({pre.filePath(), art.filePath()}, &pre.errors(), pre.fileName());
-    if (rc == store::Err::Ok) rc = graba();
+    // A transaction that cannot begin has been told by begin().
+    if (tx.begin({pre.filePath(), art.filePath()}, &pre.errors(), pre.fileName()) == store::Err::Ok) rc = graba();
     if (rc == TableResult::Ok) rc = CopiaAlArticulo(pre.buffer(), false, error);
     if (rc == TableResult::Ok && tx.commit() != store::Err::Ok) {
       if (error) *error = QStringLiteral("No se pudo grabar el precio: %1").arg(tx.errorText());
@@ -235,14 +236,14 @@ int MotorPrecios::GrabaPrecioYArticulo(TableManager& pre, const std::function<in
   return rc;
 }
 
-int MotorPrecios::CopiaAlArticulo(const Record& precio, bool avisa, QString* error) {
+TableResult MotorPrecios::CopiaAlArticulo(const Record& precio, bool avisa, QString* error) {
   if (!EsListaDelArticulo(precio.i(u"COD_LISTA"))) return TableResult::Ok;
   TableManager& art = thread_.access(u"Articulos");
   if (art.Open() != TableResult::Ok) return TableResult::Failed;
   Record& a = art.buffer();
   a.clear();
   a.set(u"Cod_Articulo", precio.i(u"Cod_Articulo"));
-  int rc = TableResult::Ok;
+  TableResult rc = TableResult::Ok;
   if (art.TryFetch(art.decl().keyIndex(u"ART01")) == TableResult::Ok) {
     a.set(u"PrecioVenta", precio.d(u"PrecioVenta"));
     rc = avisa ? art.Update() : art.TryUpdate();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/runtime/Decimal.h"
+#include "platform/tables/TableManager.h"
 
 namespace talomir {
 
@@ -150,12 +151,13 @@ class MotorPrecios {
   // and, for a row of list 1, of the article's own price, in one transaction:
   // both or neither. TableResult::Ok when written; else the failure, with `error` the text to
   // show when the data layer has not shown it.
-  int GrabaPrecioYArticulo(TableManager& pre, const std::function<int()>& graba, QString* error);
+  [[nodiscard]] TableResult GrabaPrecioYArticulo(TableManager& pre, const std::function<TableResult()>& graba,
+                                                 QString* error);
 
   // ART:PrecioVenta := the price of `precio` when it is a row of list 1 and its
   // article exists; TableResult::Ok when written or nothing to do. `avisa`: a failed write is
   // shown by the data layer; else its text goes to `error`.
-  int CopiaAlArticulo(const Record& precio, bool avisa, QString* error = nullptr);
+  [[nodiscard]] TableResult CopiaAlArticulo(const Record& precio, bool avisa, QString* error = nullptr);
 
   // The article's price and margin in list 1, walking its rows in `pre` (its
   // buffer is used); nullopt when the walk failed (already reported).

@@ -215,7 +215,7 @@ bool RecalculoListas::lote(const std::function<bool(int)>& bastante) {
                                .arg(error));
           ++hecho.actualizados;
         } else {
-          const int rc = consultas::AgregaPrecio(*thread_, d.codigo, art1.codigo, nuevo, hoy, margen, &error);
+          const store::Err rc = consultas::AgregaPrecio(*thread_, d.codigo, art1.codigo, nuevo, hoy, margen, &error);
           if (rc == store::Err::NumberingFull)
             return deshace(QStringLiteral("No se pudo numerar un nuevo precio: %1").arg(error));
           if (rc != store::Err::Ok)

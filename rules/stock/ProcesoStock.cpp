@@ -55,18 +55,18 @@ AvisoProcesandoScope::~AvisoProcesandoScope() {
 
 namespace stockdetail {
 
-int recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, unsigned long cod,
+store::Err recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, unsigned long cod,
                        long long* unidades, long long* devolucion, QString* error) {
   QString salidas;
-  if (int rc = consultas::conceptosDeSalida(session, f.conceptos, &salidas, error)) return rc;
+  if (store::Err rc = consultas::conceptosDeSalida(session, f.conceptos, &salidas, error); rc != store::Err::Ok) return rc;
   consultas::StockCalculado st;
-  if (int rc = consultas::stockDeArticulo(session, f.movimientos, salidas, cod, &st, error)) return rc;
+  if (store::Err rc = consultas::stockDeArticulo(session, f.movimientos, salidas, cod, &st, error); rc != store::Err::Ok) return rc;
   if (st.unidades > kMaximoStockEscalado || st.unidades < -kMaximoStockEscalado ||
       st.devolucion > kMaximoStockEscalado || st.devolucion < -kMaximoStockEscalado) {
     if (error) *error = QStringLiteral("El stock calculado excede el máximo del campo");
     return store::Err::Driver;
   }
-  if (int rc = consultas::grabarStockDeArticulo(session, f.articulos, cod, st, error)) return rc;
+  if (store::Err rc = consultas::grabarStockDeArticulo(session, f.articulos, cod, st, error); rc != store::Err::Ok) return rc;
   if (unidades) *unidades = st.unidades;
   if (devolucion) *devolucion = st.devolucion;
   return Ok;
@@ -117,7 +117,7 @@ ResultadoStock ProcesoStock(Thread& thread, unsigned long cod, bool mostrarError
     } else {
       long long u = 0, d = 0;
       QString error;
-      int rc = stockdetail::recalcularArticulo(thread.session(), f, cod, &u, &d, &error);
+      store::Err rc = stockdetail::recalcularArticulo(thread.session(), f, cod, &u, &d, &error);
       if (rc == Ok) {
         rc = tx.commit();
         if (rc != Ok) error = tx.errorText();

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/runtime/Resultado.h"
+#include "platform/store/Errors.h"
 
 namespace talomir {
 
@@ -57,7 +58,7 @@ inline bool conceptoResta(const QString& tipoConcepto) { return tipoConcepto == 
 // file (every writer of movements holds it too).
 // `unidades`/`devolucion` receive the values written (scaled by 100). Returns a
 // store error code; *error gets the driver's text.
-int recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, unsigned long codArticulo,
+store::Err recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, unsigned long codArticulo,
                        long long* unidades, long long* devolucion, QString* error);
 
 // Opens (counted) the three tables of a recomputation through the thread's file

@@ -72,7 +72,7 @@ ResultadoStock ReprocesoGeneralStock(Thread& thread, bool mostrarErrores) {
     } else {
       QString salidas, error;
       long long fuera = 0;
-      int rc = consultas::conceptosDeSalida(thread.session(), f.conceptos, &salidas, &error);
+      store::Err rc = consultas::conceptosDeSalida(thread.session(), f.conceptos, &salidas, &error);
       if (rc == Ok)
         rc = consultas::reprocesarStock(thread.session(), f.articulos, f.movimientos, salidas,
                                         stockdetail::kMaximoStockEscalado, &fuera, &error);

@@ -21,7 +21,7 @@ StockAFecha::~StockAFecha() {
   if (abiertos_) stockdetail::cerrarArchivosProceso(thread_);
 }
 
-int StockAFecha::calcular(long long fecha, QHash<long long, long long>& unidades, QString* error,
+store::Err StockAFecha::calcular(long long fecha, QHash<long long, long long>& unidades, QString* error,
                           const std::function<void(long long, long long)>& progreso) {
   unidades.clear();
   if (!abiertos_) abiertos_ = stockdetail::abrirArchivosProceso(thread_, archivos_);
@@ -31,7 +31,7 @@ int StockAFecha::calcular(long long fecha, QHash<long long, long long>& unidades
   }
   store::StoreSession& session = thread_.session();
   QString salidas;
-  if (int rc = consultas::conceptosDeSalida(session, archivos_.conceptos, &salidas, error)) return rc;
+  if (store::Err rc = consultas::conceptosDeSalida(session, archivos_.conceptos, &salidas, error); rc != store::Err::Ok) return rc;
   // The sums come in article order: the progress is the article reached.
   const long long ultimo = progreso ? consultas::ultimoArticuloConMovimientos(session, archivos_.movimientos) : 0;
   QElapsedTimer reloj;
@@ -39,7 +39,7 @@ int StockAFecha::calcular(long long fecha, QHash<long long, long long>& unidades
   long long fuera = 0, cuantos = 0;
   QHash<long long, long long> sumas;
   long long desbordado = 0;
-  const int rc = consultas::stockAFecha(
+  const store::Err rc = consultas::stockAFecha(
       session, archivos_.movimientos, salidas, fecha,
       [&](long long cod, long long u) {
         if (u != 0) sumas.insert(cod, u);
@@ -68,7 +68,7 @@ int StockAFecha::calcular(long long fecha, QHash<long long, long long>& unidades
   return store::Err::Ok;
 }
 
-int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long long>& unidades, QString* error,
+store::Err CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long long>& unidades, QString* error,
                        const std::function<void(long long, long long)>& progreso) {
   StockAFecha stock(thread);
   return stock.calcular(fecha, unidades, error, progreso);

@@ -27,7 +27,7 @@ class StockAFecha {
 
   // Opens the files the first time (and again after a failed open). Returns 0, else an error with its Spanish text in *error. `progreso` (done,
   // total: the article reached of the last one moved) is called now and then.
-  int calcular(long long fecha, QHash<long long, long long>& unidades, QString* error,
+  store::Err calcular(long long fecha, QHash<long long, long long>& unidades, QString* error,
                const std::function<void(long long, long long)>& progreso = {});
 
  private:
@@ -37,7 +37,7 @@ class StockAFecha {
 };
 
 // One computation on its own (the files opened for it unless they already are).
-int CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long long>& unidades, QString* error,
+store::Err CalculaStockAFecha(Thread& thread, long long fecha, QHash<long long, long long>& unidades, QString* error,
                        const std::function<void(long long, long long)>& progreso = {});
 
 }  // namespace talomir

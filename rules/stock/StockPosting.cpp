@@ -43,15 +43,15 @@ class Apertura {
 int clave(const TableDecl& d, const char* label) { return d.keyIndex(QString::fromLatin1(label)); }
 
 // Reads the row whose key field equals `valor`; Ok, NoRecord or an error.
-int leerPorClave(store::TableStore& t, const char* key, const char* campo, long long valor, Record& out) {
+store::Err leerPorClave(store::TableStore& t, const char* key, const char* campo, long long valor, Record& out) {
   Record v(t.decl());
   v.set(QString::fromLatin1(campo), valor);
   return t.fetch(clave(t.decl(), key), v, out);
 }
 
 // Numbers and stores a new row inside the running transaction.
-int agregarNumerado(store::TableStore& t, Record& r) {
-  int rc = t.reserve(t.decl().autoNumberKey(), r);
+store::Err agregarNumerado(store::TableStore& t, Record& r) {
+  store::Err rc = t.reserve(t.decl().autoNumberKey(), r);
   return rc == Ok ? t.update(r) : rc;
 }
 
@@ -60,7 +60,7 @@ struct Estado {
   QString error;           // empty: stored
 };
 
-QString textoStore(const QString& que, store::TableStore& t, int rc) {
+QString textoStore(const QString& que, store::TableStore& t, store::Err rc) {
   QString e = ErrorReporter::errorText(rc);
   if (e.isEmpty()) e = t.lastErrorText();
   return QStringLiteral("No se pudo grabar %1 (%2).|Error: %3").arg(que, QFileInfo(t.path()).fileName(), e);
@@ -82,7 +82,7 @@ namespace {
 QString controlarRemitoYConcepto(Apertura& a, long long remito, long long concepto, bool exigirConcepto,
                                  Record& rms) {
   store::TableStore& tRms = a.tabla("RemitosMovStock");
-  int rc = leerPorClave(tRms, "RMS01", "Cod_RemitoMovStk", remito, rms);
+  store::Err rc = leerPorClave(tRms, "RMS01", "Cod_RemitoMovStk", remito, rms);
   if (rc == store::Err::NoRecord)
     return QStringLiteral("El remito %1 no existe.|Grabe el encabezado del remito antes de cargar sus líneas.")
         .arg(remito);
@@ -137,9 +137,9 @@ QString recalcular(const StockPosting::RecalculoArticulo& recalculo, const std::
 // The transaction holds the three files a posting writes; the note and the
 // concept are read alongside, their read locks held to the end where free, so
 // neither changes under the posting.
-int empezar(Thread& t, Apertura& a, Transaction& tx, store::ReadScope& lectura, bool mostrar) {
+store::Err empezar(Thread& t, Apertura& a, Transaction& tx, store::ReadScope& lectura, bool mostrar) {
   TableManager& mDrm = t.access(u"DetalleRemitoMovStock");
-  const int rc = tx.begin({a.ruta("DetalleRemitoMovStock"), a.ruta("MovimientosStock"), a.ruta("Articulos")},
+  const store::Err rc = tx.begin({a.ruta("DetalleRemitoMovStock"), a.ruta("MovimientosStock"), a.ruta("Articulos")},
                           mostrar ? &mDrm.errors() : nullptr, mDrm.fileName());
   if (rc != Ok) return rc;
   lectura.hold(t.session(), a.ruta("RemitosMovStock"));
@@ -187,7 +187,7 @@ ResultadoPosting StockPosting::GrabarLinea(const LineaRemito& entrada) {
     QString e = controlarRemitoYConcepto(a, linea.i(u"Cod_RemitoMovStk"), linea.i(u"COD_CONCEPTO"), true, rms);
     if (!e.isEmpty()) return {false, e};
     Record art(tArt.decl());
-    int rc = leerPorClave(tArt, "ART01", "Cod_Articulo", linea.i(u"COD_ARTICULO"), art);
+    store::Err rc = leerPorClave(tArt, "ART01", "Cod_Articulo", linea.i(u"COD_ARTICULO"), art);
     if (rc == store::Err::NoRecord)
       return {false, QStringLiteral("El artículo %1 no existe.").arg(linea.i(u"COD_ARTICULO"))};
     if (rc != Ok) return {false, textoStore(QStringLiteral("el artículo"), tArt, rc)};
@@ -300,7 +300,7 @@ ResultadoPosting StockPosting::BorrarLinea(long long posicion) {
   std::vector<StockArticulo> hechos;
   auto trabajo = [&]() -> QString {
     Record guardada(tDrm.decl());
-    int rc = tDrm.read(posicion, guardada);
+    store::Err rc = tDrm.read(posicion, guardada);
     if (rc == store::Err::NoRecord) return {};  // already deleted, with its movement
     if (rc != Ok) return textoStore(QStringLiteral("la línea"), tDrm, rc);
     Record rms(a.tabla("RemitosMovStock").decl());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/runtime/Resultado.h"
+#include "platform/store/Errors.h"
 #include "platform/store/Record.h"
 
 namespace talomir {
@@ -49,7 +50,7 @@ class StockPosting {
   // transaction (the recomputations' own, so both agree): a store error code,
   // *error the driver's text.
   using RecalculoArticulo =
-      std::function<int(unsigned long articulo, long long* unidades, long long* devolucion, QString* error)>;
+      std::function<store::Err(unsigned long articulo, long long* unidades, long long* devolucion, QString* error)>;
 
   StockPosting(Thread& thread, RecalculoArticulo recalcular)
       : thread_(thread), recalcular_(std::move(recalcular)) {}

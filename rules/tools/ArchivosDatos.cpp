@@ -9,15 +9,15 @@ namespace talomir {
 
 namespace mnt = store::maintenance;
 
-QString TextoErrorArchivo(int code) {
-  return QStringLiteral("Error %1 : %2").arg(code).arg(ErrorReporter::errorText(code));
+QString TextoErrorArchivo(store::Err code) {
+  return QStringLiteral("Error %1 : %2").arg(store::code(code)).arg(ErrorReporter::errorText(code));
 }
 
 EstadoArchivo CreaOInformaArchivo(const QString& path, const TableDecl& decl, bool crear) {
   EstadoArchivo e;
   QString detail;
   store::StoreSession session;
-  int rc = fileupg::ds_FileOpen(session, decl, path, true, &detail);
+  store::Err rc = fileupg::ds_FileOpen(session, decl, path, true, &detail);
   if (rc == store::Err::Ok) {
     long long count = 0;
     rc = mnt::recordCount(*session.connection(path), decl, &count, &detail);
@@ -45,7 +45,7 @@ ResultadoAccionArchivo EjecutaAccionArchivo(AccionArchivo accion, const QString&
   ResultadoAccionArchivo r;
   QString& detail = r.accesoDetalle;
   auto sinUso = [&]() -> bool {
-    const int rc = mnt::checkExclusive(path, &detail);
+    const store::Err rc = mnt::checkExclusive(path, &detail);
     if (rc == store::Err::Ok) return true;
     if (rc == store::Err::NotFound) {
       if (accion == AccionArchivo::Fix || accion == AccionArchivo::Freshen) r.estado = CreaOInformaArchivo(path, decl, false);
@@ -56,14 +56,14 @@ ResultadoAccionArchivo EjecutaAccionArchivo(AccionArchivo accion, const QString&
   };
   auto abreYConvierte = [&]() -> bool {
     store::StoreSession session;
-    const int rc = fileupg::ds_FileOpen(session, decl, path, false, &detail);
+    const store::Err rc = fileupg::ds_FileOpen(session, decl, path, false, &detail);
     session.close(path);
     if (rc == store::Err::Ok || rc == store::Err::KeysNeedRebuild) return true;
     if (rc != store::Err::NotFound) r.acceso = rc;
     return false;
   };
   const int version = fileupg::currentVersion(decl);
-  int rc = store::Err::Ok;
+  store::Err rc = store::Err::Ok;
   switch (accion) {
     case AccionArchivo::Build:
       if (!sinUso() || !abreYConvierte()) return r;
@@ -102,7 +102,7 @@ ResultadoAccionArchivo EjecutaAccionArchivo(AccionArchivo accion, const QString&
   return r;
 }
 
-int UsaArchivoRecuperado(const QString& path, mnt::Recovery* r, QString* detail) {
+store::Err UsaArchivoRecuperado(const QString& path, mnt::Recovery* r, QString* detail) {
   return mnt::useRecovered(path, r, detail);
 }
 

@@ -24,13 +24,13 @@ struct EstadoArchivo {
 struct ResultadoAccionArchivo {
   // The file could not be had to itself or could not be opened: the store's code
   // and text, for the user (0 when nothing of the kind happened).
-  int acceso = 0;
+  store::Err acceso = store::Err::Ok;
   QString accesoDetalle;
   // The file's line as it stands after the action, when it was read again.
   std::optional<EstadoArchivo> estado;
   // Fix: the repair ran, with its code, text and what it recovered.
   bool reparado = false;
-  int reparacion = 0;
+  store::Err reparacion = store::Err::Ok;
   QString reparacionDetalle;
   store::maintenance::Recovery recuperado;
 };
@@ -39,7 +39,7 @@ struct ResultadoAccionArchivo {
 using AvanceArchivo = std::function<void(long long done, long long total)>;
 
 // "Error n : text" of a store code.
-QString TextoErrorArchivo(int code);
+QString TextoErrorArchivo(store::Err code);
 // Runs `accion` over the data file `path` of table `decl`. A missing file is
 // skipped by Build, Pack and Release without a word; Fix and Freshen then read its
 // line again; Create makes it. Opens connections of its own, so a repair may run
@@ -50,7 +50,7 @@ ResultadoAccionArchivo EjecutaAccionArchivo(AccionArchivo accion, const QString&
 EstadoArchivo CreaOInformaArchivo(const QString& path, const TableDecl& decl, bool crear);
 // After a repair that kept the damaged file, the user's choice: the recovered rows
 // take its place (r->keptAs then names the damaged file's copy).
-int UsaArchivoRecuperado(const QString& path, store::maintenance::Recovery* r, QString* detail);
+store::Err UsaArchivoRecuperado(const QString& path, store::maintenance::Recovery* r, QString* detail);
 // Stock is the sum of the movements: a repaired file of these tables breaks that
 // until the stock is reprocessed.
 bool EsArchivoDeStock(const QString& tabla);

@@ -273,7 +273,7 @@ struct Seeds : Parameters {
   QStringList rows(const char* label, const char* code) {
     Thread thread;
     TableManager& m = thread.access(QString::fromLatin1(label));
-    if (m.Open() != 0) return {"<no file>"};
+    if (m.Open() != TableResult::Ok) return {"<no file>"};
     QStringList out;
     for (const Record& r : readback::rows(thread, m.decl().label, m.decl().primaryKey()))
       out << r.s(QString::fromLatin1(code)) + "|" + r.s(u"Descripcion");
@@ -298,25 +298,25 @@ TEST_F(Seeds, EmptyFolderGetsTheThreeSeeds) {
   // Values beyond the code and description.
   Thread thread;
   TableManager& iva = thread.access(u"CategIVA");
-  ASSERT_EQ(iva.Open(), 0);
+  ASSERT_EQ(iva.Open(), TableResult::Ok);
   iva.buffer().set(u"Cod_Iva", 3);
-  ASSERT_EQ(iva.TryFetch(iva.decl().primaryKey()), 0);
+  ASSERT_EQ(iva.TryFetch(iva.decl().primaryKey()), TableResult::Ok);
   EXPECT_EQ(iva.buffer().d(u"ALICUOTA2"), *Decimal::parse(u"10.50"));
   EXPECT_EQ(iva.buffer().s(u"LETRACOMPROBANTE"), "A");
   EXPECT_EQ(iva.buffer().i(u"RESPONSABLEINSCRIPTO"), 1);
   iva.Close();
   TableManager& cms = thread.access(u"ConceptosMovStock");
-  ASSERT_EQ(cms.Open(), 0);
+  ASSERT_EQ(cms.Open(), TableResult::Ok);
   cms.buffer().set(u"Cod_Concepto", 8);
-  ASSERT_EQ(cms.TryFetch(cms.decl().primaryKey()), 0);
+  ASSERT_EQ(cms.TryFetch(cms.decl().primaryKey()), TableResult::Ok);
   EXPECT_EQ(cms.buffer().s(u"TipoConcepto"), "S");
   EXPECT_EQ(cms.buffer().s(u"APLICACIONCONCEPTO"), "A");
   EXPECT_EQ(cms.buffer().i(u"NIVELACCESO"), 5);
   cms.Close();
   TableManager& lis = thread.access(u"ListasPrecios");
-  ASSERT_EQ(lis.Open(), 0);
+  ASSERT_EQ(lis.Open(), TableResult::Ok);
   lis.buffer().set(u"Cod_Lista", 1);
-  ASSERT_EQ(lis.TryFetch(lis.decl().primaryKey()), 0);
+  ASSERT_EQ(lis.TryFetch(lis.decl().primaryKey()), TableResult::Ok);
   EXPECT_EQ(lis.buffer().i(u"ListaDirecta"), 1);
   EXPECT_EQ(lis.buffer().i(u"Lista_Base"), 1);
   lis.Close();
@@ -328,10 +328,10 @@ TEST_F(Seeds, ADeletedConceptsFileAloneIsRecreated) {
     // The user's own changes in the other files must survive.
     Thread thread;
     TableManager& iva = thread.access(u"CategIVA");
-    ASSERT_EQ(iva.Open(), 0);
+    ASSERT_EQ(iva.Open(), TableResult::Ok);
     iva.buffer().set(u"Cod_Iva", 8);
-    ASSERT_EQ(iva.TryFetch(iva.decl().primaryKey()), 0);
-    ASSERT_EQ(iva.TryDelete(), 0);
+    ASSERT_EQ(iva.TryFetch(iva.decl().primaryKey()), TableResult::Ok);
+    ASSERT_EQ(iva.TryDelete(), TableResult::Ok);
     iva.Close();
   }
   ASSERT_TRUE(QFile::remove(folder.file("ConMStk.tps")));

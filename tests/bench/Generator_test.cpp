@@ -17,7 +17,7 @@ namespace {
 std::map<long long, std::pair<long long, long long>> stockOf(Thread& t) {
   std::map<long long, std::pair<long long, long long>> out;
   TableManager& art = t.access(u"Articulos");
-  EXPECT_EQ(art.Open(), 0);
+  EXPECT_EQ(art.Open(), TableResult::Ok);
   std::unique_ptr<store::Connection> c;
   EXPECT_EQ(store::openConnection(art.filePath(), true, false, c, nullptr), store::Err::Ok);
   store::Stmt s = c->prepare(QStringLiteral("SELECT Cod_Articulo, Stock_Unidades, Stock_Devolucion FROM Articulos"));

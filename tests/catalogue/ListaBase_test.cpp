@@ -13,13 +13,13 @@ namespace {
 // lists that changed; marking it again changes nothing.
 TEST(MarcaListaBase, OnlyTheBaseListCarriesTheMark) {
   DataFolder d;
-  ASSERT_EQ(d.openGroup(u"ListasPrecios"), 0);
+  ASSERT_EQ(d.openGroup(u"ListasPrecios"), TableResult::Ok);
   for (int code : {1, 2, 3})
     ASSERT_EQ(d.add(u"ListasPrecios", [&](Record& r) {
       r.set(u"Cod_Lista", code);
       r.set(u"Descripcion", QStringLiteral("L%1").arg(code));
       r.set(u"Lista_Base", code == 1 ? 1 : 0);
-    }), 0);
+    }), TableResult::Ok);
   auto marcas = [&] {
     QList<int> out;
     for (const Record& r : readback::rows(d.thread, "ListasPrecios"))

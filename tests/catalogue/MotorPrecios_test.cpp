@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "rules/prices/MotorPrecios.h"
 #include "data/DataLayerFixture.h"
@@ -107,13 +108,13 @@ TEST(MotorPrecios, ModeLetters) {
 struct Motor : ::testing::Test {
   DataFolder d;
   void SetUp() override {
-    ASSERT_EQ(d.openGroup(u"Precios"), 0);
-    ASSERT_EQ(d.openGroup(u"ListasPrecios"), 0);
+    ASSERT_EQ(d.openGroup(u"Precios"), TableResult::Ok);
+    ASSERT_EQ(d.openGroup(u"ListasPrecios"), TableResult::Ok);
     for (int l : {1, 2})
       ASSERT_EQ(d.add(u"ListasPrecios", [&](Record& r) {
         r.set(u"Cod_Lista", l);
         r.set(u"Descripcion", QStringLiteral("L%1").arg(l));
-      }), 0);
+      }), TableResult::Ok);
   }
   void articulo(long long code, const char* costo, const char* precio = "0") {
     ASSERT_EQ(d.add(u"Articulos", [&](Record& r) {
@@ -121,7 +122,7 @@ struct Motor : ::testing::Test {
       r.set(u"Descripcion", QStringLiteral("A%1").arg(code));
       r.set(u"PrecioCosto", D(costo));
       r.set(u"PrecioVenta", D(precio));
-    }), 0);
+    }), TableResult::Ok);
   }
   void precio(int lista, long long art, const char* p, const char* margen = "0", long long codigo = 0) {
     ASSERT_EQ(d.add(u"Precios", [&](Record& r) {
@@ -132,14 +133,14 @@ struct Motor : ::testing::Test {
       r.set(u"MARGEN", D(margen));
       r.set(u"DctoMaximo", D("5"));
       r.set(u"Fecha_Ultima_Actualizacion", 1000);
-    }), 0);
+    }), TableResult::Ok);
   }
   // "price margin previous discount date" of a price row, or "-" when there is none.
   std::string fila(int lista, long long art) {
     if (d.fetch(u"Precios", "PRE04", [&](Record& r) {
           r.set(u"COD_LISTA", lista);
           r.set(u"Cod_Articulo", art);
-        }) != 0)
+        }) != TableResult::Ok)
       return "-";
     const Record& r = d.thread.buffer(u"Precios");
     return QStringLiteral("%1 %2 %3 %4 %5")
@@ -151,7 +152,7 @@ struct Motor : ::testing::Test {
   }
   // "cost price" of an article.
   std::string art(long long code) {
-    EXPECT_EQ(d.fetch(u"Articulos", "ART01", [&](Record& r) { r.set(u"Cod_Articulo", code); }), 0);
+    EXPECT_EQ(d.fetch(u"Articulos", "ART01", [&](Record& r) { r.set(u"Cod_Articulo", code); }), TableResult::Ok);
     const Record& r = d.thread.buffer(u"Articulos");
     return (r.d(u"PrecioCosto").toString(3) + u' ' + r.d(u"PrecioVenta").toString(3)).toStdString();
   }
@@ -160,7 +161,7 @@ struct Motor : ::testing::Test {
     FilaEditada f;
     f.codigo = code;
     f.nombre = QStringLiteral("A%1").arg(code);
-    EXPECT_EQ(d.fetch(u"Articulos", "ART01", [&](Record& r) { r.set(u"Cod_Articulo", code); }), 0);
+    EXPECT_EQ(d.fetch(u"Articulos", "ART01", [&](Record& r) { r.set(u"Cod_Articulo", code); }), TableResult::Ok);
     f.cargado = MotorPrecios(d.thread).LeePrecioEnLista(d.thread.buffer(u"Articulos"), lista).cargado;
     f.cifras = {D(costo), D(margen), D(precio)};
     return f;
@@ -270,27 +271,27 @@ TEST_F(Motor, PriceRowAndArticleWrittenTogether) {
   precio(2, 1, "130");
   TableManager& pre = d.thread.access(u"Precios");
   MotorPrecios motor(d.thread);
-  auto cambia = [&](int lista, const char* nuevo, int respuesta) {
-    d.fetch(u"Precios", "PRE04", [&](Record& r) {
+  auto cambia = [&](int lista, const char* nuevo, std::optional<TableResult> respuesta) {
+    EXPECT_EQ(d.fetch(u"Precios", "PRE04", [&](Record& r) {
       r.set(u"COD_LISTA", lista);
       r.set(u"Cod_Articulo", 1);
-    });
+    }), TableResult::Ok);
     pre.buffer().set(u"PrecioVenta", D(nuevo));
     QString error;
-    const int rc = motor.GrabaPrecioYArticulo(pre, [&] { return respuesta == 0 ? pre.TryUpdate() : respuesta; },
-                                              &error);
+    const TableResult rc =
+        motor.GrabaPrecioYArticulo(pre, [&] { return respuesta ? *respuesta : pre.TryUpdate(); }, &error);
     return std::pair{rc, error};
   };
-  EXPECT_EQ(cambia(2, "140", 0).first, 0);
+  EXPECT_EQ(cambia(2, "140", {}).first, TableResult::Ok);
   EXPECT_EQ(fila(2, 1), "140.000 0.000 0.000 5.000 1000");
   EXPECT_EQ(art(1), "100.000 120.000");
 
-  EXPECT_EQ(cambia(1, "125", 0).first, 0);
+  EXPECT_EQ(cambia(1, "125", {}).first, TableResult::Ok);
   EXPECT_EQ(fila(1, 1), "125.000 0.000 0.000 5.000 1000");
   EXPECT_EQ(art(1), "100.000 125.000");
 
   // The row's write refused: the article keeps its price.
-  EXPECT_EQ(cambia(1, "150", TableResult::Failed).first, int(TableResult::Failed));
+  EXPECT_EQ(cambia(1, "150", TableResult::Failed).first, TableResult::Failed);
   EXPECT_EQ(art(1), "100.000 125.000");
 
   // The article cannot be written (its file is read-only on this station): the
@@ -299,21 +300,21 @@ TEST_F(Motor, PriceRowAndArticleWrittenTogether) {
   {
     Thread otra;
     TableManager& p = otra.access(u"Precios");
-    ASSERT_EQ(p.Open(), 0);
+    ASSERT_EQ(p.Open(), TableResult::Ok);
     p.buffer().clear();
     p.buffer().set(u"COD_LISTA", 1);
     p.buffer().set(u"Cod_Articulo", 1);
-    ASSERT_EQ(p.TryFetch(p.decl().keyIndex(u"PRE04")), 0);
+    ASSERT_EQ(p.TryFetch(p.decl().keyIndex(u"PRE04")), TableResult::Ok);
     p.buffer().set(u"PrecioVenta", D("160"));
     bool grabada = false;
     QString error;
-    const int rc = MotorPrecios(otra).GrabaPrecioYArticulo(p, [&] {
+    const TableResult rc = MotorPrecios(otra).GrabaPrecioYArticulo(p, [&] {
       grabada = p.TryUpdate() == TableResult::Ok;
       return grabada ? TableResult::Ok : TableResult::Failed;
     }, &error);
     p.Close();
     EXPECT_TRUE(grabada);
-    EXPECT_NE(rc, 0);
+    EXPECT_NE(rc, TableResult::Ok);
     EXPECT_TRUE(error.contains("No se guardó ningún cambio")) << error.toStdString();
   }
   store::setWriteDeniedForTest({});

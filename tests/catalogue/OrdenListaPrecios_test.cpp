@@ -23,7 +23,7 @@ const Tabla kTablas[] = {{u"Rubros", u"Cod_Rubro"}, {u"SubRubros", u"Cod_Subrubr
 struct Orden : ::testing::TestWithParam<Tabla> {
   DataFolder d;
   TableManager& t() { return d.thread.access(GetParam().label); }
-  void SetUp() override { ASSERT_EQ(d.thread.relations(GetParam().label).Open(), 0); }
+  void SetUp() override { ASSERT_EQ(d.thread.relations(GetParam().label).Open(), TableResult::Ok); }
 
   void add(int code, int orden, int inactivo = 0) {
     seed::addClassification(d.thread, QString::fromUtf16(GetParam().label), QString::fromUtf16(GetParam().code), code,
@@ -44,7 +44,7 @@ struct Orden : ::testing::TestWithParam<Tabla> {
     Record& b = t().buffer();
     b.clear();
     b.set(GetParam().code, code);
-    ASSERT_EQ(t().TryFetch(0), 0);
+    ASSERT_EQ(t().TryFetch(0), TableResult::Ok);
   }
   long long position(int code) {
     highlight(code);
@@ -53,13 +53,13 @@ struct Orden : ::testing::TestWithParam<Tabla> {
 };
 
 TEST_P(Orden, RenumberingFollowsCodesOverEveryRow) {
-  EXPECT_EQ(InicializarOrdenLista(t()), 0);  // empty table: nothing to do
+  EXPECT_EQ(InicializarOrdenLista(t()), TableResult::Ok);  // empty table: nothing to do
   EXPECT_TRUE(numeros().empty());
 
   add(9, 4);
   add(3, 9, /*inactivo=*/1);
   add(7, 0);
-  EXPECT_EQ(InicializarOrdenLista(t()), 0);
+  EXPECT_EQ(InicializarOrdenLista(t()), TableResult::Ok);
   EXPECT_EQ(numeros(), (std::map<int, int>{{3, 1}, {7, 2}, {9, 3}}));
   EXPECT_TRUE(d.messages.texts.isEmpty());
 }
@@ -96,8 +96,8 @@ TEST_P(Orden, Moves) {
     std::vector<long long> all;
     while (t().Next() == Step::Row) all.push_back(b.position);
     for (long long p : all) {
-      ASSERT_EQ(t().TryReget(p), 0);
-      ASSERT_EQ(t().DeleteRecord(), 0);
+      ASSERT_EQ(t().TryReget(p), TableResult::Ok);
+      ASSERT_EQ(t().DeleteRecord(), TableResult::Ok);
     }
     for (auto [code, n] : c.filas) add(code, n);
     long long moved = position(c.movida);
@@ -124,10 +124,10 @@ TEST_P(Orden, SwapIsOneTransaction) {
   {
     Thread other;
     TableManager& o = other.access(GetParam().label);
-    ASSERT_EQ(other.relations(GetParam().label).Open(), 0);
+    ASSERT_EQ(other.relations(GetParam().label).Open(), TableResult::Ok);
     o.buffer().set(GetParam().code, 1);
-    ASSERT_EQ(o.TryFetch(0), 0);
-    ASSERT_EQ(o.DeleteRecord(), 0);
+    ASSERT_EQ(o.TryFetch(0), TableResult::Ok);
+    ASSERT_EQ(o.DeleteRecord(), TableResult::Ok);
     other.relations(GetParam().label).Close();
   }
   MovimientoOrden m = BajarOrdenLista(t());

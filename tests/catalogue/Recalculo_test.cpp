@@ -23,7 +23,7 @@ struct Row {
 struct Recalculo : ::testing::Test {
   talomir::testing::FixedClock clock{QDateTime(QDate(2026, 3, 7), QTime(10, 30))};  // one day throughout
   DataFolder d;
-  void SetUp() override { ASSERT_EQ(d.openGroup(u"Precios"), 0); ASSERT_EQ(d.openGroup(u"ListasPrecios"), 0); }
+  void SetUp() override { ASSERT_EQ(d.openGroup(u"Precios"), TableResult::Ok); ASSERT_EQ(d.openGroup(u"ListasPrecios"), TableResult::Ok); }
 
   void articulo(long long code, const char* costo, int inactivo = 0) {
     ASSERT_EQ(d.add(u"Articulos", [&](Record& r) {
@@ -31,7 +31,7 @@ struct Recalculo : ::testing::Test {
       r.set(u"Descripcion", QStringLiteral("A%1").arg(code));
       r.set(u"PrecioCosto", D(costo));
       r.set(u"Inactivo", inactivo);
-    }), 0);
+    }), TableResult::Ok);
   }
   void lista(int code, int base, const char* pct, int inactivo = 0) {
     ASSERT_EQ(d.add(u"ListasPrecios", [&](Record& r) {
@@ -40,7 +40,7 @@ struct Recalculo : ::testing::Test {
       r.set(u"Cod_ListaBase", base);
       r.set(u"Porcentaje_ListaBase", D(pct));
       r.set(u"Inactivo", inactivo);
-    }), 0);
+    }), TableResult::Ok);
   }
   void precio(int lista, long long art, const char* p, long long fecha = 0) {
     ASSERT_EQ(d.add(u"Precios", [&](Record& r) {
@@ -49,13 +49,13 @@ struct Recalculo : ::testing::Test {
       r.set(u"PrecioVenta", D(p));
       r.set(u"Fecha_Ultima_Actualizacion", fecha);
       r.set(u"DctoMaximo", D("5"));
-    }), 0);
+    }), TableResult::Ok);
   }
   std::optional<Row> leer(int lista, long long art) {
     if (d.fetch(u"Precios", "PRE04", [&](Record& r) {
           r.set(u"COD_LISTA", lista);
           r.set(u"Cod_Articulo", art);
-        }) != 0)
+        }) != TableResult::Ok)
       return std::nullopt;
     Record& r = d.thread.buffer(u"Precios");
     return Row{r.d(u"PrecioVenta"), r.d(u"PRECIOVENTAANTERIOR"), r.d(u"MARGEN"), r.i(u"Fecha_Ultima_Actualizacion")};
@@ -170,9 +170,9 @@ TEST(RecalculoFueraDeRango, TheRunGoesOnAndNamesTheArticles) {
   for (int porLote : {500, 1}) {
     SCOPED_TRACE(porLote);
     DataFolder f;
-    ASSERT_EQ(f.openGroup(u"Precios"), 0);
-    ASSERT_EQ(f.openGroup(u"ListasPrecios"), 0);
-    auto add = [&](const char16_t* t, std::function<void(Record&)> fill) { ASSERT_EQ(f.add(t, fill), 0); };
+    ASSERT_EQ(f.openGroup(u"Precios"), TableResult::Ok);
+    ASSERT_EQ(f.openGroup(u"ListasPrecios"), TableResult::Ok);
+    auto add = [&](const char16_t* t, std::function<void(Record&)> fill) { ASSERT_EQ(f.add(t, fill), TableResult::Ok); };
     auto base = [](long long a) { return a == 2 ? "1000" : a == 4 ? "9999999999.999" : "2"; };
     for (long long a = 1; a <= 5; ++a)
       add(u"Articulos", [&](Record& r) {
@@ -202,7 +202,7 @@ TEST(RecalculoFueraDeRango, TheRunGoesOnAndNamesTheArticles) {
       if (f.fetch(u"Precios", "PRE04", [&](Record& p) {
             p.set(u"COD_LISTA", lista);
             p.set(u"Cod_Articulo", a);
-          }) != 0)
+          }) != TableResult::Ok)
         return std::nullopt;
       const Record& p = f.thread.buffer(u"Precios");
       return std::pair{p.d(u"PrecioVenta"), p.d(u"MARGEN")};

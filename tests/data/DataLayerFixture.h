@@ -17,20 +17,20 @@ struct DataFolder {
   Thread thread;
 
   // Opens the group of `label` (every table related to it).
-  int openGroup(const char16_t* label) {
+  TableResult openGroup(const char16_t* label) {
     TableRelations& r = thread.relations(label);
     r.EnableOpenRelated();
     return r.Open();
   }
   // A new record: primed (defaults, number), filled, added.
-  int add(const char16_t* label, const std::function<void(Record&)>& fill) {
+  TableResult add(const char16_t* label, const std::function<void(Record&)>& fill) {
     TableManager& m = thread.access(label);
-    if (int rc = m.PrimeRecord()) return rc;
+    if (TableResult rc = m.PrimeRecord(); rc != TableResult::Ok) return rc;
     fill(thread.buffer(label));
     return m.Insert();
   }
   // The row whose key `key` (label such as "LOC01") equals the values `fill` sets.
-  int fetch(const char16_t* label, const char* key, const std::function<void(Record&)>& fill) {
+  TableResult fetch(const char16_t* label, const char* key, const std::function<void(Record&)>& fill) {
     Record& b = thread.buffer(label);
     b.clear();
     fill(b);

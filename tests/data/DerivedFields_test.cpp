@@ -10,9 +10,9 @@ using namespace talomir;
 // figures back when it saves its own changes.
 TEST(DerivedFields, AWholeRecordWriteKeepsTheRecomputedStock) {
   talomir::testing::DataFolder d;
-  ASSERT_EQ(d.openGroup(u"Articulos"), 0);
+  ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
   TableManager& art = d.thread.access(u"Articulos");
-  ASSERT_EQ(d.add(u"Articulos", [](Record& r) { r.set(u"Descripcion", "TORNILLO"); }), 0);
+  ASSERT_EQ(d.add(u"Articulos", [](Record& r) { r.set(u"Descripcion", "TORNILLO"); }), TableResult::Ok);
   Record held(art.decl());
   held.assignFrom(d.thread.buffer(u"Articulos"));  // the form's copy, stock 0
 
@@ -22,9 +22,9 @@ TEST(DerivedFields, AWholeRecordWriteKeepsTheRecomputedStock) {
 
   d.thread.buffer(u"Articulos").assignFrom(held);
   d.thread.buffer(u"Articulos").set(u"Descripcion", "TORNILLO 3/8");
-  ASSERT_EQ(art.Update(), 0);
+  ASSERT_EQ(art.Update(), TableResult::Ok);
 
-  ASSERT_EQ(art.TryReget(held.position), 0);
+  ASSERT_EQ(art.TryReget(held.position), TableResult::Ok);
   EXPECT_EQ(d.thread.buffer(u"Articulos").s(u"Descripcion"), "TORNILLO 3/8");
   EXPECT_EQ(d.thread.buffer(u"Articulos").d(u"Stock_Unidades"), Decimal(10));
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -79,43 +80,43 @@ TEST(Relations, RestrictedDeletesNameTheReferencingFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DataFolder d;
-    ASSERT_EQ(d.openGroup(u"Articulos"), 0);
-    ASSERT_EQ(d.openGroup(u"Localidades"), 0);
-    ASSERT_EQ(d.add(c.parent, c.parentRow), 0);
-    ASSERT_EQ(d.add(c.child, c.childRow), 0);
+    ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
+    ASSERT_EQ(d.openGroup(u"Localidades"), TableResult::Ok);
+    ASSERT_EQ(d.add(c.parent, c.parentRow), TableResult::Ok);
+    ASSERT_EQ(d.add(c.child, c.childRow), TableResult::Ok);
     TableRelations& parent = d.thread.relations(c.parent);
     TableManager& pm = d.thread.access(c.parent);
     const long long pos = pm.buffer().position;
 
     d.messages.clear();
-    EXPECT_EQ(parent.Delete(true), 5);
+    EXPECT_EQ(parent.Delete(true), TableResult::Failed);
     EXPECT_EQ(d.messages.texts, (QStringList{kConfirm, refused(c.file)}));
     EXPECT_EQ(d.messages.captions.value(1), "Error de Integridad Referencial (Borrado)");
-    EXPECT_EQ(pm.TryReget(pos), 0);  // still there
+    EXPECT_EQ(pm.TryReget(pos), TableResult::Ok);  // still there
 
-    ASSERT_EQ(d.thread.relations(c.child).Delete(false), 0);
+    ASSERT_EQ(d.thread.relations(c.child).Delete(false), TableResult::Ok);
     d.messages.clear();
-    EXPECT_EQ(parent.Delete(true), 0);
+    EXPECT_EQ(parent.Delete(true), TableResult::Ok);
     EXPECT_EQ(d.messages.texts, QStringList{kConfirm});
-    EXPECT_EQ(pm.TryReget(pos), 5);
+    EXPECT_EQ(pm.TryReget(pos), TableResult::Failed);
   }
 }
 
 TEST(Relations, ProvinceNamedByNoTownAndUnconfirmedDeletes) {
   DataFolder d;
-  ASSERT_EQ(d.openGroup(u"Localidades"), 0);
-  ASSERT_EQ(d.add(u"Provincias", code(u"Cod_Provincia", 1)), 0);
+  ASSERT_EQ(d.openGroup(u"Localidades"), TableResult::Ok);
+  ASSERT_EQ(d.add(u"Provincias", code(u"Cod_Provincia", 1)), TableResult::Ok);
   // A town of province 12 does not hold province 1 ("1" is not "12").
   ASSERT_EQ(d.add(u"Localidades", [](Record& r) {
     r.set(u"Cod_Postal", 5000);
     r.set(u"COD_PROVINCIA", "12");
-  }), 0);
-  ASSERT_EQ(d.fetch(u"Provincias", "PRV01", code(u"Cod_Provincia", 1)), 0);
+  }), TableResult::Ok);
+  ASSERT_EQ(d.fetch(u"Provincias", "PRV01", code(u"Cod_Provincia", 1)), TableResult::Ok);
   d.messages.answers = {Button::No};
-  EXPECT_EQ(d.thread.relations(u"Provincias").Delete(true), 4);
-  EXPECT_EQ(d.fetch(u"Provincias", "PRV01", code(u"Cod_Provincia", 1)), 0);
-  EXPECT_EQ(d.thread.relations(u"Provincias").Delete(true), 0);
-  EXPECT_EQ(d.fetch(u"Provincias", "PRV01", code(u"Cod_Provincia", 1)), 5);
+  EXPECT_EQ(d.thread.relations(u"Provincias").Delete(true), TableResult::Cancelled);
+  EXPECT_EQ(d.fetch(u"Provincias", "PRV01", code(u"Cod_Provincia", 1)), TableResult::Ok);
+  EXPECT_EQ(d.thread.relations(u"Provincias").Delete(true), TableResult::Ok);
+  EXPECT_EQ(d.fetch(u"Provincias", "PRV01", code(u"Cod_Provincia", 1)), TableResult::Failed);
 }
 
 // A town's province code is the number's plain text however it reaches the
@@ -123,7 +124,7 @@ TEST(Relations, ProvinceNamedByNoTownAndUnconfirmedDeletes) {
 // mended when opened: the towns still name their provinces, which then cannot go.
 TEST(Relations, PaddedProvinceCodesNameTheirProvince) {
   DataFolder d;
-  ASSERT_EQ(d.openGroup(u"Localidades"), 0);
+  ASSERT_EQ(d.openGroup(u"Localidades"), TableResult::Ok);
   Record& town = d.thread.buffer(u"Localidades");
   const std::pair<const char*, const char*> typed[] = {{" 1", "1"}, {"01", "1"}, {"1 ", "1"}, {"12", "12"},
                                                        {"  ", ""},  {"A", "A"}};
@@ -131,8 +132,8 @@ TEST(Relations, PaddedProvinceCodesNameTheirProvince) {
     town.set(u"COD_PROVINCIA", in);
     EXPECT_EQ(town.s(u"COD_PROVINCIA"), QString::fromLatin1(kept)) << in;
   }
-  for (int p : {1, 3}) ASSERT_EQ(d.add(u"Provincias", code(u"Cod_Provincia", p)), 0);
-  for (int postal : {1900, 5000}) ASSERT_EQ(d.add(u"Localidades", code(u"Cod_Postal", postal)), 0);
+  for (int p : {1, 3}) ASSERT_EQ(d.add(u"Provincias", code(u"Cod_Provincia", p)), TableResult::Ok);
+  for (int postal : {1900, 5000}) ASSERT_EQ(d.add(u"Localidades", code(u"Cod_Postal", postal)), TableResult::Ok);
   TableManager& loc = d.thread.access(u"Localidades");
   auto stored = [&](store::Connection& c) {
     QStringList out;
@@ -154,7 +155,7 @@ TEST(Relations, PaddedProvinceCodesNameTheirProvince) {
   Thread later;  // the next program to open the folder
   TableRelations& towns = later.relations(u"Localidades");
   towns.EnableOpenRelated();
-  ASSERT_EQ(towns.Open(), 0);
+  ASSERT_EQ(towns.Open(), TableResult::Ok);
   store::Connection* c = later.session().connection(later.access(u"Localidades").filePath());
   ASSERT_TRUE(c);
   EXPECT_EQ(stored(*c), (QStringList{"1", "3"}));
@@ -163,9 +164,9 @@ TEST(Relations, PaddedProvinceCodesNameTheirProvince) {
     prv.clear();
     prv.set(u"Cod_Provincia", p);
     TableManager& m = later.access(u"Provincias");
-    ASSERT_EQ(m.TryFetch(m.decl().keyIndex(QStringLiteral("PRV01"))), 0);
+    ASSERT_EQ(m.TryFetch(m.decl().keyIndex(QStringLiteral("PRV01"))), TableResult::Ok);
     d.messages.clear();
-    EXPECT_EQ(later.relations(u"Provincias").Delete(false), 5) << p;
+    EXPECT_EQ(later.relations(u"Provincias").Delete(false), TableResult::Failed) << p;
     EXPECT_EQ(d.messages.texts, QStringList{refused("Locali")}) << p;
   }
   towns.Close();
@@ -175,32 +176,32 @@ TEST(Relations, PaddedProvinceCodesNameTheirProvince) {
 // file; the derived list itself can.
 TEST(Relations, BaseListIsKeptThroughBothViews) {
   DataFolder d;
-  ASSERT_EQ(d.openGroup(u"Articulos"), 0);
-  ASSERT_EQ(d.add(u"ListasPrecios", [](Record& r) { r.set(u"Descripcion", "Base"); }), 0);
+  ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
+  ASSERT_EQ(d.add(u"ListasPrecios", [](Record& r) { r.set(u"Descripcion", "Base"); }), TableResult::Ok);
   ASSERT_EQ(d.add(u"ListasPrecios", [](Record& r) {
     r.set(u"Descripcion", "Mayorista");
     r.set(u"Cod_ListaBase", 1);
-  }), 0);
+  }), TableResult::Ok);
   for (const char16_t* view : {u"ListasPrecios", u"Copia_ListasPrecios"}) {
     SCOPED_TRACE(QStringView(view).toString().toStdString());
-    ASSERT_EQ(d.fetch(view, "LIS01", code(u"Cod_Lista", 1)), 0);
+    ASSERT_EQ(d.fetch(view, "LIS01", code(u"Cod_Lista", 1)), TableResult::Ok);
     d.messages.clear();
-    EXPECT_EQ(d.thread.relations(view).Delete(false), 5);
+    EXPECT_EQ(d.thread.relations(view).Delete(false), TableResult::Failed);
     EXPECT_EQ(d.messages.texts, QStringList{refused("listas.tps")});
   }
   // A list with price rows is kept through the second view as well.
   ASSERT_EQ(d.add(u"Precios", [](Record& r) {
     r.set(u"COD_LISTA", 2);
     r.set(u"Cod_Articulo", 9);
-  }), 0);
-  ASSERT_EQ(d.fetch(u"Copia_ListasPrecios", "LIS01", code(u"Cod_Lista", 2)), 0);
+  }), TableResult::Ok);
+  ASSERT_EQ(d.fetch(u"Copia_ListasPrecios", "LIS01", code(u"Cod_Lista", 2)), TableResult::Ok);
   d.messages.clear();
-  EXPECT_EQ(d.thread.relations(u"Copia_ListasPrecios").Delete(false), 5);
+  EXPECT_EQ(d.thread.relations(u"Copia_ListasPrecios").Delete(false), TableResult::Failed);
   EXPECT_EQ(d.messages.texts, QStringList{refused("PRECIOS")});
-  ASSERT_EQ(d.thread.relations(u"Precios").Delete(false), 0);
-  EXPECT_EQ(d.thread.relations(u"Copia_ListasPrecios").Delete(false), 0);
-  ASSERT_EQ(d.fetch(u"ListasPrecios", "LIS01", code(u"Cod_Lista", 1)), 0);
-  EXPECT_EQ(d.thread.relations(u"ListasPrecios").Delete(false), 0);
+  ASSERT_EQ(d.thread.relations(u"Precios").Delete(false), TableResult::Ok);
+  EXPECT_EQ(d.thread.relations(u"Copia_ListasPrecios").Delete(false), TableResult::Ok);
+  ASSERT_EQ(d.fetch(u"ListasPrecios", "LIS01", code(u"Cod_Lista", 1)), TableResult::Ok);
+  EXPECT_EQ(d.thread.relations(u"ListasPrecios").Delete(false), TableResult::Ok);
 }
 
 namespace {
@@ -219,8 +220,8 @@ class ProbedRelations : public TableRelations {
   }
 
  protected:
-  int applyDeleteRules() override {
-    int rc = TableRelations::applyDeleteRules();
+  TableResult applyDeleteRules() override {
+    TableResult rc = TableRelations::applyDeleteRules();
     during_();
     return rc;
   }
@@ -234,29 +235,29 @@ class ProbedRelations : public TableRelations {
 // file the rules look at is held by the delete's write transaction.
 TEST(Relations, ChildFilesStayLockedForTheWholeDelete) {
   DataFolder d;
-  ASSERT_EQ(d.openGroup(u"Articulos"), 0);
-  ASSERT_EQ(d.add(u"ConceptosMovStock", [](Record& r) { r.set(u"APLICACIONCONCEPTO", "O"); }), 0);
+  ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
+  ASSERT_EQ(d.add(u"ConceptosMovStock", [](Record& r) { r.set(u"APLICACIONCONCEPTO", "O"); }), TableResult::Ok);
   Thread other;  // another window or station
   TableManager& lines = other.access(u"DetalleRemitoMovStock");
-  ASSERT_EQ(lines.Open(), 0);
+  ASSERT_EQ(lines.Open(), TableResult::Ok);
   auto tryWrite = [&] {
     Transaction tx(other.session());
     return tx.begin({lines.filePath()}, nullptr, {}, 100);
   };
-  int during = -1;
+  std::optional<store::Err> during;
   ProbedRelations probe(d.thread.relations(u"ConceptosMovStock"), [&] { during = tryWrite(); });
   probe.Setup(true);
-  EXPECT_EQ(probe.Delete(false), 0);
+  EXPECT_EQ(probe.Delete(false), TableResult::Ok);
   EXPECT_EQ(during, store::Err::FileLocked);
   EXPECT_EQ(tryWrite(), store::Err::Ok);  // released with the commit
 
   // A refused delete shows its message only once the files are free again.
-  ASSERT_EQ(d.add(u"ConceptosMovStock", [](Record& r) { r.set(u"APLICACIONCONCEPTO", "O"); }), 0);
-  ASSERT_EQ(d.add(u"DetalleRemitoMovStock", [](Record& r) { r.set(u"COD_CONCEPTO", 1); }), 0);
+  ASSERT_EQ(d.add(u"ConceptosMovStock", [](Record& r) { r.set(u"APLICACIONCONCEPTO", "O"); }), TableResult::Ok);
+  ASSERT_EQ(d.add(u"DetalleRemitoMovStock", [](Record& r) { r.set(u"COD_CONCEPTO", 1); }), TableResult::Ok);
   ASSERT_EQ(d.thread.buffer(u"ConceptosMovStock").i(u"Cod_Concepto"), 1);
-  int whileShown = -1;
+  std::optional<store::Err> whileShown;
   d.messages.onShow = [&] { whileShown = tryWrite(); };
-  EXPECT_EQ(d.thread.relations(u"ConceptosMovStock").Delete(false), 5);
+  EXPECT_EQ(d.thread.relations(u"ConceptosMovStock").Delete(false), TableResult::Failed);
   EXPECT_EQ(d.thread.access(u"ConceptosMovStock").errors().lastMessageId(), 33);
   EXPECT_EQ(whileShown, store::Err::Ok);
   d.messages.onShow = nullptr;
@@ -279,25 +280,25 @@ QString townText(const Record& r) { return QString::number(r.i(u"Cod_Postal")); 
 
 TEST(Relations, PostalCodeChangeCarriesTheTownsEntries) {
   DataFolder d;
-  ASSERT_EQ(d.openGroup(u"Localidades"), 0);
+  ASSERT_EQ(d.openGroup(u"Localidades"), TableResult::Ok);
   for (auto [postal, name] : {std::pair{1000LL, "Norte"}, {3000LL, "Sur"}, {4000LL, "Este"}})
-    ASSERT_EQ(d.add(u"Localidades", [&](Record& r) { town(r, postal, name); }), 0);
+    ASSERT_EQ(d.add(u"Localidades", [&](Record& r) { town(r, postal, name); }), TableResult::Ok);
   for (auto [name, postal] : {std::pair{"Ana", 1000LL}, {"Beto", 1000LL}, {"Ciro", 3000LL}, {"Dora", 4000LL}})
-    ASSERT_EQ(d.add(u"Agenda", [&](Record& r) { entry(r, name, postal); }), 0);
+    ASSERT_EQ(d.add(u"Agenda", [&](Record& r) { entry(r, name, postal); }), TableResult::Ok);
   TableRelations& towns = d.thread.relations(u"Localidades");
 
-  ASSERT_EQ(d.fetch(u"Localidades", "LOC01", code(u"Cod_Postal", 1000)), 0);
+  ASSERT_EQ(d.fetch(u"Localidades", "LOC01", code(u"Cod_Postal", 1000)), TableResult::Ok);
   towns.SaveLinkValues();
   d.thread.buffer(u"Localidades").set(u"Cod_Postal", 2000);
-  ASSERT_EQ(towns.Update(), 0);
+  ASSERT_EQ(towns.Update(), TableResult::Ok);
   EXPECT_EQ(d.rows(u"Agenda", entryText), (QStringList{"Ana=2000", "Beto=2000", "Ciro=3000", "Dora=4000"}));
 
   // 2000 exists already: the duplicate is refused and nothing at all changes.
-  ASSERT_EQ(d.fetch(u"Localidades", "LOC01", code(u"Cod_Postal", 4000)), 0);
+  ASSERT_EQ(d.fetch(u"Localidades", "LOC01", code(u"Cod_Postal", 4000)), TableResult::Ok);
   towns.SaveLinkValues();
   d.thread.buffer(u"Localidades").set(u"Cod_Postal", 2000);
   d.messages.clear();
-  EXPECT_EQ(towns.Update(), 5);
+  EXPECT_EQ(towns.Update(), TableResult::Failed);
   EXPECT_EQ(d.messages.captions, QStringList{"Error Clave Duplicada"});
   EXPECT_EQ(d.rows(u"Localidades", townText), (QStringList{"2000", "3000", "4000"}));
   EXPECT_EQ(d.rows(u"Agenda", entryText), (QStringList{"Ana=2000", "Beto=2000", "Ciro=3000", "Dora=4000"}));
@@ -305,16 +306,16 @@ TEST(Relations, PostalCodeChangeCarriesTheTownsEntries) {
   // The entries cannot be written half-way through: the town keeps its code too.
   {
     std::unique_ptr<store::Connection> c;
-    ASSERT_EQ(store::openConnection(store::resolveFileName("AGENDA"), false, false, c, nullptr), 0);
+    ASSERT_EQ(store::openConnection(store::resolveFileName("AGENDA"), false, false, c, nullptr), store::Err::Ok);
     ASSERT_EQ(c->exec("CREATE TRIGGER falla BEFORE UPDATE ON Agenda WHEN NEW.COD_POSTAL = 6000 "
                       "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"),
               0);
   }
-  ASSERT_EQ(d.fetch(u"Localidades", "LOC01", code(u"Cod_Postal", 3000)), 0);
+  ASSERT_EQ(d.fetch(u"Localidades", "LOC01", code(u"Cod_Postal", 3000)), TableResult::Ok);
   towns.SaveLinkValues();
   d.thread.buffer(u"Localidades").set(u"Cod_Postal", 6000);
   d.messages.clear();
-  EXPECT_EQ(towns.Update(), 5);
+  EXPECT_EQ(towns.Update(), TableResult::Failed);
   EXPECT_EQ(d.messages.captions, QStringList{"Registro no fue Actualizado"});
   EXPECT_EQ(d.rows(u"Localidades", townText), (QStringList{"2000", "3000", "4000"}));
   EXPECT_EQ(d.rows(u"Agenda", entryText), (QStringList{"Ana=2000", "Beto=2000", "Ciro=3000", "Dora=4000"}));
@@ -322,18 +323,18 @@ TEST(Relations, PostalCodeChangeCarriesTheTownsEntries) {
 
 TEST(Relations, TransactionThatCannotStartChangesNothing) {
   DataFolder d;
-  ASSERT_EQ(d.openGroup(u"Localidades"), 0);
-  ASSERT_EQ(d.add(u"Localidades", [](Record& r) { town(r, 1000, "Norte"); }), 0);
-  ASSERT_EQ(d.add(u"Agenda", [](Record& r) { entry(r, "Ana", 1000); }), 0);
+  ASSERT_EQ(d.openGroup(u"Localidades"), TableResult::Ok);
+  ASSERT_EQ(d.add(u"Localidades", [](Record& r) { town(r, 1000, "Norte"); }), TableResult::Ok);
+  ASSERT_EQ(d.add(u"Agenda", [](Record& r) { entry(r, "Ana", 1000); }), TableResult::Ok);
   Thread other;
   TableManager& agenda = other.access(u"Agenda");
-  ASSERT_EQ(agenda.Open(), 0);
+  ASSERT_EQ(agenda.Open(), TableResult::Ok);
   Transaction held(other.session());
-  ASSERT_EQ(held.begin({agenda.filePath()}), 0);
+  ASSERT_EQ(held.begin({agenda.filePath()}), store::Err::Ok);
 
   d.thread.buffer(u"Localidades").set(u"Cod_Postal", 2000);
   d.messages.clear();
-  EXPECT_EQ(d.thread.relations(u"Localidades").Update(), 5);
+  EXPECT_EQ(d.thread.relations(u"Localidades").Update(), TableResult::Failed);
   EXPECT_EQ(d.messages.captions, QStringList{"Transacción Cancelada"});
   EXPECT_TRUE(d.messages.texts.value(0).endsWith(u"al intentar enmarcar una transacción sobre tabla Locali."));
   held.rollback();

@@ -52,17 +52,17 @@ TEST(Thread, BuffersAreIndependentAndNothingOpensWhileBuilding) {
   Thread a, b;
   EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
   EXPECT_FALSE(a.has(u"NoExiste"));
-  ASSERT_EQ(a.relations(u"conceptosmovstock").Open(), 0);
-  ASSERT_EQ(b.access(u"ConceptosMovStock").Open(), 0);
+  ASSERT_EQ(a.relations(u"conceptosmovstock").Open(), TableResult::Ok);
+  ASSERT_EQ(b.access(u"ConceptosMovStock").Open(), TableResult::Ok);
   TableManager& ma = a.access(u"ConceptosMovStock");
-  ASSERT_EQ(ma.PrimeRecord(), 0);
+  ASSERT_EQ(ma.PrimeRecord(), TableResult::Ok);
   a.buffer(u"ConceptosMovStock").set(u"Descripcion", "Compra");
   a.buffer(u"ConceptosMovStock").set(u"TipoConcepto", "E");
   a.buffer(u"ConceptosMovStock").set(u"APLICACIONCONCEPTO", "O");  // checked on every write
-  ASSERT_EQ(ma.Insert(), 0);
+  ASSERT_EQ(ma.Insert(), TableResult::Ok);
   EXPECT_EQ(b.buffer(u"ConceptosMovStock").s(u"Descripcion"), "");
   b.buffer(u"ConceptosMovStock").set(u"Cod_Concepto", 1);
-  ASSERT_EQ(b.access(u"ConceptosMovStock").TryFetch(0), 0);
+  ASSERT_EQ(b.access(u"ConceptosMovStock").TryFetch(0), TableResult::Ok);
   EXPECT_EQ(b.buffer(u"ConceptosMovStock").s(u"Descripcion"), "Compra");
   EXPECT_EQ(a.ThreadRequest, 0);
   EXPECT_EQ(RequestView, 6);

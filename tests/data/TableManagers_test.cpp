@@ -13,7 +13,7 @@ using talomir::testing::DataFolder;
 
 TEST(TableManagers, NewRecordsGetTheirDefaults) {
   DataFolder d;
-  ASSERT_EQ(d.openGroup(u"Articulos"), 0);
+  ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
   struct Case {
     const char16_t* table;
     const char16_t* field;
@@ -30,7 +30,7 @@ TEST(TableManagers, NewRecordsGetTheirDefaults) {
     SCOPED_TRACE(QStringView(c.table).toString().toStdString());
     TableManager& m = d.thread.access(c.table);
     d.thread.buffer(c.table).set(c.field, "9");  // left over from a previous record
-    ASSERT_EQ(m.PrimeRecord(), 0);
+    ASSERT_EQ(m.PrimeRecord(), TableResult::Ok);
     EXPECT_EQ(d.thread.buffer(c.table).s(c.field), c.value);
     const TableDecl& t = m.decl();
     EXPECT_EQ(d.thread.buffer(c.table).i(t.keys[t.autoNumberKey()].parts.front().field), 1);  // numbered after
@@ -65,12 +65,12 @@ TEST(TableManagers, RefusedChecksShowTheirTextAndWriteNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     DataFolder d;
-    ASSERT_EQ(d.openGroup(u"Articulos"), 0);
-    ASSERT_EQ(d.openGroup(u"Localidades"), 0);
-    ASSERT_EQ(d.thread.access(c.table).PrimeRecord(), 0);
+    ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
+    ASSERT_EQ(d.openGroup(u"Localidades"), TableResult::Ok);
+    ASSERT_EQ(d.thread.access(c.table).PrimeRecord(), TableResult::Ok);
     c.fill(d.thread.buffer(c.table));
     d.messages.clear();
-    EXPECT_EQ(d.thread.access(c.table).Insert(), 5);
+    EXPECT_EQ(d.thread.access(c.table).Insert(), TableResult::Failed);
     EXPECT_EQ(d.messages.captions, QStringList{QString::fromUtf8(c.caption)});
     EXPECT_EQ(d.messages.texts, QStringList{QString::fromUtf8(c.text)});
     d.thread.access(c.table).CancelAutoIncrement();
@@ -80,25 +80,25 @@ TEST(TableManagers, RefusedChecksShowTheirTextAndWriteNothing) {
 
 TEST(TableManagers, SecondViewWritesTheSameFileAndChecksAsTheViewedTable) {
   DataFolder d;
-  ASSERT_EQ(d.openGroup(u"Articulos"), 0);
+  ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
   ASSERT_EQ(d.add(u"Copia_Articulos", [](Record& r) {
     r.set(u"Descripcion", "Yerba 1 kg");
     r.set(u"Cod_Marca", 3);
-  }), 0);
-  ASSERT_EQ(d.fetch(u"Articulos", "ART01", [](Record& r) { r.set(u"Cod_Articulo", 1); }), 0);
+  }), TableResult::Ok);
+  ASSERT_EQ(d.fetch(u"Articulos", "ART01", [](Record& r) { r.set(u"Cod_Articulo", 1); }), TableResult::Ok);
   EXPECT_EQ(d.thread.buffer(u"Articulos").s(u"Descripcion"), "Yerba 1 kg");
   EXPECT_EQ(d.thread.buffer(u"Articulos").i(u"Cod_Marca"), 3);
 
   // A concept has no second view; a list's check runs on ListasPrecios' buffer
   // and leaves that buffer as it was.
   d.thread.buffer(u"ListasPrecios").set(u"Descripcion", "en pantalla");
-  ASSERT_EQ(d.add(u"Copia_ListasPrecios", [](Record& r) { r.set(u"Descripcion", "Otra"); }), 0);
+  ASSERT_EQ(d.add(u"Copia_ListasPrecios", [](Record& r) { r.set(u"Descripcion", "Otra"); }), TableResult::Ok);
   EXPECT_EQ(d.thread.buffer(u"ListasPrecios").s(u"Descripcion"), "en pantalla");
 }
 
 TEST(TableManagers, RelatedOpeningCreatesTheWholeGroup) {
   DataFolder d;
-  ASSERT_EQ(d.openGroup(u"Articulos"), 0);
+  ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
   QStringList files = QDir(d.folder.path()).entryList(QDir::Files);
   files.removeIf([](const QString& f) { return !f.endsWith(u".tps", Qt::CaseInsensitive); });
   files.sort(Qt::CaseInsensitive);
@@ -115,17 +115,17 @@ TEST(TableManagers, RelatedOpeningCreatesTheWholeGroup) {
 
 TEST(TableManagers, PasswordsAreStoredAsHashes) {
   DataFolder d;
-  ASSERT_EQ(d.thread.access(u"Usuarios").Open(), 0);
+  ASSERT_EQ(d.thread.access(u"Usuarios").Open(), TableResult::Ok);
   const QString typed = QString(20, u'k');  // the longest that may be typed
   ASSERT_EQ(d.add(u"Usuarios", [&](Record& r) {
     r.set(u"Login_Usuario", "ana");
     r.set(u"PASSWORD_USUARIO", typed);
-  }), 0);
+  }), TableResult::Ok);
   auto stored = [&] {
     Thread other;  // what the file holds
-    other.access(u"Usuarios").Open();
+    EXPECT_EQ(other.access(u"Usuarios").Open(), TableResult::Ok);
     other.buffer(u"Usuarios").set(u"COD_USUARIO", 1);
-    other.access(u"Usuarios").TryFetch(0);
+    EXPECT_EQ(other.access(u"Usuarios").TryFetch(0), TableResult::Ok);
     return other.buffer(u"Usuarios").s(u"PASSWORD_USUARIO");
   };
   const QString hash = stored();
@@ -137,11 +137,11 @@ TEST(TableManagers, PasswordsAreStoredAsHashes) {
 
   // Writing the record again keeps the hash; a newly typed password is hashed.
   d.thread.buffer(u"Usuarios").set(u"Nombre_Usuario", "Ana");
-  ASSERT_EQ(users.Update(), 0);
+  ASSERT_EQ(users.Update(), TableResult::Ok);
   EXPECT_EQ(stored(), hash);
   // Even a typed value that looks like a hash is hashed.
   d.thread.buffer(u"Usuarios").set(u"PASSWORD_USUARIO", "$argon2id$v=19");
-  ASSERT_EQ(d.thread.relations(u"Usuarios").Update(), 0);
+  ASSERT_EQ(d.thread.relations(u"Usuarios").Update(), TableResult::Ok);
   EXPECT_NE(stored(), "$argon2id$v=19");
   EXPECT_TRUE(checkPassword("$argon2id$v=19", stored()));
 }
@@ -161,12 +161,12 @@ TEST(TableManagers, AutoNumbersNeverWrap) {
     SCOPED_TRACE(QStringView(c.table).toString().toStdString());
     DataFolder d;
     TableManager& m = d.thread.access(c.table);
-    ASSERT_EQ(m.Open(), 0);
+    ASSERT_EQ(m.Open(), TableResult::Ok);
     d.thread.buffer(c.table).clear();
     d.thread.buffer(c.table).set(c.field, c.highest);
-    ASSERT_EQ(m.Insert(), 0);
+    ASSERT_EQ(m.Insert(), TableResult::Ok);
     d.messages.answers = {Button::Yes, Button::No};  // try again once, then give up
-    EXPECT_EQ(m.PrimeRecord(), 5);
+    EXPECT_EQ(m.PrimeRecord(), TableResult::Failed);
     ASSERT_EQ(d.messages.texts.size(), 2);
     EXPECT_EQ(d.messages.captions.value(0), "Error AutoNumeración");
     EXPECT_EQ(d.messages.texts.value(0),

@@ -44,13 +44,13 @@ TEST(ErrorReporter, AnswersByLevel) {
     bool fatal;
   };
   const Case cases[] = {
-      {ErrorReporter::Question, Button::Yes, ErrorReporter::Yes, Icon::Question, false},
-      {ErrorReporter::Question, Button::No, ErrorReporter::No, Icon::Question, false},
-      {ErrorReporter::Question, Button::Cancel, ErrorReporter::No, Icon::Question, false},
-      {ErrorReporter::Halt, Button::Ok, ErrorReporter::Stopped, Icon::Hand, true},
-      {ErrorReporter::Fatal, Button::Ok, ErrorReporter::Stopped, Icon::Hand, true},
-      {ErrorReporter::Notify, Button::Ok, ErrorReporter::Noticed, Icon::Exclamation, false},
-      {ErrorReporter::Benign, Button::Ok, ErrorReporter::Yes, Icon::Exclamation, false},
+      {ErrorReporter::Question, Button::Yes, ErrorReporter::Answer::Yes, Icon::Question, false},
+      {ErrorReporter::Question, Button::No, ErrorReporter::Answer::No, Icon::Question, false},
+      {ErrorReporter::Question, Button::Cancel, ErrorReporter::Answer::No, Icon::Question, false},
+      {ErrorReporter::Halt, Button::Ok, ErrorReporter::Answer::Stopped, Icon::Hand, true},
+      {ErrorReporter::Fatal, Button::Ok, ErrorReporter::Answer::Stopped, Icon::Hand, true},
+      {ErrorReporter::Notify, Button::Ok, ErrorReporter::Answer::Noticed, Icon::Exclamation, false},
+      {ErrorReporter::Benign, Button::Ok, ErrorReporter::Answer::Yes, Icon::Exclamation, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "level " << c.level << " pressed " << c.pressed);
@@ -74,7 +74,7 @@ TEST(ErrorReporter, AnswersByLevel) {
 TEST(ErrorReporter, UnknownNumberIsANotice) {
   Messages messages;
   ErrorReporter r;
-  EXPECT_EQ(r.showMessage(9999), ErrorReporter::Noticed);
+  EXPECT_EQ(r.showMessage(9999), ErrorReporter::Answer::Noticed);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, QStringLiteral("Error 9999"));
 }
@@ -89,9 +89,9 @@ TEST(ErrorReporter, DeferralKeepsNoticesButAsksAtOnce) {
   r.addMessage(702, ErrorReporter::Question, QStringLiteral("Pregunta"), QStringLiteral("¿seguro?"));
   {
     ErrorReporter::Deferral deferral;
-    EXPECT_EQ(r.showMessage(701, QStringLiteral("uno")), ErrorReporter::Noticed);
+    EXPECT_EQ(r.showMessage(701, QStringLiteral("uno")), ErrorReporter::Answer::Noticed);
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(r.showMessage(702), ErrorReporter::Yes);
+    EXPECT_EQ(r.showMessage(702), ErrorReporter::Answer::Yes);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Pregunta"));
   }

@@ -68,20 +68,20 @@ namespace {
 void insertRows(TableManager& m) {
   Record& b = m.buffer();
   for (const Row& r : kRows) {
-    ASSERT_EQ(m.PrimeRecord(), 0);
+    ASSERT_EQ(m.PrimeRecord(), TableResult::Ok);
     b.set(u"Nombre", r.nombre);
     b.set(u"Grupo", r.grupo);
     ASSERT_TRUE(b.set(u"Precio", *Decimal::parse(QString::fromLatin1(r.precio))));
     b.set(u"Codigo", r.codigo);
     b.setMemo(QString::fromUtf8(r.notas));
-    ASSERT_EQ(m.Insert(), 0);
+    ASSERT_EQ(m.Insert(), TableResult::Ok);
   }
 }
 }  // namespace
 
 TEST_F(ExpressionSql, SqlAndEvaluatorSelectTheSameRows) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   ASSERT_NO_FATAL_FAILURE(insertRows(s.manager));
   ViewReader all(s.manager);
   std::vector<ViewRow> rows = all.firstPage(1000);
@@ -169,7 +169,7 @@ TEST_F(ExpressionSql, SqlAndEvaluatorSelectTheSameRows) {
     ViewReader bySql(s.manager);
     bySql.setFilter("f", [](const ViewRow&) { return true; }, sql, true);
     QList<long long> selected = codes(bySql.firstPage(1000));
-    EXPECT_EQ(bySql.lastError(), 0);
+    EXPECT_EQ(bySql.lastError(), store::Err::Ok);
     if (sql.exact()) {
       EXPECT_EQ(selected, expected);
     }
@@ -191,11 +191,10 @@ TEST_F(ExpressionSql, SqlAndEvaluatorSelectTheSameRows) {
 // row once, in order, from either end.
 TEST_F(ExpressionSql, PagesOfANarrowedFilterJoinUp) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   for (int i = 0; i < 300; ++i)
     ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("n%1%2").arg(i % 7 ? "a" : "b").arg(i, 3, 10, QLatin1Char('0'))),
-                         i % 3),
-              0);
+                         i % 3),TableResult::Ok);
   ParseResult p = compileExpression(u"ITM:Grupo <> 2 AND MATCH(ITM:Nombre, 'nb*', 17)");
   ASSERT_TRUE(p.ok());
   std::shared_ptr<Expr> expr(std::move(p.expr));
@@ -223,11 +222,10 @@ TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
   decl.label = QStringLiteral("ItemsIdx");  // its own label: the indexes declared here reach no other test
   {
     Station s(decl);
-    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
     for (int i = 0; i < 120; ++i)
       ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), i % 4,
-                           qPrintable(QStringLiteral("c%1").arg(i))),
-                0);
+                           qPrintable(QStringLiteral("c%1").arg(i))),TableResult::Ok);
     s.manager.Close();
   }
   store::declareViewIndex(QStringLiteral("ItemsIdx"), {QStringLiteral("Grupo")}, QStringLiteral("ITM02"));
@@ -236,7 +234,7 @@ TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
     SCOPED_TRACE(writable);
     store::setWriteDeniedForTest([&](const QString&) { return !writable; });
     Station s(decl);
-    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
     EXPECT_EQ(s.manager.readOnly(), !writable);
     {
       std::unique_ptr<store::Connection> c;
@@ -261,7 +259,7 @@ TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
       auto [forward, backward] = namesPagedBothWays(v, 7);
       EXPECT_EQ(forward, expected);
       EXPECT_EQ(backward, expected);
-      EXPECT_EQ(v.lastError(), 0);
+      EXPECT_EQ(v.lastError(), store::Err::Ok);
     }
   }
 }
@@ -270,7 +268,7 @@ TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
 // same text keeps selecting by its variables' values now, and a new text replaces it.
 TEST_F(ExpressionSql, AFilterSetAgainFollowsItsTextAndVariables) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   ASSERT_NO_FATAL_FAILURE(insertRows(s.manager));
   auto inGroup = [](int g) {
     QList<long long> out;

@@ -25,14 +25,14 @@ using ReportViews = StoreTest;
 // a joined table and the report's own values bound by name; a range.
 TEST_F(ReportViews, FiltersWithBoundNamesJoinsAndRanges) {
   Station items(itemsDecl()), groups(groupsDecl());
-  ASSERT_EQ(items.manager.Open(), 0);
-  ASSERT_EQ(groups.manager.Open(), 0);
+  ASSERT_EQ(items.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(groups.manager.Open(), TableResult::Ok);
   for (int i = 0; i < 70; ++i)  // more than one batch of reads
-    ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), i % 3), 0);
+    ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), i % 3), TableResult::Ok);
   groups.buffer.clear();
   groups.buffer.set(u"Grupo", 1);
   groups.buffer.set(u"Titulo", "uno");
-  ASSERT_EQ(groups.manager.Insert(), 0);
+  ASSERT_EQ(groups.manager.Insert(), TableResult::Ok);
 
   ReportView v(items.manager);
   v.setOrder(u"ITM02");
@@ -69,8 +69,8 @@ TEST_F(ReportViews, FiltersWithBoundNamesJoinsAndRanges) {
 // A filter that cannot be set says why and leaves the view unfiltered.
 TEST_F(ReportViews, AFilterThatCannotBeSetIsRefused) {
   Station items(itemsDecl());
-  ASSERT_EQ(items.manager.Open(), 0);
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(insertItem(items.manager, "x", i), 0);
+  ASSERT_EQ(items.manager.Open(), TableResult::Ok);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(insertItem(items.manager, "x", i), TableResult::Ok);
   ReportView v(items.manager);
   for (const char* f : {"Desconocido = 1", "ITM:NoEsCampo = 1", "ITM:Grupo = = 1"}) {
     QString error;
@@ -94,9 +94,9 @@ TEST_F(ReportViews, AFilterThatCannotBeSetIsRefused) {
 // that names no column, or a closed table, ends the read with the store's error.
 TEST_F(ReportViews, AnSqlOrderReadsTheRowsInItOrSaysWhyNot) {
   Station items(itemsDecl());
-  ASSERT_EQ(items.manager.Open(), 0);
+  ASSERT_EQ(items.manager.Open(), TableResult::Ok);
   for (const auto& [name, grupo] : std::vector<std::pair<const char*, int>>{{"b", 1}, {"a", 2}, {"c", 1}, {"d", 2}})
-    ASSERT_EQ(insertItem(items.manager, name, grupo), 0);
+    ASSERT_EQ(insertItem(items.manager, name, grupo), TableResult::Ok);
   ReportView v(items.manager);
   v.setSqlOrder(QStringLiteral("\"Grupo\" DESC"));
   QStringList names;

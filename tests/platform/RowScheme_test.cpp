@@ -27,9 +27,9 @@ QStringList column(store::Connection& c, const QString& sql) {
 // the store reads, in the order they stand in the file.
 TEST_F(StoreRowScheme, LiveRowsAreTheRecordsInFileOrder) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
-  for (const char* n : {"uno", "dos", "tres"}) ASSERT_EQ(insertItem(s.manager, n, 1), 0);
-  ASSERT_EQ(s.manager.PrimeRecord(), 0);  // reserves number 4
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  for (const char* n : {"uno", "dos", "tres"}) ASSERT_EQ(insertItem(s.manager, n, 1), TableResult::Ok);
+  ASSERT_EQ(s.manager.PrimeRecord(), TableResult::Ok);  // reserves number 4
   store::Connection& c = *s.session.connection(s.manager.filePath());
   ASSERT_EQ(column(c, "SELECT count(*) FROM \"Items\""), QStringList{"4"});
 
@@ -46,11 +46,11 @@ TEST_F(StoreRowScheme, LiveRowsAreTheRecordsInFileOrder) {
 // another write came first, and the store's own update in turn sees it.
 TEST_F(StoreRowScheme, AnUpdateAtAnOldVersionChangesNothing) {
   Station a(itemsDecl()), b(itemsDecl());
-  ASSERT_EQ(a.manager.Open(), 0);
-  ASSERT_EQ(b.manager.Open(), 0);
-  ASSERT_EQ(insertItem(a.manager, "uno", 1), 0);
+  ASSERT_EQ(a.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(b.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(insertItem(a.manager, "uno", 1), TableResult::Ok);
   a.buffer.set(u"Cod", 1);
-  ASSERT_EQ(a.manager.TryFetch(0), 0);
+  ASSERT_EQ(a.manager.TryFetch(0), TableResult::Ok);
   store::Connection& c = *b.session.connection(b.manager.filePath());
   long long pos = 0, ver = 0;
   {
@@ -74,12 +74,12 @@ TEST_F(StoreRowScheme, AnUpdateAtAnOldVersionChangesNothing) {
   EXPECT_EQ(update("tarde", ver), 0);  // the version moved on
 
   a.buffer.set(u"Nombre", "de A");
-  EXPECT_NE(a.manager.TryUpdate(), 0);  // A read before the SQL write
+  EXPECT_NE(a.manager.TryUpdate(), TableResult::Ok);  // A read before the SQL write
   a.buffer.set(u"Cod", 1);
-  ASSERT_EQ(a.manager.TryFetch(0), 0);
+  ASSERT_EQ(a.manager.TryFetch(0), TableResult::Ok);
   EXPECT_EQ(a.buffer.s(u"Nombre"), "por SQL");
   a.buffer.set(u"Nombre", "de A");
-  ASSERT_EQ(a.manager.TryUpdate(), 0);
+  ASSERT_EQ(a.manager.TryUpdate(), TableResult::Ok);
   EXPECT_EQ(update("tarde", ver + 1), 0);  // the store's write moved it on too
 }
 

@@ -70,8 +70,8 @@ TEST_F(StoreFaults, ABusyFileFailsTheOpenWithANoticeAndOpensWritableOnceFree) {
     QString path;
     {
       Station first(itemsDecl(QString::fromLatin1(c.file)));
-      ASSERT_EQ(first.manager.Open(), 0);
-      ASSERT_EQ(insertItem(first.manager, "a", 1), 0);
+      ASSERT_EQ(first.manager.Open(), TableResult::Ok);
+      ASSERT_EQ(insertItem(first.manager, "a", 1), TableResult::Ok);
       path = first.manager.filePath();
     }
     OtherStation other(path);
@@ -81,7 +81,7 @@ TEST_F(StoreFaults, ABusyFileFailsTheOpenWithANoticeAndOpensWritableOnceFree) {
     d.version = c.version;
     Station s(d);
     messages.clear();
-    EXPECT_EQ(s.manager.Open(), ErrorReporter::Notify);
+    EXPECT_EQ(s.manager.Open(), TableResult::Failed);
     EXPECT_FALSE(s.manager.isOpen());
     EXPECT_FALSE(s.manager.readOnly());
     EXPECT_TRUE(fatal.empty());
@@ -93,9 +93,9 @@ TEST_F(StoreFaults, ABusyFileFailsTheOpenWithANoticeAndOpensWritableOnceFree) {
 
     ASSERT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
     messages.clear();
-    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
     EXPECT_FALSE(s.manager.readOnly());
-    EXPECT_EQ(insertItem(s.manager, "b", 2), 0);
+    EXPECT_EQ(insertItem(s.manager, "b", 2), TableResult::Ok);
     EXPECT_TRUE(messages.texts.empty());
   }
 }
@@ -103,12 +103,12 @@ TEST_F(StoreFaults, ABusyFileFailsTheOpenWithANoticeAndOpensWritableOnceFree) {
 TEST_F(StoreFaults, OnlyARealWriteDenialFallsBackToReadOnly) {
   {
     Station first(itemsDecl());
-    ASSERT_EQ(first.manager.Open(), 0);
+    ASSERT_EQ(first.manager.Open(), TableResult::Ok);
   }
   store::setWriteDeniedForTest([](const QString& p) { return p.endsWith(QLatin1String("Items.tps")); });
   Station s(itemsDecl());
   messages.clear();
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   EXPECT_TRUE(s.manager.readOnly());
   ASSERT_EQ(messages.texts.size(), 1);
   EXPECT_EQ(messages.captions[0], QStringLiteral("Acceso Denegado"));
@@ -175,9 +175,9 @@ TEST_F(StoreFaults, LocateInsideARangedViewFindsTheRowWithinTheRange) {
   TableDecl d = itemsDecl();
   d.keys.push_back(KeyDecl{"ITM05", "Grupo y Nombre ascendente", {{"Grupo"}, {"Nombre"}}});
   Station items(d);
-  ASSERT_EQ(items.manager.Open(), 0);
-  for (const char* n : {"ana", "beto", "carla"}) ASSERT_EQ(insertItem(items.manager, n, 1), 0);
-  for (const char* n : {"ana", "bruno", "dario"}) ASSERT_EQ(insertItem(items.manager, n, 2), 0);
+  ASSERT_EQ(items.manager.Open(), TableResult::Ok);
+  for (const char* n : {"ana", "beto", "carla"}) ASSERT_EQ(insertItem(items.manager, n, 1), TableResult::Ok);
+  for (const char* n : {"ana", "bruno", "dario"}) ASSERT_EQ(insertItem(items.manager, n, 2), TableResult::Ok);
 
   ViewReader v(items.manager);
   Record range(items.decl);
@@ -229,7 +229,7 @@ TEST_F(StoreFaults, AFolderThatMayNotBeWrittenIsAccessDenied) {
     setMessageHandler({});
     store::setDataFolder(readOnly);
     Station s(itemsDecl());
-    if (s.manager.Open() == 0) _exit(11);
+    if (s.manager.Open() == TableResult::Ok) _exit(11);
     if (s.manager.lastError() != store::Err::AccessDenied) _exit(12);
     if (!errors().lastText().contains(QStringLiteral("Acceso denegado"))) _exit(13);
     _exit(0);
@@ -331,8 +331,8 @@ class FillingDisk {
 TEST_F(StoreFaults, AFullDiskIsNamedAndNothingIsHalfWritten) {
   {
     Station s(itemsDecl());
-    ASSERT_EQ(s.manager.Open(), 0);
-    ASSERT_EQ(insertItem(s.manager, "antes", 1), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+    ASSERT_EQ(insertItem(s.manager, "antes", 1), TableResult::Ok);
   }
   struct Case {
     long long room;
@@ -345,9 +345,9 @@ TEST_F(StoreFaults, AFullDiskIsNamedAndNothingIsHalfWritten) {
     {
       FillingDisk disk(c.room, c.dataOnly);
       Station s(itemsDecl());
-      ASSERT_EQ(s.manager.Open(), 0);
+      ASSERT_EQ(s.manager.Open(), TableResult::Ok);
       messages.answers = {Button::No, Button::No, Button::No};  // "¿ Intentar nuevamente?": the disk stays full
-      EXPECT_NE(insertItem(s.manager, "nuevo", 2), 0);
+      EXPECT_NE(insertItem(s.manager, "nuevo", 2), TableResult::Ok);
       EXPECT_EQ(s.manager.lastError(), store::Err::DiskFull);
       EXPECT_EQ(s.manager.lastErrorText(), QStringLiteral("No hay espacio en el disco"));
       ASSERT_FALSE(messages.texts.empty());
@@ -355,21 +355,21 @@ TEST_F(StoreFaults, AFullDiskIsNamedAndNothingIsHalfWritten) {
       disk.makeRoom();
     }
     Station s(itemsDecl());
-    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
     QStringList names;
     s.manager.SetOrder(0);
     while (s.manager.Next() == Step::Row) names << s.buffer.s(u"Nombre").trimmed();
     EXPECT_EQ(names, QStringList({"antes"}));
     std::unique_ptr<store::Connection> c;
-    ASSERT_EQ(store::openConnection(s.manager.filePath(), true, false, c, nullptr), 0);
+    ASSERT_EQ(store::openConnection(s.manager.filePath(), true, false, c, nullptr), store::Err::Ok);
     store::Stmt check = c->prepare("PRAGMA integrity_check");
     ASSERT_EQ(check.step(), SQLITE_ROW);
     EXPECT_EQ(check.colText(0), "ok");
   }
   // With room again the same add goes through.
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
-  EXPECT_EQ(insertItem(s.manager, "nuevo", 2), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  EXPECT_EQ(insertItem(s.manager, "nuevo", 2), TableResult::Ok);
 }
 
 // A page of rows zeroed in the middle of a file: every reader of the table (a loop
@@ -379,13 +379,12 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
   QString path;
   {
     Station s(itemsDecl());
-    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
     Transaction tx(s.session);
-    ASSERT_EQ(tx.begin({s.manager.filePath()}), 0);
+    ASSERT_EQ(tx.begin({s.manager.filePath()}), store::Err::Ok);
     for (int i = 0; i < 600; ++i)
-      ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("nombre %1").arg(i, 4, 10, QLatin1Char('0'))), i % 7),
-                0);
-    ASSERT_EQ(tx.commit(), 0);
+      ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("nombre %1").arg(i, 4, 10, QLatin1Char('0'))), i % 7),TableResult::Ok);
+    ASSERT_EQ(tx.commit(), store::Err::Ok);
     path = s.manager.filePath();
   }
   const std::vector<long long> pages = rowPages(path, QStringLiteral("Items"));
@@ -403,7 +402,7 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
     messages.clear();
   };
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   messages.clear();
   // A loop over the table.
   s.manager.SetOrder(0);
@@ -419,20 +418,20 @@ TEST_F(StoreFaults, AReadErrorPartWayIsADamagedFileNeverTheEnd) {
   v.setOrder(1);
   std::vector<ViewRow> page = v.firstPage(50);
   rows = 0;
-  while (!page.empty() && v.lastError() == 0) {
+  while (!page.empty() && v.lastError() == store::Err::Ok) {
     rows += int(page.size());
     page = v.pageAfter(page.back(), 50);
   }
   EXPECT_EQ(v.lastError(), store::Err::BadFile);
   EXPECT_LT(rows, 600);
   EXPECT_LT(v.firstPage(600).size(), size_t(600));
-  EXPECT_NE(v.lastError(), 0);
+  EXPECT_NE(v.lastError(), store::Err::Ok);
   damaged("view");
 
   // A loop inside a transaction: what it would write from part of the table is not committed.
   {
     Transaction tx(s.session);
-    ASSERT_EQ(tx.begin({path}), 0);
+    ASSERT_EQ(tx.begin({path}), store::Err::Ok);
     s.manager.SetOrder(0);
     while (s.manager.Next() == Step::Row) {
     }
@@ -447,14 +446,14 @@ TEST_F(StoreFaults, AnEmptyDataFileIsDamagedAndOnlyAMissingOneIsCreated) {
   QString path;
   {
     Station s(itemsDecl());
-    ASSERT_EQ(s.manager.Open(), 0);  // missing: created
-    ASSERT_EQ(insertItem(s.manager, "a", 1), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);  // missing: created
+    ASSERT_EQ(insertItem(s.manager, "a", 1), TableResult::Ok);
     path = s.manager.filePath();
   }
   ASSERT_TRUE(QFile::resize(path, 0));
   messages.clear();
   Station s(itemsDecl());
-  EXPECT_EQ(s.manager.Open(), ErrorReporter::Fatal);
+  EXPECT_EQ(s.manager.Open(), TableResult::Fatal);
   EXPECT_FALSE(s.manager.isOpen());
   ASSERT_EQ(messages.texts.size(), 1);
   EXPECT_EQ(messages.captions[0], QStringLiteral("Error de Acceso"));
@@ -485,13 +484,13 @@ TEST_F(StoreFaults, DriverFailuresAreNamedInSpanishWithTheirCode) {
   namespace mnt = store::maintenance;
   struct Case {
     const char* what;
-    std::function<int(QString*)> run;
+    std::function<store::Err(QString*)> run;
     const char* cause;
   } cases[] = {
       {"copy of a text file",
        [&](QString* e) {
          std::vector<mnt::FileCopy> files{{notADb, folder.file("c1")}};
-         const int rc = mnt::snapshotTogether(files, e);
+         const store::Err rc = mnt::snapshotTogether(files, e);
          *e = files[0].why;
          return files[0].raw ? store::Err::BadFile : rc;
        },

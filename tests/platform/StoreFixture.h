@@ -74,8 +74,10 @@ class StoreTest : public ::testing::Test {
     Record buffer;
     TableManager manager;
   };
-  int insertItem(TableManager& m, const char* nombre, int grupo, const char* codigo = "") {
-    m.PrimeRecord();
+  TableResult insertItem(TableManager& m, const char* nombre, int grupo, const char* codigo = "") {
+    // A number that could not be had still goes on to the insert, whose answer
+    // (and message) the tests of failed writes look at.
+    (void)m.PrimeRecord();
     m.buffer().set(u"Nombre", nombre);
     m.buffer().set(u"Grupo", grupo);
     m.buffer().set(u"Codigo", codigo);

@@ -19,8 +19,8 @@ using StoreGaps = StoreTest;
 
 TEST_F(StoreGaps, ATransactionThatCannotStartInTwoSecondsShowsMessage24) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
-  ASSERT_EQ(insertItem(s.manager, "a", 1), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(insertItem(s.manager, "a", 1), TableResult::Ok);
   // Another station holds the file's write lock.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open_v2(s.manager.filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
@@ -45,9 +45,9 @@ TEST_F(StoreGaps, ATransactionThatCannotStartInTwoSecondsShowsMessage24) {
   // Once the other station lets go, the same session frames and commits a transaction.
   ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
-  ASSERT_EQ(tx.begin({s.manager.filePath()}, &errors(), s.manager.fileName()), 0);
-  ASSERT_EQ(insertItem(s.manager, "b", 1), 0);
-  ASSERT_EQ(tx.commit(), 0);
+  ASSERT_EQ(tx.begin({s.manager.filePath()}, &errors(), s.manager.fileName()), store::Err::Ok);
+  ASSERT_EQ(insertItem(s.manager, "b", 1), TableResult::Ok);
+  ASSERT_EQ(tx.commit(), store::Err::Ok);
   s.manager.SetOrder(1);
   int rows = 0;
   while (s.manager.Next() == Step::Row) {
@@ -69,12 +69,12 @@ TEST_F(StoreGaps, AutoNumberingThatKeepsFailingAsks35AndNoAbandonsTheInsert) {
   Record buffer(d);
   Primed m(d, session);
   m.Setup(&buffer, &errors());
-  ASSERT_EQ(m.Open(), 0);
-  ASSERT_EQ(insertItem(m, "primero", 1, "X1"), 0);
+  ASSERT_EQ(m.Open(), TableResult::Ok);
+  ASSERT_EQ(insertItem(m, "primero", 1, "X1"), TableResult::Ok);
 
   messages.clear();
   messages.answers = {Button::Yes, Button::No};  // try three more times, then give up
-  EXPECT_EQ(m.PrimeRecord(), ErrorReporter::Notify);
+  EXPECT_EQ(m.PrimeRecord(), TableResult::Failed);
   EXPECT_EQ(messages.captions.count("Error AutoNumeración"), 2);
   ASSERT_FALSE(messages.texts.empty());
   EXPECT_TRUE(messages.texts[0].startsWith("Los intentos para numerar automaticamente han fallado. Error: "));
@@ -94,14 +94,14 @@ TEST_F(StoreGaps, AFileLeftLockedByAStoppedProcessOpensAfterRecovery) {
   if (child == 0) {
     setMessageHandler({});
     Station s(itemsDecl());
-    if (s.manager.Open() || insertItem(s.manager, "guardado", 1)) _exit(1);
+    if (s.manager.Open() != TableResult::Ok || insertItem(s.manager, "guardado", 1) != TableResult::Ok) _exit(1);
     Transaction tx(s.session);
-    if (tx.begin({s.manager.filePath()})) _exit(2);
-    if (insertItem(s.manager, "a medias", 1)) _exit(3);
+    if (tx.begin({s.manager.filePath()}) != store::Err::Ok) _exit(2);
+    if (insertItem(s.manager, "a medias", 1) != TableResult::Ok) _exit(3);
     s.buffer.set(u"Cod", 1);
-    if (s.manager.TryFetch(0)) _exit(4);
+    if (s.manager.TryFetch(0) != TableResult::Ok) _exit(4);
     s.buffer.set(u"Nombre", "cambiado");
-    if (s.manager.Update()) _exit(5);
+    if (s.manager.Update() != TableResult::Ok) _exit(5);
     ::kill(getpid(), SIGKILL);  // stops holding the lock, its journal still on disk
     _exit(6);
   }
@@ -112,7 +112,7 @@ TEST_F(StoreGaps, AFileLeftLockedByAStoppedProcessOpensAfterRecovery) {
 
   Station s(itemsDecl());
   messages.clear();
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   EXPECT_FALSE(s.manager.readOnly());
   EXPECT_TRUE(messages.texts.empty());  // no "Acceso Denegado", nothing fatal
   EXPECT_TRUE(fatal.empty());
@@ -120,7 +120,7 @@ TEST_F(StoreGaps, AFileLeftLockedByAStoppedProcessOpensAfterRecovery) {
   std::vector<QString> rows;
   while (s.manager.Next() == Step::Row) rows.push_back(s.buffer.s(u"Nombre"));
   EXPECT_EQ(rows, std::vector<QString>{"guardado"});  // the unfinished transaction is gone
-  EXPECT_EQ(insertItem(s.manager, "nuevo", 1), 0);
+  EXPECT_EQ(insertItem(s.manager, "nuevo", 1), TableResult::Ok);
   EXPECT_EQ(s.buffer.i(u"Cod"), 2);
 }
 
@@ -128,14 +128,14 @@ TEST_F(StoreGaps, AFileLeftLockedByAStoppedProcessOpensAfterRecovery) {
 // the middle and writing during a walk keep the walk's place.
 TEST_F(StoreGaps, WalksKeepTheirPlaceAcrossBatchesTurnsAndWrites) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   Transaction tx(s.session);
-  ASSERT_EQ(tx.begin({s.manager.filePath()}), 0);
+  ASSERT_EQ(tx.begin({s.manager.filePath()}), store::Err::Ok);
   for (int i = 0; i < 300; ++i) {
     QString name = QStringLiteral("n%1").arg(i / 3, 3, 10, QLatin1Char('0'));  // threes of equal names
-    ASSERT_EQ(insertItem(s.manager, name.toUtf8().constData(), 1 + i % 2), 0);
+    ASSERT_EQ(insertItem(s.manager, name.toUtf8().constData(), 1 + i % 2), TableResult::Ok);
   }
-  ASSERT_EQ(tx.commit(), 0);
+  ASSERT_EQ(tx.commit(), store::Err::Ok);
   // By name (ascending): file order among equals.
   s.manager.SetOrder(1);
   std::vector<long long> codes;
@@ -164,7 +164,7 @@ TEST_F(StoreGaps, WalksKeepTheirPlaceAcrossBatchesTurnsAndWrites) {
     group2.push_back(s.buffer.i(u"Cod"));
     if (group2.size() == 70) {
       s.buffer.setMemo("visto");
-      ASSERT_EQ(s.manager.Update(), 0);
+      ASSERT_EQ(s.manager.Update(), TableResult::Ok);
     }
   }
   ASSERT_EQ(group2.size(), 150u);
@@ -182,14 +182,14 @@ TEST_F(StoreGaps, WalksKeepTheirPlaceAcrossBatchesTurnsAndWrites) {
 // at the range's end finds the row before.
 TEST_F(StoreGaps, RangedWalksOfAnySizeFollowOneAnother) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   const int sizes[] = {300, 1, 65, 64, 63, 130, 257};  // the groups 1..7
   Transaction tx(s.session);
-  ASSERT_EQ(tx.begin({s.manager.filePath()}), 0);
+  ASSERT_EQ(tx.begin({s.manager.filePath()}), store::Err::Ok);
   for (int g = 0; g < int(std::size(sizes)); ++g)
     for (int i = 0; i < sizes[g]; ++i)
-      ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), g + 1), 0);
-  ASSERT_EQ(tx.commit(), 0);
+      ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), g + 1), TableResult::Ok);
+  ASSERT_EQ(tx.commit(), store::Err::Ok);
   auto walk = [&](int group, int stopAfter) {
     s.buffer.clear();
     s.buffer.set(u"Grupo", group);

@@ -20,16 +20,16 @@ using StoreViews = StoreTest;
 
 TEST_F(StoreViews, PagesLocateFiltersAndJoins) {
   Station items(itemsDecl()), groups(groupsDecl());
-  ASSERT_EQ(items.manager.Open(), 0);
-  ASSERT_EQ(groups.manager.Open(), 0);
+  ASSERT_EQ(items.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(groups.manager.Open(), TableResult::Ok);
   // 200 rows "n000".."n199", group = i % 3, and titles for groups 0 and 1 only.
   for (int i = 0; i < 200; ++i)
-    ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), i % 3), 0);
+    ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))), i % 3), TableResult::Ok);
   for (int g : {0, 1}) {
     groups.buffer.clear();
     groups.buffer.set(u"Grupo", g);
     groups.buffer.set(u"Titulo", QStringLiteral("grupo %1").arg(g));
-    ASSERT_EQ(groups.manager.Insert(), 0);
+    ASSERT_EQ(groups.manager.Insert(), TableResult::Ok);
   }
   ViewReader v(items.manager);
   v.setOrder(1);
@@ -58,7 +58,7 @@ TEST_F(StoreViews, PagesLocateFiltersAndJoins) {
   EXPECT_EQ(rows[1].joined[j].s(u"Titulo"), "grupo 1");
   EXPECT_EQ(rows[2].joined[j].s(u"Titulo"), "");  // no group 2: blank record
   // Reservations never appear.
-  ASSERT_EQ(items.manager.PrimeRecord(), 0);
+  ASSERT_EQ(items.manager.PrimeRecord(), TableResult::Ok);
   v.clearFilters();
   EXPECT_EQ(v.lastPage(1).front().primary.s(u"Nombre"), "n199");
 }
@@ -69,15 +69,15 @@ TEST_F(StoreViews, PagesLocateFiltersAndJoins) {
 // sees a change made in between.
 TEST_F(StoreViews, APageAndItsJoinsAreReadUnderOneLockThatEndsWithTheRead) {
   Station items(itemsDecl()), groups(groupsDecl());
-  ASSERT_EQ(items.manager.Open(), 0);
-  ASSERT_EQ(groups.manager.Open(), 0);
+  ASSERT_EQ(items.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(groups.manager.Open(), TableResult::Ok);
   for (int i = 0; i < 8; ++i)
-    ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i)), i % 2), 0);
+    ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i)), i % 2), TableResult::Ok);
   for (int g : {0, 1}) {
     groups.buffer.clear();
     groups.buffer.set(u"Grupo", g);
     groups.buffer.set(u"Titulo", QStringLiteral("grupo %1").arg(g));
-    ASSERT_EQ(groups.manager.Insert(), 0);
+    ASSERT_EQ(groups.manager.Insert(), TableResult::Ok);
   }
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open_v2(groups.manager.filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
@@ -147,13 +147,13 @@ TEST_F(StoreViews, JoinedRowsKeptBetweenReadsFollowEveryWriteOfTheirFile) {
   Record gb(gd);
   TableManager groups(gd, items.session);  // the same session: the same connections
   groups.Setup(&gb, &ErrorReporter::shared());
-  ASSERT_EQ(items.manager.Open(), 0);
-  ASSERT_EQ(groups.Open(), 0);
-  for (int i = 0; i < 4; ++i) ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i)), 1), 0);
+  ASSERT_EQ(items.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(groups.Open(), TableResult::Ok);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i)), 1), TableResult::Ok);
   gb.clear();
   gb.set(u"Grupo", 1);
   gb.set(u"Titulo", "antes");
-  ASSERT_EQ(groups.Insert(), 0);
+  ASSERT_EQ(groups.Insert(), TableResult::Ok);
   ViewReader v(items.manager);
   v.setOrder(1);
   const int j = v.addJoin(groups, 0, {items.decl.fieldIndex(u"Grupo")});
@@ -165,9 +165,9 @@ TEST_F(StoreViews, JoinedRowsKeptBetweenReadsFollowEveryWriteOfTheirFile) {
   };
   auto retitle = [&](const char* t) {
     gb.set(u"Grupo", 1);
-    if (groups.Fetch(0) != 0) return false;
+    if (groups.Fetch(0) != TableResult::Ok) return false;
     gb.set(u"Titulo", t);
-    return groups.Update() == 0;
+    return groups.Update() == TableResult::Ok;
   };
   EXPECT_EQ(title(), "antes");
   EXPECT_EQ(title(), "antes");
@@ -176,12 +176,12 @@ TEST_F(StoreViews, JoinedRowsKeptBetweenReadsFollowEveryWriteOfTheirFile) {
   EXPECT_EQ(title(), "propio");
 
   const QStringList both{items.manager.filePath(), groups.filePath()};
-  ASSERT_EQ(items.session.begin(both), 0);
+  ASSERT_EQ(items.session.begin(both), store::Err::Ok);
   ASSERT_TRUE(retitle("en grupo"));
-  ASSERT_EQ(items.session.commit(), 0);
+  ASSERT_EQ(items.session.commit(), store::Err::Ok);
   EXPECT_EQ(title(), "en grupo");
 
-  ASSERT_EQ(items.session.begin(both), 0);
+  ASSERT_EQ(items.session.begin(both), store::Err::Ok);
   ASSERT_TRUE(retitle("deshecho"));
   EXPECT_EQ(title(), "deshecho");  // the transaction reads its own change
   items.session.rollback();
@@ -194,21 +194,21 @@ TEST_F(StoreViews, JoinedRowsKeptBetweenReadsFollowEveryWriteOfTheirFile) {
 // is not read; a filter only the evaluator decides, and a search, get whole rows.
 TEST_F(StoreViews, PagesReadTheColumnsAskedAndWholeRowsWhereAnyFieldMayBeNamed) {
   Station items(itemsDecl()), groups(groupsDecl());
-  ASSERT_EQ(items.manager.Open(), 0);
-  ASSERT_EQ(groups.manager.Open(), 0);
+  ASSERT_EQ(items.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(groups.manager.Open(), TableResult::Ok);
   for (int i = 0; i < 6; ++i) {
-    items.manager.PrimeRecord();
+    EXPECT_EQ(items.manager.PrimeRecord(), TableResult::Ok);
     items.buffer.set(u"Nombre", QStringLiteral("n%1").arg(i));
     items.buffer.set(u"Grupo", i % 2);
     items.buffer.set(u"Codigo", QStringLiteral("c%1").arg(5 - i));
     items.buffer.set(u"Precio", *Decimal::parse(QStringLiteral("%1.50").arg(i)));
     items.buffer.setMemo(QStringLiteral("nota %1").arg(i));
-    ASSERT_EQ(items.manager.Insert(), 0);
+    ASSERT_EQ(items.manager.Insert(), TableResult::Ok);
   }
   groups.buffer.clear();
   groups.buffer.set(u"Grupo", 1);
   groups.buffer.set(u"Titulo", "uno");
-  ASSERT_EQ(groups.manager.Insert(), 0);
+  ASSERT_EQ(groups.manager.Insert(), TableResult::Ok);
   ViewReader v(items.manager);
   v.setOrder(1);
   const int j = v.addJoin(groups.manager, 0, {items.decl.fieldIndex(u"Grupo")});
@@ -258,30 +258,30 @@ TEST_F(StoreViews, RelationsRestrictDeletesAndCascadeChangesInOneTransaction) {
   });
   ir.setDeclarer([&](TableRelations& r) { r.AddRelation(&gr); });
   ir.EnableOpenRelated();
-  ASSERT_EQ(ir.Open(), 0);
+  ASSERT_EQ(ir.Open(), TableResult::Ok);
   EXPECT_TRUE(gm.isOpen());  // opened through the relation
   for (int g : {1, 2}) {
     gb.clear();
     gb.set(u"Grupo", g);
-    ASSERT_EQ(gm.Insert(), 0);
+    ASSERT_EQ(gm.Insert(), TableResult::Ok);
   }
-  ASSERT_EQ(insertItem(im, "a", 1), 0);
-  ASSERT_EQ(insertItem(im, "b", 1), 0);
-  ASSERT_EQ(insertItem(im, "c", 2), 0);
+  ASSERT_EQ(insertItem(im, "a", 1), TableResult::Ok);
+  ASSERT_EQ(insertItem(im, "b", 1), TableResult::Ok);
+  ASSERT_EQ(insertItem(im, "c", 2), TableResult::Ok);
 
   gb.set(u"Grupo", 1);
-  ASSERT_EQ(gm.TryFetch(0), 0);
+  ASSERT_EQ(gm.TryFetch(0), TableResult::Ok);
   messages.clear();
-  EXPECT_EQ(gr.Delete(false), 5);
+  EXPECT_EQ(gr.Delete(false), TableResult::Failed);
   ASSERT_EQ(errors().lastMessageId(), 33);
   EXPECT_EQ(errors().lastText(),
             QStringLiteral("Este registro esta siendo referenciado desde la tabla Items. "
                            "Este registro no puede ser eliminado mientras exista esta referencia."));
-  EXPECT_EQ(gm.TryFetch(0), 0);  // still there
+  EXPECT_EQ(gm.TryFetch(0), TableResult::Ok);  // still there
 
   // Changing group 1 to 5 carries its items along.
   gb.set(u"Grupo", 5);
-  ASSERT_EQ(gr.Update(), 0);
+  ASSERT_EQ(gr.Update(), TableResult::Ok);
   ViewReader v(im);
   v.setOrder(2);
   QStringList got;
@@ -289,15 +289,15 @@ TEST_F(StoreViews, RelationsRestrictDeletesAndCascadeChangesInOneTransaction) {
   EXPECT_EQ(got, (QStringList{"c2", "b5", "a5"}));
 
   // A group without items goes, after the confirmation.
-  ASSERT_EQ(insertItem(im, "d", 2), 0);
+  ASSERT_EQ(insertItem(im, "d", 2), TableResult::Ok);
   gb.clear();
   gb.set(u"Grupo", 9);
-  ASSERT_EQ(gm.Insert(), 0);
+  ASSERT_EQ(gm.Insert(), TableResult::Ok);
   messages.answers = {Button::No};
-  EXPECT_EQ(gr.Delete(true), 4);
-  EXPECT_EQ(gr.Delete(true), 0);
+  EXPECT_EQ(gr.Delete(true), TableResult::Cancelled);
+  EXPECT_EQ(gr.Delete(true), TableResult::Ok);
   gb.set(u"Grupo", 9);
-  EXPECT_EQ(gm.TryFetch(0), 5);
+  EXPECT_EQ(gm.TryFetch(0), TableResult::Failed);
   ir.Close();
   EXPECT_FALSE(gm.isOpen());
 }

@@ -29,24 +29,24 @@ TEST_F(StoreFiles, CreatedOnFirstOpenWithTpsAddedAndFoundWithoutCase) {
   TableDecl d = itemsDecl("PRECIOS");
   {
     Station s(d);
-    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
     EXPECT_TRUE(QFile::exists(folder.file("PRECIOS.tps")));
     EXPECT_EQ(s.manager.fileName(), QStringLiteral("PRECIOS"));
-    ASSERT_EQ(insertItem(s.manager, "uno", 1), 0);
+    ASSERT_EQ(insertItem(s.manager, "uno", 1), TableResult::Ok);
   }
   QFile::rename(folder.file("PRECIOS.tps"), folder.file("precios.tps"));
   EXPECT_TRUE(store::fileExists("Precios.TPS"));
   Station s(d);
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   EXPECT_EQ(names(s.manager, 1), std::vector<QString>{"uno"});
   EXPECT_FALSE(QFile::exists(folder.file("PRECIOS.tps")));
 }
 
 TEST_F(StoreFiles, KeysOrderWithDescendingComponentsAndRanges) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   const std::pair<const char*, int> rows[] = {{"Ñandú", 1}, {"nube", 1}, {"Árbol", 2}, {"zeta", 1}, {"abeto", 2}};
-  for (auto [n, g] : rows) ASSERT_EQ(insertItem(s.manager, n, g), 0);
+  for (auto [n, g] : rows) ASSERT_EQ(insertItem(s.manager, n, g), TableResult::Ok);
 
   EXPECT_EQ(names(s.manager, 1), (std::vector<QString>{"abeto", "Árbol", "nube", "Ñandú", "zeta"}));
   EXPECT_EQ(names(s.manager, 1, true), (std::vector<QString>{"zeta", "Ñandú", "nube", "Árbol", "abeto"}));
@@ -71,18 +71,18 @@ TEST_F(StoreFiles, KeysOrderWithDescendingComponentsAndRanges) {
   EXPECT_EQ(s.buffer.s(u"Nombre"), "nube");
 
   // A key that ignores case finds ÁREA when the user types área.
-  ASSERT_EQ(insertItem(s.manager, "ÁREA", 3), 0);
+  ASSERT_EQ(insertItem(s.manager, "ÁREA", 3), TableResult::Ok);
   s.buffer.clear();
   s.buffer.set(u"Nombre", "área");
-  ASSERT_EQ(s.manager.TryFetch(1), 0);
+  ASSERT_EQ(s.manager.TryFetch(1), TableResult::Ok);
   EXPECT_EQ(s.buffer.s(u"Nombre"), "ÁREA");
   s.buffer.set(u"Nombre", "nada");
-  EXPECT_EQ(s.manager.TryFetch(1), 5);
+  EXPECT_EQ(s.manager.TryFetch(1), TableResult::Failed);
 }
 
 TEST_F(StoreFiles, WalksUseTheIndexWithoutSorting) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   store::Connection* c = s.session.connection(s.manager.filePath());
   store::Stmt q = c->prepare(
       "EXPLAIN QUERY PLAN SELECT * FROM \"Items\" WHERE \"_res\"=0 AND \"Grupo\"=?1 AND \"Nombre\"<?2 "
@@ -95,12 +95,12 @@ TEST_F(StoreFiles, WalksUseTheIndexWithoutSorting) {
 
 TEST_F(StoreFiles, UniqueKeysIgnoreBlankValuesAndNameTheKeyOnDuplicates) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
-  ASSERT_EQ(insertItem(s.manager, "a", 1), 0);
-  ASSERT_EQ(insertItem(s.manager, "b", 1), 0);  // blank Codigo twice: allowed
-  ASSERT_EQ(insertItem(s.manager, "c", 1, "X1"), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(insertItem(s.manager, "a", 1), TableResult::Ok);
+  ASSERT_EQ(insertItem(s.manager, "b", 1), TableResult::Ok);  // blank Codigo twice: allowed
+  ASSERT_EQ(insertItem(s.manager, "c", 1, "X1"), TableResult::Ok);
   messages.clear();
-  EXPECT_EQ(insertItem(s.manager, "d", 1, "x1 "), 5);  // same under the collation
+  EXPECT_EQ(insertItem(s.manager, "d", 1, "x1 "), TableResult::Failed);  // same under the collation
   ASSERT_FALSE(messages.texts.empty());
   EXPECT_EQ(messages.captions.back(), QStringLiteral("Error Clave Duplicada"));
   EXPECT_EQ(messages.texts.back(),
@@ -112,24 +112,24 @@ TEST_F(StoreFiles, UniqueKeysIgnoreBlankValuesAndNameTheKeyOnDuplicates) {
 
 TEST_F(StoreFiles, AutoNumberingReservesAndCancelGivesTheNumberBack) {
   Station a(itemsDecl()), b(itemsDecl());
-  ASSERT_EQ(a.manager.Open(), 0);
-  ASSERT_EQ(b.manager.Open(), 0);
-  ASSERT_EQ(a.manager.PrimeRecord(), 0);
+  ASSERT_EQ(a.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(b.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(a.manager.PrimeRecord(), TableResult::Ok);
   EXPECT_EQ(a.buffer.i(u"Cod"), 1);
-  ASSERT_EQ(a.manager.CancelAutoIncrement(), 0);
+  ASSERT_EQ(a.manager.CancelAutoIncrement(), TableResult::Ok);
   EXPECT_TRUE(names(a.manager, 0).empty());  // no row left
-  ASSERT_EQ(a.manager.PrimeRecord(), 0);
+  ASSERT_EQ(a.manager.PrimeRecord(), TableResult::Ok);
   EXPECT_EQ(a.buffer.i(u"Cod"), 1);  // the same number again
   // Another Thread reserving meanwhile gets the next number, never the same.
-  ASSERT_EQ(b.manager.PrimeRecord(), 0);
+  ASSERT_EQ(b.manager.PrimeRecord(), TableResult::Ok);
   EXPECT_EQ(b.buffer.i(u"Cod"), 2);
   EXPECT_TRUE(names(b.manager, 0).empty());  // reservations are never read
   a.buffer.set(u"Nombre", "primero");
-  ASSERT_EQ(a.manager.Insert(), 0);
+  ASSERT_EQ(a.manager.Insert(), TableResult::Ok);
   b.buffer.set(u"Nombre", "segundo");
-  ASSERT_EQ(b.manager.Insert(), 0);
+  ASSERT_EQ(b.manager.Insert(), TableResult::Ok);
   EXPECT_EQ(names(a.manager, 0), (std::vector<QString>{"primero", "segundo"}));
-  ASSERT_EQ(a.manager.PrimeRecord(), 0);
+  ASSERT_EQ(a.manager.PrimeRecord(), TableResult::Ok);
   EXPECT_EQ(a.buffer.i(u"Cod"), 3);
 }
 
@@ -139,7 +139,7 @@ TEST_F(StoreFiles, ReservationsOfAKilledProcessGoAtTheNextStart) {
   if (child == 0) {
     setMessageHandler({});
     Station s(itemsDecl());
-    if (s.manager.Open() == 0 && insertItem(s.manager, "guardado", 1) == 0 && s.manager.PrimeRecord() == 0)
+    if (s.manager.Open() == TableResult::Ok && insertItem(s.manager, "guardado", 1) == TableResult::Ok && s.manager.PrimeRecord() == TableResult::Ok)
       ::kill(getpid(), SIGKILL);
     _exit(1);
   }
@@ -148,14 +148,14 @@ TEST_F(StoreFiles, ReservationsOfAKilledProcessGoAtTheNextStart) {
   ASSERT_TRUE(WIFSIGNALED(status));
   {
     std::unique_ptr<store::Connection> c;
-    ASSERT_EQ(store::openConnection(folder.file("Items.tps"), true, false, c, nullptr), 0);
+    ASSERT_EQ(store::openConnection(folder.file("Items.tps"), true, false, c, nullptr), store::Err::Ok);
     store::Stmt q = c->prepare("SELECT count(*) FROM \"Items\" WHERE \"_res\"<>0");
     ASSERT_EQ(q.step(), SQLITE_ROW);
     ASSERT_EQ(q.colInt(0), 1);  // left behind by the killed run
   }
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
-  ASSERT_EQ(s.manager.PrimeRecord(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(s.manager.PrimeRecord(), TableResult::Ok);
   EXPECT_EQ(s.buffer.i(u"Cod"), 2);  // number 2 was free again
   store::Stmt q = s.session.connection(s.manager.filePath())->prepare("SELECT count(*) FROM \"Items\"");
   ASSERT_EQ(q.step(), SQLITE_ROW);
@@ -163,45 +163,45 @@ TEST_F(StoreFiles, ReservationsOfAKilledProcessGoAtTheNextStart) {
 }
 
 TEST_F(StoreFiles, ReadOnlyFallbackWhenTheFileCannotBeWritten) {
-  { Station s(itemsDecl()); ASSERT_EQ(s.manager.Open(), 0); ASSERT_EQ(insertItem(s.manager, "a", 1), 0); }
+  { Station s(itemsDecl()); ASSERT_EQ(s.manager.Open(), TableResult::Ok); ASSERT_EQ(insertItem(s.manager, "a", 1), TableResult::Ok); }
   store::setWriteDeniedForTest([](const QString& p) { return p.endsWith("Items.tps"); });
   Station s(itemsDecl());
   messages.clear();
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   EXPECT_TRUE(s.manager.readOnly());
   ASSERT_EQ(messages.texts.size(), 1);
   EXPECT_EQ(messages.captions[0], QStringLiteral("Acceso Denegado"));
   EXPECT_EQ(messages.texts[0], QStringLiteral("No pudo obtener acceso de escritura en Tabla Items"));
   EXPECT_EQ(names(s.manager, 1), std::vector<QString>{"a"});
   messages.answers = {Button::No};  // "¿ Intentar nuevamente?" of the numbering
-  EXPECT_NE(insertItem(s.manager, "b", 1), 0);
+  EXPECT_NE(insertItem(s.manager, "b", 1), TableResult::Ok);
   EXPECT_EQ(errors().lastMessageId(), 4);
   EXPECT_TRUE(fatal.empty());
 }
 
 TEST_F(StoreFiles, AWriteOverAChangeOfAnotherStationIsRefusedAndShowsTheirs) {
   Station a(itemsDecl()), b(itemsDecl());
-  ASSERT_EQ(a.manager.Open(), 0);
-  ASSERT_EQ(b.manager.Open(), 0);
-  ASSERT_EQ(insertItem(a.manager, "original", 1), 0);
+  ASSERT_EQ(a.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(b.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(insertItem(a.manager, "original", 1), TableResult::Ok);
   b.buffer.set(u"Cod", 1);
-  ASSERT_EQ(b.manager.TryFetch(0), 0);
+  ASSERT_EQ(b.manager.TryFetch(0), TableResult::Ok);
   a.buffer.set(u"Nombre", "de A");
-  ASSERT_EQ(a.manager.Update(), 0);
+  ASSERT_EQ(a.manager.Update(), TableResult::Ok);
   b.buffer.set(u"Nombre", "de B");
   messages.clear();
-  EXPECT_EQ(b.manager.Update(), 5);
+  EXPECT_EQ(b.manager.Update(), TableResult::Failed);
   ASSERT_EQ(messages.texts.size(), 1);
   EXPECT_EQ(messages.captions[0], QStringLiteral("Registro no Actualizado"));
   EXPECT_EQ(b.buffer.s(u"Nombre"), "de A");  // refreshed
-  EXPECT_EQ(b.manager.Update(), 0);          // now based on the current row
+  EXPECT_EQ(b.manager.Update(), TableResult::Ok);          // now based on the current row
   // A's buffer is untouched by B.
   EXPECT_EQ(a.buffer.s(u"Nombre"), "de A");
   // A write that changes nothing still moves the version: an older read is refused.
-  ASSERT_EQ(a.manager.TryFetch(0), 0);
-  ASSERT_EQ(b.manager.Update(), 0);
+  ASSERT_EQ(a.manager.TryFetch(0), TableResult::Ok);
+  ASSERT_EQ(b.manager.Update(), TableResult::Ok);
   a.buffer.set(u"Nombre", "otra de A");
-  EXPECT_NE(a.manager.TryUpdate(), 0);
+  EXPECT_NE(a.manager.TryUpdate(), TableResult::Ok);
 }
 
 // An update writes only what differs from the stored row: what changed must
@@ -209,27 +209,27 @@ TEST_F(StoreFiles, AWriteOverAChangeOfAnotherStationIsRefusedAndShowsTheirs) {
 // rewritten even when it compares equal.
 TEST_F(StoreFiles, AnUpdateWritesEveryChangeAndKeepsKeysRight) {
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
-  ASSERT_EQ(insertItem(s.manager, "beta", 1, "B1"), 0);
-  ASSERT_EQ(insertItem(s.manager, "alfa", 1, "A1"), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(insertItem(s.manager, "beta", 1, "B1"), TableResult::Ok);
+  ASSERT_EQ(insertItem(s.manager, "alfa", 1, "A1"), TableResult::Ok);
   Record& r = s.buffer;
   r.clear();
   r.set(u"Cod", 1);
-  ASSERT_EQ(s.manager.TryFetch(0), 0);
+  ASSERT_EQ(s.manager.TryFetch(0), TableResult::Ok);
   r.set(u"Nombre", "zeta");
   r.set(u"Precio", Decimal::fromScaled(1250, 2));
   r.setMemo(QStringLiteral("nota"));
-  ASSERT_EQ(s.manager.Update(), 0);
+  ASSERT_EQ(s.manager.Update(), TableResult::Ok);
   EXPECT_EQ(names(s.manager, 1), (std::vector<QString>{"alfa", "zeta"}));  // the name key follows
   r.clear();
   r.set(u"Codigo", "A1");  // a unique key moved onto another row's value is refused
   r.set(u"Cod", 1);
-  ASSERT_EQ(s.manager.TryFetch(0), 0);
+  ASSERT_EQ(s.manager.TryFetch(0), TableResult::Ok);
   r.set(u"Codigo", "A1");
-  EXPECT_NE(s.manager.TryUpdate(), 0);
+  EXPECT_NE(s.manager.TryUpdate(), TableResult::Ok);
   r.clear();
   r.set(u"Cod", 1);
-  ASSERT_EQ(s.manager.TryFetch(0), 0);
+  ASSERT_EQ(s.manager.TryFetch(0), TableResult::Ok);
   EXPECT_EQ(r.s(u"Codigo"), "B1");
   EXPECT_EQ(r.d(u"Precio"), Decimal::fromScaled(1250, 2));
   EXPECT_EQ(r.memo(), "nota");
@@ -237,8 +237,8 @@ TEST_F(StoreFiles, AnUpdateWritesEveryChangeAndKeepsKeysRight) {
   // A price stored as text by another program: same value, rewritten as a number.
   store::Connection* c = s.session.connection(s.manager.filePath());
   ASSERT_EQ(c->exec(QStringLiteral("UPDATE \"Items\" SET \"Precio\"='1250' WHERE \"Cod\"=1")), SQLITE_OK);
-  ASSERT_EQ(s.manager.TryFetch(0), 0);
-  ASSERT_EQ(s.manager.Update(), 0);
+  ASSERT_EQ(s.manager.TryFetch(0), TableResult::Ok);
+  ASSERT_EQ(s.manager.Update(), TableResult::Ok);
   store::Stmt q = c->prepare(QStringLiteral("SELECT typeof(\"Precio\") FROM \"Items\" WHERE \"Cod\"=1"));
   ASSERT_EQ(q.step(), SQLITE_ROW);
   EXPECT_EQ(q.colText(0), "integer");
@@ -250,18 +250,18 @@ TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
   old.fields[3] = {"Precio", FieldType::Decimal, 7, 1};
   {
     Station s(old);
-    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
     for (const char* n : {"uno", "dos"}) {
-      s.manager.PrimeRecord();
+      EXPECT_EQ(s.manager.PrimeRecord(), TableResult::Ok);
       s.buffer.set(u"Nombre", n);
       s.buffer.set(u"Precio", *Decimal::parse(u"12.5"));
       s.buffer.setMemo("nota");
-      ASSERT_EQ(s.manager.Insert(), 0);
+      ASSERT_EQ(s.manager.Insert(), TableResult::Ok);
     }
   }
   Station s(itemsDecl());
   messages.clear();
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   EXPECT_TRUE(messages.texts.empty());  // silently
   s.manager.SetOrder(0);
   ASSERT_EQ(s.manager.Next(), Step::Row);
@@ -272,9 +272,9 @@ TEST_F(StoreFiles, AnOlderStructureIsUpgradedKeepingEveryRecord) {
   EXPECT_EQ(s.buffer.memo(), "nota");
   ASSERT_EQ(s.manager.Next(), Step::Row);
   EXPECT_EQ(s.buffer.s(u"Nombre"), "dos");
-  ASSERT_EQ(s.manager.PrimeRecord(), 0);
+  ASSERT_EQ(s.manager.PrimeRecord(), TableResult::Ok);
   EXPECT_EQ(s.buffer.i(u"Cod"), 3);
-  EXPECT_EQ(insertItem(s.manager, "tres", 1, "Z"), 0);  // new unique key works
+  EXPECT_EQ(insertItem(s.manager, "tres", 1, "Z"), TableResult::Ok);  // new unique key works
 }
 
 namespace {
@@ -310,23 +310,22 @@ TEST_F(StoreFiles, AFileThatGavePositionsAgainIsUpgradedKeepingEveryRow) {
   long long last = 0;
   {
     Station s(itemsDecl());
-    ASSERT_EQ(s.manager.Open(), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
     for (int i = 0; i < 120; ++i)
       ASSERT_EQ(insertItem(s.manager, qPrintable(QStringLiteral("item %1").arg((i * 37) % 120, 3, 10, QChar(u'0'))), i % 4,
-                           i % 3 ? qPrintable(QStringLiteral("C%1").arg(i)) : ""),
-                0);
+                           i % 3 ? qPrintable(QStringLiteral("C%1").arg(i)) : ""),TableResult::Ok);
     for (int cod : {5, 60, 119}) {  // rows at other versions, a memo, and a gap
       s.buffer.clear();
       s.buffer.set(u"Cod", cod);
-      ASSERT_EQ(s.manager.TryFetch(0), 0);
+      ASSERT_EQ(s.manager.TryFetch(0), TableResult::Ok);
       s.buffer.setMemo(QStringLiteral("nota %1").arg(cod));
-      ASSERT_EQ(s.manager.Update(), 0);
+      ASSERT_EQ(s.manager.Update(), TableResult::Ok);
     }
     s.buffer.set(u"Cod", 61);
-    ASSERT_EQ(s.manager.TryFetch(0), 0);
-    ASSERT_EQ(s.manager.TryDelete(), 0);
+    ASSERT_EQ(s.manager.TryFetch(0), TableResult::Ok);
+    ASSERT_EQ(s.manager.TryDelete(), TableResult::Ok);
     s.buffer.set(u"Cod", 120);
-    ASSERT_EQ(s.manager.TryFetch(0), 0);
+    ASSERT_EQ(s.manager.TryFetch(0), TableResult::Ok);
     last = s.buffer.position;
     orderBefore = orders(s.manager);
   }
@@ -336,7 +335,7 @@ TEST_F(StoreFiles, AFileThatGavePositionsAgainIsUpgradedKeepingEveryRow) {
 
   Station s(itemsDecl());
   messages.clear();
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   EXPECT_TRUE(messages.texts.empty());  // silently
   EXPECT_TRUE(tableDefinition(path, QStringLiteral("Items")).contains(QLatin1String("AUTOINCREMENT")));
   EXPECT_EQ(storedRows(path, QStringLiteral("Items")), before);
@@ -347,9 +346,9 @@ TEST_F(StoreFiles, AFileThatGavePositionsAgainIsUpgradedKeepingEveryRow) {
   // The last row goes and another comes: past it, never in its place.
   s.buffer.clear();
   s.buffer.set(u"Cod", 120);
-  ASSERT_EQ(s.manager.TryFetch(0), 0);
-  ASSERT_EQ(s.manager.TryDelete(), 0);
-  ASSERT_EQ(insertItem(s.manager, "nuevo", 1), 0);
+  ASSERT_EQ(s.manager.TryFetch(0), TableResult::Ok);
+  ASSERT_EQ(s.manager.TryDelete(), TableResult::Ok);
+  ASSERT_EQ(insertItem(s.manager, "nuevo", 1), TableResult::Ok);
   EXPECT_GT(s.buffer.position, last);
 }
 
@@ -362,15 +361,15 @@ TEST_F(StoreFiles, AConversionKeepsThePositionsGiven) {
   long long last = 0;
   {
     Station s(old);
-    ASSERT_EQ(s.manager.Open(), 0);
-    ASSERT_EQ(insertItem(s.manager, "uno", 1), 0);
-    ASSERT_EQ(insertItem(s.manager, "dos", 1), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+    ASSERT_EQ(insertItem(s.manager, "uno", 1), TableResult::Ok);
+    ASSERT_EQ(insertItem(s.manager, "dos", 1), TableResult::Ok);
     last = s.buffer.position;
-    ASSERT_EQ(s.manager.TryDelete(), 0);
+    ASSERT_EQ(s.manager.TryDelete(), TableResult::Ok);
   }
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
-  ASSERT_EQ(insertItem(s.manager, "tres", 1), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(insertItem(s.manager, "tres", 1), TableResult::Ok);
   EXPECT_GT(s.buffer.position, last);
 }
 
@@ -381,7 +380,7 @@ TEST_F(StoreFiles, ACorruptFileIsRecordedAsBadFileAndOnlyItsOpenFails) {
   f.write(QByteArray(4096, 'x'));
   f.close();
   Station s(itemsDecl());
-  EXPECT_NE(s.manager.Open(), 0);
+  EXPECT_NE(s.manager.Open(), TableResult::Ok);
   ASSERT_EQ(fatal, std::vector<int>{26});
   EXPECT_EQ(errors().lastMessageId(), 26);
   EXPECT_EQ(profile::readString(fileupg::ds_AppName(), "badfile"), folder.file("Items.tps"));
@@ -399,13 +398,13 @@ TEST_F(StoreFiles, ADamagedStructureRowIsRecordedAsBadFile) {
   old.fields[3] = {"Precio", FieldType::Decimal, 7, 1};
   {
     Station s(old);
-    ASSERT_EQ(s.manager.Open(), 0);
-    ASSERT_EQ(insertItem(s.manager, "uno", 1), 0);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+    ASSERT_EQ(insertItem(s.manager, "uno", 1), TableResult::Ok);
   }
   for (const char* damaged : {"DECIMAL(7,146)", "DECIMAL(7,40)", "DECIMAL(99,2)", "WHATEVER(7,1)", "DECIMAL(7"}) {
     {
       std::unique_ptr<store::Connection> c;
-      ASSERT_EQ(store::openConnection(folder.file("Items.tps"), false, false, c, nullptr), 0);
+      ASSERT_EQ(store::openConnection(folder.file("Items.tps"), false, false, c, nullptr), store::Err::Ok);
       store::Stmt st = c->prepare("UPDATE \"_estructura\" SET valor = ?1 WHERE clave = 'estructura'");
       st.bind(1, store::structureSignature(old).replace("DECIMAL(7,1)", damaged));
       ASSERT_EQ(st.step(), SQLITE_DONE);
@@ -413,21 +412,21 @@ TEST_F(StoreFiles, ADamagedStructureRowIsRecordedAsBadFile) {
     fatal.clear();
     profile::writeString(fileupg::ds_AppName(), "BadFile", "");
     Station s(itemsDecl());
-    EXPECT_NE(s.manager.Open(), 0) << damaged;
+    EXPECT_NE(s.manager.Open(), TableResult::Ok) << damaged;
     EXPECT_EQ(fatal, std::vector<int>{26}) << damaged;
     EXPECT_EQ(profile::readString(fileupg::ds_AppName(), "BadFile"), folder.file("Items.tps")) << damaged;
   }
 }
 
 TEST_F(StoreFiles, MissingKeysAreRebuiltAfterMessage30) {
-  { Station s(itemsDecl()); ASSERT_EQ(s.manager.Open(), 0); ASSERT_EQ(insertItem(s.manager, "a", 1), 0); }
+  { Station s(itemsDecl()); ASSERT_EQ(s.manager.Open(), TableResult::Ok); ASSERT_EQ(insertItem(s.manager, "a", 1), TableResult::Ok); }
   {
     std::unique_ptr<store::Connection> c;
-    ASSERT_EQ(store::openConnection(folder.file("Items.tps"), false, false, c, nullptr), 0);
+    ASSERT_EQ(store::openConnection(folder.file("Items.tps"), false, false, c, nullptr), store::Err::Ok);
     ASSERT_EQ(c->exec("DROP INDEX \"Items_ITM02\""), SQLITE_OK);
   }
   Station s(itemsDecl());
-  ASSERT_EQ(s.manager.Open(), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   EXPECT_EQ(errors().lastMessageId(), 30);
   EXPECT_TRUE(store::indexesComplete(*s.session.connection(s.manager.filePath()), itemsDecl()));
 }
@@ -436,10 +435,10 @@ TEST_F(StoreFiles, ACrossFileTransactionKilledHalfWayLeavesBothFilesAsBefore) {
   TableDecl other = itemsDecl("Otros");
   {
     Station a(itemsDecl()), b(other);
-    ASSERT_EQ(a.manager.Open(), 0);
-    ASSERT_EQ(b.manager.Open(), 0);
-    ASSERT_EQ(insertItem(a.manager, "a", 1), 0);
-    ASSERT_EQ(insertItem(b.manager, "b", 1), 0);
+    ASSERT_EQ(a.manager.Open(), TableResult::Ok);
+    ASSERT_EQ(b.manager.Open(), TableResult::Ok);
+    ASSERT_EQ(insertItem(a.manager, "a", 1), TableResult::Ok);
+    ASSERT_EQ(insertItem(b.manager, "b", 1), TableResult::Ok);
   }
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -451,15 +450,15 @@ TEST_F(StoreFiles, ACrossFileTransactionKilledHalfWayLeavesBothFilesAsBefore) {
     TableManager ma(d, session), mb(other, session);
     ma.Setup(&ra, nullptr);
     mb.Setup(&rb, nullptr);
-    if (ma.Open() || mb.Open()) _exit(1);
+    if (ma.Open() != TableResult::Ok || mb.Open() != TableResult::Ok) _exit(1);
     Transaction tx(session);
-    if (tx.begin({ma.filePath(), mb.filePath()})) _exit(2);
-    if (insertItem(ma, "a2", 1)) _exit(3);
+    if (tx.begin({ma.filePath(), mb.filePath()}) != store::Err::Ok) _exit(2);
+    if (insertItem(ma, "a2", 1) != TableResult::Ok) _exit(3);
     ra.set(u"Cod", 1);
-    ma.TryFetch(0);
+    if (ma.TryFetch(0) != TableResult::Ok) _exit(6);
     ra.set(u"Nombre", "cambiado");
-    if (ma.Update()) _exit(4);
-    if (insertItem(mb, "b2", 1)) _exit(5);
+    if (ma.Update() != TableResult::Ok) _exit(4);
+    if (insertItem(mb, "b2", 1) != TableResult::Ok) _exit(5);
     ::kill(getpid(), SIGKILL);  // before the commit
     _exit(6);
   }
@@ -467,8 +466,8 @@ TEST_F(StoreFiles, ACrossFileTransactionKilledHalfWayLeavesBothFilesAsBefore) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
   Station a(itemsDecl()), b(other);
-  ASSERT_EQ(a.manager.Open(), 0);
-  ASSERT_EQ(b.manager.Open(), 0);
+  ASSERT_EQ(a.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(b.manager.Open(), TableResult::Ok);
   EXPECT_EQ(names(a.manager, 0), std::vector<QString>{"a"});
   EXPECT_EQ(names(b.manager, 0), std::vector<QString>{"b"});
   EXPECT_TRUE(QDir(folder.path()).entryList({"*-mj*"}).isEmpty());
@@ -476,21 +475,21 @@ TEST_F(StoreFiles, ACrossFileTransactionKilledHalfWayLeavesBothFilesAsBefore) {
 
 TEST_F(StoreFiles, ACommittedCrossFileTransactionWritesBothFiles) {
   Station a(itemsDecl()), b(itemsDecl("Otros"));
-  ASSERT_EQ(a.manager.Open(), 0);
-  ASSERT_EQ(b.manager.Open(), 0);
+  ASSERT_EQ(a.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(b.manager.Open(), TableResult::Ok);
   Transaction tx(a.session);
   // b's file is not open in a's session: refused, nothing started.
-  EXPECT_NE(tx.begin({a.manager.filePath(), b.manager.filePath()}), 0);
+  EXPECT_NE(tx.begin({a.manager.filePath(), b.manager.filePath()}), store::Err::Ok);
   store::StoreSession& s = a.session;
   TableDecl od = itemsDecl("Otros");
   Record rb(od);
   TableManager mb(od, s);
   mb.Setup(&rb, nullptr);
-  ASSERT_EQ(mb.Open(), 0);
-  ASSERT_EQ(tx.begin({a.manager.filePath(), mb.filePath()}), 0);
-  ASSERT_EQ(insertItem(a.manager, "a", 1), 0);
-  ASSERT_EQ(insertItem(mb, "b", 1), 0);
-  ASSERT_EQ(tx.commit(), 0);
+  ASSERT_EQ(mb.Open(), TableResult::Ok);
+  ASSERT_EQ(tx.begin({a.manager.filePath(), mb.filePath()}), store::Err::Ok);
+  ASSERT_EQ(insertItem(a.manager, "a", 1), TableResult::Ok);
+  ASSERT_EQ(insertItem(mb, "b", 1), TableResult::Ok);
+  ASSERT_EQ(tx.commit(), store::Err::Ok);
   EXPECT_EQ(names(b.manager, 0), std::vector<QString>{"b"});
   EXPECT_EQ(names(a.manager, 0), std::vector<QString>{"a"});
 }
@@ -500,7 +499,7 @@ TEST_F(StoreFiles, ACommittedCrossFileTransactionWritesBothFiles) {
 // that meets more files than SQLite can attach drops the ones it does not need.
 TEST_F(StoreFiles, TransactionsKeepTheirFilesAttachedOnlyWhileOpen) {
   Station a(itemsDecl());
-  ASSERT_EQ(a.manager.Open(), 0);
+  ASSERT_EQ(a.manager.Open(), TableResult::Ok);
   store::StoreSession& s = a.session;
   store::Connection* main = s.connection(a.manager.filePath());
   auto attached = [&] {
@@ -517,12 +516,12 @@ TEST_F(StoreFiles, TransactionsKeepTheirFilesAttachedOnlyWhileOpen) {
     records.push_back(std::make_unique<Record>(*decls.back()));
     others.push_back(std::make_unique<TableManager>(*decls.back(), s));
     others.back()->Setup(records.back().get(), nullptr);
-    ASSERT_EQ(others.back()->Open(), 0);
+    ASSERT_EQ(others.back()->Open(), TableResult::Ok);
     for (int round = 0; round < 2; ++round) {
       Transaction tx(s);
-      ASSERT_EQ(tx.begin({a.manager.filePath(), others.back()->filePath()}), 0) << i;
-      ASSERT_EQ(insertItem(*others.back(), "x", 1), 0);
-      ASSERT_EQ(tx.commit(), 0);
+      ASSERT_EQ(tx.begin({a.manager.filePath(), others.back()->filePath()}), store::Err::Ok) << i;
+      ASSERT_EQ(insertItem(*others.back(), "x", 1), TableResult::Ok);
+      ASSERT_EQ(tx.commit(), store::Err::Ok);
     }
     EXPECT_TRUE(attached().contains(QStringLiteral("Otro%1").arg(i)));
     EXPECT_LE(attached().size(), 8);
@@ -544,14 +543,14 @@ TEST_F(StoreFiles, ASecondViewWritesTheViewedFile) {
   TableManager mb(base, session), mv(view, session);
   mb.Setup(&rb, nullptr);
   mv.Setup(&rv, nullptr, &mb);
-  ASSERT_EQ(mb.Open(), 0);
-  ASSERT_EQ(mv.Open(), 0);
+  ASSERT_EQ(mb.Open(), TableResult::Ok);
+  ASSERT_EQ(mv.Open(), TableResult::Ok);
   EXPECT_EQ(mv.filePath(), mb.filePath());
-  ASSERT_EQ(insertItem(mv, "por la copia", 4), 0);
+  ASSERT_EQ(insertItem(mv, "por la copia", 4), TableResult::Ok);
   rb.set(u"Cod", 1);
-  ASSERT_EQ(mb.TryFetch(0), 0);
+  ASSERT_EQ(mb.TryFetch(0), TableResult::Ok);
   EXPECT_EQ(rb.s(u"Nombre"), "por la copia");
   rv.set(u"Nombre", "por la copia");
-  ASSERT_EQ(mv.TryFetch(1), 0);  // the view's own keys
+  ASSERT_EQ(mv.TryFetch(1), TableResult::Ok);  // the view's own keys
   EXPECT_EQ(rv.i(u"Grupo"), 4);
 }

@@ -51,8 +51,8 @@ TEST_P(StaleEdit, ALineDeletedAndPostedAgainElsewhereIsNotOverwritten) {
   {
     Thread b;  // station B deletes it and posts another
     TableManager& m = b.access(u"DetalleRemitoMovStock");
-    ASSERT_EQ(m.Open(), 0);
-    ASSERT_EQ(m.TryReget(primera.posicion), 0);
+    ASSERT_EQ(m.Open(), TableResult::Ok);
+    ASSERT_EQ(m.TryReget(primera.posicion), TableResult::Ok);
     ASSERT_TRUE(borrarFormulario(b).ok);
     cerrarFormulario(b);
     m.Close();
@@ -82,22 +82,22 @@ TEST_P(StaleEdit, AnArticleDeletedElsewhereWithANewOneAddedIsNotOverwritten) {
   if (HasFatalFailure()) return;
 
   TableManager& a = thread->access(u"Articulos");  // station A reads article 300
-  ASSERT_EQ(a.Open(), 0);
+  ASSERT_EQ(a.Open(), TableResult::Ok);
   a.buffer().set(u"Cod_Articulo", 300);
-  ASSERT_EQ(a.TryFetch(0), 0);
+  ASSERT_EQ(a.TryFetch(0), TableResult::Ok);
   {
     Thread b;  // station B deletes it and adds 301
     TableManager& m = b.access(u"Articulos");
-    ASSERT_EQ(m.Open(), 0);
+    ASSERT_EQ(m.Open(), TableResult::Ok);
     m.buffer().set(u"Cod_Articulo", 300);
-    ASSERT_EQ(m.TryFetch(0), 0);
-    ASSERT_EQ(m.TryDelete(), 0);
+    ASSERT_EQ(m.TryFetch(0), TableResult::Ok);
+    ASSERT_EQ(m.TryDelete(), TableResult::Ok);
     seed::addArticle(b, 301, QStringLiteral("Tuerca"), "2");
     m.Close();
   }
   a.buffer().set(u"Descripcion", "Tornillo largo");
   messages.clear();
-  EXPECT_NE(a.Update(), 0);
+  EXPECT_NE(a.Update(), TableResult::Ok);
   EXPECT_EQ(ErrorReporter::shared().lastMessageId(), 8);
   EXPECT_EQ(messages.captions, QStringList{QStringLiteral("Registro no Actualizado")});
   a.Close();

@@ -29,18 +29,18 @@ TEST(StockCrashChild, Run) {
     if (paso == p) ::raise(SIGKILL);
   });
   TableManager& m = t.access(u"DetalleRemitoMovStock");
-  ASSERT_EQ(m.Open(), 0);
+  ASSERT_EQ(m.Open(), TableResult::Ok);
   const QString op = entorno("TALOMIR_STOCK_CRASH_OP");
   ResultadoPosting r;
   if (op == QLatin1String("alta")) {
-    m.PrimeRecord();
+    EXPECT_EQ(m.PrimeRecord(), TableResult::Ok);
     m.buffer().set(u"Cod_RemitoMovStk", entorno("TALOMIR_STOCK_CRASH_REM").toLongLong());
     m.buffer().set(u"COD_CONCEPTO", 2);
     m.buffer().set(u"COD_ARTICULO", entorno("TALOMIR_STOCK_CRASH_ART").toLongLong());
     m.buffer().set(u"CANTIDAD_UN", dec("5"));
     r = grabarFormulario(t, posting);
   } else {
-    ASSERT_EQ(m.TryReget(entorno("TALOMIR_STOCK_CRASH_POS").toLongLong()), 0);
+    ASSERT_EQ(m.TryReget(entorno("TALOMIR_STOCK_CRASH_POS").toLongLong()), TableResult::Ok);
     if (op == QLatin1String("cambio")) {
       m.buffer().set(u"COD_ARTICULO", entorno("TALOMIR_STOCK_CRASH_ART").toLongLong());
       m.buffer().set(u"CANTIDAD_UN", dec("7"));
@@ -69,7 +69,7 @@ class StockCrash : public StockTest {
   template <class F>
   void consultar(const char* tabla, const QString& sql, F fila) {
     TableManager& m = thread->access(QString::fromLatin1(tabla));
-    ASSERT_EQ(m.Open(), 0);
+    ASSERT_EQ(m.Open(), TableResult::Ok);
     {
       store::Stmt s = m.session().handle(m.filePath()).conn->prepare(sql);
       ASSERT_TRUE(s.ok());

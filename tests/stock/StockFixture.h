@@ -75,11 +75,11 @@ class StockTest : public ::testing::Test {
   }
   void cambiarCosto(unsigned long art, const char* costo) {
     TableManager& m = thread->access(u"Articulos");
-    m.Open();
+    EXPECT_EQ(m.Open(), TableResult::Ok);
     m.buffer().set(u"Cod_Articulo", (long long)art);
-    ASSERT_EQ(m.TryFetch(0), 0);
+    ASSERT_EQ(m.TryFetch(0), TableResult::Ok);
     m.buffer().set(u"PrecioCosto", dec(costo));
-    ASSERT_EQ(m.Update(), 0);
+    ASSERT_EQ(m.Update(), TableResult::Ok);
     m.Close();
   }
 
@@ -106,11 +106,11 @@ class StockTest : public ::testing::Test {
   static Linea nuevaLinea(Thread& t, unsigned long rem, unsigned long art, const char* cantidad, int devolucion = 0) {
     TableManager& m = t.access(u"DetalleRemitoMovStock");
     Record& rms = t.buffer(u"RemitosMovStock");
-    t.access(u"RemitosMovStock").Open();
+    EXPECT_EQ(t.access(u"RemitosMovStock").Open(), TableResult::Ok);
     rms.set(u"Cod_RemitoMovStk", (long long)rem);
-    t.access(u"RemitosMovStock").TryFetch(0);
-    EXPECT_EQ(m.Open(), 0);
-    m.PrimeRecord();
+    EXPECT_EQ(t.access(u"RemitosMovStock").TryFetch(0), TableResult::Ok);
+    EXPECT_EQ(m.Open(), TableResult::Ok);
+    EXPECT_EQ(m.PrimeRecord(), TableResult::Ok);
     m.buffer().set(u"Cod_RemitoMovStk", (long long)rem);
     m.buffer().set(u"COD_CONCEPTO", rms.i(u"COD_CONCEPTO"));
     m.buffer().set(u"COD_ARTICULO", (long long)art);
@@ -127,8 +127,8 @@ class StockTest : public ::testing::Test {
   // Reads the stored line for change or delete, as the browse hands it over.
   Record& leerLinea(long long posicion) {
     TableManager& m = thread->access(u"DetalleRemitoMovStock");
-    m.Open();
-    EXPECT_EQ(m.TryReget(posicion), 0);
+    EXPECT_EQ(m.Open(), TableResult::Ok);
+    EXPECT_EQ(m.TryReget(posicion), TableResult::Ok);
     return m.buffer();
   }
   ResultadoPosting grabar() {

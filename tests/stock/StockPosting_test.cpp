@@ -134,11 +134,11 @@ TEST_F(StockTest, ClosedNoteRefusesChangeAndDelete) {
 
   {  // the note is printed, so closed
     TableManager& m = thread->access(u"RemitosMovStock");
-    m.Open();
+    EXPECT_EQ(m.Open(), TableResult::Ok);
     m.buffer().set(u"Cod_RemitoMovStk", (long long)rem);
-    ASSERT_EQ(m.TryFetch(0), 0);
+    ASSERT_EQ(m.TryFetch(0), TableResult::Ok);
     m.buffer().set(u"REMITOCERRADO", 1);
-    ASSERT_EQ(m.Update(), 0);
+    ASSERT_EQ(m.Update(), TableResult::Ok);
     m.Close();
   }
   leerLinea(l.posicion).set(u"CANTIDAD_UN", dec("1"));
@@ -159,10 +159,10 @@ TEST_F(StockTest, LineChangedElsewhereIsNotOverwritten) {
   {
     Thread otra;
     TableManager& m = otra.access(u"DetalleRemitoMovStock");
-    m.Open();
-    ASSERT_EQ(m.TryReget(l.posicion), 0);
+    EXPECT_EQ(m.Open(), TableResult::Ok);
+    ASSERT_EQ(m.TryReget(l.posicion), TableResult::Ok);
     m.buffer().set(u"CANTIDAD_UN", dec("2"));
-    otra.access(u"RemitosMovStock").Open();
+    EXPECT_EQ(otra.access(u"RemitosMovStock").Open(), TableResult::Ok);
     ASSERT_TRUE(grabarFormulario(otra, stockPosting(otra)).ok);
     otra.access(u"RemitosMovStock").Close();
     m.Close();
@@ -204,13 +204,13 @@ TEST_F(StockTest, APostingLocksOnlyTheFilesItWrites) {
                                 "ConceptosMovStock"};
   QStringList rutas;
   for (const char* t : tablas) {
-    ASSERT_EQ(thread->access(QString::fromLatin1(t)).Open(), 0);
+    ASSERT_EQ(thread->access(QString::fromLatin1(t)).Open(), TableResult::Ok);
     rutas << thread->access(QString::fromLatin1(t)).filePath();
   }
   {  // another operation of this station over the note's files
     Transaction tx(thread->session());
-    ASSERT_EQ(tx.begin({rutas[0], rutas[3], rutas[4]}), 0);
-    ASSERT_EQ(tx.commit(), 0);
+    ASSERT_EQ(tx.begin({rutas[0], rutas[3], rutas[4]}), store::Err::Ok);
+    ASSERT_EQ(tx.commit(), store::Err::Ok);
   }
   auto escritorEmpieza = [](const QString& ruta) {
     sqlite3* db = nullptr;
@@ -227,7 +227,7 @@ TEST_F(StockTest, APostingLocksOnlyTheFilesItWrites) {
     for (const QString& r : rutas) libres.push_back(escritorEmpieza(r));
   });
   TableManager& m = thread->access(u"DetalleRemitoMovStock");
-  m.PrimeRecord();
+  EXPECT_EQ(m.PrimeRecord(), TableResult::Ok);
   m.buffer().set(u"Cod_RemitoMovStk", (long long)rem);
   m.buffer().set(u"COD_CONCEPTO", 2);
   m.buffer().set(u"COD_ARTICULO", (long long)art);
@@ -247,7 +247,7 @@ TEST_F(StockTest, APostingLocksOnlyTheFilesItWrites) {
 TEST_F(StockTest, ProcesoAndReprocesoAgree) {
   const unsigned long a = articulo("A", "1"), b = articulo("B", "1"), c = articulo("C", "1");
   TableManager& mov = thread->access(u"MovimientosStock");
-  ASSERT_EQ(mov.Open(), 0);
+  ASSERT_EQ(mov.Open(), TableResult::Ok);
   struct M {
     unsigned long art;
     int concepto;
@@ -261,7 +261,7 @@ TEST_F(StockTest, ProcesoAndReprocesoAgree) {
   mov.buffer().clear();
   mov.buffer().set(u"COD_ARTICULO", (long long)a);
   mov.buffer().set(u"CANTIDAD_UN", dec("1000"));
-  ASSERT_EQ(mov.table()->reserve(0, mov.buffer()), 0);
+  ASSERT_EQ(mov.table()->reserve(0, mov.buffer()), store::Err::Ok);
   mov.Close();
   cambiarCosto(c, "1");  // c's stored stock is stale (0) until recomputed
 
@@ -279,13 +279,13 @@ TEST_F(StockTest, ProcesoAndReprocesoAgree) {
   // Scramble, then the general recomputation must give the same.
   {
     TableManager& m = thread->access(u"Articulos");
-    m.Open();
+    EXPECT_EQ(m.Open(), TableResult::Ok);
     for (unsigned long art : {a, b, c}) {
       m.buffer().set(u"Cod_Articulo", (long long)art);
-      m.TryFetch(0);
+      EXPECT_EQ(m.TryFetch(0), TableResult::Ok);
       m.buffer().set(u"Stock_Unidades", dec("555"));
       m.buffer().set(u"Stock_Devolucion", dec("-5"));
-      m.Update();
+      EXPECT_EQ(m.Update(), TableResult::Ok);
     }
     m.Close();
   }
@@ -363,12 +363,12 @@ TEST_F(StockTest, StockWriteLeavesAFormsRecordWritable) {
   unsigned long art = articulo("A", "1");
   Thread formulario;  // an article form on another thread holds the article
   TableManager& m = formulario.access(u"Articulos");
-  m.Open();
+  EXPECT_EQ(m.Open(), TableResult::Ok);
   m.buffer().set(u"Cod_Articulo", (long long)art);
-  ASSERT_EQ(m.TryFetch(0), 0);
+  ASSERT_EQ(m.TryFetch(0), TableResult::Ok);
   m.buffer().set(u"Descripcion", "A cambiada");
   ASSERT_TRUE(nuevaLinea(remito(2), art, "4").r.ok);
-  EXPECT_EQ(m.Update(), 0);
+  EXPECT_EQ(m.Update(), TableResult::Ok);
   m.Close();
   EXPECT_EQ(articuloGuardado(art).s(u"Descripcion"), QStringLiteral("A cambiada"));
 }

@@ -29,7 +29,7 @@ class StockSumsTest : public StockTest {
   QHash<long long, long long> aFecha(long long fecha) {
     QHash<long long, long long> u;
     QString error;
-    EXPECT_EQ(CalculaStockAFecha(*thread, fecha, u, &error), 0) << error.toStdString();
+    EXPECT_EQ(CalculaStockAFecha(*thread, fecha, u, &error), store::Err::Ok) << error.toStdString();
     return u;
   }
 };
@@ -133,11 +133,11 @@ TEST_F(StockSumsTest, StockAtADateKeepsItsFilesOpenBetweenRuns) {
     StockAFecha calculo(*thread);
     QHash<long long, long long> u;
     QString error;
-    ASSERT_EQ(calculo.calcular(kFecha, u, &error), 0) << error.toStdString();
+    ASSERT_EQ(calculo.calcular(kFecha, u, &error), store::Err::Ok) << error.toStdString();
     EXPECT_EQ(u.value(a), 300);
     EXPECT_TRUE(mov.isOpen());
     seed::addMovement(*thread, a, 2, "2");
-    ASSERT_EQ(calculo.calcular(kFecha, u, &error), 0) << error.toStdString();
+    ASSERT_EQ(calculo.calcular(kFecha, u, &error), store::Err::Ok) << error.toStdString();
     EXPECT_EQ(u.value(a), 500);
     EXPECT_TRUE(mov.isOpen());
   }

@@ -11,7 +11,7 @@ namespace {
 bool reading(Thread& t, const QString& table, const std::function<void(TableManager&)>& read) {
   TableManager& m = t.access(table);
   const bool opened = !m.isOpen();
-  if (opened && m.Open() != 0) return false;
+  if (opened && m.Open() != TableResult::Ok) return false;
   Record saved(m.buffer().decl());
   saved.assignFrom(m.buffer());
   read(m);
@@ -27,7 +27,7 @@ std::optional<Record> fetch(Thread& t, const QString& table, int key, const Fill
   reading(t, table, [&](TableManager& m) {
     m.buffer().clear();
     fill(m.buffer());
-    if (m.TryFetch(key) != 0) return;
+    if (m.TryFetch(key) != TableResult::Ok) return;
     out.emplace(m.buffer().decl());
     out->assignFrom(m.buffer());
   });

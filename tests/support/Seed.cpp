@@ -9,14 +9,14 @@ namespace {
 
 const Record& insert(Thread& t, const QString& table, bool primed, const Fill& fill) {
   TableManager& m = t.access(table);
-  if (m.Open() != 0) qFatal("seed: %s does not open", qPrintable(table));
+  if (m.Open() != TableResult::Ok) qFatal("seed: %s does not open", qPrintable(table));
   if (primed) {
-    if (m.PrimeRecord() != 0) qFatal("seed: no new record of %s", qPrintable(table));
+    if (m.PrimeRecord() != TableResult::Ok) qFatal("seed: no new record of %s", qPrintable(table));
   } else {
     m.buffer().clear();
   }
   fill(m.buffer());
-  if (m.Insert() != 0) qFatal("seed: a row of %s was not stored", qPrintable(table));
+  if (m.Insert() != TableResult::Ok) qFatal("seed: a row of %s was not stored", qPrintable(table));
   m.Close();
   return m.buffer();
 }
@@ -52,13 +52,13 @@ void addArticle(Thread& t, long long code, const QString& desc, const char* cost
 void changeElsewhere(const QString& table, const char* keyName, const Fill& find, const Fill& change) {
   Thread other;
   TableManager& m = other.access(table);
-  if (m.Open() != 0) qFatal("seed: %s does not open", qPrintable(table));
+  if (m.Open() != TableResult::Ok) qFatal("seed: %s does not open", qPrintable(table));
   m.buffer().clear();
   find(m.buffer());
-  if (m.TryFetch(m.decl().keyIndex(QString::fromLatin1(keyName))) != 0)
+  if (m.TryFetch(m.decl().keyIndex(QString::fromLatin1(keyName))) != TableResult::Ok)
     qFatal("seed: no such row of %s", qPrintable(table));
   change(m.buffer());
-  if (m.Update() != 0) qFatal("seed: a change to %s was not stored", qPrintable(table));
+  if (m.Update() != TableResult::Ok) qFatal("seed: a change to %s was not stored", qPrintable(table));
   m.Close();
 }
 
@@ -85,7 +85,7 @@ void addClassification(Thread& t, const QString& table, const QString& codeField
 
 void addBrands(Thread& t, int n, const QString& prefix) {
   TableManager& m = t.access(u"Marcas");
-  m.Open();  // once for all of them
+  if (m.Open() != TableResult::Ok) qFatal("seed: Marcas could not be opened");  // once for all of them
   for (int i = 0; i < n; ++i)
     addNumbered(t, QStringLiteral("Marcas"), [&](Record& r) { r.set(u"Descripcion", QStringLiteral("%1 %2").arg(prefix).arg(i)); });
   m.Close();

@@ -83,7 +83,7 @@ QString estado() { return archivoEstadoRespaldo(store::dataFolder()); }
 TEST(Respaldo, ArchiveHoldsEverySettingsAndDataFileAndNothingElse) {
   DataFolder d;
   talomir::testing::addBrands(d.thread, 5);
-  d.thread.access(u"Familias").Open();
+  EXPECT_EQ(d.thread.access(u"Familias").Open(), TableResult::Ok);
   d.thread.access(u"Familias").Close();
   writeFile(d.folder.file("morvek.ini"), "[Sistema]\nServer=1\n");
   writeFile(d.folder.file("VIEJO.INI"), "[x]\n");
@@ -228,7 +228,7 @@ TEST_F(RespaldoConStock, ArchiveIsOneMomentWhileAnotherStationPosts) {
   // More files than SQLite attaches to one connection, as in a real folder.
   for (const char16_t* label : {u"Familias", u"Rubros", u"SubRubros", u"Marcas", u"CategIVA", u"Presentaciones",
                                 u"ListasPrecios", u"Precios", u"Localidades", u"Provincias", u"Agenda", u"Temas"}) {
-    thread->access(label).Open();
+    EXPECT_EQ(thread->access(label).Open(), TableResult::Ok);
     thread->access(label).Close();
   }
   ASSERT_GT(QDir(folder.path()).entryList({"*.tps"}, QDir::Files).size(), 11);
@@ -239,11 +239,11 @@ TEST_F(RespaldoConStock, ArchiveIsOneMomentWhileAnotherStationPosts) {
     TableManager& lines = t.access(u"DetalleRemitoMovStock");
     TableManager& header = t.access(u"RemitosMovStock");
     for (long long i = 0; !stop; ++i) {
-      header.Open();
-      lines.Open();
+      EXPECT_EQ(header.Open(), TableResult::Ok);
+      EXPECT_EQ(lines.Open(), TableResult::Ok);
       header.buffer().set(u"Cod_RemitoMovStk", (long long)notas[i % 2]);
-      header.TryFetch(0);
-      lines.PrimeRecord();
+      EXPECT_EQ(header.TryFetch(0), TableResult::Ok);
+      EXPECT_EQ(lines.PrimeRecord(), TableResult::Ok);
       lines.buffer().set(u"Cod_RemitoMovStk", (long long)notas[i % 2]);
       lines.buffer().set(u"COD_CONCEPTO", header.buffer().i(u"COD_CONCEPTO"));
       lines.buffer().set(u"COD_ARTICULO", (long long)arts[i % 3]);
@@ -280,7 +280,7 @@ TEST_F(RespaldoConStock, ArchiveIsOneMomentWhileAnotherStationPosts) {
 TEST(Respaldo, UnreadableFileGoesInAsItsBytes) {
   DataFolder d;
   talomir::testing::addBrands(d.thread, 3);
-  d.thread.access(u"Familias").Open();
+  EXPECT_EQ(d.thread.access(u"Familias").Open(), TableResult::Ok);
   d.thread.access(u"Familias").Close();
   const QString name = QFileInfo(d.thread.access(u"Familias").filePath()).fileName();
   const QString broken = d.folder.file(name);
@@ -441,7 +441,7 @@ namespace {
 // returns its path.
 QString fillMovements(Thread& t, int rows) {
   TableManager& m = t.access(u"MovimientosStock");
-  EXPECT_EQ(m.Open(), 0);
+  EXPECT_EQ(m.Open(), TableResult::Ok);
   const QString path = m.filePath();
   m.Close();
   std::unique_ptr<store::Connection> c;
@@ -469,7 +469,7 @@ TEST(Respaldo, DamagedFilesAreNamedAndTheBackupIsNotGood) {
   const auto pages = talomir::testing::rowPages(movs, "MovimientosStock");
   ASSERT_GT(pages.size(), 2u);
   ASSERT_TRUE(talomir::testing::zeroPage(movs, pages[pages.size() / 2]));
-  d.thread.access(u"Articulos").Open();
+  EXPECT_EQ(d.thread.access(u"Articulos").Open(), TableResult::Ok);
   const QString arts = d.thread.access(u"Articulos").filePath();
   d.thread.access(u"Articulos").Close();
   ASSERT_TRUE(QFile::resize(arts, 0));

@@ -32,7 +32,7 @@ constexpr int kRows = 2000;
 // file made by the table layer, the rows added in one transaction.
 void fillBrands(Thread& t) {
   TableManager& m = t.access(u"Marcas");
-  ASSERT_EQ(m.Open(), 0);
+  ASSERT_EQ(m.Open(), TableResult::Ok);
   const QString path = m.filePath();
   m.Close();
   std::unique_ptr<store::Connection> c;
@@ -74,7 +74,7 @@ constexpr int kArticles = 12000;
 // three levels; written in one transaction into a file the table layer made.
 QString fillArticles(Thread& t) {
   TableManager& m = t.access(u"Articulos");
-  EXPECT_EQ(m.Open(), 0);
+  EXPECT_EQ(m.Open(), TableResult::Ok);
   const QString path = m.filePath();
   m.Close();
   std::unique_ptr<store::Connection> c;
@@ -198,8 +198,8 @@ TEST(Mantenimiento, RepairKeepsTheDamagedFileAndRecoversReadableRows) {
   for (int code : {1, kRows}) {
     b.clear();
     b.set(u"Cod_Marca", code);
-    ASSERT_EQ(fresh.access(u"Marcas").Open(), 0);
-    EXPECT_EQ(fresh.access(u"Marcas").TryFetch(0), 0) << code;
+    ASSERT_EQ(fresh.access(u"Marcas").Open(), TableResult::Ok);
+    EXPECT_EQ(fresh.access(u"Marcas").TryFetch(0), TableResult::Ok) << code;
     EXPECT_EQ(b.s(u"Descripcion"), QStringLiteral("Marca %1").arg(code));
     fresh.access(u"Marcas").Close();
   }
@@ -272,7 +272,7 @@ TEST(Mantenimiento, OperationsNeedTheFileToThemselves) {
   };
   const Holder holders[] = {
       {"a window of this program", [&] {
-         d.thread.access(u"Marcas").Open();
+         EXPECT_EQ(d.thread.access(u"Marcas").Open(), TableResult::Ok);
          return std::function<void()>([&] { d.thread.access(u"Marcas").Close(); });
        }},
       {"another program's transaction", [&] {
@@ -474,7 +474,7 @@ TEST(ArchivosDatos, EachActionAnswersWhatTheListShows) {
     A accion;
     bool held;       // a window of this program has the file open
     bool onMissing;  // over a file that is not there
-    int acceso;      // the failure to tell
+    store::Err acceso;  // the failure to tell
     const char* records;  // the line read again (nullptr: left as it was)
     bool lineIsError;
   };
@@ -496,7 +496,7 @@ TEST(ArchivosDatos, EachActionAnswersWhatTheListShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.held) {
-      ASSERT_EQ(d.thread.access(u"Marcas").Open(), 0);
+      ASSERT_EQ(d.thread.access(u"Marcas").Open(), TableResult::Ok);
     }
     const QString file = c.onMissing ? missing : path;
     const ResultadoAccionArchivo r = EjecutaAccionArchivo(c.accion, file, decl);

@@ -52,13 +52,13 @@ class ArchivoDanadoTest : public QObject {
     {
       Thread t;
       TableManager& m = t.access(QStringLiteral("Notas"));
-      QCOMPARE(m.Open(), 0);
+      QCOMPARE(m.Open(), TableResult::Ok);
       path = m.filePath();
       m.Close();
     }
     {
       std::unique_ptr<store::Connection> c;
-      QCOMPARE(store::openConnection(path, false, false, c, nullptr), 0);
+      QCOMPARE(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
       const QString signature = store::structureSignature(*tableDecl(QStringLiteral("Notas")));
       QVERIFY(signature.contains("STRING("));
       store::Stmt st = c->prepare(QStringLiteral("UPDATE \"%1\" SET valor = ?1 WHERE clave = 'estructura'")
@@ -117,7 +117,7 @@ class ArchivoDanadoTest : public QObject {
     {
       Thread t;
       TableManager& m = t.access(QStringLiteral("Articulos"));
-      QCOMPARE(m.Open(), 0);
+      QCOMPARE(m.Open(), TableResult::Ok);
       for (int i = 1; i <= 200; ++i)
         seed::addArticle(t, i, QStringLiteral("Artículo número %1").arg(i, 3, 10, QLatin1Char('0')),
                          [](Record& r) { r.set(u"TipoArticulo", "P"); });

@@ -86,7 +86,7 @@ class BrowseExportTest : public QObject {
   void exportsTheWholeFilteredViewAsTyped() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addManyBrands(t);
     QTemporaryDir out;
     const QString target = out.filePath("marcas.csv");
@@ -156,7 +156,7 @@ class BrowseExportTest : public QObject {
   void handsTheSiteDataToTheLibrary() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addBrand(t, 1, "Beta");
     addBrand(t, 2, "Alfa");
     addBrand(t, 3, "Gamma", 1);

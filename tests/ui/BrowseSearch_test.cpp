@@ -118,7 +118,7 @@ class BrowseSearchTest : public QObject {
   void findsWithWildcardsLiterallyAndWithoutWrapping() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addBrands(t);
     MessageLog log;
     struct Case {
@@ -159,7 +159,7 @@ class BrowseSearchTest : public QObject {
   void dialogOffersTheColumnsAndFindsNextFromTheHighlightedRow() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addBrands(t);
     MessageLog log;
     onModal([&](QWidget* w) {
@@ -223,7 +223,7 @@ class BrowseSearchTest : public QObject {
   void f4FiltersAndRemovingItRestoresTheList() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addBrands(t);
     MessageLog log;
     onModal([&](QWidget* w) {
@@ -264,7 +264,7 @@ class BrowseSearchTest : public QObject {
   void ctrlFBrowseHasItsOwnKeyAndMessagesAndNoFilter() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Presentaciones").Open(), 0);
+    QCOMPARE(t.relations(u"Presentaciones").Open(), TableResult::Ok);
     for (int i = 1; i <= 3; ++i)
       seed::addClassification(t, "Presentaciones", "Cod_Presentacion", i, QStringList{"Caja", "Bolsa", "Unidad"}[i - 1]);
     MessageLog log;

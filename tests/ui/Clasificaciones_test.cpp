@@ -279,12 +279,12 @@ class ClasificacionesTest : public QObject {
     addRubro(t, "Rubros", 4, 6, /*inactive=*/1);
     for (int code : {1, 2, 3}) {
       TableManager& m = t.access(u"Rubros");
-      QCOMPARE(m.Open(), 0);
+      QCOMPARE(m.Open(), TableResult::Ok);
       m.buffer().clear();
       m.buffer().set(u"Cod_Rubro", code);
-      QCOMPARE(m.TryFetch(0), 0);
+      QCOMPARE(m.TryFetch(0), TableResult::Ok);
       m.buffer().set(u"Inactivo", 1);
-      QCOMPARE(m.Update(), 0);
+      QCOMPARE(m.Update(), TableResult::Ok);
       m.Close();
     }
     t.buffer(u"Rubros").set(u"Cod_Rubro", 2);

@@ -77,11 +77,11 @@ class ConceptosMovStockTest : public QObject {
     {
       Thread v;
       TableManager& c = v.access(u"ConceptosMovStock");
-      QCOMPARE(c.Open(), 0);
+      QCOMPARE(c.Open(), TableResult::Ok);
       c.buffer().set(u"Cod_Concepto", 1);
-      QCOMPARE(c.TryFetch(0), 0);
+      QCOMPARE(c.TryFetch(0), TableResult::Ok);
       c.buffer().set(u"Inactivo", 1);
-      QCOMPARE(c.Update(), 0);
+      QCOMPARE(c.Update(), TableResult::Ok);
       c.Close();
     }
     auto codigos = [](BrowseWindow* b) {

@@ -148,7 +148,7 @@ class EdicionRapidaPreciosTest : public QObject {
     }
     editor(t, [&](EdicionRapidaPrecios* w) {
       auto otra = std::make_unique<Transaction>(t.session());
-      QCOMPARE(otra->begin({t.access(u"Articulos").filePath()}), 0);
+      QCOMPARE(otra->begin({t.access(u"Articulos").filePath()}), store::Err::Ok);
       click(w, "EDITAR");
       QCOMPARE(msgs.shown.size(), 1);
       QVERIFY2(msgs.shown[0].startsWith("No se pudieron cargar los artículos para editar."), qPrintable(msgs.shown[0]));
@@ -161,7 +161,7 @@ class EdicionRapidaPreciosTest : public QObject {
       click(w, "MODIFMARGEN");
       valor(w, "50");
       otra = std::make_unique<Transaction>(t.session());
-      QCOMPARE(otra->begin({t.access(u"Articulos").filePath()}), 0);
+      QCOMPARE(otra->begin({t.access(u"Articulos").filePath()}), store::Err::Ok);
       click(w, "APLICAR");
       QCOMPARE(msgs.shown.size(), 2);
       QCOMPARE(msgs.shown[1].section('|', 0, 0), QString("No se aplicó el cambio: ninguna fila cambió."));
@@ -312,10 +312,10 @@ class EdicionRapidaPreciosTest : public QObject {
         r.set(u"PRECIOVENTA", D(c.precio));
       });
       TableManager& tmp = t.access(u"TMPEdicionPreciosArticulos");
-      tmp.Open();
+      QVERIFY(tmp.Open() == TableResult::Ok);
       tmp.buffer().clear();
       tmp.buffer().set(u"COD_ARTICULO", 7);
-      QCOMPARE(tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")), 0);
+      QCOMPARE(tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")), TableResult::Ok);
       onModal([&](QWidget* row) {
         QCOMPARE(row->windowTitle(), QString("Modificando Registro"));
         auto* e = find<QLineEdit>(row, c.campo);
@@ -330,7 +330,7 @@ class EdicionRapidaPreciosTest : public QObject {
       QCOMPARE(t.ThreadResponse, int(ResponseCompleted));
       tmp.buffer().clear();
       tmp.buffer().set(u"COD_ARTICULO", 7);
-      tmp.TryFetch(tmp.decl().keyIndex(u"TMA02"));
+      QVERIFY(tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")) == TableResult::Ok);
       const Record& r = tmp.buffer();
       QCOMPARE(QStringLiteral("%1 %2 %3")
                    .arg(r.d(u"PRECIOCOSTO").toString(3), r.d(u"MARGEN").toString(3), r.d(u"PRECIOVENTA").toString(3)),

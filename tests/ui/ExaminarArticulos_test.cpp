@@ -239,9 +239,9 @@ class ExaminarArticulosTest : public QObject {
     });
     QVERIFY(Procedures::call("ExaminarArticulos", t));
     TableManager& m = t.access(u"Articulos");
-    QCOMPARE(m.Open(), 0);
+    QCOMPARE(m.Open(), TableResult::Ok);
     m.buffer().set(u"Cod_Articulo", 6);
-    QCOMPARE(m.TryFetch(0), 0);
+    QCOMPARE(m.TryFetch(0), TableResult::Ok);
     QCOMPARE(m.buffer().s(u"Descripcion"), QString("Arandela"));
     QCOMPARE(m.buffer().i(u"Cod_Rubro"), 1);
     QCOMPARE(m.buffer().d(u"Stock_Unidades"), Decimal(0));

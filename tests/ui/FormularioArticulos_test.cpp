@@ -67,10 +67,10 @@ using seed::addPrice;
 
 bool fetchArticle(Thread& t, int code) {
   TableManager& m = t.access(u"Articulos");
-  m.Open();
+  if (m.Open() != TableResult::Ok) return false;
   m.buffer().clear();
   m.buffer().set(u"Cod_Articulo", code);
-  bool found = m.TryFetch(0) == 0;
+  bool found = m.TryFetch(0) == TableResult::Ok;
   m.Close();
   return found;
 }
@@ -440,9 +440,9 @@ class FormularioArticulosTest : public QObject {
         Thread other;
         QVERIFY(fetchArticle(other, 60));
         TableManager& m = other.access(u"Articulos");
-        QCOMPARE(m.Open(), 0);
+        QCOMPARE(m.Open(), TableResult::Ok);
         m.buffer().set(u"Descripcion", "Suyo");
-        QCOMPARE(m.Update(), 0);
+        QCOMPARE(m.Update(), TableResult::Ok);
         m.Close();
       }
       click(form, "OK");

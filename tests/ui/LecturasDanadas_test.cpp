@@ -78,7 +78,7 @@ void sembrar() {
   TableManager& rms = t.access(u"RemitosMovStock");
   TableManager& drm = t.access(u"DetalleRemitoMovStock");
   for (TableManager* m : {&art, &pre, &mst, &rms, &drm})
-    if (m->Open() != 0) qFatal("the folder cannot be seeded");
+    if (m->Open() != TableResult::Ok) qFatal("the folder cannot be seeded");
   for (int a = 1; a <= kArticulos; ++a)
     seed::addArticle(t, a, QStringLiteral("Artículo %1").arg(a, 3, 10, QChar(u'0')), [a](Record& r) {
       r.set(u"Cod_Familia", a % 3 + 1);
@@ -213,9 +213,9 @@ const std::map<QString, Caso>& casos() {
           // and its export says why it does not run.
           Thread t;
           TableManager& r = t.access(u"RemitosMovStock");
-          QCOMPARE(r.Open(), 0);
+          QCOMPARE(r.Open(), TableResult::Ok);
           r.buffer().set(u"Cod_RemitoMovStk", 12);
-          QCOMPARE(r.TryFetch(0), 0);
+          QCOMPARE(r.TryFetch(0), TableResult::Ok);
           int llamadas = 0;
           setExportHook([&](const ExportCall&) { ++llamadas; });
           onModal([](QWidget* nota) {
@@ -260,8 +260,8 @@ const std::map<QString, Caso>& casos() {
        {{"Rubros"}, [] {
           Thread t;
           TableManager& m = t.access(u"Rubros");
-          QCOMPARE(m.Open(), 0);
-          QVERIFY(InicializarOrdenLista(m) != 0);
+          QCOMPARE(m.Open(), TableResult::Ok);
+          QVERIFY(InicializarOrdenLista(m) != TableResult::Ok);
           m.Close();
         }}},
   };
@@ -300,7 +300,7 @@ class LecturasDanadasTest : public QObject {
     {
       Thread t;
       TableManager& m = t.access(tabla);
-      QCOMPARE(m.Open(), 0);
+      QCOMPARE(m.Open(), TableResult::Ok);
       path = m.filePath();
       nombre = m.fileName();
       m.Close();

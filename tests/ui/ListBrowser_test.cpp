@@ -23,7 +23,7 @@ class ListBrowserTest : public QObject {
   void aBrowseOpensWithAFullPage() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     for (int i = 1; i <= 40; ++i) addBrand(t, i, QStringLiteral("Marca %1").arg(i, 2, 10, QChar(u'0')));
     int rows = 0;
     onModal([&](QWidget* w) {
@@ -37,7 +37,7 @@ class ListBrowserTest : public QObject {
   void viewModeHasNoEditingAndOpensNoForm() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addBrand(t, 1, "Alfa");
     formCalls = 0;
     int answer = -1;
@@ -62,7 +62,7 @@ class ListBrowserTest : public QObject {
   void activeOnlyBoxKeepsOrderAndRow() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addBrand(t, 1, "Delta");
     addBrand(t, 2, "alfa");
     addBrand(t, 3, "Beta", 1);
@@ -91,7 +91,7 @@ class ListBrowserTest : public QObject {
   void selectModeLeavesRowInBuffer() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addBrand(t, 1, "Alfa");
     addBrand(t, 2, "Beta");
     onModal([&](QWidget* w) {
@@ -117,7 +117,7 @@ class ListBrowserTest : public QObject {
   void thumbFollowsThePlaceInTheList() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     for (int i = 0; i < 25; ++i) addBrand(t, i + 1, QString("M%1").arg(i, 3, 10, QChar('0')));
     onModal([&](QWidget* w) {
       ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
@@ -159,7 +159,7 @@ class ListBrowserTest : public QObject {
   void pagingAndLocatorOnSeveralHundredRows() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     for (int i = 0; i < 300; ++i) addBrand(t, i + 1, QString("M%1").arg(299 - i, 3, 10, QChar('0')));
     onModal([&](QWidget* w) {
       auto* bw = static_cast<BrowseWindow*>(w);

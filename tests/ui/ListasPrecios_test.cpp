@@ -42,10 +42,10 @@ using ui::onModal;
 void runForm(Thread& t, int code, int request) {
   leer(t, "ListasPrecios", [&](Record& r) { r.set(u"Cod_Lista", code); }, "LIS01");
   TableManager& m = t.access(u"ListasPrecios");
-  m.Open();
+  QVERIFY(m.Open() == TableResult::Ok);
   m.buffer().clear();
   m.buffer().set(u"Cod_Lista", code);
-  QCOMPARE(m.TryFetch(0), 0);
+  QCOMPARE(m.TryFetch(0), TableResult::Ok);
   m.Close();
   t.ThreadRequest = request;
   Procedures::call(QStringLiteral("FormularioListasPrecios"), t);

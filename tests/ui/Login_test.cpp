@@ -75,7 +75,7 @@ class LoginTest : public QObject {
   void init() {
     folder_ = std::make_unique<TestFolder>();
     t_ = std::make_unique<Thread>();
-    QCOMPARE(t().access(u"Usuarios").Open(), 0);
+    QCOMPARE(t().access(u"Usuarios").Open(), TableResult::Ok);
     Globals::instance().reset();
     exits_ = 0;
     setLoginExitHook([this] { ++exits_; });
@@ -287,7 +287,7 @@ class LoginTest : public QObject {
     r.set(u"Login_Usuario", "antiguo");
     r.set(u"PASSWORD_USUARIO", "vieja");
     r.set(u"NIVELACCESO", 7);
-    QCOMPARE(m.table()->insert(r), 0);  // written as the earlier version did
+    QCOMPARE(m.table()->insert(r), store::Err::Ok);  // written as the earlier version did
     QCOMPARE(storedPassword(t(), 4), QString("vieja"));
     onModal([&](QWidget* w) {
       typeLogin(w, "antiguo");

@@ -283,7 +283,7 @@ class PrincipalTest : public QObject {
     open();
     {
       Thread t;
-      QCOMPARE(t.access(u"Marcas").Open(), 0);
+      QCOMPARE(t.access(u"Marcas").Open(), TableResult::Ok);
       for (int i = 1; i <= 4; ++i) fx::addBrand(t, i, QStringLiteral("Marca %1").arg(i));
       t.access(u"Marcas").Close();
     }

@@ -19,7 +19,7 @@ class QueryByExampleTest : public QObject {
     settings.Setup("TALOMIR.INI");
     Globals::instance().settings = &settings;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addBrand(t, 1, "Alfa");
     addBrand(t, 2, "Beta");
     addBrand(t, 3, "Alfajor");

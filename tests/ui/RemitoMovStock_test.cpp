@@ -210,7 +210,7 @@ class RemitoMovStockTest : public QObject {
         r.set(u"EncabezadoCerrado", 1);
       });
       TableManager& d = v.access(u"DetalleRemitoMovStock");
-      QCOMPARE(d.Open(), 0);  // once for all the lines
+      QCOMPARE(d.Open(), TableResult::Ok);  // once for all the lines
       for (int i = 0; i < 230; ++i)
         seed::addRow(v, "DetalleRemitoMovStock", [](Record& r) {
           r.set(u"Cod_RemitoMovStk", 1);
@@ -221,9 +221,9 @@ class RemitoMovStockTest : public QObject {
       d.Close();
     }
     TableManager& r = f.t->access(u"RemitosMovStock");
-    QCOMPARE(r.Open(), 0);
+    QCOMPARE(r.Open(), TableResult::Ok);
     r.buffer().set(u"Cod_RemitoMovStk", 1);
-    QCOMPARE(r.TryFetch(0), 0);
+    QCOMPARE(r.TryFetch(0), TableResult::Ok);
     onModal([&](QWidget* nota) {
       auto* form = static_cast<FormularioRemitoMovStock*>(nota);
       QCOMPARE(form->lineasRemito(), 230);

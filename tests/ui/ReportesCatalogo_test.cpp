@@ -343,10 +343,10 @@ class ReportesCatalogoTest : public QObject {
 
     const QString archivo = CarpetaListas() + QStringLiteral("/Mayorista _ Zona_ Norte - 07-03-2026.PDF");
     TableManager& m = t.access(u"ListasPrecios");
-    m.Open();
+    QVERIFY(m.Open() == TableResult::Ok);
     m.buffer().clear();
     m.buffer().set(u"Cod_Lista", 5);
-    QCOMPARE(m.TryFetch(0), 0);
+    QCOMPARE(m.TryFetch(0), TableResult::Ok);
     QCOMPARE(m.buffer().s(u"ArchivoLista"), archivo);
     m.Close();
     QVERIFY(EsArchivoListaPrecios(archivo));
@@ -450,9 +450,9 @@ class ReportesCatalogoTest : public QObject {
     QFile(f.folder.file("fuera.pdf")).open(QIODevice::WriteOnly);
     QFile(f.folder.file("Listas.sh")).open(QIODevice::WriteOnly);
     TableManager& m = t.access(u"ListasPrecios");
-    m.Open();
+    QVERIFY(m.Open() == TableResult::Ok);
     m.buffer().set(u"Cod_Lista", 1);
-    QCOMPARE(m.TryFetch(0), 0);
+    QCOMPARE(m.TryFetch(0), TableResult::Ok);
     m.Close();
     UrlCatcher urls;
     ui::Messages shown;

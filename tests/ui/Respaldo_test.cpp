@@ -43,7 +43,7 @@ class RespaldoTest : public QObject {
   void backupFromTheWindow() {
     TestFolder folder;
     Thread thread;
-    thread.access(u"Marcas").Open();
+    QVERIFY(thread.access(u"Marcas").Open() == TableResult::Ok);
     thread.access(u"Marcas").Close();
     QTemporaryDir dest;
     ui::RealMessages messages;
@@ -95,7 +95,7 @@ class RespaldoTest : public QObject {
   void stateThatCannotBeWrittenIsTold() {
     TestFolder folder;
     Thread thread;
-    thread.access(u"Marcas").Open();
+    QVERIFY(thread.access(u"Marcas").Open() == TableResult::Ok);
     thread.access(u"Marcas").Close();
     QVERIFY(QDir().mkdir(archivoEstadoRespaldo(store::dataFolder())));
     QTemporaryDir dest;
@@ -150,7 +150,7 @@ class RespaldoTest : public QObject {
   void destinationInsideTheDataFolderAsksFirst() {
     TestFolder folder;
     Thread thread;
-    thread.access(u"Marcas").Open();
+    QVERIFY(thread.access(u"Marcas").Open() == TableResult::Ok);
     thread.access(u"Marcas").Close();
     QTemporaryDir elsewhere;
     QVERIFY(QDir(folder.path()).mkdir("copias"));
@@ -184,7 +184,7 @@ class RespaldoTest : public QObject {
     Thread thread;
     seed::addBrands(thread, 3);
     TableManager& movs = thread.access(u"MovimientosStock");
-    movs.Open();
+    QVERIFY(movs.Open() == TableResult::Ok);
     movs.Close();
     {
       std::unique_ptr<store::Connection> c;
@@ -197,7 +197,7 @@ class RespaldoTest : public QObject {
     const auto pages = talomir::testing::rowPages(movs.filePath(), "MovimientosStock");
     QVERIFY(pages.size() > 2);
     QVERIFY(talomir::testing::zeroPage(movs.filePath(), pages[1]));
-    thread.access(u"Articulos").Open();
+    QVERIFY(thread.access(u"Articulos").Open() == TableResult::Ok);
     thread.access(u"Articulos").Close();
     QVERIFY(QFile::resize(thread.access(u"Articulos").filePath(), 0));
     written(putIni("Respaldo", "Dia", "80000", archivoEstadoRespaldo(store::dataFolder())));
@@ -237,7 +237,7 @@ class RespaldoTest : public QObject {
   void unreadableFileIsNamed() {
     TestFolder folder;
     Thread thread;
-    thread.access(u"Marcas").Open();
+    QVERIFY(thread.access(u"Marcas").Open() == TableResult::Ok);
     thread.access(u"Marcas").Close();
     {
       QFile f(folder.file("MARCAS.tps"));

@@ -94,7 +94,7 @@ class RuntimeFileManagerTest : public QObject {
     TestFolder folder;
     Thread thread;
     seed::addBrands(thread, 3);
-    thread.access(u"Rubros").Open();
+    QVERIFY(thread.access(u"Rubros").Open() == TableResult::Ok);
     thread.access(u"Rubros").Close();
     sqlite3* other = nullptr;
     sqlite3_open(QFile::encodeName(folder.file("MARCAS.tps")).constData(), &other);
@@ -120,7 +120,7 @@ class RuntimeFileManagerTest : public QObject {
         "This option requires exclusive file access.|Please ensure no other users are in the system. |"
         "An error occured trying to open the file : Error "));
     std::unique_ptr<store::Connection> c;
-    QCOMPARE(store::openConnection(thread.access(u"Rubros").filePath(), true, false, c, nullptr), 0);
+    QCOMPARE(store::openConnection(thread.access(u"Rubros").filePath(), true, false, c, nullptr), store::Err::Ok);
     store::Stmt s = c->prepare("SELECT count(*) FROM sqlite_master WHERE name='Rubros_RUB02'");
     QCOMPARE(s.step(), SQLITE_ROW);
     QCOMPARE(s.colInt(0), 1LL);
@@ -164,7 +164,7 @@ class RuntimeFileManagerTest : public QObject {
     TestFolder folder;
     Thread thread;
     seed::addBrands(thread, 5);
-    thread.access(u"Articulos").Open();
+    QVERIFY(thread.access(u"Articulos").Open() == TableResult::Ok);
     thread.access(u"Articulos").Close();
     const QString path = folder.file("MARCAS.tps");
     {

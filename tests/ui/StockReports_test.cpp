@@ -30,11 +30,11 @@ namespace {
 void ficha(Thread& t, int cod, const char* desc, int fam, int rub, int srb, bool lleva, const char* costo,
               const char* venta) {
   TableManager& m = t.access(u"Articulos");
-  m.Open();
+  QVERIFY(m.Open() == TableResult::Ok);
   Record& a = m.buffer();
   a.clear();
   a.set(u"Cod_Articulo", cod);
-  const bool existe = m.TryFetch(0) == 0;
+  const bool existe = m.TryFetch(0) == TableResult::Ok;
   a.set(u"Descripcion", desc);
   a.set(u"Cod_Familia", fam);
   a.set(u"Cod_Rubro", rub);
@@ -42,7 +42,7 @@ void ficha(Thread& t, int cod, const char* desc, int fam, int rub, int srb, bool
   a.set(u"LlevaStock", lleva ? 1 : 0);
   a.set(u"PrecioCosto", dec(costo));
   a.set(u"PrecioVenta", dec(venta));
-  if ((existe ? m.Update() : m.Insert()) != 0) qFatal("article not stored");
+  if ((existe ? m.Update() : m.Insert()) != TableResult::Ok) qFatal("article not stored");
   m.Close();
 }
 
@@ -63,7 +63,7 @@ struct Abiertas {
   Thread& t;
   explicit Abiertas(Thread& th) : t(th) {
     for (const char* n : {"Articulos", "MovimientosStock", "Familias", "Rubros", "SubRubros"})
-      t.access(QString::fromLatin1(n)).Open();
+      QVERIFY(t.access(QString::fromLatin1(n)).Open() == TableResult::Ok);
   }
   ~Abiertas() {
     for (const char* n : {"Articulos", "MovimientosStock", "Familias", "Rubros", "SubRubros"})
@@ -112,7 +112,7 @@ struct Catalogo : Folder {
 QHash<long long, long long> calcular(Thread& t, long long fecha) {
   QHash<long long, long long> u;
   QString error;
-  if (CalculaStockAFecha(t, fecha, u, &error) != 0) qWarning("%s", qPrintable(error));
+  if (CalculaStockAFecha(t, fecha, u, &error) != store::Err::Ok) qWarning("%s", qPrintable(error));
   return u;
 }
 
@@ -150,7 +150,7 @@ class StockReportsTest : public QObject {
     mov(*c.t, 4, 2, c.D, "12345678.00");
     QHash<long long, long long> u;
     QString error;
-    QVERIFY(CalculaStockAFecha(*c.t, c.D, u, &error) != 0);
+    QVERIFY(CalculaStockAFecha(*c.t, c.D, u, &error) != store::Err::Ok);
     QVERIFY2(error.contains(QStringLiteral("artículo 4")), qPrintable(error));
     Shown shown;
     QCOMPARE(Listado_StockaFecha2(*c.t, c.opciones(c.D)), 2);
@@ -541,12 +541,12 @@ class StockReportsTest : public QObject {
     Shown shown;
     numeroMov = 0;
     TableManager& cms = f.t->access(u"ConceptosMovStock");
-    cms.Open();
+    QVERIFY(cms.Open() == TableResult::Ok);
     cms.buffer().clear();
     cms.buffer().set(u"Cod_Concepto", 2);
-    QCOMPARE(cms.TryFetch(0), 0);
+    QCOMPARE(cms.TryFetch(0), TableResult::Ok);
     cms.buffer().set(u"Descripcion", "Ajuste por inventario anual del depósito central");
-    QCOMPARE(cms.Update(), 0);
+    QCOMPARE(cms.Update(), TableResult::Ok);
     cms.Close();
     seed::addRow(*f.t, "RemitosMovStock", [](Record& r) {
       r.set(u"Cod_RemitoMovStk", 12);

@@ -107,7 +107,7 @@ class TemasNotasTest : public QObject {
     });
     QVERIFY(Procedures::call("ExaminarTemas", t));
     TableManager& m = t.access(u"Temas");
-    m.Open();
+    QVERIFY(m.Open() == TableResult::Ok);
     m.SetOrder(0);
     QSet<long long> numeros;
     while (m.Next() == Step::Row) numeros << m.buffer().i(u"NROINTERNOTEMA");
@@ -274,12 +274,12 @@ class TemasNotasTest : public QObject {
       {
         Thread otra;
         TableManager& m = otra.access(u"Notas");
-        m.Open();
+        QVERIFY(m.Open() == TableResult::Ok);
         m.SetOrder(0);
         while (m.Next() == Step::Row)
           if (m.buffer().s(u"DESCRIPCION") == "Saludo") break;
         m.buffer().setMemo("Cambiado en otra estación");
-        QCOMPARE(m.Update(), 0);
+        QCOMPARE(m.Update(), TableResult::Ok);
         m.Close();
       }
       box->setFocus();

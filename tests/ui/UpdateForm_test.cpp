@@ -40,7 +40,7 @@ class UpdateFormTest : public QObject {
   void insertNumbersAndStores() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addBrand(t, 1, "Alfa");
     onModal([&](QWidget* browse) {
       onModal([&](QWidget* form) {
@@ -62,7 +62,7 @@ class UpdateFormTest : public QObject {
     QCOMPARE(brandCount(t), 2);
     // The abandoned number is given again.
     TableManager& m = t.access(u"Marcas");
-    QCOMPARE(m.PrimeRecord(), 0);
+    QCOMPARE(m.PrimeRecord(), TableResult::Ok);
     QCOMPARE(m.buffer().i(u"Cod_Marca"), 3);
     m.CancelAutoIncrement();
   }
@@ -71,7 +71,7 @@ class UpdateFormTest : public QObject {
   void cancelOfChangedRecordAsks() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     Messages msgs;
     for (long answer : {long(Button::No), long(Button::Yes)}) {
       onModal([&](QWidget* form) {
@@ -101,7 +101,7 @@ class UpdateFormTest : public QObject {
   void unsavedFieldsAnswerTheFrame() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     Messages msgs;
     onModal([&](QWidget* w) {
       auto* form = static_cast<UpdateForm*>(w);
@@ -127,7 +127,7 @@ class UpdateFormTest : public QObject {
   void requiredEntryRefusesBlank() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     descriptionRequired = true;
     Messages msgs;
     onModal([&](QWidget* form) {
@@ -153,8 +153,8 @@ class UpdateFormTest : public QObject {
   void codeLookupRoundTripAndReaccept() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
-    QCOMPARE(t.relations(u"Articulos").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
+    QCOMPARE(t.relations(u"Articulos").Open(), TableResult::Ok);
     addBrand(t, 1, "Alfa");
     addBrand(t, 2, "Beta");
     onModal([&](QWidget* form) {
@@ -193,8 +193,8 @@ class UpdateFormTest : public QObject {
   void oneLookupAtATime() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
-    QCOMPARE(t.relations(u"Articulos").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
+    QCOMPARE(t.relations(u"Articulos").Open(), TableResult::Ok);
     addBrand(t, 2, "Beta");
     fx::Messages messages;
     messages.answers = {Button::No};  // leave without saving
@@ -220,7 +220,7 @@ class UpdateFormTest : public QObject {
   void deleteConfirmsAndViewAnswersCancelled() {
     TestFolder folder;
     Thread t;
-    QCOMPARE(t.relations(u"Marcas").Open(), 0);
+    QCOMPARE(t.relations(u"Marcas").Open(), TableResult::Ok);
     addBrand(t, 1, "Alfa");
     Messages msgs;
     onModal([&](QWidget* form) {
@@ -232,7 +232,7 @@ class UpdateFormTest : public QObject {
       click(form, "OK");  // default answer: yes
     });
     t.buffer(u"Marcas").set(u"Cod_Marca", 1);
-    QCOMPARE(t.access(u"Marcas").TryFetch(0), 0);
+    QCOMPARE(t.access(u"Marcas").TryFetch(0), TableResult::Ok);
     t.ThreadRequest = RequestDelete;
     QVERIFY(Procedures::call("TestFormularioMarcas", t));
     QCOMPARE(t.ThreadResponse, int(ResponseCompleted));

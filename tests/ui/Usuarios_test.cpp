@@ -23,7 +23,7 @@ bool row(Thread& t, int code) {
   TableManager& m = t.access(u"Usuarios");
   m.buffer().clear();
   m.buffer().set(u"COD_USUARIO", code);
-  return m.TryFetch(0) == 0;
+  return m.TryFetch(0) == TableResult::Ok;
 }
 Record& buf(Thread& t) { return t.buffer(u"Usuarios"); }
 
@@ -78,7 +78,7 @@ class UsuariosTest : public QObject {
   void init() {
     folder_ = std::make_unique<TestFolder>();
     t_ = std::make_unique<Thread>();
-    QCOMPARE(t().access(u"Usuarios").Open(), 0);
+    QCOMPARE(t().access(u"Usuarios").Open(), TableResult::Ok);
     Globals::instance().reset();
     addUser(t(), 1, "Ana Pérez", "ana", "Secreta1", 5);
     addUser(t(), 2, "Administrador", "admin", "Raiz-99", 9);

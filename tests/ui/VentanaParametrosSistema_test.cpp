@@ -45,7 +45,7 @@ void standIn(Thread& t, const char* table, const char* field, int choice, QList<
     return;
   }
   m.buffer().set(QString::fromLatin1(field), choice);
-  t.ThreadResponse = m.TryFetch(0) == 0 ? ResponseCompleted : ResponseCancelled;
+  t.ThreadResponse = m.TryFetch(0) == TableResult::Ok ? ResponseCompleted : ResponseCancelled;
 }
 
 // The lookups the window calls, in place of the real browses.
