@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
+#include <sqlite3.h>
 
 #include "support/Written.h"
 #include "ui/Procedures.h"
@@ -15,6 +16,7 @@
 #include "data/Thread.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
+#include "platform/store/Connection.h"
 #include "platform/tables/Transaction.h"
 #include "support/TestFolder.h"
 #include "PreciosFixtures.h"
@@ -425,6 +427,52 @@ class EdicionRapidaPreciosTest : public QObject {
       QCOMPARE(precioDe(t, 1, 2).d(u"MARGEN"), D(c.margen2));
       QCOMPARE(articuloDe(t, 1).d(u"PrecioCosto"), D("100"));
     }
+  }
+
+  // A reload that cannot write one of its rows puts none of them back: the rows keep
+  // what they were loaded with, so the next save still finds the other station's
+  // change instead of writing over it.
+  void aReloadThatCannotWriteARowLeavesThemAll() {
+    TestFolder folder;
+    Thread t;
+    Messages msgs;
+    parametros("C");
+    lista(t, 1, "Normal", 0, "0", 1, 0, 1);
+    for (int a = 1; a <= 2; ++a) {
+      articulo(t, a, "100");
+      precio(t, 1, a, "120", "20");
+    }
+    editor(t, [&](EdicionRapidaPrecios* w) {
+      click(w, "EDITAR");
+      click(w, "MODIFPORCENTAJE");
+      valor(w, "10");
+      click(w, "APLICAR");
+      otraEstacion("Precios", "PRE04", [](Record& r) {
+        r.set(u"COD_LISTA", 1);
+        r.set(u"Cod_Articulo", 1);
+      }, u"PrecioVenta", "125");
+      // The editor's rows refuse every change, as a damaged or full file would.
+      TableManager& tmp = t.access(u"TMPEdicionPreciosArticulos");
+      store::Connection* c = t.session().connection(tmp.filePath());
+      QVERIFY(c);
+      const QString trigger = QStringLiteral("CREATE TRIGGER rechaza BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, "
+                                             "'fila rechazada'); END")
+                                  .arg(store::quoteId(tmp.decl().label));
+      QVERIFY2(c->exec(trigger) == SQLITE_OK, sqlite3_errmsg(c->db()));
+      const QStringList editadas = filas(w);
+      msgs.answers << Button::Yes << 1;  // save; Recargar
+      click(w, "GRABAR");
+      QVERIFY2(msgs.shown.last().startsWith("No se pudieron recargar las filas: quedan como estaban."),
+               qPrintable(msgs.shown.last()));
+      QCOMPARE(filas(w), editadas);
+
+      QCOMPARE(c->exec(QStringLiteral("DROP TRIGGER rechaza")), SQLITE_OK);
+      msgs.answers << Button::Yes << 2;  // save; Dejar los de la otra estación
+      click(w, "GRABAR");
+      click(w, "CERRAR");
+    });
+    QCOMPARE(precioDe(t, 1, 1).d(u"PrecioVenta"), D("125"));  // the other station's, kept
+    QCOMPARE(precioDe(t, 1, 2).d(u"PrecioVenta"), D("132"));
   }
 
   // Two editors at once, on two threads: each keeps its own rows and its own mode.
