@@ -68,7 +68,7 @@ Folder& folder() {
   // The base list holds each article's own sale price.
   TableManager& art = t.access(u"Articulos");
   if (art.Open() != TableResult::Ok) fail("cannot open the articles");
-  if (t.session().begin({pre.filePath()}, 10000) != 0) fail("begin");
+  if (t.session().begin({pre.filePath()}, 10000) != store::Err::Ok) fail("begin");
   art.SetOrder(art.decl().keyIndex(u"ART01"));
   int n = 0;
   while (art.Next() == Step::Row)
@@ -79,7 +79,7 @@ Folder& folder() {
       p.set(u"PrecioVenta", art.buffer().d(u"PrecioVenta"));
     });
   art.Close();
-  if (t.session().commit() != 0) fail("commit");
+  if (t.session().commit() != store::Err::Ok) fail("commit");
   const ResultadoRecalculo first = RecalculaPreciosListas(t, 1, 100000);
   if (!first.ok) fail(qPrintable(first.mensaje));
   lis.Close();
@@ -92,12 +92,12 @@ int flip(Folder& f) {
   f.diez = !f.diez;
   const int pct = f.diez ? 10 : 20;
   TableManager& lis = f.thread->access(u"ListasPrecios");
-  lis.Open();
+  if (lis.Open() != TableResult::Ok) fail("cannot open the lists");
   lis.buffer().clear();
   lis.buffer().set(u"Cod_Lista", 2);
-  lis.TryFetch(lis.decl().keyIndex(u"LIS01"));
+  if (lis.TryFetch(lis.decl().keyIndex(u"LIS01")) != TableResult::Ok) fail("list 2 missing");
   lis.buffer().set(u"Porcentaje_ListaBase", Decimal(pct));
-  lis.Update();
+  if (lis.Update() != TableResult::Ok) fail("cannot write list 2");
   lis.Close();
   return pct;
 }
@@ -110,7 +110,7 @@ double plainSql(Folder& f) {
   const QString arts = store::resolveFileName(QStringLiteral("Artics.tps"));
   std::unique_ptr<store::Connection> c;
   QString err;
-  if (store::openConnection(path, false, false, c, &err) != 0) fail("sql open");
+  if (store::openConnection(path, false, false, c, &err) != store::Err::Ok) fail("sql open");
   c->exec(QStringLiteral("ATTACH DATABASE '%1' AS a").arg(arts));
   QElapsedTimer timer;
   timer.start();

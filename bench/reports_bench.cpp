@@ -57,7 +57,8 @@ std::unique_ptr<store::Connection> conectar(const QString& carpeta, const char* 
   QDir::setCurrent(carpeta);
   std::unique_ptr<store::Connection> c;
   QString error;
-  if (store::openConnection(store::resolveFileName(QString::fromLatin1(archivo)), false, false, c, &error) != 0)
+  if (store::openConnection(store::resolveFileName(QString::fromLatin1(archivo)), false, false, c, &error) !=
+      store::Err::Ok)
     qFatal("%s: %s", archivo, qPrintable(error));
   return c;
 }
@@ -133,7 +134,7 @@ void BM_StockAFecha(benchmark::State& state) {
   QHash<long long, long long> unidades;
   for (auto _ : state) {
     QString error;
-    if (calculo.calcular(c.fecha, unidades, &error) != 0) state.SkipWithError(qPrintable(error));
+    if (calculo.calcular(c.fecha, unidades, &error) != store::Err::Ok) state.SkipWithError(qPrintable(error));
   }
   state.counters["articulos"] = double(unidades.size());
 }

@@ -41,7 +41,9 @@ struct Sql {
   explicit Sql(const QString& carpeta, bool conLineas = false) {
     QDir::setCurrent(carpeta);
     QString error;
-    store::openConnection(store::resolveFileName(QStringLiteral("Artics.tps")), false, false, c, &error);
+    if (store::openConnection(store::resolveFileName(QStringLiteral("Artics.tps")), false, false, c, &error) !=
+        store::Err::Ok)
+      qFatal("%s", qPrintable(error));
     auto adjuntar = [&](const char* archivo, const char* esquema) {
       c->exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
                   .arg(store::resolveFileName(QString::fromLatin1(archivo)), QString::fromLatin1(esquema)));
@@ -142,7 +144,8 @@ void BM_ProcesoStock(benchmark::State& state) {
   Sql lado(grande.ruta);
   Thread t;
   // The note's form holds the tables open while its lines are posted.
-  for (const char* l : {"Articulos", "MovimientosStock", "ConceptosMovStock"}) t.access(QString::fromLatin1(l)).Open();
+  for (const char* l : {"Articulos", "MovimientosStock", "ConceptosMovStock"})
+    if (t.access(QString::fromLatin1(l)).Open() != TableResult::Ok) qFatal("cannot open %s", l);
   std::mt19937 rng(1);
   for (auto _ : state) {
     const unsigned long art = 1 + rng() % grande.articulos;
@@ -244,11 +247,13 @@ void postear(benchmark::State& state, const benchdata::CarpetaStock& carpeta) {
   Thread t;
   const char* tablas[] = {"DetalleRemitoMovStock", "MovimientosStock", "Articulos", "RemitosMovStock",
                           "ConceptosMovStock"};
-  for (const char* l : tablas) t.access(QString::fromLatin1(l)).Open();
+  for (const char* l : tablas)
+    if (t.access(QString::fromLatin1(l)).Open() != TableResult::Ok) qFatal("cannot open %s", l);
   TableManager& m = t.access(u"DetalleRemitoMovStock");
   std::mt19937 rng(2);
   for (auto _ : state) {
-    m.PrimeRecord();  // the line form reserves the number when it opens
+    // The line form reserves the number when it opens.
+    if (m.PrimeRecord() != TableResult::Ok) qFatal("cannot number a line");
     m.buffer().set(u"Cod_RemitoMovStk", (long long)carpeta.remitoAbierto);
     m.buffer().set(u"COD_CONCEPTO", 2);
     m.buffer().set(u"COD_ARTICULO", (long long)(1 + rng() % carpeta.articulos));

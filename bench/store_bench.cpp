@@ -114,7 +114,7 @@ void BM_Insert_Store(benchmark::State& state) {
     state.ResumeTiming();
     for (long long i = 0; i < n;) {
       Transaction tx(thread->session());
-      if (tx.begin({mst.filePath()}) != 0) std::abort();
+      if (tx.begin({mst.filePath()}) != store::Err::Ok) std::abort();
       for (int b = 0; b < kBatch && i < n; ++b, ++i) {
         Movement m = movement(rng, i, 100000);
         if (mst.PrimeRecord() != TableResult::Ok) std::abort();
@@ -127,7 +127,7 @@ void BM_Insert_Store(benchmark::State& state) {
         r.setInt(fUsu, 1);
         if (mst.Insert() != TableResult::Ok) std::abort();
       }
-      if (tx.commit() != 0) std::abort();
+      if (tx.commit() != store::Err::Ok) std::abort();
     }
     state.PauseTiming();
     mst.Close();

@@ -12,12 +12,12 @@ namespace {
 
 void clasificacion(Thread& t, const char* tabla, const char* codigo, int filas) {
   TableManager& m = t.access(QString::fromLatin1(tabla));
-  m.Open();
-  t.session().begin({m.filePath()}, 10000);
+  if (m.Open() != TableResult::Ok || t.session().begin({m.filePath()}, 10000) != store::Err::Ok)
+    qFatal("cannot open %s", tabla);
   for (int i = 1; i <= filas; ++i)
     seed::addClassification(t, QString::fromLatin1(tabla), QString::fromLatin1(codigo), i,
                             QStringLiteral("%1 %2").arg(QLatin1String(tabla)).arg(i));
-  t.session().commit();
+  if (t.session().commit() != store::Err::Ok) qFatal("cannot write %s", tabla);
   m.Close();
 }
 
@@ -31,8 +31,8 @@ void llenarCatalogo(Thread& t, int articulos) {
   static const char* const palabras[] = {"Tornillo", "Tuerca", "Arandela", "Clavo", "Perno", "Bisagra", "Ñandú", "Ácido"};
   static const char* const tipos[] = {"P", "P", "R", "I", "M", "E", "T", "P"};  // "B" apart, never "O"
   TableManager& m = t.access(u"Articulos");
-  m.Open();
-  t.session().begin({m.filePath()}, 10000);
+  if (m.Open() != TableResult::Ok || t.session().begin({m.filePath()}, 10000) != store::Err::Ok)
+    qFatal("cannot open the articles");
   for (int i = 1; i <= articulos; ++i) {
     const QString desc = QStringLiteral("%1 %2")
                              .arg(QString::fromUtf8(palabras[(i * 7) % 8]))
@@ -49,7 +49,7 @@ void llenarCatalogo(Thread& t, int articulos) {
       r.set(u"PrecioVenta", Decimal::fromScaled(1000 + i % 90000, 3));
     });
   }
-  t.session().commit();
+  if (t.session().commit() != store::Err::Ok) qFatal("cannot write the articles");
   m.Close();
 }
 

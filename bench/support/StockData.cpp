@@ -38,7 +38,7 @@ void crearTablasYConceptos() {
   Thread t;
   for (const char* l : {"Articulos", "ConceptosMovStock", "RemitosMovStock", "DetalleRemitoMovStock",
                         "MovimientosStock"})
-    t.access(QString::fromLatin1(l)).Open();
+    if (t.access(QString::fromLatin1(l)).Open() != TableResult::Ok) qFatal("cannot open %s", l);
   seed::seedConcepts();
   for (const char* l : {"Articulos", "ConceptosMovStock", "RemitosMovStock", "DetalleRemitoMovStock",
                         "MovimientosStock"})
