@@ -1,0 +1,17 @@
+// Built three ways by the tests "build_*": as it stands it compiles; with
+// one of the IGNORE_* macros it drops an answer, and then the build must stop.
+#include "platform/store/Errors.h"
+#include "platform/tables/TableManager.h"
+
+namespace talomir {
+
+bool answers(TableManager& m) {
+#if defined(IGNORE_STORE_CODE)
+  store::errorCode(5);
+#elif defined(IGNORE_TABLE_RESULT)
+  m.Open();
+#endif
+  return store::errorCode(5) == store::Err::Ok && m.Open() == TableResult::Ok;
+}
+
+}  // namespace talomir
