@@ -116,9 +116,9 @@ class ImpresionListaPrecios : public ReporteCatalogo {
     return true;
   }
 
-  int ReadNext(QString& error) override {
+  ReadResult ReadNext(QString& error) override {
     if (!vista_) return ReadResult::NoMoreRecords;
-    const int rc = vista_->next(&error);
+    const ReadResult rc = vista_->next(&error);
     completa_ = rc == ReadResult::NoMoreRecords;
     return rc;
   }

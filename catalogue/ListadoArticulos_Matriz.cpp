@@ -53,7 +53,7 @@ class ListadoArticulos : public ReporteCatalogo {
     return vista_->setFilter(filtro_, &error);
   }
 
-  int ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : ReadResult::NoMoreRecords; }
+  ReadResult ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : ReadResult::NoMoreRecords; }
 
   QString MainTable() const override { return QStringLiteral("Articulos"); }
 

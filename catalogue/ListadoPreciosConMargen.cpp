@@ -79,7 +79,7 @@ class ListadoMargenes : public ReporteCatalogo {
     return true;
   }
 
-  int ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : ReadResult::NoMoreRecords; }
+  ReadResult ReadNext(QString& error) override { return vista_ ? vista_->next(&error) : ReadResult::NoMoreRecords; }
 
   QString MainTable() const override { return QStringLiteral("Articulos"); }
 

@@ -74,7 +74,7 @@ class Listado : public ReporteConVistaPrevia {
     view_->bind(QStringLiteral("FechaFinal"), [this] { return Value::integer(o_.FechaFinal); });
     return view_->setFilter(QStringLiteral("ART:Cod_Articulo = Cod_Articulo"), &error);
   }
-  int ReadNext(QString& error) override { return view_ ? view_->next(&error) : ReadResult::NoMoreRecords; }
+  ReadResult ReadNext(QString& error) override { return view_ ? view_->next(&error) : ReadResult::NoMoreRecords; }
   QString MainTable() const override { return QStringLiteral("Articulos"); }
   void PrintRecord() override { imprimeMovimientosArticulo(); }
 

@@ -118,7 +118,7 @@ class ListadoStock : public ReporteConVistaPrevia {
 
   // Rows come from the view in the report's order, a page at a time, as the
   // record loop asks for them; rows that tie on the order follow their codes.
-  int ReadNext(QString& error) override {
+  ReadResult ReadNext(QString& error) override {
     if (fallo_ || !view_) return ReadResult::NoMoreRecords;
     if (cola_.empty() && errorCola_ == ReadResult::Good) llenarCola();
     if (cola_.empty()) {
@@ -214,7 +214,7 @@ class ListadoStock : public ReporteConVistaPrevia {
   void llenarCola() {
     auto leer = [this]() -> bool {
       QString e;
-      const int rc = view_->next(&e);
+      const ReadResult rc = view_->next(&e);
       if (rc == ReadResult::Good) return true;
       errorCola_ = rc;
       textoErrorCola_ = e;
@@ -347,7 +347,7 @@ class ListadoStock : public ReporteConVistaPrevia {
   std::unique_ptr<ReportView> view_;
   std::deque<Fila> cola_;
   std::optional<Fila> adelantada_;
-  int errorCola_ = 0;
+  ReadResult errorCola_ = ReadResult::Good;
   QString textoErrorCola_;
   Fila actual_, previa_;
   bool hayPrevia_ = false;

@@ -67,14 +67,14 @@ class ListadoRemito : public ReporteConVistaPrevia {
     drm_.SetOrder(drm_.decl().keyIndex(u"DRM02"), true, false, 1);
     return true;
   }
-  int ReadNext(QString& error) override {
+  ReadResult ReadNext(QString& error) override {
     if (!drm_.isOpen()) return ReadResult::NoMoreRecords;
     const Step paso = drm_.Next();
     if (paso == Step::End) return ReadResult::NoMoreRecords;
     if (paso == Step::Failed) {
       const store::Err rc = drm_.lastError() != store::Err::Ok ? drm_.lastError() : store::Err::Driver;
       error = QStringLiteral("%1 (%2)").arg(drm_.lastErrorText()).arg(store::code(drm_.lastError()));
-      return store::code(rc);
+      return ReadResult::failed(rc);
     }
     buscar(rms_, u"RMS01", u"Cod_RemitoMovStk", drm_.buffer().i(u"Cod_RemitoMovStk"));
     buscar(usu_, u"USU01", u"COD_USUARIO", rms_.buffer().i(u"COD_USUARIO"));

@@ -37,7 +37,7 @@ class ReporteDeTabla : public ReporteConVistaPrevia {
     tabla_.SetOrder(tabla_.decl().keyIndex(clave_));
     return Prepara(error);
   }
-  int ReadNext(QString& error) override {
+  ReadResult ReadNext(QString& error) override {
     if (!abierta_) return ReadResult::NoMoreRecords;
     for (;;) {
       const Step paso = tabla_.Next();
@@ -45,7 +45,7 @@ class ReporteDeTabla : public ReporteConVistaPrevia {
       if (paso == Step::Failed) {
         const store::Err rc = tabla_.lastError() != store::Err::Ok ? tabla_.lastError() : store::Err::Driver;
         error = QStringLiteral("%1 (%2)").arg(tabla_.lastErrorText()).arg(store::code(tabla_.lastError()));
-        return store::code(rc);
+        return ReadResult::failed(rc);
       }
       if (Incluye()) return ReadResult::Good;
     }

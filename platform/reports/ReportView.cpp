@@ -114,10 +114,10 @@ store::Err ReportView::readPositions(QString* error) {
   return rc;
 }
 
-std::vector<ViewRow> ReportView::sqlPage(int n, int* rc, QString* error) {
+std::vector<ViewRow> ReportView::sqlPage(int n, store::Err* rc, QString* error) {
   std::vector<ViewRow> out;
-  *rc = started_ ? 0 : store::code(readPositions(error));
-  if (*rc) return out;
+  *rc = started_ ? store::Err::Ok : readPositions(error);
+  if (*rc != store::Err::Ok) return out;
   const size_t end = std::min(positions_.size(), nextPosition_ + size_t(n));
   for (; nextPosition_ < end; ++nextPosition_) {
     std::optional<ViewRow> row = reader_.row(positions_[nextPosition_]);
@@ -127,8 +127,8 @@ std::vector<ViewRow> ReportView::sqlPage(int n, int* rc, QString* error) {
       const store::Err read = primary_->table()->read(positions_[nextPosition_], probe);
       if (read == store::Err::NoRecord || read == store::Err::Ok) continue;
       if (!out.empty()) return out;  // the rows read before it first; the error on the next page
-      *rc = store::code(read);
-      if (error) *error = QStringLiteral("%1 (%2)").arg(primary_->table()->lastErrorText()).arg(*rc);
+      *rc = read;
+      if (error) *error = QStringLiteral("%1 (%2)").arg(primary_->table()->lastErrorText()).arg(store::code(*rc));
       return out;
     }
     Names names(*this, &*row);
@@ -160,23 +160,25 @@ std::optional<Value> ReportView::nameValue(const ViewRow& row, QStringView name)
   return std::nullopt;
 }
 
-int ReportView::next(QString* error) {
+ReadResult ReportView::next(QString* error) {
   while (at_ >= batch_.size()) {
     if (ended_) return ReadResult::NoMoreRecords;
-    int rc = 0;
+    store::Err rc = store::Err::Ok;
     std::vector<ViewRow> more;
     if (!sqlOrder_.isEmpty()) {
       more = sqlPage(kBatch, &rc, error);
     } else {
       more = started_ && !batch_.empty() ? reader_.pageAfter(batch_.back(), kBatch) : reader_.firstPage(kBatch);
-      if ((rc = store::code(reader_.lastError())) && error) *error = QStringLiteral("%1 (%2)").arg(ErrorReporter::errorText(rc)).arg(rc);
+      rc = reader_.lastError();
+      if (rc != store::Err::Ok && error)
+        *error = QStringLiteral("%1 (%2)").arg(ErrorReporter::errorText(rc)).arg(store::code(rc));
       // The reader reads on until the page is full or the rows run out.
       if (int(more.size()) < kBatch) ended_ = true;
     }
     started_ = true;
-    if (rc) {
+    if (rc != store::Err::Ok) {
       ended_ = true;
-      return rc;
+      return ReadResult::failed(rc);
     }
     if (!more.empty()) {
       batch_ = std::move(more);

@@ -13,14 +13,21 @@
 
 namespace talomir {
 
-// What a report's read answers (ReportView::next, ReporteConVistaPrevia::ReadNext);
-// any other value is the store's error code, its text given with it.
-namespace ReadResult {
-enum Code : int {
-  Good = 0,            // a record was read
-  NoMoreRecords = 33,  // the records have run out
+// What a report's read answers (ReportView::next, ReporteConVistaPrevia::ReadNext):
+// a record, the end of the records, or a read that failed with the store's code
+// (its text given with it). A held record is a failure, never the end.
+struct [[nodiscard]] ReadResult {
+  enum class Kind { Good, NoMoreRecords, Failed };
+  Kind kind = Kind::Good;
+  store::Err code = store::Err::Ok;  // why it failed
+
+  static const ReadResult Good;           // a record was read
+  static const ReadResult NoMoreRecords;  // the records have run out
+  static constexpr ReadResult failed(store::Err why) { return {Kind::Failed, why}; }
+  bool operator==(const ReadResult&) const = default;
 };
-}
+inline constexpr ReadResult ReadResult::Good{ReadResult::Kind::Good, store::Err::Ok};
+inline constexpr ReadResult ReadResult::NoMoreRecords{ReadResult::Kind::NoMoreRecords, store::Err::Ok};
 
 // How a member report reads its records:
 //    ReportView view(articulos);                  // the open main table
@@ -28,7 +35,7 @@ enum Code : int {
 //    view.addJoin(familias, u"FAM01", {"Cod_Familia"});
 //    view.bind("SoloLlevaStock", [this] { return Value::integer(soloLlevaStock_); });
 //    if (!view.setFilter("SoloLlevaStock = 0 OR ART:LlevaStock = 1", &error)) return false;  // OpenView
-//    ...  int rc = view.next(&error);           // ReadNext: a ReadResult or an error code
+//    ...  ReadResult rc = view.next(&error);    // ReadNext: a row, the end, or a failure
 //  - Each good read leaves the row in the main table's buffer and every joined
 //    row in its table's buffer (cleared when the join finds nothing).
 //  - The filter names fields as PRE:Field (main table and joins, memos too) and
@@ -60,9 +67,9 @@ class ReportView {
   // `primaryOnly`: the test reads only the main record, so rows it rejects cost no joins.
   void addCondition(std::function<bool(const ViewRow&)> condition, bool primaryOnly = false);
 
-  // Reads the next row: Good, NoMoreRecords, else the store's error code with
+  // Reads the next row: Good, NoMoreRecords, else failed with the store's code and
   // its text in *error.
-  [[nodiscard]] int next(QString* error);
+  ReadResult next(QString* error);
   // Starts again from the first row.
   void rewind();
 
@@ -71,7 +78,7 @@ class ReportView {
   std::optional<Value> nameValue(const ViewRow& row, QStringView name) const;
   bool passes(const ViewRow& row, bool primaryStage) const;
   // The next page of rows in the SQL order, filters applied (may be empty while more follow).
-  std::vector<ViewRow> sqlPage(int n, int* rc, QString* error);
+  std::vector<ViewRow> sqlPage(int n, store::Err* rc, QString* error);
   store::Err readPositions(QString* error);
 
   TableManager* primary_;

@@ -142,7 +142,7 @@ ReporteConVistaPrevia::RunResult ReporteConVistaPrevia::Run(QWidget* parent) {
 
 bool ReporteConVistaPrevia::readGood() {
   QString error;
-  const int rc = ReadNext(error);
+  const ReadResult rc = ReadNext(error);
   if (failed_) {  // a read of the member's own failed (reported)
     runState_ = 2;
     return false;

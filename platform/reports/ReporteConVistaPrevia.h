@@ -97,7 +97,7 @@ class ReporteConVistaPrevia {
   virtual bool OpenView(QString& error) = 0;
   // Reads the next record: a ReadResult, else an error code with its text in
   // `error`.
-  [[nodiscard]] virtual int ReadNext(QString& error) = 0;
+  virtual ReadResult ReadNext(QString& error) = 0;
   // Label of the main table for the "Record Retrieval Error" message.
   virtual QString MainTable() const = 0;
   // Group breaks, totals and the detail band of the record just read.

@@ -12,9 +12,9 @@ namespace {
 QStringList readAll(ReportView& v, const Record& items, const Record& groups) {
   QStringList out;
   QString error;
-  int rc;
-  while ((rc = v.next(&error)) == 0) out << items.s(u"Nombre") + u'/' + groups.s(u"Titulo");
-  EXPECT_EQ(rc, 33) << qPrintable(error);
+  ReadResult rc;
+  while ((rc = v.next(&error)) == ReadResult::Good) out << items.s(u"Nombre") + u'/' + groups.s(u"Titulo");
+  EXPECT_EQ(rc, ReadResult::NoMoreRecords) << qPrintable(error);
   return out;
 }
 }  // namespace
@@ -77,16 +77,15 @@ TEST_F(ReportViews, AFilterThatCannotBeSetIsRefused) {
     EXPECT_FALSE(v.setFilter(QString::fromLatin1(f), &error)) << f;
     EXPECT_FALSE(error.isEmpty()) << f;
     int n = 0;
-    while (v.next(&error) == 0) ++n;
+    while (v.next(&error) == ReadResult::Good) ++n;
     EXPECT_EQ(n, 3) << f;
   }
   // With the table closed the read fails with the store's error, not "no more records".
   items.manager.Close();
   ReportView cerrada(items.manager);
   QString error;
-  const int rc = cerrada.next(&error);
-  EXPECT_NE(rc, 0);
-  EXPECT_NE(rc, 33);
+  const ReadResult rc = cerrada.next(&error);
+  EXPECT_EQ(rc, ReadResult::failed(store::Err::NotOpen));
   EXPECT_FALSE(error.isEmpty());
 }
 
@@ -101,25 +100,25 @@ TEST_F(ReportViews, AnSqlOrderReadsTheRowsInItOrSaysWhyNot) {
   v.setSqlOrder(QStringLiteral("\"Grupo\" DESC"));
   QStringList names;
   QString error;
-  int rc;
-  while ((rc = v.next(&error)) == 0) names << items.buffer.s(u"Nombre");
-  EXPECT_EQ(rc, 33) << qPrintable(error);
+  ReadResult rc;
+  while ((rc = v.next(&error)) == ReadResult::Good) names << items.buffer.s(u"Nombre");
+  EXPECT_EQ(rc, ReadResult::NoMoreRecords) << qPrintable(error);
   EXPECT_EQ(names, (QStringList{"a", "d", "b", "c"}));
 
   struct Case {
     const char* what;
     QString order;
     bool close;
-    int code;
+    store::Err code;
   };
-  for (const Case& c : {Case{"no such column", QStringLiteral("NoEsCampo"), false, 90},
-                        Case{"closed", QStringLiteral("\"Grupo\""), true, 37}}) {
+  for (const Case& c : {Case{"no such column", QStringLiteral("NoEsCampo"), false, store::Err::Driver},
+                        Case{"closed", QStringLiteral("\"Grupo\""), true, store::Err::NotOpen}}) {
     if (c.close) items.manager.Close();
     ReportView w(items.manager);
     w.setSqlOrder(c.order);
     error.clear();
-    EXPECT_EQ(w.next(&error), c.code) << c.what;
-    EXPECT_TRUE(error.endsWith(QStringLiteral("(%1)").arg(c.code))) << c.what << qPrintable(error);
+    EXPECT_EQ(w.next(&error), ReadResult::failed(c.code)) << c.what;
+    EXPECT_TRUE(error.endsWith(QStringLiteral("(%1)").arg(store::code(c.code)))) << c.what << qPrintable(error);
     EXPECT_GT(error.size(), 5) << c.what;
   }
 }

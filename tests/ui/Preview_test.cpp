@@ -38,6 +38,7 @@ const QString kParcial = QStringLiteral("Se pidió cancelar el reporte.||¿Quier
 class Numeros : public ReporteConVistaPrevia {
  public:
   int rows = 60, firstPrinted = 1, cancelAt = 0, failAt = 0;
+  store::Err failWith = store::Err::Driver;
   QString viewError;
   int read = 0, printed = 0;
   std::function<void()> onPrint;
@@ -56,16 +57,16 @@ class Numeros : public ReporteConVistaPrevia {
     error = viewError;
     return viewError.isEmpty();
   }
-  int ReadNext(QString& error) override {
-    if (read >= rows) return 33;
+  ReadResult ReadNext(QString& error) override {
+    if (read >= rows) return ReadResult::NoMoreRecords;
     if (failAt && read + 1 == failAt) {
-      error = QStringLiteral("Disco dañado (90)");
-      return 90;
+      error = QStringLiteral("Disco dañado (%1)").arg(store::code(failWith));
+      return ReadResult::failed(failWith);
     }
     ++read;
     if (read == cancelAt)
       QTimer::singleShot(0, progressWindow(), [this] { progressWindow()->cancelButton()->click(); });
-    return 0;
+    return ReadResult::Good;
   }
   QString MainTable() const override { return QStringLiteral("Numeros"); }
   void PrintRecord() override {
@@ -260,19 +261,22 @@ class PreviewTest : public QObject {
   }
 
   // A read error says so and ends the run: what was printed before it is not
-  // shown as the report.
+  // shown as the report. A held record (33) is an error too, never the end.
   void readErrorShowsNothing() {
-    TestFolder folder;
-    Shown shown;
-    Numeros r;
-    r.failAt = 40;
-    Previewed p;
-    p.expect("PreviewClose");
-    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
-    QCOMPARE(shown.captions, QStringList{QStringLiteral("Record Retrieval Error")});
-    QVERIFY(shown.texts.value(0).contains(QStringLiteral("Disco dañado (90)")));
-    QVERIFY(shown.texts.value(0).contains(QStringLiteral("from the Numeros file")));
-    QVERIFY(!p.shown);
+    for (const store::Err code : {store::Err::Driver, store::Err::RecordLocked}) {
+      TestFolder folder;
+      Shown shown;
+      Numeros r;
+      r.failAt = 40;
+      r.failWith = code;
+      Previewed p;
+      p.expect("PreviewClose");
+      QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
+      QCOMPARE(shown.captions, QStringList{QStringLiteral("Record Retrieval Error")});
+      QVERIFY(shown.texts.value(0).contains(QStringLiteral("Disco dañado (%1)").arg(store::code(code))));
+      QVERIFY(shown.texts.value(0).contains(QStringLiteral("from the Numeros file")));
+      QVERIFY(!p.shown);
+    }
   }
 
   // "Guardar como PDF..." keeps the pages in a file and leaves the previewer open.
