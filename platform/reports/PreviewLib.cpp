@@ -97,7 +97,7 @@ void ASSGNPGOFPG(Report& report) {
 PreviewAnswer PRINTPREVIEW(Report& report, QWidget* parent) {
   PreviewWindow w(report, parent);
   w.exec();
-  return w.printChosen() ? PrintChosen : PreviewClosed;
+  return w.printChosen() ? PreviewAnswer::PrintChosen : PreviewAnswer::PreviewClosed;
 }
 
 QList<int> HANDLECOPIES(const Report& report, int copies) {

@@ -41,7 +41,7 @@ namespace PreviewLib {
 // Puts the page count wherever "?PP?" stands in the page-of-pages control.
 void ASSGNPGOFPG(Report& report);
 // Shows the pages; PrintChosen when the user chose to print.
-enum PreviewAnswer : int { PreviewClosed = 0, PrintChosen = 1 };
+enum class [[nodiscard]] PreviewAnswer : int { PreviewClosed = 0, PrintChosen = 1 };
 PreviewAnswer PRINTPREVIEW(Report& report, QWidget* parent = nullptr);
 // The page order that prints the report's copies collated (1..n, 1..n, ...).
 QList<int> HANDLECOPIES(const Report& report, int copies);

@@ -110,17 +110,17 @@ ReporteConVistaPrevia::RunResult ReporteConVistaPrevia::Run(QWidget* parent) {
   endOfReport_ = true;
   if (opened_ && !failed_) PrintEnd();
   window.hide();
-  int response = PreviewLib::PreviewClosed;
+  PreviewLib::PreviewAnswer response = PreviewLib::PreviewAnswer::PreviewClosed;
   if ((runState_ == 1 || partial_) && !failed_ && report_.pageCount() > 0) {
     PreviewLib::ASSGNPGOFPG(report_);
     response = PreviewLib::PRINTPREVIEW(report_, parent);
-    if (response == PreviewLib::PrintChosen) {
+    if (response == PreviewLib::PreviewAnswer::PrintChosen) {
       const int before = printer.copyCount();
       printer.setCopyCount(1);  // the page list already holds every copy, collated
       if (!report_.printPages(printer, PreviewLib::HANDLECOPIES(report_, report_.copies()))) {
         Message(QStringLiteral("No se pudo imprimir el reporte \"%1\".").arg(report_.title()),
                 QStringLiteral("Impresión"), Icon::Exclamation, Button::Ok);
-        response = PreviewLib::PreviewClosed;
+        response = PreviewLib::PreviewAnswer::PreviewClosed;
       }
       printer.setCopyCount(before);
     }
@@ -137,7 +137,7 @@ ReporteConVistaPrevia::RunResult ReporteConVistaPrevia::Run(QWidget* parent) {
   Finish();
   errors_->RemoveProcedureName();
   if (QDir::currentPath().compare(savedFolder, Qt::CaseInsensitive) != 0) QDir::setCurrent(savedFolder);
-  return response == PreviewLib::PrintChosen ? Printed : NotPrinted;
+  return response == PreviewLib::PreviewAnswer::PrintChosen ? RunResult::Printed : RunResult::NotPrinted;
 }
 
 bool ReporteConVistaPrevia::readGood() {

@@ -67,7 +67,7 @@ class ProgressWindow : public QDialog {
 // says so and shows nothing: part of the records is never passed off as the report.
 class ReporteConVistaPrevia {
  public:
-  enum RunResult : int { Printed = 1, NotPrinted = 2 };
+  enum class [[nodiscard]] RunResult : int { Printed = 1, NotPrinted = 2 };
 
   // `errors`: the reporter the procedure's name is pushed on (the shared one when null).
   explicit ReporteConVistaPrevia(QString procedureName, ErrorReporter* errors = nullptr);

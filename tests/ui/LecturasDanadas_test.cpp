@@ -149,7 +149,7 @@ void sinVistaPrevia(const std::function<int(Thread&)>& reporte) {
   Thread t;
   Previewed p;
   p.expect("PreviewClose");
-  QCOMPARE(reporte(t), int(ReporteConVistaPrevia::NotPrinted));
+  QCOMPARE(reporte(t), int(ReporteConVistaPrevia::RunResult::NotPrinted));
   QVERIFY2(!p.shown, "a previewer opened over part of the records");
 }
 

@@ -151,7 +151,7 @@ class PreviewTest : public QObject {
     Numeros r;
     Previewed p;
     p.expect("PreviewPrint", 3);
-    QCOMPARE(r.Run(), ReporteConVistaPrevia::Printed);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::Printed);
     QVERIFY(p.shown);
     QCOMPARE(p.pages.size(), 2);
     QCOMPARE(p.pages[0].first(), QStringLiteral("Pag.: 1 de 2"));
@@ -171,7 +171,7 @@ class PreviewTest : public QObject {
     Numeros r;
     Previewed p;
     p.expect("PreviewClose");
-    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QVERIFY(p.shown);
     QVERIFY(!QFile::exists(folder.file("nada.pdf")));
   }
@@ -181,7 +181,7 @@ class PreviewTest : public QObject {
     Shown shown;
     Numeros r;
     r.rows = 0;
-    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QVERIFY(shown.texts.isEmpty());
   }
 
@@ -213,7 +213,7 @@ class PreviewTest : public QObject {
     r.cancelAt = 30;
     Previewed p;
     if (previewed) p.expect("PreviewClose");
-    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QCOMPARE(shown.texts.size(), questions);
     QCOMPARE(shown.texts.value(0), kSeguro);
     if (questions == 2)
@@ -240,7 +240,7 @@ class PreviewTest : public QObject {
       if (r.read == 10)
         QTimer::singleShot(0, [&] { QTest::keyClick(r.progressWindow(), Qt::Key_Escape); });
     };
-    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QCOMPARE(shown.texts, QStringList{kSeguro});
     QVERIFY(r.read < 200);
   }
@@ -253,7 +253,7 @@ class PreviewTest : public QObject {
     r.viewError = QStringLiteral("No se encontró la variable (801)");
     Previewed p;
     p.expect("PreviewClose");
-    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QCOMPARE(shown.captions, QStringList{QStringLiteral("View Open Error")});
     QCOMPARE(shown.texts.value(0), QStringLiteral("Error: (No se encontró la variable (801)) attempting to open the "
                                                   "current VIEW. Filter and Range Limits ignored."));
@@ -271,7 +271,7 @@ class PreviewTest : public QObject {
       r.failWith = code;
       Previewed p;
       p.expect("PreviewClose");
-      QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
+      QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
       QCOMPARE(shown.captions, QStringList{QStringLiteral("Record Retrieval Error")});
       QVERIFY(shown.texts.value(0).contains(QStringLiteral("Disco dañado (%1)").arg(store::code(code))));
       QVERIFY(shown.texts.value(0).contains(QStringLiteral("from the Numeros file")));
@@ -301,7 +301,7 @@ class PreviewTest : public QObject {
     m.then<PreviewWindow>([](PreviewWindow* w) {
       QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
     });
-    QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QCOMPARE(m.leftOver, QStringList());
     QVERIFY(m.steps.isEmpty());
     QCOMPARE(pdfPages(path), 2);
@@ -325,7 +325,7 @@ class PreviewTest : public QObject {
       Modals m;
       m.then<EvoMessageDialog>(esc);
       m.then<PreviewWindow>([](PreviewWindow* w) { w->reject(); });
-      QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
+      QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
       QCOMPARE(r.read, 200);
       QCOMPARE(m.leftOver, QStringList());
     }
@@ -336,7 +336,7 @@ class PreviewTest : public QObject {
       Modals m;
       m.then<EvoMessageDialog>(yes);
       m.then<EvoMessageDialog>(esc);
-      QCOMPARE(r.Run(), ReporteConVistaPrevia::NotPrinted);
+      QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
       QVERIFY(r.read < 200);
       QVERIFY(m.steps.isEmpty());
       QCOMPARE(m.leftOver, QStringList());  // no preview came up
@@ -355,7 +355,7 @@ class PreviewTest : public QObject {
     r.onPrint = [&] { during = e.procedureName(); };
     Previewed p;
     p.expect("PreviewClose");
-    r.Run();
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QCOMPARE(during, QStringLiteral("Numeros"));
     QCOMPARE(e.procedureName(), QStringLiteral("Llamador"));
     e.RemoveProcedureName();
@@ -388,7 +388,7 @@ class PreviewTest : public QObject {
     };
     Previewed p;
     p.expect("PreviewClose");
-    r.Run();
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QVERIFY(r.windowUp);
     QCOMPARE(r.readBefore, 0);
     QCOMPARE(r.stockText, QStringLiteral("Procesando Stock..."));
@@ -412,7 +412,7 @@ class PreviewTest : public QObject {
     };
     Previewed p;
     p.expect("PreviewClose");
-    r.Run();
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QCOMPARE(caption, QStringLiteral("Generando el reporte"));
     QCOMPARE(pct, QStringLiteral(" 50% completado"));
     QCOMPARE(QDir::current().canonicalPath(), QDir(folder.path()).canonicalPath());
@@ -428,7 +428,7 @@ class PreviewTest : public QObject {
     r.onPrint = [&] { caption = r.progressWindow()->windowTitle(); };
     Previewed p;
     p.expect("PreviewClose");
-    r.Run();
+    QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QCOMPARE(caption, QStringLiteral("Generando el reporte"));
     QVERIFY(QFile::exists(folder.file("PREVIEW.INI")));
     QVERIFY(putIni(QStringLiteral("DISPLAY STRINGS 2.0"), QStringLiteral("ProgWinTitlePrvw"),
@@ -437,7 +437,7 @@ class PreviewTest : public QObject {
     otro.onPrint = [&] { caption = otro.progressWindow()->windowTitle(); };
     Previewed q;
     q.expect("PreviewClose");
-    otro.Run();
+    QCOMPARE(otro.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
     QCOMPARE(caption, QStringLiteral("Armando el listado"));
     QCOMPARE(CargarTextosVistaPrevia().ButtonYesNo, QStringLiteral("&Sí|&No"));
   }
@@ -462,7 +462,7 @@ class PreviewTest : public QObject {
         seen = w->frameGeometry();
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PreviewClose")), Qt::LeftButton);
       });
-      r.Run();
+      QCOMPARE(r.Run(), ReporteConVistaPrevia::RunResult::NotPrinted);
       QCOMPARE(m.leftOver, QStringList());
     };
     QRect opened;
