@@ -147,6 +147,24 @@ store::Err empezar(Thread& t, Apertura& a, Transaction& tx, store::ReadScope& le
   return Ok;
 }
 
+// Opens the note's files and begins the posting's transaction, passing the
+// checkpoints between; when !ok, what to tell.
+ResultadoPosting iniciar(Thread& t, Apertura& a, Transaction& tx, store::ReadScope& lectura, bool mostrar,
+                         const std::function<void(const char*)>& paso) {
+  ResultadoPosting r;
+  if (!a.ok()) {  // the data layer has told the user
+    r.fallar(QStringLiteral("No se pudieron abrir los archivos del remito."));
+    return r;
+  }
+  paso("inicio");
+  if (empezar(t, a, tx, lectura, mostrar) != store::Err::Ok) {  // message 24 was shown
+    r.fallar(QStringLiteral("No se pudo iniciar la transacción: %1").arg(tx.errorText()));
+    return r;
+  }
+  paso("transaccion");
+  return r;
+}
+
 }  // namespace
 
 ResultadoPosting StockPosting::GrabarLinea(const LineaRemito& entrada) {
@@ -160,20 +178,10 @@ ResultadoPosting StockPosting::GrabarLinea(const LineaRemito& entrada) {
   if (linea.i(u"COD_ARTICULO") == 0) return fallo(QStringLiteral("Ingrese el artículo de la línea."));
 
   Apertura a(thread_);
-  if (!a.ok()) {  // the data layer has told the user
-    ResultadoPosting r;
-    r.fallar(QStringLiteral("No se pudieron abrir los archivos del remito."));
-    return r;
-  }
-  paso("inicio");
   Transaction tx(thread_.session());
   store::ReadScope lectura;
-  if (empezar(thread_, a, tx, lectura, mostrar_) != Ok) {  // message 24 was shown
-    ResultadoPosting r;
-    r.fallar(QStringLiteral("No se pudo iniciar la transacción: %1").arg(tx.errorText()));
+  if (ResultadoPosting r = iniciar(thread_, a, tx, lectura, mostrar_, [this](const char* p) { paso(p); }); !r.ok)
     return r;
-  }
-  paso("transaccion");
 
   store::TableStore& tDrm = a.tabla("DetalleRemitoMovStock");
   store::TableStore& tMst = a.tabla("MovimientosStock");
@@ -280,20 +288,10 @@ ResultadoPosting StockPosting::GrabarLinea(const LineaRemito& entrada) {
 ResultadoPosting StockPosting::BorrarLinea(long long posicion) {
   if (posicion == 0) return {};
   Apertura a(thread_);
-  if (!a.ok()) {  // the data layer has told the user
-    ResultadoPosting r;
-    r.fallar(QStringLiteral("No se pudieron abrir los archivos del remito."));
-    return r;
-  }
-  paso("inicio");
   Transaction tx(thread_.session());
   store::ReadScope lectura;
-  if (empezar(thread_, a, tx, lectura, mostrar_) != Ok) {  // message 24 was shown
-    ResultadoPosting r;
-    r.fallar(QStringLiteral("No se pudo iniciar la transacción: %1").arg(tx.errorText()));
+  if (ResultadoPosting r = iniciar(thread_, a, tx, lectura, mostrar_, [this](const char* p) { paso(p); }); !r.ok)
     return r;
-  }
-  paso("transaccion");
 
   store::TableStore& tDrm = a.tabla("DetalleRemitoMovStock");
   store::TableStore& tMst = a.tabla("MovimientosStock");
