@@ -419,7 +419,10 @@ Err repair(const QString& path, const TableDecl& decl, int version, Recovery* ou
   if (!QFile::copy(path, r.keptAs))
     return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo guardar una copia del archivo dañado"));
   const QString journal = path + QStringLiteral("-journal");
-  if (QFileInfo::exists(journal)) QFile::copy(journal, r.keptAs + QStringLiteral("-journal"));
+  if (QFileInfo::exists(journal) && !QFile::copy(journal, r.keptAs + QStringLiteral("-journal"))) {
+    QFile::remove(r.keptAs);
+    return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo guardar una copia del archivo dañado"));
+  }
 
   QString newPath;
   Err rc;
@@ -468,7 +471,11 @@ Err useRecovered(const QString& path, Recovery* r, QString* errorText) {
   if (!QFile::copy(path, kept))
     return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo guardar una copia del archivo dañado"));
   if (QFileInfo::exists(journal)) {
-    QFile::copy(journal, kept + QStringLiteral("-journal"));
+    // The journal goes only once its copy is kept beside the damaged file.
+    if (!QFile::copy(journal, kept + QStringLiteral("-journal"))) {
+      QFile::remove(kept);
+      return fail(errorText, Err::AccessDenied, QStringLiteral("No se pudo guardar una copia del archivo dañado"));
+    }
     QFile::remove(journal);
   }
   if (!replaceFile(recovered, path)) {
