@@ -9,8 +9,12 @@ FUZZ_SECONDS ?= 30
 deps:
 	@./scripts/install-deps.sh
 
+# ccache (installed with the other dependencies) spares a build what an earlier one
+# compiled already: the second full build of CI, and every run after the first.
+CCACHE_LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CCACHE_LAUNCHER) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -22,8 +26,6 @@ test: deps
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, with
 # assertions on, in a folder of its own; any report fails the run. Leak reports are
 # off: Qt and fontconfig keep process-long allocations that are no fault of ours.
-# ccache, when installed, spares the second full build most of its time.
-CCACHE_LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALOMIR_SANITIZE=ON -DTALOMIR_BENCH=OFF \
 	  $(CCACHE_LAUNCHER) >/dev/null

@@ -2,7 +2,7 @@
 # Installs every Debian package the project needs; does nothing when all are present.
 set -euo pipefail
 pkgs=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3 zip
   libzip-dev libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev
