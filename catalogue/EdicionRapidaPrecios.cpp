@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <atomic>
+#include <functional>
 
 #include "rules/prices/ModoEdicionPrecios.h"
 #include "ui/Procedures.h"
@@ -53,6 +54,19 @@ void ponCifras(Record& t, const CifrasPrecio& c) {
 // The scratch rows could not be written together: shown once the transaction is over.
 void avisaFilas(const QString& que, const QString& causa) {
   Message(que + (causa.trimmed().isEmpty() ? QString() : u'|' + causa.trimmed()), kCaption, Icon::Hand, Button::Ok);
+}
+
+// Runs `filas` inside one transaction over the scratch rows: every write or none.
+// False when it could not begin, `filas` stopped or the commit failed; *causa then
+// holds the driver's text where there is one. Messages wait until it is over.
+bool todasONinguna(Thread& thread, const QString& archivo, const std::function<bool()>& filas, QString* causa) {
+  ErrorReporter::Deferral later;
+  Transaction tx(thread.session());
+  if (tx.begin({archivo}) != store::Err::Ok || !filas() || tx.commit() != store::Err::Ok) {
+    if (causa->isEmpty()) *causa = tx.errorText();
+    return false;
+  }
+  return true;
 }
 
 QString cifraFuera(const FueraDeRango& f) {
@@ -557,52 +571,31 @@ void EdicionRapidaPrecios::recargar(const QList<long long>& codigos) {
   TableManager& art = thread_->access(u"Articulos");
   Record& t = tmp.buffer();
   const QHash<long long, PrecioCargado> antes = cargados_;
-  bool fallo = false;
   QString causa;
-  {
-    ErrorReporter::Deferral later;
-    Transaction tx(thread_->session());
-    if (tx.begin({tmp.filePath()}) != store::Err::Ok) {
-      fallo = true;
-      causa = tx.errorText();
-    } else {
-      // A row that cannot be written or dropped stops the reload: all of it rolls back.
-      auto escrita = [&](TableResult rc) {
-        if (rc == TableResult::Ok) return true;
-        fallo = true;
-        causa = tmp.lastErrorText();
-        return false;
-      };
-      for (long long codigo : codigos) {
-        t.clear();
-        t.set(u"COD_ARTICULO", codigo);
-        if (tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")) != TableResult::Ok) continue;
-        art.buffer().clear();
-        art.buffer().set(u"Cod_Articulo", codigo);
-        const Lookup articulo = art.Find(art.decl().keyIndex(u"ART01"));
-        if (articulo == Lookup::Failed) {  // reported
-          cargados_.remove(codigo);
-          if (!escrita(tmp.TryDelete())) break;
-          continue;
-        }
-        if (articulo == Lookup::Missing) {  // gone meanwhile
-          cargados_.remove(codigo);
-          if (!escrita(tmp.TryDelete())) break;
-          continue;
-        }
-        if (!copiaArticulo(t)) {  // reported: the row keeps what it showed
-          cargados_.remove(codigo);
-          if (!escrita(tmp.TryDelete())) break;
-          continue;
-        }
-        if (!escrita(tmp.TryUpdate())) break;
+  // A row that cannot be written or dropped stops the reload: all of it rolls back.
+  const bool fallo = !todasONinguna(*thread_, tmp.filePath(), [&] {
+    auto escrita = [&](TableResult rc) {
+      if (rc == TableResult::Ok) return true;
+      causa = tmp.lastErrorText();
+      return false;
+    };
+    for (long long codigo : codigos) {
+      t.clear();
+      t.set(u"COD_ARTICULO", codigo);
+      if (tmp.TryFetch(tmp.decl().keyIndex(u"TMA02")) != TableResult::Ok) continue;
+      art.buffer().clear();
+      art.buffer().set(u"Cod_Articulo", codigo);
+      // Failed (reported), gone meanwhile, or not copied (reported: the row keeps
+      // what it showed): the row is dropped.
+      if (art.Find(art.decl().keyIndex(u"ART01")) != Lookup::Found || !copiaArticulo(t)) {
+        cargados_.remove(codigo);
+        if (!escrita(tmp.TryDelete())) return false;
+        continue;
       }
-      if (!fallo && tx.commit() != store::Err::Ok) {
-        fallo = true;
-        causa = tx.errorText();
-      }
+      if (!escrita(tmp.TryUpdate())) return false;
     }
-  }
+    return true;
+  }, &causa);
   if (fallo) {  // rolled back: the rows and what they were loaded with stay
     cargados_ = antes;
     avisaFilas(QStringLiteral("No se pudieron recargar las filas: quedan como estaban."), causa);
@@ -745,31 +738,16 @@ void EdicionRapidaPrecios::aplicar() {
   }
   if (paso == Step::Failed) return;  // reported: a change to part of the rows is not made
   // Every row or none: a change to part of them would be taken for the whole.
-  bool fallo = false;
   QString causa;
-  {
-    ErrorReporter::Deferral later;
-    Transaction tx(thread_->session());
-    if (tx.begin({tmp.filePath()}) != store::Err::Ok) {
-      fallo = true;
-      causa = tx.errorText();
-    } else {
-      for (const Record& r : nuevos) {
-        t.assignFrom(r);
-        t.position = r.position;
-        t.version = r.version;
-        if (tmp.Update() != TableResult::Ok) {  // reported by the data layer
-          tx.rollback();
-          fallo = true;
-          break;
-        }
-      }
-      if (!fallo && tx.commit() != store::Err::Ok) {
-        fallo = true;
-        causa = tx.errorText();
-      }
+  const bool fallo = !todasONinguna(*thread_, tmp.filePath(), [&] {
+    for (const Record& r : nuevos) {
+      t.assignFrom(r);
+      t.position = r.position;
+      t.version = r.version;
+      if (tmp.Update() != TableResult::Ok) return false;  // reported by the data layer
     }
-  }
+    return true;
+  }, &causa);
   if (fallo) {
     avisaFilas(QStringLiteral("No se aplicó el cambio: ninguna fila cambió."), causa);
     refill();
