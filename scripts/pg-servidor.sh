@@ -73,13 +73,18 @@ if [ -z "$conexion" ]; then
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq postgresql
   fi
-  # The newest cluster of the PC; Debian's package makes "main", a PC without one gets it.
-  linea=$(pg_lsclusters -h 2>/dev/null | sort -V -r | head -n 1 || true)
+  # The cluster Debian's package makes ("main") of the newest version, else the
+  # newest one there is; a PC without any gets "main".
+  elegir() {
+    pg_lsclusters -h 2>/dev/null | sort -k1,1Vr | awk 'NR == 1 { v = $1 } $1 == v' |
+      awk '$2 == "main" { print; found = 1; exit } NR == 1 { first = $0 } END { if (!found && first != "") print first }'
+  }
+  linea=$(elegir || true)
   if [ -z "$linea" ]; then
     version=$(ls /usr/lib/postgresql | sort -V | tail -n 1)
     [ -n "$version" ] || falla "no se encuentra el servidor en /usr/lib/postgresql"
     pg_createcluster "$version" main >/dev/null
-    linea=$(pg_lsclusters -h | sort -V -r | head -n 1)
+    linea=$(elegir)
   fi
   read -r version cluster puerto estado _ <<<"$linea"
   if [ "$estado" != "online" ]; then
