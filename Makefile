@@ -57,7 +57,7 @@ ci: test sanitize fuzz
 # benchmarks build with `make test` / `make build`.
 run: deps
 	@$(MAKE) --no-print-directory configure
-	@cmake --build $(BUILD) -j $(JOBS) --target talomir talomir_es
+	@cmake --build $(BUILD) -j $(JOBS) --target talomir talomir_es talomir-estacion
 	mkdir -p var/datos
 	cd var/datos && ../../$(BUILD)/talomir
 
