@@ -209,7 +209,7 @@ WindowResult FormularioDetalleRemitoMovStock::AcceptControl(QWidget* control) {
 
 WindowResult FormularioDetalleRemitoMovStock::aceptar(QWidget* control) {
   if (control == articulo_) {
-    if (lookupArticulo_->Accept() != CodeLookup::Accepted) {
+    if (lookupArticulo_->Accept() != CodeLookup::Answer::Accepted) {
       record().set(u"PRECIOCOSTO", Decimal(0));
       return WindowResult::Handled;
     }

@@ -452,7 +452,7 @@ WindowResult FormularioRemitoMovStock::aceptar(QWidget* control) {
   auto* e = qobject_cast<QLineEdit*>(control);
   if (e && e->isReadOnly()) return WindowResult::Ok;
   if (control == concepto_) {
-    if (lookupConcepto_->Accept() != CodeLookup::Accepted) return WindowResult::Handled;
+    if (lookupConcepto_->Accept() != CodeLookup::Answer::Accepted) return WindowResult::Handled;
   } else if (!bindings().fromControl(control)) {
     Message(QStringLiteral("El valor ingresado no es válido."), windowTitle(), Icon::Exclamation, Button::Ok);
     control->setFocus(Qt::OtherFocusReason);

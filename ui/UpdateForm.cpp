@@ -219,7 +219,7 @@ WindowResult UpdateForm::acceptOne(QWidget* control, bool completing) {
   if (entry && entry->isReadOnly()) return WindowResult::Ok;
   for (CodeLookup* l : lookups_)
     if (l->entry() == control) {
-      if (l->Accept() != CodeLookup::Accepted) return WindowResult::Handled;
+      if (l->Accept() != CodeLookup::Answer::Accepted) return WindowResult::Handled;
       goto checked;
     }
   if (!bindings_.fromControl(control)) {
