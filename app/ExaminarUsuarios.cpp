@@ -41,13 +41,13 @@ ExaminarUsuarios::ExaminarUsuarios(Thread& thread, QWidget* parent)
   resize(560, 420);
 }
 
-int ExaminarUsuarios::Setup() {
+WindowResult ExaminarUsuarios::Setup() {
   administrador_ = Globals::instance().isAdministrator();
-  if (int r = BrowseWindow::Setup(); r != ResultOk) return r;
+  if (WindowResult r = BrowseWindow::Setup(); r != WindowResult::Ok) return r;
   insertButton()->setVisible(administrador_);
   deleteButton()->setVisible(administrador_);
   RefreshWindow();
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void ExaminarUsuarios::RefreshWindow() {

@@ -16,7 +16,7 @@ class ExaminarUsuarios : public BrowseWindow {
  public:
   explicit ExaminarUsuarios(Thread& thread, QWidget* parent = nullptr);
 
-  int Setup() override;
+  WindowResult Setup() override;
   void RefreshWindow() override;
   int RunUpdateProcedure(int request) override;
 

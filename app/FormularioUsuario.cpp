@@ -80,16 +80,16 @@ bool FormularioUsuario::allowed(int request) const {
   return administrador_ || (request != RequestInsert && request != RequestDelete);
 }
 
-int FormularioUsuario::PrepareRequest() {
+WindowResult FormularioUsuario::PrepareRequest() {
   // Only the administrator adds or deletes users, whoever calls the form.
-  if (!allowed(REQUEST)) return ResultHandled;
+  if (!allowed(REQUEST)) return WindowResult::Handled;
   return UpdateForm::PrepareRequest();
 }
 
-int FormularioUsuario::Setup() {
+WindowResult FormularioUsuario::Setup() {
   const Globals& g = Globals::instance();
   administrador_ = g.isAdministrator();
-  if (int r = UpdateForm::Setup(); r != ResultOk) return r;
+  if (WindowResult r = UpdateForm::Setup(); r != WindowResult::Ok) return r;
   opened_ = std::make_unique<Record>(record().decl());
   opened_->assignFrom(record());
   opened_->version = record().version;
@@ -102,7 +102,7 @@ int FormularioUsuario::Setup() {
   login_->setEnabled(datos);
   password_->setEnabled(datos);
   nivel_->setEnabled(administrador_ && REQUEST != RequestView);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 // A field this user may not change keeps the value it had when the form opened,
@@ -114,18 +114,18 @@ void FormularioUsuario::keepAsOpened(QWidget* control, const char16_t* field) {
   bindings().toControl(control);
 }
 
-int FormularioUsuario::AcceptControl(QWidget* control) {
+WindowResult FormularioUsuario::AcceptControl(QWidget* control) {
   const bool datos = administrador_ || propio_;
   if (control == nombre_ && !datos) keepAsOpened(control, kNombre);
   else if (control == login_ && !datos) keepAsOpened(control, kLogin);
   else if (control == nivel_ && !administrador_) keepAsOpened(control, kNivel);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioUsuario::TakeCompleted() {
+WindowResult FormularioUsuario::TakeCompleted() {
   if (!allowed(REQUEST)) {
     closeWith(ResponseCancelled);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (REQUEST != RequestInsert && REQUEST != RequestChange) return UpdateForm::TakeCompleted();
   const int f = record().field(kPassword);
@@ -135,15 +135,15 @@ int FormularioUsuario::TakeCompleted() {
       if (!passwordLengthOk(typed)) {
         Message(passwordTooLongText(), windowTitle(), Icon::Exclamation);
         password_->setFocus(Qt::OtherFocusReason);
-        return ResultHandled;
+        return WindowResult::Handled;
       }
       record().setString(f, typed);
     }
   } else if (opened_) {
     record().setString(f, opened_->getString(f));
   }
-  const int r = UpdateForm::TakeCompleted();
-  if (r != ResultOk) {
+  const WindowResult r = UpdateForm::TakeCompleted();
+  if (r != WindowResult::Ok) {
     // Not written: the buffer never keeps what was typed. A record refreshed from
     // another station's write is the form's record from now on.
     if (opened_ && record().version != opened_->version) {
@@ -156,7 +156,7 @@ int FormularioUsuario::TakeCompleted() {
   return r;
 }
 
-int FormularioUsuario::TakeCancel() {
+WindowResult FormularioUsuario::TakeCancel() {
   if ((REQUEST == RequestInsert || REQUEST == RequestChange) && !password_->text().isEmpty() &&
       !recordChanged()) {
     long answer = Message(QStringLiteral("¿ Desea guardar los cambios?"), QStringLiteral("Guardar Registro"),
@@ -164,9 +164,9 @@ int FormularioUsuario::TakeCancel() {
     if (answer == Button::Yes) return TakeCompleted();
     if (answer == Button::No) {
       closeWith(ResponseCancelled);
-      return ResultOk;
+      return WindowResult::Ok;
     }
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   return UpdateForm::TakeCancel();
 }

@@ -23,11 +23,11 @@ class FormularioUsuario : public UpdateForm {
   explicit FormularioUsuario(Thread& thread, QWidget* parent = nullptr);
   ~FormularioUsuario() override;
 
-  int Setup() override;
-  int PrepareRequest() override;
-  int AcceptControl(QWidget* control) override;
-  int TakeCompleted() override;
-  int TakeCancel() override;
+  WindowResult Setup() override;
+  WindowResult PrepareRequest() override;
+  WindowResult AcceptControl(QWidget* control) override;
+  WindowResult TakeCompleted() override;
+  WindowResult TakeCancel() override;
 
  private:
   bool allowed(int request) const;

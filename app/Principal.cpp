@@ -462,7 +462,7 @@ bool Principal::Iniciar(const QString& procedure, const QStringList& params) {
     return true;
   }
   auto* controller = qobject_cast<WindowController*>(w);
-  if (controller && controller->Setup() != WindowController::ResultOk) {
+  if (controller && controller->Setup() != WindowResult::Ok) {
     delete w;
     return false;
   }
@@ -474,7 +474,7 @@ bool Principal::Iniciar(const QString& procedure, const QStringList& params) {
   if (auto* dialog = qobject_cast<QDialog*>(w)) {
     QPointer<QMdiSubWindow> guard(sub);
     connect(dialog, &QDialog::finished, this, [guard, dialog] {
-      if (auto* c = qobject_cast<WindowController*>(dialog)) c->Cleanup();
+      if (auto* c = qobject_cast<WindowController*>(dialog)) (void)c->Cleanup();  // closed either way
       if (guard) guard->deleteLater();
     });
   }

@@ -199,40 +199,40 @@ VentanaParametrosSistema::VentanaParametrosSistema(Thread& thread, QWidget* pare
 }
 
 VentanaParametrosSistema::~VentanaParametrosSistema() {
-  if (FILESOPENED || procedureNamed_) Cleanup();
+  if (FILESOPENED || procedureNamed_) (void)Cleanup();  // nothing left to answer to
 }
 
 int VentanaParametrosSistema::Execute() {
   int r = WindowController::Execute();
-  if (FILESOPENED) Cleanup();  // a set-up refused after the tables were opened
+  if (FILESOPENED) (void)Cleanup();  // a set-up refused after the tables were opened
   return r;
 }
 
-int VentanaParametrosSistema::Setup() {
-  if (setUpDone_) return ResultOk;
+WindowResult VentanaParametrosSistema::Setup() {
+  if (setUpDone_) return WindowResult::Ok;
   setUpDone_ = true;
   thread_->access(u"CategIVA").errors().SetProcedureName(objectName());
   procedureNamed_ = true;
   REQUEST = thread_->ThreadRequest;
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  if (WindowResult r = WindowController::Setup(); r != WindowResult::Ok) return r;
   FIRSTFIELD = usuario_;
   thread_->ThreadRequest = RequestNone;
   thread_->ThreadResponse = ResponseNone;
   AddCloseButton(cancel_, ResponseCancelled);
 
   thread_->relations(u"CategIVA").EnableOpenRelated();
-  if (thread_->relations(u"CategIVA").Open() != TableResult::Ok) return ResultHandled;
+  if (thread_->relations(u"CategIVA").Open() != TableResult::Ok) return WindowResult::Handled;
   FILESOPENED = true;
   if (thread_->relations(u"ConceptosMovStock").Open() != TableResult::Ok) {
     thread_->relations(u"CategIVA").Close();
     FILESOPENED = false;
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (thread_->relations(u"ListasPrecios").Open() != TableResult::Ok) {
     thread_->relations(u"ConceptosMovStock").Close();
     thread_->relations(u"CategIVA").Close();
     FILESOPENED = false;
-    return ResultHandled;
+    return WindowResult::Handled;
   }
 
   DeshabilitarCerrar();
@@ -247,7 +247,7 @@ int VentanaParametrosSistema::Setup() {
   buscarLista_->setEnabled(lookups && Procedures::exists(QString::fromLatin1(kLookups[LookupLista].procedure)));
   RefreshWindow();
   abierta_ = enPantalla();
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 QStringList VentanaParametrosSistema::enPantalla() const {
@@ -262,8 +262,8 @@ bool VentanaParametrosSistema::CambiosSinGuardar() {
   return setUpDone_ && REQUEST != RequestView && isVisible() && enPantalla() != abierta_;
 }
 
-int VentanaParametrosSistema::Cleanup() {
-  int r = ResultOk;
+WindowResult VentanaParametrosSistema::Cleanup() {
+  WindowResult r = WindowResult::Ok;
   if (setUpDone_) r = WindowController::Cleanup();
   if (FILESOPENED) {
     thread_->relations(u"ListasPrecios").Close();
@@ -347,15 +347,15 @@ void VentanaParametrosSistema::RefreshWindow() {
   descLista_->setText(codigoLista_ != 0 && existe(LookupLista, codigoLista_, &text) ? text : QString());
 }
 
-int VentanaParametrosSistema::HandleAccepted(QWidget* control) {
-  if (WindowController::HandleAccepted(control) == ResultHandled) return ResultHandled;
-  if (busy_) return ResultOk;
+WindowResult VentanaParametrosSistema::HandleAccepted(QWidget* control) {
+  if (WindowController::HandleAccepted(control) == WindowResult::Handled) return WindowResult::Handled;
+  if (busy_) return WindowResult::Ok;
   if (control == iva_) aceptarCodigo(LookupIVA);
   else if (control == lista_) aceptarCodigo(LookupLista);
   else if (control == buscarIva_) buscar(LookupIVA);
   else if (control == buscarLista_) buscar(LookupLista);
   else if (control == ok_) Guardar();
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void VentanaParametrosSistema::rechazar(QWidget* control, const QString& text) {
@@ -505,7 +505,7 @@ bool VentanaParametrosSistema::Guardar() {
   values_ = v;
   aGlobales(v);
   if (auto* frame = qobject_cast<Principal*>(Globals::instance().VENTANA_PRINCIPAL)) frame->ActualizaTitulo();
-  HandleCompleted();
+  (void)HandleCompleted();  // always goes on: the window closes completed
   return true;
 }
 

@@ -38,9 +38,9 @@ class VentanaParametrosSistema : public WindowController {
   ~VentanaParametrosSistema() override;
 
   int Execute() override;
-  int Setup() override;
-  int Cleanup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
 
   // OK: every check, then every write. False when a value was refused or the file

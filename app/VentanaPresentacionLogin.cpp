@@ -123,18 +123,18 @@ VentanaPresentacionLoginWindow::~VentanaPresentacionLoginWindow() = default;
 
 int VentanaPresentacionLoginWindow::Execute() {
   WindowController::Execute();
-  if (FILESOPENED) Cleanup();  // closed at once after the tables were opened
+  if (FILESOPENED) (void)Cleanup();  // closed at once after the tables were opened
   return RESPONSE;
 }
 
-int VentanaPresentacionLoginWindow::Setup() {
+WindowResult VentanaPresentacionLoginWindow::Setup() {
   thread_->access(u"Usuarios").errors().SetProcedureName(objectName());
   procedureNamed_ = true;
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  if (WindowResult r = WindowController::Setup(); r != WindowResult::Ok) return r;
   thread_->ThreadRequest = RequestNone;
   thread_->ThreadResponse = ResponseNone;
   TableManager& m = thread_->access(u"Usuarios");
-  if (m.Open() != TableResult::Ok) return ResultHandled;
+  if (m.Open() != TableResult::Ok) return WindowResult::Handled;
   FILESOPENED = true;
 
   Globals& g = Globals::instance();
@@ -144,7 +144,7 @@ int VentanaPresentacionLoginWindow::Setup() {
     // is not an empty one: the login is asked for.
     g.NOMBRE_USUARIO_LOGUEADO = QStringLiteral("Sin Restricción");
     g.NIVEL_ACCESO_USUARIO = Globals::NivelAdministrador;
-    return ResultHandled;
+    return WindowResult::Handled;
   }
 
   // A dialog frame of its own, with the title bar of every window and its close
@@ -163,11 +163,11 @@ int VentanaPresentacionLoginWindow::Setup() {
       FIRSTFIELD = password_;
     }
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int VentanaPresentacionLoginWindow::Cleanup() {
-  if (int r = WindowController::Cleanup(); r != ResultOk) return r;
+WindowResult VentanaPresentacionLoginWindow::Cleanup() {
+  if (WindowResult r = WindowController::Cleanup(); r != WindowResult::Ok) return r;
   if (accepted_) {
     // The user whose password was accepted, whatever was typed after it.
     Globals& g = Globals::instance();
@@ -183,7 +183,7 @@ int VentanaPresentacionLoginWindow::Cleanup() {
     thread_->access(u"Usuarios").errors().RemoveProcedureName();
     procedureNamed_ = false;
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 bool VentanaPresentacionLoginWindow::findUser(const QString& login) {
@@ -198,24 +198,24 @@ bool VentanaPresentacionLoginWindow::findUser(const QString& login) {
   return true;
 }
 
-int VentanaPresentacionLoginWindow::HandleAccepted(QWidget* control) {
-  if (int r = WindowController::HandleAccepted(control); r != ResultOk) return r;
+WindowResult VentanaPresentacionLoginWindow::HandleAccepted(QWidget* control) {
+  if (WindowResult r = WindowController::HandleAccepted(control); r != WindowResult::Ok) return r;
   if (control == login_) {
     acceptLogin();
   } else if (control == password_) {
     acceptPassword();
   } else if (control == ok_) {
     // Only for the login whose password was just accepted.
-    if (!accepted_ || okFor_ == 0 || okFor_ != found_) return ResultHandled;
+    if (!accepted_ || okFor_ == 0 || okFor_ != found_) return WindowResult::Handled;
     // Only the name offered at the next login: unsaved, the user types it again.
     (void)writeProfileString(QStringLiteral("Sistema"), QStringLiteral("Usuario"), login_->text());
     closeWith(ResponseCompleted);
   } else if (control == cancel_) {
     closeWith(ResponseCancelled);
   } else {
-    return ResultOk;
+    return WindowResult::Ok;
   }
-  return ResultHandled;
+  return WindowResult::Handled;
 }
 
 void VentanaPresentacionLoginWindow::refuse(const QString& text) {

@@ -35,9 +35,9 @@ class VentanaPresentacionLoginWindow : public WindowController {
   ~VentanaPresentacionLoginWindow() override;
 
   int Execute() override;
-  int Setup() override;
-  int Cleanup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
 
   // The "login accepted" flag: a password was accepted in this window.
   bool loginAccepted() const { return accepted_; }

@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -46,7 +47,7 @@ Folder& folder(int rows) {
 std::unique_ptr<ExaminarArticulos> openBrowse(Thread& t) {
   auto w = std::make_unique<ExaminarArticulos>(t);
   w->browser()->setPageSize(25);
-  w->Setup();
+  if (w->Setup() != WindowResult::Ok) std::abort();
   return w;
 }
 
@@ -55,7 +56,7 @@ void BM_OpenArticleBrowse(benchmark::State& state) {
   for (auto _ : state) {
     auto w = openBrowse(*f.thread);
     benchmark::DoNotOptimize(w->browser()->rowCount());
-    w->Cleanup();
+    if (w->Cleanup() != WindowResult::Ok) std::abort();
   }
 }
 
@@ -73,7 +74,7 @@ void BM_ArticlePageDown(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  w->Cleanup();
+  if (w->Cleanup() != WindowResult::Ok) std::abort();
 }
 
 void BM_ArticleLocateDescription(benchmark::State& state) {
@@ -84,7 +85,7 @@ void BM_ArticleLocateDescription(benchmark::State& state) {
   static const char* keys[] = {"Per", "Tue", "Bis", "Ácid", "Cla"};
   int i = 0;
   for (auto _ : state) b->locate(QString::fromUtf8(keys[i++ % 5]));
-  w->Cleanup();
+  if (w->Cleanup() != WindowResult::Ok) std::abort();
 }
 
 }  // namespace

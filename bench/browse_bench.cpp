@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -85,7 +86,7 @@ Folder& folder(int rows) {
 std::unique_ptr<ExaminarArticulos> abrirVentana(Thread& t, bool porDescripcion = true) {
   auto w = std::make_unique<ExaminarArticulos>(t, QStringLiteral(" "));
   w->browser()->setPageSize(kPage);
-  w->Setup();
+  if (w->Setup() != WindowResult::Ok) std::abort();
   if (porDescripcion) w->findChild<QTabBar*>("CurrentTab")->setCurrentIndex(1);
   return w;
 }
@@ -175,10 +176,10 @@ int primeraAperturaHija(const QString& carpeta, bool sql) {
     ExaminarArticulos w(thread, QStringLiteral(" "));
     w.browser()->setPageSize(kPage);
     const qint64 widgets = ventana.nsecsElapsed();
-    w.Setup();
+    if (w.Setup() != WindowResult::Ok) std::abort();
     filas = w.browser()->rowCount();
     datos = t.nsecsElapsed() - widgets;
-    w.Cleanup();
+    if (w.Cleanup() != WindowResult::Ok) std::abort();
   }
   std::printf("%lld %lld %d\n", (long long)(t.nsecsElapsed() / 1000), (long long)(datos / 1000), filas);
   return 0;
@@ -222,7 +223,7 @@ void abrir(benchmark::State& state, const Caso& c) {
     b->home();
     benchmark::DoNotOptimize(b->rowCount());
   }
-  w->Cleanup();
+  if (w->Cleanup() != WindowResult::Ok) std::abort();
 }
 void abrirSql(benchmark::State& state, const Caso& c) {
   Folder& f = folder(int(state.range(0)));
@@ -253,7 +254,7 @@ void BM_PageDown(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  w->Cleanup();
+  if (w->Cleanup() != WindowResult::Ok) std::abort();
 }
 
 void BM_PageDown_SQL(benchmark::State& state) {
@@ -288,7 +289,7 @@ void veintePaginas(benchmark::State& state, const Caso& c, bool porDescripcion) 
     for (int i = 1; i < kPaginas; ++i) b->pageDown();
     benchmark::DoNotOptimize(b->rowCount());
   }
-  w->Cleanup();
+  if (w->Cleanup() != WindowResult::Ok) std::abort();
 }
 void veintePaginasSql(benchmark::State& state, const Caso& c, bool porDescripcion) {
   Folder& f = folder(int(state.range(0)));
@@ -311,14 +312,14 @@ void BM_Paginas_UnoPorCiento_SQL(benchmark::State& s) { veintePaginasSql(s, kUno
 // reading that page (code order, active articles: how the window opens).
 void BM_Ventana(benchmark::State& state) {
   Folder& f = folder(int(state.range(0)));
-  abrirVentana(*f.thread, false)->Cleanup();  // Qt's first-window costs paid once, untimed
+  if (abrirVentana(*f.thread, false)->Cleanup() != WindowResult::Ok) std::abort();  // Qt's first-window costs paid once, untimed
   for (auto _ : state) {
     ExaminarArticulos w(*f.thread, QStringLiteral(" "));
     w.browser()->setPageSize(kPage);
-    w.Setup();
+    if (w.Setup() != WindowResult::Ok) std::abort();
     benchmark::DoNotOptimize(w.browser()->rowCount());
     state.PauseTiming();
-    w.Cleanup();
+    if (w.Cleanup() != WindowResult::Ok) std::abort();
     state.ResumeTiming();
   }
 }

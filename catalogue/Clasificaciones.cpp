@@ -111,7 +111,7 @@ void ClasificacionForm::setRange(QWidget* control, const Decimal& low, const Dec
   ranges_.append(Range{control, low, high});
 }
 
-int ClasificacionForm::checkRange(const Range& r) {
+WindowResult ClasificacionForm::checkRange(const Range& r) {
   std::optional<Decimal> v;
   int places = 0;
   if (auto* s = qobject_cast<QSpinBox*>(r.control)) {
@@ -126,7 +126,7 @@ int ClasificacionForm::checkRange(const Range& r) {
     }
     v = deformat(QStringLiteral("@n-20.%1").arg(places), text.trimmed());
   }
-  if (!v || (*v >= r.low && *v <= r.high)) return ResultOk;
+  if (!v || (*v >= r.low && *v <= r.high)) return WindowResult::Ok;
   QString field;
   for (QLabel* l : findChildren<QLabel*>())
     if (l->buddy() == r.control) field = l->text().remove(u'&').remove(u':').trimmed();
@@ -134,30 +134,30 @@ int ClasificacionForm::checkRange(const Range& r) {
   errors.setField(field);
   errors.showMessage(18, QStringLiteral("%1 y %2").arg(r.low.toString(places), r.high.toString(places)));
   r.control->setFocus(Qt::OtherFocusReason);
-  return ResultHandled;
+  return WindowResult::Handled;
 }
 
-int ClasificacionForm::HandleAccepted(QWidget* control) {
-  if (checking_) return ResultHandled;  // the message box took the focus
+WindowResult ClasificacionForm::HandleAccepted(QWidget* control) {
+  if (checking_) return WindowResult::Handled;  // the message box took the focus
   if (REQUEST != RequestView && isVisible())
     for (const Range& r : ranges_)
       if (r.control == control) {
         checking_ = true;
-        int rc = checkRange(r);
+        WindowResult rc = checkRange(r);
         checking_ = false;
-        if (rc != ResultOk) return rc;
+        if (rc != WindowResult::Ok) return rc;
       }
   return UpdateForm::HandleAccepted(control);
 }
 
-int ClasificacionForm::TakeCompleted() {
-  if (checking_) return ResultHandled;
+WindowResult ClasificacionForm::TakeCompleted() {
+  if (checking_) return WindowResult::Handled;
   if (REQUEST != RequestDelete && REQUEST != RequestView)
     for (const Range& r : ranges_) {
       checking_ = true;
-      int rc = checkRange(r);
+      WindowResult rc = checkRange(r);
       checking_ = false;
-      if (rc != ResultOk) return rc;
+      if (rc != WindowResult::Ok) return rc;
     }
   return UpdateForm::TakeCompleted();
 }
@@ -267,8 +267,8 @@ QWidget* OrdenListaBrowse::orderTab(const QString& initText) {
   return tab;
 }
 
-int OrdenListaBrowse::HandleAccepted(QWidget* control) {
-  if (int r = ClasificacionBrowse::HandleAccepted(control); r != ResultOk) return r;
+WindowResult OrdenListaBrowse::HandleAccepted(QWidget* control) {
+  if (WindowResult r = ClasificacionBrowse::HandleAccepted(control); r != WindowResult::Ok) return r;
   if (control && control == init_) {
     (void)InicializarOrdenLista(browser()->primary());  // a failure was shown; the list is read again either way
     browser()->ApplyFilter();
@@ -278,9 +278,9 @@ int OrdenListaBrowse::HandleAccepted(QWidget* control) {
   } else if (control && control == down_) {
     mover(+1);
   } else {
-    return ResultOk;
+    return WindowResult::Ok;
   }
-  return ResultHandled;
+  return WindowResult::Handled;
 }
 
 void OrdenListaBrowse::mover(int paso) {

@@ -50,17 +50,17 @@ class ClasificacionForm : public UpdateForm {
   // Values outside [low, high] are refused with message 18 naming the label.
   void setRange(QWidget* control, const Decimal& low, const Decimal& high);
 
-  int HandleAccepted(QWidget* control) override;
-  int TakeCompleted() override;
+  WindowResult HandleAccepted(QWidget* control) override;
+  WindowResult TakeCompleted() override;
 
  private:
   struct Range {
     QWidget* control;
     Decimal low, high;
   };
-  // ResultOk when the control's value lies in its range (or is no number: the
-  // binding refuses that itself); else the message, the focus back, ResultHandled.
-  int checkRange(const Range& r);
+  // WindowResult::Ok when the control's value lies in its range (or is no number: the
+  // binding refuses that itself); else the message, the focus back, WindowResult::Handled.
+  WindowResult checkRange(const Range& r);
   QLabel* label(const QString& text, QWidget* buddy);
 
   QTabWidget* tabs_;
@@ -102,7 +102,7 @@ class OrdenListaBrowse : public ClasificacionBrowse {
 
  public:
   OrdenListaBrowse(Thread& thread, const QString& procedureName, const QString& table, const QString& caption);
-  int HandleAccepted(QWidget* control) override;
+  WindowResult HandleAccepted(QWidget* control) override;
 
   QPushButton* inicializarButton() const { return init_; }
   QPushButton* subirButton() const { return up_; }

@@ -299,7 +299,7 @@ void EdicionRapidaPrecios::buildEditing(QWidget* tab) {
 
 QString EdicionRapidaPrecios::modo() const { return modo_->currentData().toString(); }
 
-int EdicionRapidaPrecios::Setup() {
+WindowResult EdicionRapidaPrecios::Setup() {
   // The scratch rows live in this window's own in-memory table: another editor,
   // here or at another station, never sees or empties them.
   apuntaTmp(true);
@@ -310,12 +310,12 @@ int EdicionRapidaPrecios::Setup() {
     if (thread_->access(t).Open() != TableResult::Ok) {
       for (int i = 0; i < abiertas; ++i) thread_->access(tablas[i]).Close();
       apuntaTmp(false);
-      return ResultHandled;
+      return WindowResult::Handled;
     }
     ++abiertas;
   }
   opened_ = true;
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  if (WindowResult r = WindowController::Setup(); r != WindowResult::Ok) return r;
 
   // The mode as either window stored it; anything unknown is "C".
   QString stored;
@@ -332,11 +332,11 @@ int EdicionRapidaPrecios::Setup() {
   DeshabilitarCerrar();
   setEscToOk(true, list_);
   list_->ApplyCurrentSortOrder(true);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int EdicionRapidaPrecios::Cleanup() {
-  if (cleaned_) return ResultHandled;
+WindowResult EdicionRapidaPrecios::Cleanup() {
+  if (cleaned_) return WindowResult::Handled;
   cleaned_ = true;
   Globals& g = Globals::instance();
   if (!g.ARCHIVO_PARAMETROS.isEmpty() &&
@@ -347,7 +347,7 @@ int EdicionRapidaPrecios::Cleanup() {
             kCaption, Icon::Exclamation, Button::Ok);
   const int lista = lista_.valor;
   const bool opened = opened_;
-  const int r = WindowController::Cleanup();
+  const WindowResult r = WindowController::Cleanup();
   if (opened) {
     tags_.clear();
     const char16_t* tablas[] = {kTmp, u"SubRubros", u"Rubros", u"Familias", u"Marcas",
@@ -872,9 +872,9 @@ void EdicionRapidaPrecios::modificar() {
 
 // ---- events ---------------------------------------------------------------------------------------
 
-int EdicionRapidaPrecios::HandleAccepted(QWidget* control) {
-  if (int r = WindowController::HandleAccepted(control); r != ResultOk) return r;
-  if (!control) return ResultOk;
+WindowResult EdicionRapidaPrecios::HandleAccepted(QWidget* control) {
+  if (WindowResult r = WindowController::HandleAccepted(control); r != WindowResult::Ok) return r;
+  if (!control) return WindowResult::Ok;
   for (Criterio* c : {&marca_, &familia_, &rubro_, &subrubro_}) {
     if (control == c->todos) {
       if (c->todos->isChecked() && c != &marca_) {  // the brand code stays as it was
@@ -883,13 +883,13 @@ int EdicionRapidaPrecios::HandleAccepted(QWidget* control) {
         describe(*c);
       }
       criteriaStates();
-      return ResultHandled;
+      return WindowResult::Handled;
     }
   }
   for (Criterio* c : {&marca_, &familia_, &rubro_, &subrubro_, &lista_})
     if (control == c->codigo || control == c->buscar) {
       acceptCode(*c, control == c->buscar);
-      return ResultHandled;
+      return WindowResult::Handled;
     }
   if (control == porCodigo_) {
     if (porCodigo_->isChecked())
@@ -900,7 +900,7 @@ int EdicionRapidaPrecios::HandleAccepted(QWidget* control) {
         describe(*c);
       }
     criteriaStates();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control == editar_) editarArticulos();
   else if (control == marcar_) toggleTag(list_->currentIndex(), true);
@@ -918,9 +918,9 @@ int EdicionRapidaPrecios::HandleAccepted(QWidget* control) {
     vaciar();
     closeWith(ResponseCompleted);
   } else {
-    return ResultOk;
+    return WindowResult::Ok;
   }
-  return ResultHandled;
+  return WindowResult::Handled;
 }
 
 void EdicionRapidaPrecios::RefreshWindow() {

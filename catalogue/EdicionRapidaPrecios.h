@@ -47,9 +47,9 @@ class EdicionRapidaPrecios : public WindowController {
   explicit EdicionRapidaPrecios(Thread& thread, QWidget* parent = nullptr);
   ~EdicionRapidaPrecios() override;
 
-  int Setup() override;
-  int Cleanup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
   // Rows loaded and not saved nor discarded, some holding other figures than
   // their article had when they were loaded.

@@ -149,13 +149,13 @@ ExaminarArticulos::ExaminarArticulos(Thread& thread, const QString& tipoProducto
 
 ExaminarArticulos::~ExaminarArticulos() = default;
 
-int ExaminarArticulos::Setup() {
+WindowResult ExaminarArticulos::Setup() {
   int i = type_->findData(tipoProducto_.trimmed().toUpper());
   type_->setCurrentIndex(i >= 0 ? i : 0);  // blank shows "Todos": no type filter either way
   applyFilters(false);
-  if (int r = BrowseWindow::Setup(); r != ResultOk) return r;
+  if (WindowResult r = BrowseWindow::Setup(); r != WindowResult::Ok) return r;
   listing_->setEnabled(Procedures::exists(QStringLiteral("ListadoArticulos_Matriz")));
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void ExaminarArticulos::applyFilters(bool reread) {
@@ -167,15 +167,15 @@ void ExaminarArticulos::applyFilters(bool reread) {
   }
 }
 
-int ExaminarArticulos::HandleAccepted(QWidget* control) {
+WindowResult ExaminarArticulos::HandleAccepted(QWidget* control) {
   if (control == type_) {
     tipoProducto_ = type_->currentData().toString();
     applyFilters(true);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control && control == activeBox()) {
     applyFilters(true);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   return BrowseWindow::HandleAccepted(control);
 }

@@ -39,8 +39,8 @@ class ExaminarArticulos : public BrowseWindow {
   QString tipoProducto() const { return tipoProducto_; }
   QAction* listingAction() const { return listing_; }
 
-  int Setup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
 
  private:

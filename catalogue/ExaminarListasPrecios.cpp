@@ -83,25 +83,25 @@ void ExaminarListasPrecios::filtrar(bool reread) {
   if (reread) FiltrarSoloActivos();
 }
 
-int ExaminarListasPrecios::Setup() {
+WindowResult ExaminarListasPrecios::Setup() {
   filtrar(false);
   // The base list of each row is read through the second view.
   if (!copiaOpen_ && thread().access(u"Copia_ListasPrecios").Open() == TableResult::Ok) copiaOpen_ = true;
-  if (int r = ClasificacionBrowse::Setup(); r != ResultOk) return r;
+  if (WindowResult r = ClasificacionBrowse::Setup(); r != WindowResult::Ok) return r;
   margen_->setEnabled(Procedures::exists(QStringLiteral("ListadoPreciosConMargen")));
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int ExaminarListasPrecios::HandleAccepted(QWidget* control) {
+WindowResult ExaminarListasPrecios::HandleAccepted(QWidget* control) {
   if (control && control == activeBox()) {
     filtrar(true);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   return ClasificacionBrowse::HandleAccepted(control);
 }
 
-int ExaminarListasPrecios::Cleanup() {
-  const int r = ClasificacionBrowse::Cleanup();
+WindowResult ExaminarListasPrecios::Cleanup() {
+  const WindowResult r = ClasificacionBrowse::Cleanup();
   if (copiaOpen_) {
     thread().access(u"Copia_ListasPrecios").Close();
     copiaOpen_ = false;

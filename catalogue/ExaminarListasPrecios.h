@@ -25,9 +25,9 @@ class ExaminarListasPrecios : public ClasificacionBrowse {
  public:
   ExaminarListasPrecios(Thread& thread, const QString& parametro = QStringLiteral(" "), QWidget* parent = nullptr);
 
-  int Setup() override;
-  int Cleanup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
 
   QAction* margenAction() const { return margen_; }

@@ -29,7 +29,7 @@ FormularioActualizacionRapidaPrecios::FormularioActualizacionRapidaPrecios(Threa
   setRange(precio_, Decimal(0), Decimal::fromScaled(9999999999999LL, 3));
 }
 
-int FormularioActualizacionRapidaPrecios::Setup() {
+WindowResult FormularioActualizacionRapidaPrecios::Setup() {
   const int request = thread().ThreadRequest;
   if (request == RequestInsert || request == RequestDelete) {
     Message(request == RequestInsert ? QStringLiteral("Esta Ficha no puede ser usada para insertar un registro")
@@ -37,9 +37,9 @@ int FormularioActualizacionRapidaPrecios::Setup() {
             QStringLiteral("Pedido Inválido"), Icon::Exclamation, Button::Ok);
     thread().ThreadRequest = RequestNone;
     RESPONSE = ResponseCancelled;
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
+  if (WindowResult r = ClasificacionForm::Setup(); r != WindowResult::Ok) return r;
   // Which figures the user types, by request and mode; the others are computed.
   const bool view = REQUEST == RequestView;
   const bool costo = !view && (modo_ == u"C" || modo_ == u"U");
@@ -48,12 +48,12 @@ int FormularioActualizacionRapidaPrecios::Setup() {
   for (auto [e, open] : {std::pair{costo_, costo}, {margen_, margen}, {precio_, precio}})
     if (!open) setReadOnlyEntry(e);
   setEscToOk(true);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioActualizacionRapidaPrecios::AcceptControl(QWidget* control) {
+WindowResult FormularioActualizacionRapidaPrecios::AcceptControl(QWidget* control) {
   if (control != costo_ && control != margen_ && control != precio_) return ClasificacionForm::AcceptControl(control);
-  if (int r = ClasificacionForm::AcceptControl(control); r != ResultOk) return r;
+  if (WindowResult r = ClasificacionForm::AcceptControl(control); r != WindowResult::Ok) return r;
   Record& r = record();
   CifrasPrecio cifras{r.d(u"PRECIOCOSTO"), r.d(u"MARGEN"), r.d(u"PRECIOVENTA")};
   if (const FueraDeRango fuera = RecalculaCifras(cifras, ModoPreciosDeLetra(modo_))) {
@@ -65,22 +65,22 @@ int FormularioActualizacionRapidaPrecios::AcceptControl(QWidget* control) {
                 .arg(r.i(u"COD_ARTICULO"))
                 .arg(r.s(u"DESCRIPCION").trimmed()),
             windowTitle(), Icon::Exclamation, Button::Ok);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   r.set(u"MARGEN", cifras.margen);
   r.set(u"PRECIOVENTA", cifras.precio);
   bindings().toControl(margen_);
   bindings().toControl(precio_);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioActualizacionRapidaPrecios::TakeCancel() {
+WindowResult FormularioActualizacionRapidaPrecios::TakeCancel() {
   if (REQUEST == RequestChange && recordChanged() &&
       Message(QStringLiteral("¿Desea Ud.cancelar?"), QStringLiteral("Cambios no seran Realizados!"), Icon::Question,
               Button::Yes | Button::No, Button::No) != Button::Yes)
-    return ResultHandled;
+    return WindowResult::Handled;
   closeWith(ResponseCancelled);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 // Called by name, the editor's mode letter is the parameter.

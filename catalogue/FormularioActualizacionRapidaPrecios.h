@@ -15,9 +15,9 @@ class FormularioActualizacionRapidaPrecios : public ClasificacionForm {
  public:
   FormularioActualizacionRapidaPrecios(Thread& thread, const QString& modo);
 
-  int Setup() override;
-  int AcceptControl(QWidget* control) override;
-  int TakeCancel() override;
+  WindowResult Setup() override;
+  WindowResult AcceptControl(QWidget* control) override;
+  WindowResult TakeCancel() override;
 
  private:
   QLineEdit *codigo_ = nullptr, *descripcion_ = nullptr, *costo_ = nullptr, *alicuota_ = nullptr,

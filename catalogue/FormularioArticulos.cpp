@@ -319,8 +319,8 @@ Decimal FormularioArticulos::stockInPackages(const Decimal& units, const Decimal
   return (units / perPackage).rounded(2);
 }
 
-int FormularioArticulos::PrimeNewRecord() {
-  if (int r = UpdateForm::PrimeNewRecord(); r != ResultOk) return r;
+WindowResult FormularioArticulos::PrimeNewRecord() {
+  if (WindowResult r = UpdateForm::PrimeNewRecord(); r != WindowResult::Ok) return r;
   Record& art = record();
   Globals& g = Globals::instance();
   art.set(u"Cod_Iva", g.COD_IVA_ARTICS_DEFECTO);
@@ -335,11 +335,11 @@ int FormularioArticulos::PrimeNewRecord() {
   // a new folder is 1, not 2).
   long long primed = art.i(u"Cod_Articulo");
   if (auto code = nextCode(thread(), readCounter(primed > 0 ? primed - 1 : 0))) art.set(u"Cod_Articulo", *code);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioArticulos::HandleCompleted() {
-  int r = UpdateForm::HandleCompleted();
+WindowResult FormularioArticulos::HandleCompleted() {
+  WindowResult r = UpdateForm::HandleCompleted();
   if (REQUEST == RequestInsert && RESPONSE == ResponseCompleted && !writeCounter(record().i(u"Cod_Articulo")))
     Message(QStringLiteral("No se pudo guardar el último código de artículo en el archivo de parámetros."), kCaption,
             Icon::Exclamation);
@@ -348,9 +348,9 @@ int FormularioArticulos::HandleCompleted() {
 
 // ---- set-up --------------------------------------------------------------------------------
 
-int FormularioArticulos::Setup() {
+WindowResult FormularioArticulos::Setup() {
   for (const Lookup& l : lookups_) AlertKey(QKeyCombination(Qt::Key(l.key_code)));
-  if (int r = UpdateForm::Setup(); r != ResultOk) return r;
+  if (WindowResult r = UpdateForm::Setup(); r != WindowResult::Ok) return r;
   if (REQUEST != RequestInsert) {
     code_->setReadOnly(true);
     code_->setFocusPolicy(Qt::ClickFocus);
@@ -363,15 +363,15 @@ int FormularioArticulos::Setup() {
   Decimal units = record().d(u"Stock_Unidades"), per = record().d(u"UxB");
   stockBultos_->setText(formatPicture(u"@n-10.2", stockInPackages(units, per)));
   updateCostLock();
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioArticulos::PrepareRequest() {
-  if (int r = UpdateForm::PrepareRequest(); r != ResultOk) return r;
+WindowResult FormularioArticulos::PrepareRequest() {
+  if (WindowResult r = UpdateForm::PrepareRequest(); r != WindowResult::Ok) return r;
   // Before the form takes its first picture of the record: the copied list-1
   // price is not a change the user made.
   reloadPrices();
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void FormularioArticulos::reloadPrices() {
@@ -432,12 +432,12 @@ void FormularioArticulos::RefreshWindow() {
   updateCostLock();
 }
 
-int FormularioArticulos::HandleEvent(QKeyEvent* event) {
+WindowResult FormularioArticulos::HandleEvent(QKeyEvent* event) {
   if (event->modifiers() == Qt::NoModifier)
     for (const Lookup& l : lookups_)
       if (event->key() == l.key_code) {
         if (l.button->isEnabled()) l.button->click();
-        return ResultHandled;
+        return WindowResult::Handled;
       }
   return UpdateForm::HandleEvent(event);
 }
@@ -466,13 +466,13 @@ bool FormularioArticulos::checkRange(QLineEdit* e) {
   return false;
 }
 
-int FormularioArticulos::HandleAccepted(QWidget* control) {
+WindowResult FormularioArticulos::HandleAccepted(QWidget* control) {
   // An entry loses its focus to a lookup or a message opened over this window: the
   // user has not left it, so it is not accepted (no second lookup or message).
   auto* lineEdit = qobject_cast<QLineEdit*>(control);
-  if (lineEdit && (inLookup_ || coveredByModal())) return ResultOk;
+  if (lineEdit && (inLookup_ || coveredByModal())) return WindowResult::Ok;
   if (REQUEST != RequestView)
-    if (auto* e = qobject_cast<QLineEdit*>(control); e && !checkRange(e)) return ResultHandled;
+    if (auto* e = qobject_cast<QLineEdit*>(control); e && !checkRange(e)) return WindowResult::Handled;
   for (const Lookup& l : lookups_)
     if (control == l.button || control == l.entry) {
       struct Guard {
@@ -485,19 +485,19 @@ int FormularioArticulos::HandleAccepted(QWidget* control) {
       inLookup_ = false;
       RefreshWindow();
       l.entry->setFocus(Qt::OtherFocusReason);
-      return ResultHandled;
+      return WindowResult::Handled;
     }
   return UpdateForm::HandleAccepted(control);
 }
 
-int FormularioArticulos::TakeCompleted() {
+WindowResult FormularioArticulos::TakeCompleted() {
   if (REQUEST == RequestInsert || REQUEST == RequestChange)
     for (const auto& b : bindings().bindings())
       if (auto* e = qobject_cast<QLineEdit*>(b.control.data()); e && !checkRange(e)) {
         for (QWidget* p = e->parentWidget(); p; p = p->parentWidget())
           if (int i = sheet_->indexOf(p); i >= 0) sheet_->setCurrentIndex(i);
         e->setFocus(Qt::OtherFocusReason);
-        return ResultHandled;
+        return WindowResult::Handled;
       }
   return UpdateForm::TakeCompleted();
 }

@@ -43,14 +43,14 @@ class FormularioArticulos : public UpdateForm {
   ListBrowser* priceRows() const { return prices_; }
   QTabWidget* sheet() const { return sheet_; }
 
-  int Setup() override;
-  int PrepareRequest() override;
-  int PrimeNewRecord() override;
+  WindowResult Setup() override;
+  WindowResult PrepareRequest() override;
+  WindowResult PrimeNewRecord() override;
   void RefreshWindow() override;
-  int HandleEvent(QKeyEvent* event) override;
-  int HandleAccepted(QWidget* control) override;
-  int HandleCompleted() override;
-  int TakeCompleted() override;
+  WindowResult HandleEvent(QKeyEvent* event) override;
+  WindowResult HandleAccepted(QWidget* control) override;
+  WindowResult HandleCompleted() override;
+  WindowResult TakeCompleted() override;
 
  private:
   struct Lookup {

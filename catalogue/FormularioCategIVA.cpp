@@ -27,10 +27,10 @@ FormularioCategIVA::FormularioCategIVA(Thread& thread)
   notes(QStringLiteral("IVA:Notas"));
 }
 
-int FormularioCategIVA::PrimeNewRecord() {
-  if (int r = ClasificacionForm::PrimeNewRecord(); r != ResultOk) return r;
+WindowResult FormularioCategIVA::PrimeNewRecord() {
+  if (WindowResult r = ClasificacionForm::PrimeNewRecord(); r != WindowResult::Ok) return r;
   record().set(u"SoloArticulos", 1);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 static const ProcedureRegistration registration(QStringLiteral("FormularioCategIVA"),

@@ -10,7 +10,7 @@ class FormularioCategIVA : public ClasificacionForm {
 
  public:
   explicit FormularioCategIVA(Thread& thread);
-  int PrimeNewRecord() override;
+  WindowResult PrimeNewRecord() override;
 };
 
 }  // namespace talomir

@@ -132,8 +132,8 @@ FormularioListasPrecios::FormularioListasPrecios(Thread& thread)
 
 FormularioListasPrecios::~FormularioListasPrecios() = default;
 
-int FormularioListasPrecios::Setup() {
-  if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
+WindowResult FormularioListasPrecios::Setup() {
+  if (WindowResult r = ClasificacionForm::Setup(); r != WindowResult::Ok) return r;
   // For the lists' rows: a file that cannot open has said so, and shows nothing.
   (void)thread().access(u"Articulos").Open();
   (void)thread().access(u"Precios").Open();
@@ -171,7 +171,7 @@ int FormularioListasPrecios::Setup() {
   lookup_->setEnabled(lookup_->isEnabled() && REQUEST != RequestView);
   generar_->setEnabled(Procedures::exists(QStringLiteral("ListaPrecios")));
   setEscToOk(true);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void FormularioListasPrecios::refreshPrices() {
@@ -182,20 +182,20 @@ void FormularioListasPrecios::refreshPrices() {
   prices_->ApplyCurrentSortOrder(true);
 }
 
-int FormularioListasPrecios::Cleanup() {
-  if (cleaned_) return ResultHandled;
+WindowResult FormularioListasPrecios::Cleanup() {
+  if (cleaned_) return WindowResult::Handled;
   cleaned_ = true;
   // The list as the form leaves it: saved, shown, or just removed.
   const int codigo = int(record().i(u"Cod_Lista"));
   const bool base = base_->isChecked();
   const bool opened = FILESOPENED;
-  if (int r = ClasificacionForm::Cleanup(); r != ResultOk) return r;
+  if (WindowResult r = ClasificacionForm::Cleanup(); r != WindowResult::Ok) return r;
   if (opened) {
     thread().access(u"Precios").Close();
     thread().access(u"Articulos").Close();
   }
   if (base && codigo != 0) RecalculaListasDerivadas(thread(), codigo);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void FormularioListasPrecios::RefreshWindow() {
@@ -209,16 +209,16 @@ void FormularioListasPrecios::RefreshWindow() {
   }
 }
 
-int FormularioListasPrecios::AcceptControl(QWidget* control) {
+WindowResult FormularioListasPrecios::AcceptControl(QWidget* control) {
   if (control != listaBase_) return ClasificacionForm::AcceptControl(control);
   const long long propia = record().i(u"Cod_Lista");
   const long long base = record().i(u"Cod_ListaBase");
-  if (base == 0) return ResultOk;
+  if (base == 0) return WindowResult::Ok;
   const QString caption = windowTitle();
   if (base == propia) {
     Message(QStringLiteral("Una lista de precios no puede basarse en sí misma."), caption, Icon::Exclamation,
             Button::Ok);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   // Chains of derived lists are fine; a cycle (the base reaching back to this
   // list through its own bases) is not.
@@ -226,7 +226,7 @@ int FormularioListasPrecios::AcceptControl(QWidget* control) {
   (void)copia.Open();  // one that fails has said so, and finds no base: no cycle
   Record& c = copia.buffer();
   const int key = copia.decl().keyIndex(u"LIS01");
-  int rc = ResultOk;
+  WindowResult rc = WindowResult::Ok;
   QList<long long> vistas;
   for (long long codigo = base; codigo != 0 && !vistas.contains(codigo); ) {
     vistas << codigo;
@@ -238,7 +238,7 @@ int FormularioListasPrecios::AcceptControl(QWidget* control) {
       Message(QStringLiteral("La lista elegida deriva, directamente o a través de otras, de esta misma lista: "
                              "una lista no puede basarse en sí misma."),
               caption, Icon::Exclamation, Button::Ok);
-      rc = ResultHandled;
+      rc = WindowResult::Handled;
       break;
     }
   }
@@ -250,7 +250,7 @@ int FormularioListasPrecios::AcceptControl(QWidget* control) {
   return rc;
 }
 
-int FormularioListasPrecios::HandleAccepted(QWidget* control) {
+WindowResult FormularioListasPrecios::HandleAccepted(QWidget* control) {
   if (control && control == base_) {
     bindings().fromControl(base_);
     if (base_->isChecked()) {
@@ -261,7 +261,7 @@ int FormularioListasPrecios::HandleAccepted(QWidget* control) {
     }
     // "Lista Directa" stays open: the base-list entry follows it when it is clicked.
     directa_->setEnabled(true);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control && control == directa_) {
     bindings().fromControl(directa_);
@@ -269,33 +269,33 @@ int FormularioListasPrecios::HandleAccepted(QWidget* control) {
     porcentaje_->setEnabled(!on);
     listaBase_->setEnabled(!on);
     lookup_->setEnabled(!on && REQUEST != RequestView);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control && control == lookup_) {
     RunUpdateProcedure(1, RequestSelect);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control && control == abrir_) {
     bindings().fromControl(archivo_);
     AbreArchivoLista();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control && control == export_) {
     if (const BrowseExportSite* site = browseExportSite(procedureName()))
       ExportarLista(*prices_, *site, this, procedureName());
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control && control == query_) {
     if (consulta_) consulta_->Ask(this);
     RefreshWindow();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control && (control == view_ || control == change_ || control == delete_)) {
     rowForm(control == view_ ? RequestView : control == change_ ? RequestChange : RequestDelete);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control && control == generar_) {
-    if (!Procedures::exists(QStringLiteral("ListaPrecios"))) return ResultHandled;
+    if (!Procedures::exists(QStringLiteral("ListaPrecios"))) return WindowResult::Handled;
     bindings().fromControls();
     // The report prints the list as stored and records its file there: the form
     // keeps what is on screen and takes only the recorded path and the row's version.
@@ -317,7 +317,7 @@ int FormularioListasPrecios::HandleAccepted(QWidget* control) {
     }
     copia.Close();
     bindings().toControl(archivo_);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   return ClasificacionForm::HandleAccepted(control);
 }
@@ -339,7 +339,7 @@ int FormularioListasPrecios::RunUpdateProcedure(int number, int request) {
       bindings().toControl(listaBase_);
     }
     copia.Close();
-    if (answer == ResponseCompleted && AcceptControl(listaBase_) != ResultOk) listaBase_->setFocus();
+    if (answer == ResponseCompleted && AcceptControl(listaBase_) != WindowResult::Ok) listaBase_->setFocus();
     RefreshWindow();
   } else {
     Procedures::call(QStringLiteral("FormularioPreciosArticulosListas"), thread());

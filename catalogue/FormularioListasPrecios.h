@@ -35,10 +35,10 @@ class FormularioListasPrecios : public ClasificacionForm {
   explicit FormularioListasPrecios(Thread& thread);
   ~FormularioListasPrecios() override;
 
-  int Setup() override;
-  int Cleanup() override;
-  int HandleAccepted(QWidget* control) override;
-  int AcceptControl(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
+  WindowResult AcceptControl(QWidget* control) override;
   void RefreshWindow() override;
 
   BrowsePrecios* prices() const { return prices_; }

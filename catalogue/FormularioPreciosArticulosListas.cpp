@@ -54,8 +54,8 @@ FormularioPreciosArticulosListas::FormularioPreciosArticulosListas(Thread& threa
   notes(QStringLiteral("PRE:Notas"));
 }
 
-int FormularioPreciosArticulosListas::Setup() {
-  if (int r = ClasificacionForm::Setup(); r != ResultOk) return r;
+WindowResult FormularioPreciosArticulosListas::Setup() {
+  if (WindowResult r = ClasificacionForm::Setup(); r != WindowResult::Ok) return r;
   // Shown only: a file that cannot open has said so, and its fields stay blank.
   (void)thread().access(u"Articulos").Open();
   (void)thread().access(u"ListasPrecios").Open();
@@ -71,17 +71,17 @@ int FormularioPreciosArticulosListas::Setup() {
   margen_->setProperty("bgr", shown.sign() < 0 ? 0x0000FF : shown.sign() > 0 ? 0xFF0000 : 0);
   muestraFechaYAnterior();
   setEscToOk(true);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioPreciosArticulosListas::Cleanup() {
-  if (int r = ClasificacionForm::Cleanup(); r != ResultOk) return r;
+WindowResult FormularioPreciosArticulosListas::Cleanup() {
+  if (WindowResult r = ClasificacionForm::Cleanup(); r != WindowResult::Ok) return r;
   if (opened_) {
     thread().access(u"ListasPrecios").Close();
     thread().access(u"Articulos").Close();
     opened_ = false;
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void FormularioPreciosArticulosListas::muestraFechaYAnterior() {
@@ -106,16 +106,16 @@ void FormularioPreciosArticulosListas::RefreshWindow() {
   ClasificacionForm::RefreshWindow();
 }
 
-int FormularioPreciosArticulosListas::HandleAccepted(QWidget* control) {
+WindowResult FormularioPreciosArticulosListas::HandleAccepted(QWidget* control) {
   if (control && control == okButton() && REQUEST == RequestView) {
     (void)MotorPrecios(thread()).CopiaAlArticulo(record(), true);  // a failed write was shown there
     closeWith(ResponseCancelled);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   return ClasificacionForm::HandleAccepted(control);
 }
 
-int FormularioPreciosArticulosListas::TakeCompleted() {
+WindowResult FormularioPreciosArticulosListas::TakeCompleted() {
   if (REQUEST == RequestChange && bindings().fromControl(precio_) && record().d(u"PrecioVenta") != guardado_) {
     record().set(u"Fecha_Ultima_Actualizacion", todayStd());
     record().set(u"PRECIOVENTAANTERIOR", guardado_);

@@ -15,11 +15,11 @@ class FormularioPreciosArticulosListas : public ClasificacionForm {
  public:
   explicit FormularioPreciosArticulosListas(Thread& thread);
 
-  int Setup() override;
-  int Cleanup() override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
   void RefreshWindow() override;
-  int HandleAccepted(QWidget* control) override;
-  int TakeCompleted() override;
+  WindowResult HandleAccepted(QWidget* control) override;
+  WindowResult TakeCompleted() override;
   TableResult WriteRecord() override;
 
   QLabel* margen() const { return margen_; }

@@ -83,16 +83,16 @@ const ResultadoRecalculo& ProcesoRecalculaPreciosListas::resultado() const {
   return run_ ? run_->resultado() : sinRun_;
 }
 
-int ProcesoRecalculaPreciosListas::Setup() {
+WindowResult ProcesoRecalculaPreciosListas::Setup() {
   TableManager& art = thread_->access(u"Articulos");
   TableManager& lis = thread_->access(u"ListasPrecios");
-  if (art.Open() != TableResult::Ok) return ResultHandled;
+  if (art.Open() != TableResult::Ok) return WindowResult::Handled;
   if (lis.Open() != TableResult::Ok) {
     art.Close();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   opened_ = true;
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  if (WindowResult r = WindowController::Setup(); r != WindowResult::Ok) return r;
   AddCloseButton(cancel_, ResponseCancelled);
   setWindowTitle(QStringLiteral("Processing Records"));
   percent_->setText(QStringLiteral("0% Completed"));
@@ -105,16 +105,16 @@ int ProcesoRecalculaPreciosListas::Setup() {
     RefreshWindow();
     togglePause();
     if (RESPONSE != ResponseNone) {  // the run could not start and said why: the window never shows
-      Cleanup();
-      return ResultHandled;
+      (void)Cleanup();  // a second run of it, from Execute, finds nothing to do
+      return WindowResult::Handled;
     }
   } else {
     RefreshWindow();
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int ProcesoRecalculaPreciosListas::Cleanup() {
+WindowResult ProcesoRecalculaPreciosListas::Cleanup() {
   timer_->stop();
   delete run_;  // closes the run's tables; what it wrote stays
   run_ = nullptr;
@@ -198,14 +198,14 @@ void ProcesoRecalculaPreciosListas::finish() {
   closeWith(ResponseCompleted);
 }
 
-int ProcesoRecalculaPreciosListas::acceptList(bool lookup) {
+WindowResult ProcesoRecalculaPreciosListas::acceptList(bool lookup) {
   bool okNum = false;
   long long v = code_->text().trimmed().isEmpty() ? 0 : code_->text().trimmed().toLongLong(&okNum);
   if (!code_->text().trimmed().isEmpty() && (!okNum || v < 0 || v > 65535)) {
     Message(QStringLiteral("El código de lista debe ser un número entre 0 y 65535."),
             QStringLiteral("Lista Base a Procesar"), Icon::Exclamation, Button::Ok);
     code_->setFocus();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   lista_ = int(v);
   TableManager& lis = thread_->access(u"ListasPrecios");
@@ -214,7 +214,7 @@ int ProcesoRecalculaPreciosListas::acceptList(bool lookup) {
   l.set(u"Cod_Lista", lista_);
   const bool found = lista_ != 0 && lis.TryFetch(lis.decl().keyIndex(u"LIS01")) == TableResult::Ok;
   if (lookup || (lista_ != 0 && !found)) {
-    if (REQUEST == RequestView) return ResultHandled;
+    if (REQUEST == RequestView) return WindowResult::Handled;
     thread_->ThreadRequest = RequestSelect;
     thread_->ThreadResponse = ResponseNone;
     Procedures::call(QStringLiteral("ExaminarListasPrecios"), *thread_, {QStringLiteral("D")});
@@ -226,21 +226,21 @@ int ProcesoRecalculaPreciosListas::acceptList(bool lookup) {
       code_->setFocus();
     }
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int ProcesoRecalculaPreciosListas::HandleAccepted(QWidget* control) {
-  if (int r = WindowController::HandleAccepted(control); r != ResultOk) return r;
+WindowResult ProcesoRecalculaPreciosListas::HandleAccepted(QWidget* control) {
+  if (WindowResult r = WindowController::HandleAccepted(control); r != WindowResult::Ok) return r;
   if (control == pause_) {
     togglePause();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control == code_ || control == lookup_) {
-    acceptList(control == lookup_);
+    (void)acceptList(control == lookup_);  // refused: it said why and holds the focus
     RefreshWindow();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void ProcesoRecalculaPreciosListas::RefreshWindow() {

@@ -29,9 +29,9 @@ class ProcesoRecalculaPreciosListas : public WindowController {
   ProcesoRecalculaPreciosListas(Thread& thread, std::optional<int> lista = std::nullopt, QWidget* parent = nullptr);
   ~ProcesoRecalculaPreciosListas() override;
 
-  int Setup() override;
-  int Cleanup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
 
   bool paused() const { return paused_; }
@@ -49,7 +49,7 @@ class ProcesoRecalculaPreciosListas : public WindowController {
   void finish();
   void togglePause();
   bool start();
-  int acceptList(bool lookup);
+  WindowResult acceptList(bool lookup);
 
   Thread* thread_;
   std::optional<int> dada_;  // the list the caller gave

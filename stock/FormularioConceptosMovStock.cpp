@@ -71,39 +71,39 @@ FormularioConceptosMovStock::FormularioConceptosMovStock(Thread& thread, QWidget
   setHistory(true);
 }
 
-int FormularioConceptosMovStock::Setup() {
-  if (int r = UpdateForm::Setup(); r != ResultOk) return r;
+WindowResult FormularioConceptosMovStock::Setup() {
+  if (WindowResult r = UpdateForm::Setup(); r != WindowResult::Ok) return r;
   if (REQUEST == RequestDelete) {
     // Deleted after the standard question, without showing the form.
     RESPONSE = relations().Delete(true) == TableResult::Ok ? ResponseCompleted : ResponseCancelled;
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   nivelOriginal_ = record().i(u"NIVELACCESO");
   nivel_->setEnabled(REQUEST != RequestView && REQUEST != RequestDelete &&
                      Globals::instance().isAdministrator());
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioConceptosMovStock::PrimeNewRecord() {
-  if (int r = UpdateForm::PrimeNewRecord(); r != ResultOk) return r;
+WindowResult FormularioConceptosMovStock::PrimeNewRecord() {
+  if (WindowResult r = UpdateForm::PrimeNewRecord(); r != WindowResult::Ok) return r;
   record().set(u"TipoConcepto", "E");
   record().set(u"APLICACIONCONCEPTO", "A");
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioConceptosMovStock::AcceptControl(QWidget* control) {
-  if (control != nivel_) return ResultOk;
+WindowResult FormularioConceptosMovStock::AcceptControl(QWidget* control) {
+  if (control != nivel_) return WindowResult::Ok;
   // Only level 9 sets who may use a concept, whatever reaches the record.
   if (!Globals::instance().isAdministrator() && record().i(u"NIVELACCESO") != nivelOriginal_) {
     record().set(u"NIVELACCESO", nivelOriginal_);
     bindings().toControl(nivel_);
     Message(QStringLiteral("Solo un usuario de nivel 9 puede cambiar el Nivel de Acceso de un concepto."),
             windowTitle(), Icon::Exclamation, Button::Ok);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   // Out of range: no message, the focus stays on the spin.
   const int f = record().field(u"NIVELACCESO");
-  return access().ValidateField(f, false) == TableResult::Ok ? ResultOk : ResultHandled;
+  return access().ValidateField(f, false) == TableResult::Ok ? WindowResult::Ok : WindowResult::Handled;
 }
 
 namespace {

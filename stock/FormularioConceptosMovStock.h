@@ -13,9 +13,9 @@ class FormularioConceptosMovStock : public UpdateForm {
  public:
   explicit FormularioConceptosMovStock(Thread& thread, QWidget* parent = nullptr);
 
-  int Setup() override;
-  int PrimeNewRecord() override;
-  int AcceptControl(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult PrimeNewRecord() override;
+  WindowResult AcceptControl(QWidget* control) override;
 
  private:
   QSpinBox* nivel_;

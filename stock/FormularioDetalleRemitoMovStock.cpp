@@ -102,19 +102,19 @@ FormularioDetalleRemitoMovStock::FormularioDetalleRemitoMovStock(Thread& thread,
   setHistory(true);
 }
 
-int FormularioDetalleRemitoMovStock::Setup() {
-  if (int r = UpdateForm::Setup(); r != ResultOk) return r;
+WindowResult FormularioDetalleRemitoMovStock::Setup() {
+  if (WindowResult r = UpdateForm::Setup(); r != WindowResult::Ok) return r;
   if (REQUEST == RequestDelete) {
     aviso_->show();
     for (QWidget* w : QList<QWidget*>{articulo_, f2_, concepto_, cantidad_, notas_}) w->setEnabled(false);
   }
   if (REQUEST == RequestView) f2_->setEnabled(false);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 // Whatever way the form closes, a number reserved and not stored goes back and
 // the article's stock is recomputed from its movements.
-int FormularioDetalleRemitoMovStock::Cleanup() {
+WindowResult FormularioDetalleRemitoMovStock::Cleanup() {
   if (FILESOPENED) {
     TableManager& m = access();
     if (m.isOpen() && m.reservedPosition() != 0) m.CancelAutoIncrement();
@@ -123,14 +123,14 @@ int FormularioDetalleRemitoMovStock::Cleanup() {
   return UpdateForm::Cleanup();
 }
 
-int FormularioDetalleRemitoMovStock::PrimeNewRecord() {
-  if (int r = UpdateForm::PrimeNewRecord(); r != ResultOk) return r;
+WindowResult FormularioDetalleRemitoMovStock::PrimeNewRecord() {
+  if (WindowResult r = UpdateForm::PrimeNewRecord(); r != WindowResult::Ok) return r;
   const Record& rms = thread().buffer(u"RemitosMovStock");
   record().set(u"Cod_RemitoMovStk", rms.i(u"Cod_RemitoMovStk"));
   record().set(u"COD_CONCEPTO", rms.i(u"COD_CONCEPTO"));
   record().set(u"FECHA", (long long)todayStd());
   record().set(u"HORA", (long long)clockStd());
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 // Reads a row by a one-field key into its buffer; a missing row clears it (or,
@@ -183,16 +183,16 @@ void FormularioDetalleRemitoMovStock::elegirArticulo() {
   articulo_->setFocus(Qt::OtherFocusReason);
 }
 
-int FormularioDetalleRemitoMovStock::HandleAccepted(QWidget* control) {
+WindowResult FormularioDetalleRemitoMovStock::HandleAccepted(QWidget* control) {
   if (control == f2_) {
     elegirArticulo();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  if (completando_ && bindings().find(control)) return ResultOk;
+  if (completando_ && bindings().find(control)) return WindowResult::Ok;
   return UpdateForm::HandleAccepted(control);
 }
 
-int FormularioDetalleRemitoMovStock::AcceptControl(QWidget* control) {
+WindowResult FormularioDetalleRemitoMovStock::AcceptControl(QWidget* control) {
   if (control == articulo_) {
     // The lookup left the article's row in its buffer: the line takes its cost.
     if (lookupArticulo_->namesRow()) record().set(u"PRECIOCOSTO", thread().buffer(u"Articulos").d(u"PrecioCosto"));
@@ -201,40 +201,40 @@ int FormularioDetalleRemitoMovStock::AcceptControl(QWidget* control) {
     if (!record().set(u"COSTOTOTAL", record().d(u"CANTIDAD_UN") * record().d(u"PRECIOCOSTO"))) {
       Message(QStringLiteral("El costo total de la línea (cantidad × costo) excede el máximo del campo."),
               windowTitle(), Icon::Exclamation, Button::Ok);
-      return ResultHandled;
+      return WindowResult::Handled;
     }
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioDetalleRemitoMovStock::aceptar(QWidget* control) {
+WindowResult FormularioDetalleRemitoMovStock::aceptar(QWidget* control) {
   if (control == articulo_) {
-    if (lookupArticulo_->Accept() != CodeLookup::Accepted) {
+    if (lookupArticulo_->Accept() != CodeLookup::Answer::Accepted) {
       record().set(u"PRECIOCOSTO", Decimal(0));
-      return ResultHandled;
+      return WindowResult::Handled;
     }
   } else if (!bindings().fromControl(control)) {
     Message(QStringLiteral("El valor ingresado no es válido."), windowTitle(), Icon::Exclamation, Button::Ok);
     control->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if ((control == articulo_ || control == cantidad_) && bindings().isBlank(control)) {
     Message(control == articulo_ ? QStringLiteral("Debe ingresar un valor en Artículo.")
                                  : QStringLiteral("Debe ingresar un valor en Cantidad."),
             windowTitle(), Icon::Exclamation, Button::Ok);
     control->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  if (AcceptControl(control) != ResultOk) {
+  if (AcceptControl(control) != WindowResult::Ok) {
     control->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioDetalleRemitoMovStock::TakeCompleted() {
+WindowResult FormularioDetalleRemitoMovStock::TakeCompleted() {
   if (REQUEST == RequestView) return UpdateForm::TakeCompleted();
-  if (completando_) return ResultHandled;
+  if (completando_) return WindowResult::Handled;
   completando_ = true;
   struct Fin {
     bool& b;
@@ -248,15 +248,15 @@ int FormularioDetalleRemitoMovStock::TakeCompleted() {
       if (m.isOpen()) m.CancelAutoIncrement();
     } else {
       const ResultadoPosting r = stockPosting(thread()).BorrarLinea(record().position);
-      if (!r.ok) return ResultHandled;
+      if (!r.ok) return WindowResult::Handled;
       record().set(u"COD_MOVSTOCK", 0LL);
       sigueStock(thread(), r.stock);
     }
-    HandleCompleted();
-    return ResultOk;
+    (void)HandleCompleted();  // always Ok: the window closes completed
+    return WindowResult::Ok;
   }
   for (QWidget* c : QList<QWidget*>{articulo_, cantidad_, devolucion_, notas_})
-    if (aceptar(c) != ResultOk) return ResultHandled;
+    if (aceptar(c) != WindowResult::Ok) return WindowResult::Handled;
   // The line, its one movement and the stock of its article, stored together.
   ResultadoPosting r;
   if (m.ValidateRecord() == TableResult::Ok)  // else the check told the user
@@ -268,7 +268,7 @@ int FormularioDetalleRemitoMovStock::TakeCompleted() {
     if (r.conflicto) (void)m.TryReget(record().position);
     bindings().toControls();
     cantidad_->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   record().assignFrom(*r.linea);
   record().position = r.linea->position;
@@ -280,8 +280,8 @@ int FormularioDetalleRemitoMovStock::TakeCompleted() {
     record().version = r.linea->version;
   }
   sigueStock(thread(), r.stock);
-  HandleCompleted();
-  return ResultOk;
+  (void)HandleCompleted();  // always Ok: the window closes completed
+  return WindowResult::Ok;
 }
 
 namespace {

@@ -22,17 +22,17 @@ class FormularioDetalleRemitoMovStock : public UpdateForm {
  public:
   explicit FormularioDetalleRemitoMovStock(Thread& thread, QWidget* parent = nullptr);
 
-  int Setup() override;
-  int Cleanup() override;
-  int PrimeNewRecord() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult PrimeNewRecord() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
-  int AcceptControl(QWidget* control) override;
-  int TakeCompleted() override;
+  WindowResult AcceptControl(QWidget* control) override;
+  WindowResult TakeCompleted() override;
 
  private:
   void elegirArticulo();
-  int aceptar(QWidget* control);
+  WindowResult aceptar(QWidget* control);
   void leer(const char* table, const char* keyLabel, const char* keyField, long long value, bool clearWhenMissing);
 
   QLabel* aviso_;

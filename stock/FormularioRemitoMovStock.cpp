@@ -173,8 +173,8 @@ FormularioRemitoMovStock::FormularioRemitoMovStock(Thread& thread, QWidget* pare
 
 // ---- skeleton -------------------------------------------------------------------------------
 
-int FormularioRemitoMovStock::Setup() {
-  if (int r = UpdateForm::Setup(); r != ResultOk) return r;
+WindowResult FormularioRemitoMovStock::Setup() {
+  if (WindowResult r = UpdateForm::Setup(); r != WindowResult::Ok) return r;
   if (thread().access(u"Articulos").Open() == TableResult::Ok) articulosAbiertos_ = true;
   if (REQUEST == RequestDelete) {
     // A note is deleted without showing its form, and only by level 9.
@@ -184,13 +184,13 @@ int FormularioRemitoMovStock::Setup() {
     } else {
       RESPONSE = relations().Delete(true) == TableResult::Ok ? ResponseCompleted : ResponseCancelled;
     }
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   recargarLineas();
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioRemitoMovStock::Cleanup() {
+WindowResult FormularioRemitoMovStock::Cleanup() {
   if (articulosAbiertos_) {
     thread().access(u"Articulos").Close();
     articulosAbiertos_ = false;
@@ -198,12 +198,12 @@ int FormularioRemitoMovStock::Cleanup() {
   return UpdateForm::Cleanup();
 }
 
-int FormularioRemitoMovStock::PrimeNewRecord() {
-  if (int r = UpdateForm::PrimeNewRecord(); r != ResultOk) return r;
+WindowResult FormularioRemitoMovStock::PrimeNewRecord() {
+  if (WindowResult r = UpdateForm::PrimeNewRecord(); r != WindowResult::Ok) return r;
   record().set(u"Fecha", (long long)todayStd());
   record().set(u"COD_USUARIO", (long long)Globals::instance().COD_USUARIO_LOGUEADO);
   record().set(u"Hora", (long long)clockStd());
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void FormularioRemitoMovStock::RefreshWindow() {
@@ -371,7 +371,7 @@ int FormularioRemitoMovStock::ejecutarLinea(int request) {
 
 // ---- events -----------------------------------------------------------------------------------
 
-int FormularioRemitoMovStock::HandleAccepted(QWidget* control) {
+WindowResult FormularioRemitoMovStock::HandleAccepted(QWidget* control) {
   if (control == agregar_) ejecutarLinea(RequestInsert);
   else if (control == modificar_) ejecutarLinea(RequestChange);
   else if (control == borrar_) ejecutarLinea(RequestDelete);
@@ -388,17 +388,17 @@ int FormularioRemitoMovStock::HandleAccepted(QWidget* control) {
                    QString::fromLatin1(formato[c].first), false});
     if (!lineasDanadas_.isEmpty()) {
       ExportacionIncompleta(lineasDanadas_);
-      return ResultHandled;
+      return WindowResult::Handled;
     }
     QList<QStringList> rows;
     for (const Linea& l : filas_) rows.append({formatPicture(u"@n8", l.articulo), l.descripcion, l.cantidad});
     if (const BrowseExportSite* site = browseExportSite(procedureName()))
       ExportarFilas(cols, rows, *site, this, procedureName());
   } else {
-    if (completando_ && bindings().find(control)) return ResultOk;
+    if (completando_ && bindings().find(control)) return WindowResult::Ok;
     return UpdateForm::HandleAccepted(control);
   }
-  return ResultHandled;
+  return WindowResult::Handled;
 }
 
 void FormularioRemitoMovStock::elegirConcepto() {
@@ -424,14 +424,14 @@ void FormularioRemitoMovStock::elegirFecha() {
   if (elegida != 0) {
     record().set(u"Fecha", (long long)elegida);
     bindings().toControl(fecha_);
-    AcceptControl(fecha_);  // the date check, as when the date is typed
+    (void)AcceptControl(fecha_);  // the date check, as when the date is typed; a refusal says why
   }
   RefreshWindow();
   fecha_->setFocus(Qt::OtherFocusReason);
   fecha_->selectAll();
 }
 
-int FormularioRemitoMovStock::AcceptControl(QWidget* control) {
+WindowResult FormularioRemitoMovStock::AcceptControl(QWidget* control) {
   if (control == fecha_ && REQUEST == RequestInsert) {
     const int t = DIAS_TOLERANCIA_REMITO;
     const long long fecha = record().i(u"Fecha"), hoy = todayStd();
@@ -442,53 +442,53 @@ int FormularioRemitoMovStock::AcceptControl(QWidget* control) {
                   QStringLiteral("||Verifiquela!!"),
               QStringLiteral("Control de Fecha del Remito"), Icon::Asterisk, Button::Ok);
     }
-    return ResultOk;  // only a warning
+    return WindowResult::Ok;  // only a warning
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 // One control accepted again by OK: stored, looked up, required, checked.
-int FormularioRemitoMovStock::aceptar(QWidget* control) {
+WindowResult FormularioRemitoMovStock::aceptar(QWidget* control) {
   auto* e = qobject_cast<QLineEdit*>(control);
-  if (e && e->isReadOnly()) return ResultOk;
+  if (e && e->isReadOnly()) return WindowResult::Ok;
   if (control == concepto_) {
-    if (lookupConcepto_->Accept() != CodeLookup::Accepted) return ResultHandled;
+    if (lookupConcepto_->Accept() != CodeLookup::Answer::Accepted) return WindowResult::Handled;
   } else if (!bindings().fromControl(control)) {
     Message(QStringLiteral("El valor ingresado no es válido."), windowTitle(), Icon::Exclamation, Button::Ok);
     control->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control == fecha_ && bindings().isBlank(fecha_)) {
     Message(QStringLiteral("Debe ingresar un valor en Fecha."), windowTitle(), Icon::Exclamation, Button::Ok);
     fecha_->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  if (AcceptControl(control) != ResultOk) {
+  if (AcceptControl(control) != WindowResult::Ok) {
     control->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int FormularioRemitoMovStock::TakeCompleted() {
+WindowResult FormularioRemitoMovStock::TakeCompleted() {
   if (REQUEST == RequestView || REQUEST == RequestDelete) return UpdateForm::TakeCompleted();
-  if (completando_) return ResultHandled;
+  if (completando_) return WindowResult::Handled;
   completando_ = true;
   struct Fin {
     bool& b;
     ~Fin() { b = false; }
   } fin{completando_};
   for (QWidget* c : QList<QWidget*>{inactivo_, fecha_, concepto_, notas_})
-    if (aceptar(c) != ResultOk) return ResultHandled;
+    if (aceptar(c) != WindowResult::Ok) return WindowResult::Handled;
   aplicarReglas();
   // A header already written for its lines is updated; a reserved one becomes the note.
   const TableResult rc = encabezadoGrabado() ? relations().Update() : access().Insert();
   if (rc != TableResult::Ok) {
     bindings().toControls();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  HandleCompleted();
-  return ResultOk;
+  (void)HandleCompleted();  // always Ok: the window closes completed
+  return WindowResult::Ok;
 }
 
 // Stores the note as the user sees it, prints it, closes it for good and
@@ -509,16 +509,16 @@ void FormularioRemitoMovStock::imprimirRemito() {
   }
   bindings().toControls();
   aplicarReglas();
-  HandleCompleted();
+  (void)HandleCompleted();  // always Ok: the window closes completed
 }
 
-int FormularioRemitoMovStock::TakeCancel() {
+WindowResult FormularioRemitoMovStock::TakeCancel() {
   if (REQUEST != RequestInsert || !encabezadoGrabado()) return UpdateForm::TakeCancel();
   if (recordChanged()) {
     const long answer = Message(QStringLiteral("¿ Desea guardar los cambios?"), QStringLiteral("Guardar Registro"),
                                 Icon::Question, Button::Yes | Button::No | Button::Cancel, Button::Yes);
     if (answer == Button::Yes) return TakeCompleted();
-    if (answer != Button::No) return ResultHandled;
+    if (answer != Button::No) return WindowResult::Handled;
   }
   // The header was written for its lines: discarding the note deletes it, which
   // the lines file refuses while any line is stored.
@@ -528,10 +528,10 @@ int FormularioRemitoMovStock::TakeCancel() {
     // The form's first field, the date, is frozen while lines are stored: the focus
     // goes on to the next control that takes it.
     if (QWidget* first = firstField(fecha_)) first->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   closeWith(ResponseCancelled);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 namespace {

@@ -29,14 +29,14 @@ class FormularioRemitoMovStock : public UpdateForm {
 
   explicit FormularioRemitoMovStock(Thread& thread, QWidget* parent = nullptr);
 
-  int Setup() override;
-  int Cleanup() override;
-  int PrimeNewRecord() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult PrimeNewRecord() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
-  int AcceptControl(QWidget* control) override;
-  int TakeCompleted() override;
-  int TakeCancel() override;
+  WindowResult AcceptControl(QWidget* control) override;
+  WindowResult TakeCompleted() override;
+  WindowResult TakeCancel() override;
 
   int lineasRemito() const { return LineasRemito; }
   // Re-reads the note's lines (counting them) and applies the enabling rules.
@@ -57,7 +57,7 @@ class FormularioRemitoMovStock : public UpdateForm {
   void elegirConcepto();
   void elegirFecha();
   void imprimirRemito();
-  int aceptar(QWidget* control);
+  WindowResult aceptar(QWidget* control);
 
   QCheckBox* inactivo_;
   QGroupBox* encabezado_;

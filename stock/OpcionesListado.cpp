@@ -114,14 +114,14 @@ VentanaOpcionesListado::VentanaOpcionesListado(Thread& thread, const QString& pr
   lay->addLayout(botones);
 }
 
-int VentanaOpcionesListado::Setup() {
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+WindowResult VentanaOpcionesListado::Setup() {
+  if (WindowResult r = WindowController::Setup(); r != WindowResult::Ok) return r;
   thread_->access(tabla_).errors().SetProcedureName(objectName());
   RefreshWindow();
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int VentanaOpcionesListado::Cleanup() {
+WindowResult VentanaOpcionesListado::Cleanup() {
   thread_->access(tabla_).errors().RemoveProcedureName();
   return WindowController::Cleanup();
 }

@@ -52,8 +52,8 @@ class VentanaOpcionesListado : public WindowController {
  public:
   VentanaOpcionesListado(Thread& thread, const QString& procedimiento, const QString& titulo, const QString& tabla,
                          QWidget* parent = nullptr);
-  int Setup() override;
-  int Cleanup() override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
 
  protected:
   QWidget* pagina() const { return pagina_; }

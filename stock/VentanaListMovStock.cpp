@@ -59,13 +59,13 @@ VentanaListMovStock::VentanaListMovStock(Thread& thread, QWidget* parent)
 
 VentanaListMovStock::~VentanaListMovStock() = default;
 
-int VentanaListMovStock::HandleAccepted(QWidget* control) {
+WindowResult VentanaListMovStock::HandleAccepted(QWidget* control) {
   if (control == articulo_->entry()) {
-    if (!articulo_->aceptar(thread())) return ResultHandled;
+    if (!articulo_->aceptar(thread())) return WindowResult::Handled;
   } else if (control == articulo_->button()) {
     articulo_->examinar(thread());
   } else if (control == concepto_->entry()) {
-    if (!concepto_->aceptar(thread())) return ResultHandled;
+    if (!concepto_->aceptar(thread())) return WindowResult::Handled;
   } else if (control == concepto_->button()) {
     concepto_->examinar(thread());
   } else if (control == calInicio_) {
@@ -84,7 +84,7 @@ int VentanaListMovStock::HandleAccepted(QWidget* control) {
   } else {
     return VentanaOpcionesListado::HandleAccepted(control);
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void VentanaListMovStock::RefreshWindow() {

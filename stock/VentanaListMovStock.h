@@ -17,7 +17,7 @@ class VentanaListMovStock : public VentanaOpcionesListado {
  public:
   explicit VentanaListMovStock(Thread& thread, QWidget* parent = nullptr);
   ~VentanaListMovStock() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
 
  private:

@@ -110,10 +110,10 @@ VentanaListadoStockAFecha2::VentanaListadoStockAFecha2(Thread& thread, QWidget* 
 
 VentanaListadoStockAFecha2::~VentanaListadoStockAFecha2() = default;
 
-int VentanaListadoStockAFecha2::Setup() {
-  if (int r = VentanaOpcionesListado::Setup(); r != ResultOk) return r;
+WindowResult VentanaListadoStockAFecha2::Setup() {
+  if (WindowResult r = VentanaOpcionesListado::Setup(); r != WindowResult::Ok) return r;
   ponerFecha(fecha_, todayStd());  // last, as the window's own set-up does
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 OpcionesStockAFecha VentanaListadoStockAFecha2::opciones() const {
@@ -131,17 +131,17 @@ OpcionesStockAFecha VentanaListadoStockAFecha2::opciones() const {
   return o;
 }
 
-int VentanaListadoStockAFecha2::HandleAccepted(QWidget* control) {
+WindowResult VentanaListadoStockAFecha2::HandleAccepted(QWidget* control) {
   for (size_t i = 0; i < 3; ++i) {
     EntradaCodigo& c = *codigos_[i];
     if (control == todos_[i]) {
       if (todos_[i]->isChecked()) c.setValue(0);
-      return ResultOk;
+      return WindowResult::Ok;
     }
-    if (control == c.entry()) return c.aceptar(thread()) ? ResultOk : ResultHandled;
+    if (control == c.entry()) return c.aceptar(thread()) ? WindowResult::Ok : WindowResult::Handled;
     if (control == c.button()) {
       c.examinar(thread());
-      return ResultOk;
+      return WindowResult::Ok;
     }
   }
   if (control == calendario_) {
@@ -160,7 +160,7 @@ int VentanaListadoStockAFecha2::HandleAccepted(QWidget* control) {
   } else {
     return VentanaOpcionesListado::HandleAccepted(control);
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void VentanaListadoStockAFecha2::RefreshWindow() {

@@ -24,8 +24,8 @@ class VentanaListadoStockAFecha2 : public VentanaOpcionesListado {
  public:
   explicit VentanaListadoStockAFecha2(Thread& thread, QWidget* parent = nullptr);
   ~VentanaListadoStockAFecha2() override;
-  int Setup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
   OpcionesStockAFecha opciones() const;
 

@@ -68,21 +68,21 @@ class ExaminarTemas : public BrowseWindow {
     connect(b, &ListBrowser::currentChanged, this, [this] { mostrarTexto(); });
   }
 
-  int Setup() override {
-    if (int r = BrowseWindow::Setup(); r != ResultOk) return r;
+  WindowResult Setup() override {
+    if (WindowResult r = BrowseWindow::Setup(); r != WindowResult::Ok) return r;
     selectButton()->hide();
     mostrarTexto();
-    return ResultOk;
+    return WindowResult::Ok;
   }
 
-  int HandleAccepted(QWidget* control) override {
+  WindowResult HandleAccepted(QWidget* control) override {
     if (control && control == consulta_) {
       Consultar();
-      return ResultHandled;
+      return WindowResult::Handled;
     }
     if (control && control == imprimir_) {
       ImprimirFiltrado();
-      return ResultHandled;
+      return WindowResult::Handled;
     }
     return BrowseWindow::HandleAccepted(control);
   }

@@ -151,7 +151,7 @@ CodeLookup* FichaForm::lookup(const QString& label, const QString& field, const 
 }
 
 // Tab walks the controls in the order they were placed, then OK and Cancel.
-int FichaForm::Setup() {
+WindowResult FichaForm::Setup() {
   QWidget* previous = nullptr;
   auto chain = [this, &previous](QWidget* w) {
     if (previous) setTabOrder(previous, w);
@@ -172,14 +172,14 @@ int FichaForm::Setup() {
   return UpdateForm::Setup();
 }
 
-int FichaForm::HandleAccepted(QWidget* control) {
+WindowResult FichaForm::HandleAccepted(QWidget* control) {
   for (const Lookup& l : lookups_)
     if (control && control == l.button) {
       if (REQUEST != RequestView && REQUEST != RequestDelete) {
         l.lookup->Choose();
         RefreshWindow();
       }
-      return ResultHandled;
+      return WindowResult::Handled;
     }
   return UpdateForm::HandleAccepted(control);
 }

@@ -52,8 +52,8 @@ class FichaForm : public UpdateForm {
                      const QString& descriptionField, bool required, const QString& tip = {});
   QPushButton* lookupButton(int i) const { return lookups_.value(i).button; }
 
-  int Setup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
 
  protected:
   QWidget* general() const { return general_; }

@@ -76,10 +76,10 @@ class FormularioAgendaDirecciones : public FichaForm {
     memo(QStringLiteral("Notas:"));
   }
 
-  int HandleAccepted(QWidget* control) override {
+  WindowResult HandleAccepted(QWidget* control) override {
     if (control && control == enviar_) {
       EnviarEmail();
-      return ResultHandled;
+      return WindowResult::Handled;
     }
     return FichaForm::HandleAccepted(control);
   }

@@ -32,9 +32,9 @@ class FormularioLocalidades : public FichaForm {
 
   // A town is never stored naming a province that does not exist: the list
   // opens again on OK, and a cancel there keeps the form open with a word why.
-  int TakeCompleted() override {
-    const int r = FichaForm::TakeCompleted();
-    if (r != ResultOk && isVisible() && REQUEST != RequestDelete && !provincia_->namesRow() &&
+  WindowResult TakeCompleted() override {
+    const WindowResult r = FichaForm::TakeCompleted();
+    if (r != WindowResult::Ok && isVisible() && REQUEST != RequestDelete && !provincia_->namesRow() &&
         !record().s(u"COD_PROVINCIA").trimmed().isEmpty()) {
       Message(QStringLiteral("La provincia %1 no existe. Elija una provincia de la lista (F2) para grabar la "
                              "localidad.")

@@ -47,22 +47,22 @@ class FormularioTemas : public FichaForm {
     memo(QStringLiteral("Notas"))->setFont(QFont(QStringLiteral("LettrGoth12 BT")));
   }
 
-  int PrimeNewRecord() override {
-    if (int r = FichaForm::PrimeNewRecord(); r != ResultOk) return r;
+  WindowResult PrimeNewRecord() override {
+    if (WindowResult r = FichaForm::PrimeNewRecord(); r != WindowResult::Ok) return r;
     record().set(u"Fecha", todayStd());
     record().set(u"Hora", clockStd());
-    return ResultOk;
+    return WindowResult::Ok;
   }
 
-  int HandleAccepted(QWidget* control) override {
+  WindowResult HandleAccepted(QWidget* control) override {
     if (!control || (control != calendario_ && control != elegir_ && control != abrir_))
       return FichaForm::HandleAccepted(control);
-    if (REQUEST == RequestView && control != abrir_) return ResultHandled;
+    if (REQUEST == RequestView && control != abrir_) return WindowResult::Handled;
     bindings().fromControls();
     if (control == calendario_) ElegirFecha();
     else if (control == elegir_) ElegirAdjunto();
     else AbreAdjuntoTema();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
 
  private:

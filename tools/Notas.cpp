@@ -70,13 +70,13 @@ class Notas : public BrowseWindow {
     connect(b, &ListBrowser::currentChanged, this, [this] { cargarTexto(); });
   }
 
-  int Setup() override {
-    if (int r = BrowseWindow::Setup(); r != ResultOk) return r;
+  WindowResult Setup() override {
+    if (WindowResult r = BrowseWindow::Setup(); r != WindowResult::Ok) return r;
     cargarTexto();
-    return ResultOk;
+    return WindowResult::Ok;
   }
 
-  int Cleanup() override {
+  WindowResult Cleanup() override {
     if (FILESOPENED) guardarTexto();
     return BrowseWindow::Cleanup();
   }
@@ -102,13 +102,13 @@ class Notas : public BrowseWindow {
     pendiente_ = false;
   }
 
-  int HandleAccepted(QWidget* control) override {
+  WindowResult HandleAccepted(QWidget* control) override {
     if (control && (control == portapapeles_ || control == imprimirNota_ || control == imprimirTodas_)) {
       guardarTexto();
       if (control == portapapeles_) QApplication::clipboard()->setText(texto_->toPlainText());
       else if (control == imprimirNota_) ListadoDeNotas(thread(), fila_ ? registro().i(u"CODIGOINTERNO") : -1, this);
       else ListadoDeNotas(thread(), 0, this);
-      return ResultHandled;
+      return WindowResult::Handled;
     }
     return BrowseWindow::HandleAccepted(control);
   }

@@ -183,8 +183,8 @@ QVSoporteWindow::~QVSoporteWindow() {
   if (worker_.joinable()) worker_.join();
 }
 
-int QVSoporteWindow::Setup() {
-  if (int r = ToolWindow::Setup(); r != ResultOk) return r;
+WindowResult QVSoporteWindow::Setup() {
+  if (WindowResult r = ToolWindow::Setup(); r != WindowResult::Ok) return r;
   // The picture shows the screen as it was when support was asked for, before this
   // window covers it.
   const QString picture = QDir(QDir::currentPath()).filePath(QStringLiteral("pantalla.jpg"));
@@ -221,10 +221,10 @@ int QVSoporteWindow::Setup() {
   } else {
     adjuntar_->setChecked(otrasVentanasAbiertas(this));
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int QVSoporteWindow::Cleanup() {
+WindowResult QVSoporteWindow::Cleanup() {
   esperaEnvio();
   const QString path = resolveIniPath(kIni);
   IniFile file(path);
@@ -262,14 +262,14 @@ int QVSoporteWindow::Cleanup() {
   return ToolWindow::Cleanup();
 }
 
-int QVSoporteWindow::HandleAccepted(QWidget* control) {
+WindowResult QVSoporteWindow::HandleAccepted(QWidget* control) {
   if (control == enviar_) {
     Enviar();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control == abortar_) {
     abort_ = true;
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   return ToolWindow::HandleAccepted(control);
 }

@@ -40,9 +40,9 @@ class QVSoporteWindow : public ToolWindow {
  public:
   explicit QVSoporteWindow(Thread& thread, bool desdeMensaje = false, QWidget* parent = nullptr);
   ~QVSoporteWindow() override;
-  int Setup() override;
-  int Cleanup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
 
   bool sending() const { return worker_.joinable() && !done_; }
 

@@ -93,23 +93,23 @@ RespaldoWindow::RespaldoWindow(Thread&, QWidget* parent) : ToolWindow(parent) {
   lay->addLayout(buttons);
 }
 
-int RespaldoWindow::Setup() {
-  if (int r = ToolWindow::Setup(); r != ResultOk) return r;
+WindowResult RespaldoWindow::Setup() {
+  if (WindowResult r = ToolWindow::Setup(); r != WindowResult::Ok) return r;
   const EstadoRespaldo ultimo = LeeEstadoRespaldo(archivoEstadoRespaldo(store::dataFolder()));
   destino_->setText(ultimo.destino);
   fecha_->setText(formatPicture(u"@d17", ultimo.dia));
   hora_->setText(formatPicture(u"@t7", ultimo.hora));
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int RespaldoWindow::HandleAccepted(QWidget* control) {
+WindowResult RespaldoWindow::HandleAccepted(QWidget* control) {
   if (control == ok_) {
     GeneraArchivoRespaldo();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (control == lookup_) {
     ElegirCarpeta();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   return ToolWindow::HandleAccepted(control);
 }

@@ -20,8 +20,8 @@ class RespaldoWindow : public ToolWindow {
 
  public:
   explicit RespaldoWindow(Thread& thread, QWidget* parent = nullptr);
-  int Setup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

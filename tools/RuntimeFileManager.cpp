@@ -132,12 +132,12 @@ RuntimeFileManagerWindow::RuntimeFileManagerWindow(Thread& thread, QWidget* pare
   resize(760, 480);
 }
 
-int RuntimeFileManagerWindow::Setup() {
-  if (int r = ToolWindow::Setup(); r != ResultOk) return r;
+WindowResult RuntimeFileManagerWindow::Setup() {
+  if (WindowResult r = ToolWindow::Setup(); r != WindowResult::Ok) return r;
   CargaListaArchivos();
   VerificaArchivoDanado();
   HabilitaAcciones();
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void RuntimeFileManagerWindow::CargaListaArchivos() {
@@ -196,27 +196,27 @@ void RuntimeFileManagerWindow::toggle(int row) {
   HabilitaAcciones();
 }
 
-int RuntimeFileManagerWindow::HandleFieldEvent(QWidget* control, QKeyEvent* event) {
+WindowResult RuntimeFileManagerWindow::HandleFieldEvent(QWidget* control, QKeyEvent* event) {
   if (control == list_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
     toggle(list_->indexOfTopLevelItem(list_->currentItem()));
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   return ToolWindow::HandleFieldEvent(control, event);
 }
 
-int RuntimeFileManagerWindow::HandleAccepted(QWidget* control) {
+WindowResult RuntimeFileManagerWindow::HandleAccepted(QWidget* control) {
   if (control == marcar_ || control == desmarcar_) {
     for (int i = 0; i < filas_.size(); ++i) {
       filas_[i].tagged = control == marcar_;
       showRow(i);
     }
     HabilitaAcciones();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   const int i = int(acciones_.indexOf(qobject_cast<QPushButton*>(control)));
   if (i >= 0) {
     ProcesaArchivosMarcados(Accion(i));
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   return ToolWindow::HandleAccepted(control);
 }

@@ -37,9 +37,9 @@ class RuntimeFileManagerWindow : public ToolWindow {
   };
 
   explicit RuntimeFileManagerWindow(Thread& thread, QWidget* parent = nullptr);
-  int Setup() override;
-  int HandleAccepted(QWidget* control) override;
-  int HandleFieldEvent(QWidget* control, QKeyEvent* event) override;
+  WindowResult Setup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
+  WindowResult HandleFieldEvent(QWidget* control, QKeyEvent* event) override;
 
   const QList<Fila>& filas() const { return filas_; }
   // The tables listed, by label.

@@ -5,7 +5,7 @@
 
 namespace talomir {
 
-int ToolWindow::Setup() {
+WindowResult ToolWindow::Setup() {
   if (ErrorReporter* e = Globals::instance().errors; e && !named_) {
     e->SetProcedureName(objectName());
     named_ = true;
@@ -13,7 +13,7 @@ int ToolWindow::Setup() {
   return WindowController::Setup();
 }
 
-int ToolWindow::Cleanup() {
+WindowResult ToolWindow::Cleanup() {
   if (ErrorReporter* e = Globals::instance().errors; e && named_) {
     e->RemoveProcedureName();
     named_ = false;

@@ -11,8 +11,8 @@ class ToolWindow : public WindowController {
 
  public:
   using WindowController::WindowController;
-  int Setup() override;
-  int Cleanup() override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
 
  private:
   bool named_ = false;

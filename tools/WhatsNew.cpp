@@ -125,12 +125,12 @@ WhatsNewWindow::WhatsNewWindow(Thread&, QWidget* parent) : ToolWindow(parent) {
   resize(720, 480);
 }
 
-int WhatsNewWindow::Setup() {
+WindowResult WhatsNewWindow::Setup() {
   // Read once, read-only, before the window opens; nothing is ever written.
   QFile file(archivoHistorial());
   if (!file.open(QIODevice::ReadOnly)) {
     Message(file.errorString(), {}, {}, Button::Ok);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   const QByteArray bytes = file.readAll();
   file.close();
@@ -151,9 +151,9 @@ int WhatsNewWindow::Setup() {
       item->setForeground(e.color);
     }
   }
-  if (int r = ToolWindow::Setup(); r != ResultOk) return r;
+  if (WindowResult r = ToolWindow::Setup(); r != WindowResult::Ok) return r;
   FIRSTFIELD = list_;
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 namespace {

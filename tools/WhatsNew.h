@@ -34,7 +34,7 @@ class WhatsNewWindow : public ToolWindow {
 
  public:
   explicit WhatsNewWindow(Thread& thread, QWidget* parent = nullptr);
-  int Setup() override;
+  WindowResult Setup() override;
   QListWidget* list() const { return list_; }
 
  private:

@@ -176,16 +176,16 @@ void BrowseWindow::standardLayout(QWidget* above) {
 
 int BrowseWindow::Execute() {
   WindowController::Execute();
-  if (FILESOPENED) Cleanup();  // a set-up refused after the tables were opened
+  if (FILESOPENED) (void)Cleanup();  // a set-up refused after the tables were opened
   thread_->ThreadResponse = RESPONSE;
   return RESPONSE;
 }
 
-int BrowseWindow::Setup() {
+WindowResult BrowseWindow::Setup() {
   thread_->access(table_).errors().SetProcedureName(procedure_);
   procedureNamed_ = true;
   REQUEST = thread_->ThreadRequest;
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  if (WindowResult r = WindowController::Setup(); r != WindowResult::Ok) return r;
   FIRSTFIELD = browser_->list();
   if (SettingsStore* store = Globals::instance().settings; store && store->isOpen())
     browser_->setColumnWidths(store->Fetch(procedure_, QString::fromLatin1(kColumnWidthsKey)));
@@ -194,7 +194,7 @@ int BrowseWindow::Setup() {
   AddCloseButton(close_, REQUEST == RequestSelect ? ResponseCancelled : ResponseCompleted);
   TableRelations& rel = thread_->relations(table_);
   if (openRelated_) rel.EnableOpenRelated();
-  if (rel.Open() != TableResult::Ok) return ResultHandled;
+  if (rel.Open() != TableResult::Ok) return WindowResult::Handled;
   FILESOPENED = true;
   // The list: select only when selecting; no editing in view mode.
   select_->setVisible(REQUEST == RequestSelect);
@@ -218,16 +218,16 @@ int BrowseWindow::Setup() {
   RefreshWindow();
   openBrowses().removeAll(nullptr);
   openBrowses().append(this);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int BrowseWindow::Cleanup() {
+WindowResult BrowseWindow::Cleanup() {
   openBrowses().removeAll(this);
   // The columns as the user left them, kept with the window's place. Only a
   // convenience: unsaved, the next browse opens with its declared widths.
   if (SettingsStore* store = Globals::instance().settings; store && store->isOpen() && FILESOPENED)
     (void)store->Update(procedure_, QString::fromLatin1(kColumnWidthsKey), browser_->columnWidths());
-  if (int r = WindowController::Cleanup(); r != ResultOk) return r;
+  if (WindowResult r = WindowController::Cleanup(); r != WindowResult::Ok) return r;
   if (FILESOPENED) {
     thread_->relations(table_).Close();
     FILESOPENED = false;
@@ -236,7 +236,7 @@ int BrowseWindow::Cleanup() {
     thread_->access(table_).errors().RemoveProcedureName();
     procedureNamed_ = false;
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void BrowseWindow::FiltrarSoloActivos() {
@@ -250,8 +250,8 @@ void BrowseWindow::TakeSelect() {
   if (browser_->loadCurrentIntoBuffers()) closeWith(ResponseCompleted);
 }
 
-int BrowseWindow::HandleAccepted(QWidget* control) {
-  if (int r = WindowController::HandleAccepted(control); r != ResultOk) return r;
+WindowResult BrowseWindow::HandleAccepted(QWidget* control) {
+  if (WindowResult r = WindowController::HandleAccepted(control); r != WindowResult::Ok) return r;
   if (control == select_) TakeSelect();
   else if (control == insert_) RunUpdateProcedure(RequestInsert);
   else if (control == change_) RunUpdateProcedure(RequestChange);
@@ -267,9 +267,9 @@ int BrowseWindow::HandleAccepted(QWidget* control) {
   } else if (control && control == active_) {
     FiltrarSoloActivos();
   } else {
-    return ResultOk;
+    return WindowResult::Ok;
   }
-  return ResultHandled;
+  return WindowResult::Handled;
 }
 
 void BrowseWindow::RefreshWindow() {

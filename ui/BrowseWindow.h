@@ -98,9 +98,9 @@ class BrowseWindow : public WindowController {
   void TakeSelect();
 
   int Execute() override;
-  int Setup() override;
-  int Cleanup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
 
  protected:

@@ -55,8 +55,8 @@ bool CodeLookup::namesRow() {
   return t.TryFetch(key_) == TableResult::Ok;
 }
 
-int CodeLookup::Accept() {
-  if (busy_ || !entry_) return Accepted;
+CodeLookup::Answer CodeLookup::Accept() {
+  if (busy_ || !entry_) return Answer::Accepted;
   busy_ = true;
   struct Clear {
     bool& b;
@@ -65,20 +65,20 @@ int CodeLookup::Accept() {
   if (!binding_->fromControl(entry_)) {
     Message(QStringLiteral("El código ingresado no es válido."), entry_->window()->windowTitle(), Icon::Exclamation);
     entry_->setFocus();
-    return Refused;
+    return Answer::Refused;
   }
   bool blank = binding_->isBlank(entry_);
   if ((blank && !required_) || (!blank && namesRow())) {
     Refresh();
-    return Accepted;
+    return Answer::Accepted;
   }
   if (select()) {
     Refresh();
-    return Accepted;
+    return Answer::Accepted;
   }
   Refresh();
   entry_->setFocus(Qt::OtherFocusReason);
-  return Refused;
+  return Answer::Refused;
 }
 
 bool CodeLookup::select() {

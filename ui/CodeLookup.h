@@ -23,7 +23,8 @@ class CodeLookup : public QObject {
   Q_OBJECT
 
  public:
-  enum : int { Accepted = 0, Refused = 5 };
+  // Accept's answer: Refused has said why and left the focus on the entry.
+  enum class [[nodiscard]] Answer { Accepted, Refused };
 
   CodeLookup(Thread& thread, RecordBinding& binding, QLineEdit* entry, const QString& lookupProcedure,
              const QString& table, const QString& key, QLabel* description = nullptr,
@@ -31,7 +32,7 @@ class CodeLookup : public QObject {
   ~CodeLookup() override;
 
   // Stores the entry's text and checks it, opening the lookup when needed.
-  int Accept();
+  [[nodiscard]] Answer Accept();
   // The lookup button: opens the list whatever the code (the current code's row
   // highlighted); a completed answer replaces the code. True when it did.
   bool Choose();

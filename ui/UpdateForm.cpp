@@ -89,18 +89,18 @@ CodeLookup* UpdateForm::addCodeLookup(QLineEdit* entry, const QString& lookupPro
 
 int UpdateForm::Execute() {
   int r = WindowController::Execute();
-  if (FILESOPENED) Cleanup();  // a set-up refused after the tables were opened
+  if (FILESOPENED) (void)Cleanup();  // a set-up refused after the tables were opened
   if (REQUEST == RequestView) RESPONSE = ResponseCancelled;
   thread_->ThreadResponse = RESPONSE;
   (void)r;
   return RESPONSE;
 }
 
-int UpdateForm::Setup() {
+WindowResult UpdateForm::Setup() {
   access().errors().SetProcedureName(procedure_);
   procedureNamed_ = true;
   REQUEST = thread_->ThreadRequest;
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+  if (WindowResult r = WindowController::Setup(); r != WindowResult::Ok) return r;
   thread_->ThreadRequest = RequestNone;
   thread_->ThreadResponse = ResponseNone;
   // The update file: the buffer as the caller left it, put back when the request is abandoned.
@@ -113,7 +113,7 @@ int UpdateForm::Setup() {
     for (const auto& b : bindings_.bindings()) AddHistoryField(b.control);
   }
   if (openRelated_) relations().EnableOpenRelated();
-  if (relations().Open() != TableResult::Ok) return ResultHandled;
+  if (relations().Open() != TableResult::Ok) return WindowResult::Handled;
   FILESOPENED = true;
   if (REQUEST == RequestView) {
     for (const auto& b : bindings_.bindings()) {
@@ -121,8 +121,8 @@ int UpdateForm::Setup() {
       else if (auto* m = qobject_cast<QPlainTextEdit*>(b.control.data())) m->setReadOnly(true);
       else if (b.control) b.control->setEnabled(false);
     }
-  } else if (PrepareRequest() != ResultOk) {
-    return ResultHandled;
+  } else if (PrepareRequest() != WindowResult::Ok) {
+    return WindowResult::Handled;
   }
   bindings_.toControls();
   original_ = std::make_unique<Record>(record().decl());
@@ -132,11 +132,11 @@ int UpdateForm::Setup() {
     setEscToOk(true, ok_);
   }
   RefreshWindow();
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int UpdateForm::Cleanup() {
-  if (int r = WindowController::Cleanup(); r != ResultOk) return r;
+WindowResult UpdateForm::Cleanup() {
+  if (WindowResult r = WindowController::Cleanup(); r != WindowResult::Ok) return r;
   if (RESPONSE != ResponseCompleted && REQUEST != RequestView) discard();
   if (FILESOPENED) {
     relations().Close();
@@ -146,25 +146,25 @@ int UpdateForm::Cleanup() {
     access().errors().RemoveProcedureName();
     procedureNamed_ = false;
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int UpdateForm::PrepareRequest() {
+WindowResult UpdateForm::PrepareRequest() {
   switch (REQUEST) {
     case RequestInsert: return PrimeNewRecord();
-    case RequestChange: relations().SaveLinkValues(); return ResultOk;
-    case RequestDelete: return ResultOk;
-    default: return ResultOk;
+    case RequestChange: relations().SaveLinkValues(); return WindowResult::Ok;
+    case RequestDelete: return WindowResult::Ok;
+    default: return WindowResult::Ok;
   }
 }
 
-int UpdateForm::PrimeNewRecord() {
+WindowResult UpdateForm::PrimeNewRecord() {
   auto it = primed().find(thread_);
   if (it != primed().end() && *it == table_.toUpper()) {
     primed().erase(it);
-    return ResultOk;
+    return WindowResult::Ok;
   }
-  return access().PrimeRecord() == TableResult::Ok ? ResultOk : ResultHandled;
+  return access().PrimeRecord() == TableResult::Ok ? WindowResult::Ok : WindowResult::Handled;
 }
 
 // The request abandoned: the reserved number is given back and the caller's buffer restored.
@@ -179,27 +179,27 @@ void UpdateForm::discard() {
 
 // ---- events -----------------------------------------------------------------------------------
 
-int UpdateForm::HandleAccepted(QWidget* control) {
+WindowResult UpdateForm::HandleAccepted(QWidget* control) {
   if (control == ok_) {
     if (REQUEST == RequestView) closeWith(ResponseCancelled);
-    else TakeCompleted();
-    return ResultHandled;
+    else (void)TakeCompleted();  // refused: it said why and the form stays
+    return WindowResult::Handled;
   }
   if (control == cancel_) {
-    TakeCancel();
-    return ResultHandled;
+    (void)TakeCancel();  // kept open: the user chose to stay
+    return WindowResult::Handled;
   }
-  if (int r = WindowController::HandleAccepted(control); r != ResultOk) return r;
-  if (REQUEST == RequestView || completing_ || !isVisible()) return ResultOk;
-  if (bindings_.find(control)) acceptOne(control, false);
-  return ResultOk;
+  if (WindowResult r = WindowController::HandleAccepted(control); r != WindowResult::Ok) return r;
+  if (REQUEST == RequestView || completing_ || !isVisible()) return WindowResult::Ok;
+  if (bindings_.find(control)) (void)acceptOne(control, false);  // refused: it said why and holds the focus
+  return WindowResult::Ok;
 }
 
 void UpdateForm::RefreshWindow() {
   for (CodeLookup* l : lookups_) l->Refresh();
 }
 
-int UpdateForm::AcceptControl(QWidget*) { return ResultOk; }
+WindowResult UpdateForm::AcceptControl(QWidget*) { return WindowResult::Ok; }
 
 QString UpdateForm::labelOf(QWidget* control) const {
   for (QLabel* l : findChildren<QLabel*>())
@@ -214,12 +214,12 @@ QString UpdateForm::labelOf(QWidget* control) const {
 
 // One control accepted: its value stored, its lookup and own check run; while
 // completing, a required control also refuses blank or 0.
-int UpdateForm::acceptOne(QWidget* control, bool completing) {
+WindowResult UpdateForm::acceptOne(QWidget* control, bool completing) {
   auto* entry = qobject_cast<QLineEdit*>(control);
-  if (entry && entry->isReadOnly()) return ResultOk;
+  if (entry && entry->isReadOnly()) return WindowResult::Ok;
   for (CodeLookup* l : lookups_)
     if (l->entry() == control) {
-      if (l->Accept() != CodeLookup::Accepted) return ResultHandled;
+      if (l->Accept() != CodeLookup::Answer::Accepted) return WindowResult::Handled;
       goto checked;
     }
   if (!bindings_.fromControl(control)) {
@@ -232,20 +232,20 @@ int UpdateForm::acceptOne(QWidget* control, bool completing) {
     }
     Message(text, windowTitle(), Icon::Exclamation);
     control->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
 checked:
   if (completing && required_.contains(control) && bindings_.isBlank(control)) {
     Message(QStringLiteral("Debe ingresar un valor en %1.").arg(labelOf(control)), windowTitle(),
             Icon::Exclamation);
     control->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  if (AcceptControl(control) != ResultOk) {
+  if (AcceptControl(control) != WindowResult::Ok) {
     control->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 QList<QWidget*> UpdateForm::controlsInOrder() const {
@@ -269,21 +269,20 @@ TableResult UpdateForm::WriteRecord() {
   return REQUEST == RequestInsert ? access().Insert() : relations().Update();
 }
 
-int UpdateForm::TakeCompleted() {
-  if (completing_) return ResultHandled;
+WindowResult UpdateForm::TakeCompleted() {
+  if (completing_) return WindowResult::Handled;
   completing_ = true;
   struct Clear {
     bool& b;
     ~Clear() { b = false; }
   } clear{completing_};
   if (REQUEST == RequestDelete) {
-    if (access().errors().showMessage(11) != ErrorReporter::Answer::Yes) return ResultHandled;  // not confirmed
-    if (WriteRecord() != TableResult::Ok) return ResultHandled;  // refused: the form stays
-    HandleCompleted();
-    return ResultOk;
+    if (access().errors().showMessage(11) != ErrorReporter::Answer::Yes) return WindowResult::Handled;  // not confirmed
+    if (WriteRecord() != TableResult::Ok) return WindowResult::Handled;  // refused: the form stays
+    return HandleCompleted();
   }
   for (QWidget* c : controlsInOrder())
-    if (acceptOne(c, true) != ResultOk) return ResultHandled;
+    if (acceptOne(c, true) != WindowResult::Ok) return WindowResult::Handled;
   const TableResult rc = WriteRecord();
   if (rc != TableResult::Ok) {
     // A record changed elsewhere is shown as stored now; what the user typed stays
@@ -293,10 +292,9 @@ int UpdateForm::TakeCompleted() {
       BrowseWindow::ReleerBajoFormulario(*thread_);
     }
     bindings_.toControls();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  HandleCompleted();
-  return ResultOk;
+  return HandleCompleted();
 }
 
 bool UpdateForm::recordChanged() {
@@ -315,21 +313,21 @@ bool UpdateForm::CambiosSinGuardar() {
 
 void UpdateForm::DescartarCambios() { discarded_ = true; }
 
-int UpdateForm::TakeCancel() {
+WindowResult UpdateForm::TakeCancel() {
   if (discarded_ || REQUEST == RequestView || REQUEST == RequestDelete || !recordChanged()) {
     closeWith(ResponseCancelled);
-    return ResultOk;
+    return WindowResult::Ok;
   }
   long answer = Message(QStringLiteral("¿ Desea guardar los cambios?"), QStringLiteral("Guardar Registro"),
                         Icon::Question, Button::Yes | Button::No | Button::Cancel, Button::Yes);
   if (answer == Button::Yes) return TakeCompleted();
   if (answer == Button::No) {
     closeWith(ResponseCancelled);
-    return ResultOk;
+    return WindowResult::Ok;
   }
-  return ResultHandled;  // stays open
+  return WindowResult::Handled;  // stays open
 }
 
-void UpdateForm::reject() { TakeCancel(); }
+void UpdateForm::reject() { (void)TakeCancel(); }  // kept open: the user chose to stay
 
 }  // namespace talomir

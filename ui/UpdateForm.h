@@ -70,24 +70,24 @@ class UpdateForm : public WindowController {
   static void markPrimed(Thread& thread, const QString& table);
 
   int Execute() override;
-  int Setup() override;
-  int Cleanup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult Cleanup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   void RefreshWindow() override;
-  int PrepareRequest() override;
-  int PrimeNewRecord() override;
+  WindowResult PrepareRequest() override;
+  WindowResult PrimeNewRecord() override;
 
   // OK: re-accepts every entry in control order, then completes the request.
-  virtual int TakeCompleted();
+  virtual WindowResult TakeCompleted();
   // The write of the completed request (after the delete was confirmed): insert,
   // change through the relation manager, or delete with its rules. 0 written.
   // A form that writes more in the same transaction wraps it.
   [[nodiscard]] virtual TableResult WriteRecord();
   // Cancel (button, Esc where it closes, close box): asks "¿ Desea guardar los
   // cambios?" when the record was changed.
-  virtual int TakeCancel();
-  // A control's own accept check (after its value is stored); ResultOk accepts.
-  virtual int AcceptControl(QWidget* control);
+  virtual WindowResult TakeCancel();
+  // A control's own accept check (after its value is stored); WindowResult::Ok accepts.
+  virtual WindowResult AcceptControl(QWidget* control);
   // Whether the controls now hold other values than the record had when it opened.
   bool recordChanged();
   // A record being added or changed whose fields were changed.
@@ -99,7 +99,7 @@ class UpdateForm : public WindowController {
   void reject() override;
 
  private:
-  int acceptOne(QWidget* control, bool completing);
+  WindowResult acceptOne(QWidget* control, bool completing);
   QList<QWidget*> controlsInOrder() const;
   QString labelOf(QWidget* control) const;
   void discard();

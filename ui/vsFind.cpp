@@ -117,16 +117,16 @@ VsFindWindow::VsFindWindow(const QString& columns, const QString& heading, QWidg
   buildCriterion();
 }
 
-int VsFindWindow::Setup() {
-  if (int r = WindowController::Setup(); r != ResultOk) return r;
+WindowResult VsFindWindow::Setup() {
+  if (WindowResult r = WindowController::Setup(); r != WindowResult::Ok) return r;
   FIRSTFIELD = value_;
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int VsFindWindow::HandleFieldEvent(QWidget* control, QKeyEvent* event) {
+WindowResult VsFindWindow::HandleFieldEvent(QWidget* control, QKeyEvent* event) {
   if (control == value_ && isEnterKey(event)) {
     find_->click();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   return WindowController::HandleFieldEvent(control, event);
 }
@@ -152,8 +152,8 @@ void VsFindWindow::closeWithFind(bool next) {
   closeWith(ResponseCompleted);
 }
 
-int VsFindWindow::HandleAccepted(QWidget* control) {
-  if (int r = WindowController::HandleAccepted(control); r != ResultOk) return r;
+WindowResult VsFindWindow::HandleAccepted(QWidget* control) {
+  if (WindowResult r = WindowController::HandleAccepted(control); r != WindowResult::Ok) return r;
   if (control == find_) closeWithFind(false);
   else if (control == findNext_btn_) closeWithFind(true);
   else if (control == cancel_) {
@@ -161,9 +161,9 @@ int VsFindWindow::HandleAccepted(QWidget* control) {
     closeWith(ResponseCancelled);
   } else {
     buildCriterion();
-    return ResultOk;
+    return WindowResult::Ok;
   }
-  return ResultHandled;
+  return WindowResult::Handled;
 }
 
 QString vsFind(const QString& columns, QString& heading, QString& value, int& findNext, QWidget* parent,

@@ -32,10 +32,10 @@ class VsFindWindow : public WindowController {
   // `columns`: "heading|picture|field|" triples; `heading`: the field chosen last.
   VsFindWindow(const QString& columns, const QString& heading, QWidget* parent = nullptr);
 
-  int Setup() override;
-  int HandleAccepted(QWidget* control) override;
+  WindowResult Setup() override;
+  WindowResult HandleAccepted(QWidget* control) override;
   // Enter in the value starts the search ("&Buscar...").
-  int HandleFieldEvent(QWidget* control, QKeyEvent* event) override;
+  WindowResult HandleFieldEvent(QWidget* control, QKeyEvent* event) override;
 
   // After the window closed: the criterion (empty when cancelled), the chosen
   // heading and the typed value, and whether "Buscar &Próximo" closed it.

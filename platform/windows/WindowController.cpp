@@ -100,20 +100,20 @@ int WindowController::exec() {
 
 int WindowController::Execute() {
   executing_ = true;
-  if (int r = Setup(); r != ResultOk) {
+  if (WindowResult r = Setup(); r != WindowResult::Ok) {
     if (RESPONSE == ResponseNone) RESPONSE = ResponseCancelled;
     executing_ = false;
     return RESPONSE;
   }
   RunEventLoop();
   if (RESPONSE == ResponseNone) RESPONSE = ResponseCancelled;
-  Cleanup();
+  (void)Cleanup();  // the window is done: a clean-up already run answers Handled
   executing_ = false;
   return RESPONSE;
 }
 
-int WindowController::Setup() {
-  if (setUp_) return ResultOk;
+WindowResult WindowController::Setup() {
+  if (setUp_) return WindowResult::Ok;
   setUp_ = true;
   AlertKey(QKeyCombination(Qt::Key_Return));
   AlertKey(QKeyCombination(Qt::ControlModifier, Qt::Key_F4));
@@ -134,7 +134,7 @@ int WindowController::Setup() {
   showReadOnlyAsSuch(this);
   installKeyHook(this, [this](QKeyEvent* e) { return takeKey(e); });
   if (FontStep()) FontStep()(*this);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 int WindowController::RunEventLoop() {
@@ -177,35 +177,35 @@ void WindowController::FocusFirstField() {
   selectEntryText(first);
 }
 
-int WindowController::Cleanup() {
+WindowResult WindowController::Cleanup() {
   if (PlaceSave() && testAttribute(Qt::WA_WState_ExplicitShowHide)) PlaceSave()(*this);
   if (FontRestore()) FontRestore()(*this);
   if (ClosedStep()) ClosedStep()(*this);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int WindowController::HandleEvent(QKeyEvent* event) {
+WindowResult WindowController::HandleEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F4 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
     CerrarDesdeAfuera();
-    return ResultHandled;
+    return WindowResult::Handled;
   }
   if (escToOk_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     QWidget* to = escTarget_ ? escTarget_.data() : okButton(this);
     if (to) to->setFocus(Qt::OtherFocusReason);
-    return ResultHandled;
+    return WindowResult::Handled;
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int WindowController::HandleFieldEvent(QWidget* control, QKeyEvent* event) {
+WindowResult WindowController::HandleFieldEvent(QWidget* control, QKeyEvent* event) {
   if (HISTORYKEY == HistoryKeyCode && normalised(event->keyCombination()) == historyKey()) {
     for (const auto& f : historyFields_)
       if (f == control) {
         recallHistory(control);
-        return ResultHandled;
+        return WindowResult::Handled;
       }
   }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 bool WindowController::recallFocused() {
@@ -231,40 +231,40 @@ bool WindowController::ToolbarButton(int id) {
   return true;
 }
 
-int WindowController::HandleWindowEvent(QKeyEvent* event) {
-  if (isEnterKey(event) && EnterComoTab(this)) return ResultHandled;
+WindowResult WindowController::HandleWindowEvent(QKeyEvent* event) {
+  if (isEnterKey(event) && EnterComoTab(this)) return WindowResult::Handled;
   if (event->modifiers() == Qt::NoModifier && event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F12)
     for (QPushButton* b : findChildren<QPushButton*>())
       if (windowOf(b) == this && functionKeyOf(b) == event->key() && b->isVisible()) {
         if (b->isEnabled()) b->click();  // a greyed button's key does nothing, like the button
-        return ResultHandled;
+        return WindowResult::Handled;
       }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int WindowController::HandleAccepted(QWidget* control) {
+WindowResult WindowController::HandleAccepted(QWidget* control) {
   for (const auto& [button, response] : closeButtons_)
     if (button == control) {
       closeWith(response);
-      return ResultHandled;
+      return WindowResult::Handled;
     }
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int WindowController::HandleCompleted() {
+WindowResult WindowController::HandleCompleted() {
   saveHistory();
   closeWith(ResponseCompleted);
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
 void WindowController::RefreshWindow() {}
 
-int WindowController::PrepareRequest() {
+WindowResult WindowController::PrepareRequest() {
   if (REQUEST == RequestInsert) return PrimeNewRecord();
-  return ResultOk;
+  return WindowResult::Ok;
 }
 
-int WindowController::PrimeNewRecord() { return ResultOk; }
+WindowResult WindowController::PrimeNewRecord() { return WindowResult::Ok; }
 
 void WindowController::AlertKey(QKeyCombination key) {
   key = normalised(key);
@@ -347,15 +347,15 @@ bool WindowController::takeKey(QKeyEvent* event) {
   QKeyCombination key = normalised(event->keyCombination());
   bool history = HISTORYKEY == HistoryKeyCode && key == historyKey();
   if (!history && !alerted_.contains(key)) return false;
-  if (HandleEvent(event) == ResultHandled) return true;
-  if (QWidget* focus = focusWidget(); focus && HandleFieldEvent(focus, event) == ResultHandled)
+  if (HandleEvent(event) == WindowResult::Handled) return true;
+  if (QWidget* focus = focusWidget(); focus && HandleFieldEvent(focus, event) == WindowResult::Handled)
     return true;
-  return HandleWindowEvent(event) == ResultHandled;
+  return HandleWindowEvent(event) == WindowResult::Handled;
 }
 
 void WindowController::connectAccepted(QWidget* w) {
   auto accepted = [this, w] {
-    HandleAccepted(w);
+    (void)HandleAccepted(w);  // taken or refused, the window shows what it now holds
     if (isVisible()) RefreshWindow();
   };
   if (auto* b = qobject_cast<QAbstractButton*>(w)) {

@@ -13,6 +13,11 @@ class QKeyEvent;
 
 namespace talomir {
 
+// What a window's step answers: Ok goes on (the next handler, the next step);
+// Handled means the step took the event, or refused, and nothing after it runs.
+// Its own type, so neither a number nor a store or table code passes for it.
+enum class [[nodiscard]] WindowResult { Ok, Handled };
+
 // Base of every window procedure's window. Execute runs Setup, the event loop
 // (application-modal exec) and Cleanup; the window's own class overrides the steps
 // it needs and calls the base. The table layer plugs in through the overrides:
@@ -21,7 +26,7 @@ namespace talomir {
 //
 // Events reach the overrides this way:
 //  - an alerted key pressed in the window: HandleEvent, then HandleFieldEvent (with
-//    the focused control), then HandleWindowEvent; the first ResultHandled
+//    the focused control), then HandleWindowEvent; the first WindowResult::Handled
 //    consumes the key. Enter is alerted in every window (Enter as Tab in the base
 //    HandleWindowEvent); Esc when setEscToOk is on and Ctrl+F4 (close as Cancel)
 //    in every window (base HandleEvent). Inside the frame's child windows too.
@@ -31,7 +36,6 @@ class WindowController : public QDialog {
   Q_OBJECT
 
  public:
-  enum : int { ResultOk = 0, ResultHandled = 5 };
   using Request = talomir::Request;
   using Response = talomir::Response;
   using enum talomir::Request;
@@ -40,27 +44,27 @@ class WindowController : public QDialog {
   explicit WindowController(QWidget* parent = nullptr);
   ~WindowController() override;
 
-  // Skeleton. Execute: Setup (a non-zero result ends it at once, no window shown),
+  // Skeleton. Execute: Setup (a Handled result ends it at once, no window shown),
   // RunEventLoop, Cleanup; returns RESPONSE.
   virtual int Execute();
   // exec() runs the whole skeleton (Execute), so a window called like any dialog
   // still sets up and cleans up; the skeleton's own loop never comes back here.
   int exec() override;
-  virtual int Setup();
+  virtual WindowResult Setup();
   virtual int RunEventLoop();
-  virtual int Cleanup();
+  virtual WindowResult Cleanup();
 
-  virtual int HandleEvent(QKeyEvent* event);
-  virtual int HandleFieldEvent(QWidget* control, QKeyEvent* event);
-  virtual int HandleWindowEvent(QKeyEvent* event);
-  virtual int HandleAccepted(QWidget* control);
+  virtual WindowResult HandleEvent(QKeyEvent* event);
+  virtual WindowResult HandleFieldEvent(QWidget* control, QKeyEvent* event);
+  virtual WindowResult HandleWindowEvent(QKeyEvent* event);
+  virtual WindowResult HandleAccepted(QWidget* control);
   // Completes the window: RESPONSE := ResponseCompleted, the history fields keep
   // their values for the recall key, and the window closes.
-  virtual int HandleCompleted();
+  virtual WindowResult HandleCompleted();
   virtual void RefreshWindow();
   // Base: RequestInsert primes a new record; the table forms override both.
-  virtual int PrepareRequest();
-  virtual int PrimeNewRecord();
+  virtual WindowResult PrepareRequest();
+  virtual WindowResult PrimeNewRecord();
 
   // Set-up helpers.
   void AlertKey(QKeyCombination key);

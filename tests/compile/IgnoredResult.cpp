@@ -1,7 +1,9 @@
-// Built three ways by the tests "build_*": as it stands it compiles; with
+// Built several ways by the tests "build_*": as it stands it compiles; with
 // one of the IGNORE_* macros it drops an answer, and then the build must stop.
 #include "platform/store/Errors.h"
 #include "platform/tables/TableManager.h"
+#include "platform/windows/WindowController.h"
+#include "ui/CodeLookup.h"
 
 namespace talomir {
 
@@ -12,6 +14,15 @@ bool answers(TableManager& m) {
   m.Open();
 #endif
   return store::errorCode(5) == store::Err::Ok && m.Open() == TableResult::Ok;
+}
+
+bool windowAnswers(WindowController& w, CodeLookup& lookup) {
+#if defined(IGNORE_WINDOW_RESULT)
+  w.Setup();
+#elif defined(IGNORE_LOOKUP_ANSWER)
+  lookup.Accept();
+#endif
+  return w.Setup() == WindowResult::Ok && lookup.Accept() == CodeLookup::Answer::Accepted;
 }
 
 }  // namespace talomir

@@ -115,7 +115,7 @@ class AnyFontTest : public QObject {
 
   void noSettingsKeepTheDesign() {
     Ventana w;
-    QCOMPARE(w.Setup(), int(WindowController::ResultOk));
+    QCOMPARE(w.Setup(), WindowResult::Ok);
     QCOMPARE(w.font().family(), kDesignFace);
     QCOMPARE(w.etiqueta->font().pointSize(), kDesignSize);
     QVERIFY(w.titulo->font().bold());
@@ -157,7 +157,7 @@ class AnyFontTest : public QObject {
     black.setColor(QPalette::WindowText, Qt::black);
     black.setColor(QPalette::Text, Qt::black);
     w.setPalette(black);
-    w.Setup();
+    QCOMPARE(w.Setup(), WindowResult::Ok);
     QCOMPARE(w.font().family(), face);
     QCOMPARE(w.etiqueta->font().family(), face);
     QCOMPARE(w.etiqueta->font().pointSize(), size);
@@ -177,13 +177,13 @@ class AnyFontTest : public QObject {
   void secondWindowDoesNotReadTheKeysAgain() {
     put("FontSize", QStringLiteral("12"));
     Ventana first;
-    first.Setup();
+    QCOMPARE(first.Setup(), WindowResult::Ok);
     QCOMPARE(first.etiqueta->font().pointSize(), 12);
     // Another hand changes the file: this run keeps what it read.
     put("FontSize", QStringLiteral("14"));
     put("Disable", QStringLiteral("1"));
     Ventana second;
-    second.Setup();
+    QCOMPARE(second.Setup(), WindowResult::Ok);
     QCOMPARE(second.etiqueta->font().pointSize(), 12);
     QCOMPARE(Globals::instance().FontDisableSetting, 0L);
   }
@@ -194,7 +194,7 @@ class AnyFontTest : public QObject {
     g.FontNameSetting = QStringLiteral("DejaVu Serif");
     put("FontStyle", QStringLiteral("700"));
     Ventana w;
-    w.Setup();
+    QCOMPARE(w.Setup(), WindowResult::Ok);
     QCOMPARE(g.FontSizeSetting, 11L);
     QCOMPARE(g.FontNameSetting, QStringLiteral("DejaVu Serif"));
     QCOMPARE(g.FontStyleSetting, 700L);
@@ -207,7 +207,7 @@ class AnyFontTest : public QObject {
     put("FontName", QStringLiteral("DejaVu Serif"));
     put("Disable", QStringLiteral("1"));
     Ventana w;
-    w.Setup();
+    QCOMPARE(w.Setup(), WindowResult::Ok);
     QCOMPARE(w.font().family(), kDesignFace);
     QCOMPARE(w.etiqueta->font().pointSize(), kDesignSize);
     QCOMPARE(w.nombre->font().family(), kDesignFace);
@@ -218,7 +218,7 @@ class AnyFontTest : public QObject {
     QCOMPARE(stored("Disable"), QStringLiteral("0"));
     QCOMPARE(w.etiqueta->font().pointSize(), kDesignSize);
     Ventana later;
-    later.Setup();
+    QCOMPARE(later.Setup(), WindowResult::Ok);
     QCOMPARE(later.etiqueta->font().pointSize(), 12);
     AlternarTipografia();
     QCOMPARE(stored("Disable"), QStringLiteral("1"));
@@ -227,7 +227,7 @@ class AnyFontTest : public QObject {
 
   void chosenFontTakesEffectForWindowsOpenedAfterwards() {
     Ventana open;
-    open.Setup();
+    QCOMPARE(open.Setup(), WindowResult::Ok);
     QWidget frame;
     frame.setFont(QFont(kDesignFace, 10));
     FontSpec offered;
@@ -251,7 +251,7 @@ class AnyFontTest : public QObject {
     // An open window keeps its font; the next one takes the new one.
     QCOMPARE(open.etiqueta->font().pointSize(), kDesignSize);
     Ventana next;
-    next.Setup();
+    QCOMPARE(next.Setup(), WindowResult::Ok);
     QCOMPARE(next.etiqueta->font().family(), QStringLiteral("DejaVu Serif"));
     QCOMPARE(next.etiqueta->font().pointSize(), 14);
     QCOMPARE(next.etiqueta->font().weight(), QFont::Bold);
@@ -279,18 +279,18 @@ class AnyFontTest : public QObject {
     VentanaFija w;
     w.move(100, 80);
     const QRect designField = w.campo->geometry();
-    w.Setup();
+    QCOMPARE(w.Setup(), WindowResult::Ok);
     QVERIFY(w.width() > 300 * 3 / 2);
     QVERIFY(w.height() > 200 * 3 / 2);
     QVERIFY(w.campo->x() > designField.x() * 3 / 2);
     QVERIFY(w.campo->width() > designField.width() * 3 / 2);
     QCOMPARE(w.pos(), QPoint(100, 80));
-    w.Cleanup();
+    QCOMPARE(w.Cleanup(), WindowResult::Ok);
     QCOMPARE(w.size(), QSize(300, 200));
     QCOMPARE(w.pos(), QPoint(100, 80));
     // Only once: a second clean-up leaves it alone.
     w.resize(310, 210);
-    w.Cleanup();
+    QCOMPARE(w.Cleanup(), WindowResult::Ok);
     QCOMPARE(w.size(), QSize(310, 210));
   }
 
@@ -305,7 +305,7 @@ class AnyFontTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.move(frame.frameGeometry().center() - QPoint(w.frameGeometry().width() / 2, w.frameGeometry().height() / 2));
     const QPoint centre = w.frameGeometry().center();
-    w.Setup();
+    QCOMPARE(w.Setup(), WindowResult::Ok);
     QVERIFY(w.width() > 450);
     QVERIFY((w.frameGeometry().center() - centre).manhattanLength() <= 3);
   }

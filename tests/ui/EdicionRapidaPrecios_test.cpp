@@ -484,8 +484,8 @@ class EdicionRapidaPreciosTest : public QObject {
     lista(t1, 1, "Normal", 0, "0", 1, 0, 1);
     for (int a = 1; a <= 3; ++a) articulo(t1, a, "10");
     EdicionRapidaPrecios a(t1), b(t2);
-    QCOMPARE(a.Setup(), 0);
-    QCOMPARE(b.Setup(), 0);
+    QCOMPARE(a.Setup(), WindowResult::Ok);
+    QCOMPARE(b.Setup(), WindowResult::Ok);
     a.show();
     b.show();
     elegirModo(&a, "V");
@@ -512,8 +512,8 @@ class EdicionRapidaPreciosTest : public QObject {
     click(&a, "CHANGE");
     a.hide();
     b.hide();
-    a.Cleanup();
-    b.Cleanup();
+    QCOMPARE(a.Cleanup(), WindowResult::Ok);
+    QCOMPARE(b.Cleanup(), WindowResult::Ok);
   }
 };
 

@@ -84,10 +84,10 @@ class HeldWindow : public WindowController {
     setWindowTitle("Configuración del Sistema");
     setMinimumSize(500, 300);
   }
-  int Setup() override {
-    if (int r = WindowController::Setup()) return r;
+  WindowResult Setup() override {
+    if (WindowResult r = WindowController::Setup(); r != WindowResult::Ok) return r;
     DeshabilitarCerrar();
-    return ResultOk;
+    return WindowResult::Ok;
   }
 };
 
@@ -177,7 +177,7 @@ class LookTest : public QObject {
     int codeWidth = 0;
     {
       LookMarcas w(t);
-      QCOMPARE(w.Setup(), int(WindowController::ResultOk));
+      QCOMPARE(w.Setup(), WindowResult::Ok);
       w.resize(700, 400);
       w.show();
       settle();
@@ -193,12 +193,12 @@ class LookTest : public QObject {
       QCOMPARE(h->sectionResizeMode(0), QHeaderView::Interactive);
       h->resizeSection(0, 140);
       codeWidth = h->sectionSize(0);
-      w.Cleanup();
+      QCOMPARE(w.Cleanup(), WindowResult::Ok);
     }
     LookMarcas again(t);
-    QCOMPARE(again.Setup(), int(WindowController::ResultOk));
+    QCOMPARE(again.Setup(), WindowResult::Ok);
     QCOMPARE(again.browser()->list()->horizontalHeader()->sectionSize(0), codeWidth);
-    again.Cleanup();
+    QCOMPARE(again.Cleanup(), WindowResult::Ok);
   }
 
   // Tiles never smaller than a window's minimum, all inside the frame, which keeps

@@ -43,12 +43,12 @@ class ControllerWindow : public WindowController {
     close_ = new QPushButton("&Cerrar", this);
     close_->setObjectName("Close");
   }
-  int Setup() override {
-    if (int r = WindowController::Setup()) return r;
+  WindowResult Setup() override {
+    if (WindowResult r = WindowController::Setup(); r != WindowResult::Ok) return r;
     AddCloseButton(close_, ResponseCompleted);
-    return ResultOk;
+    return WindowResult::Ok;
   }
-  int Cleanup() override {
+  WindowResult Cleanup() override {
     ++cleanups;
     return WindowController::Cleanup();
   }

@@ -39,10 +39,10 @@ class Form : public WindowController {
     AddCloseButton(cancel, ResponseCancelled);
   }
 
-  int HandleAccepted(QWidget* control) override {
-    if (WindowController::HandleAccepted(control) == ResultHandled) return ResultHandled;
+  WindowResult HandleAccepted(QWidget* control) override {
+    if (WindowController::HandleAccepted(control) == WindowResult::Handled) return WindowResult::Handled;
     if (control == ok) return HandleCompleted();
-    return ResultOk;
+    return WindowResult::Ok;
   }
 
   QLineEdit *nombre, *codigo, *descripcion;
@@ -199,7 +199,7 @@ class WindowBehaviourTest : public QObject {
 
   void failedSetupShowsNoWindow() {
     struct Refusing : Form {
-      int Setup() override { return 1; }
+      WindowResult Setup() override { return WindowResult::Handled; }
     } f;
     bool shown = false;
     QTimer::singleShot(0, &f, [&] { shown = f.isVisible(); });
