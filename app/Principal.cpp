@@ -38,6 +38,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/store/FileNames.h"
+#include "platform/store/ViewIndexes.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/windows/WindowController.h"
 #include "platform/windows/WindowBehaviour.h"
@@ -148,6 +149,14 @@ Principal::Principal(QWidget* parent) : QMainWindow(parent) {
   connect(qApp, &QApplication::focusChanged, this, [this] { ActualizaBotonesEstandar(); });
   shutDown_ = [this] { endRun(); };
   FrameService::install(this);
+  // An older file gets its indexes on its first open for writing: a pass over the
+  // whole table, so the user sees the step reached instead of a silent wait.
+  store::setIndexProgress([p = QPointer<Principal>(this)](long long hecho, long long total) {
+    if (!p) return;
+    if (hecho > 0) p->avisoProcesando(false, {});
+    if (hecho < total)
+      p->avisoProcesando(true, QStringLiteral("Actualizando los índices del archivo (%1 de %2)...").arg(hecho + 1).arg(total));
+  });
 }
 
 Principal::~Principal() {
@@ -155,6 +164,7 @@ Principal::~Principal() {
   disconnect(qApp, nullptr, this, nullptr);
   disconnect(mdi_, nullptr, this, nullptr);
   FrameService::uninstall(this);
+  store::setIndexProgress({});
   Procedures::setStarter({});
   if (Globals::instance().VENTANA_PRINCIPAL == this) Globals::instance().VENTANA_PRINCIPAL = nullptr;
   qApp->removeEventFilter(this);

@@ -132,8 +132,11 @@ void BM_StockAFecha(benchmark::State& state) {
   Thread t;
   StockAFecha calculo(t);  // as the listing's window keeps it between runs
   QHash<long long, long long> unidades;
+  // Its files opened and read once before the clock runs, as the baselines'
+  // connections are: each side is timed at its computation alone.
+  QString error;
+  if (calculo.calcular(c.fecha, unidades, &error) != store::Err::Ok) state.SkipWithError(qPrintable(error));
   for (auto _ : state) {
-    QString error;
     if (calculo.calcular(c.fecha, unidades, &error) != store::Err::Ok) state.SkipWithError(qPrintable(error));
   }
   state.counters["articulos"] = double(unidades.size());
@@ -170,13 +173,15 @@ void BM_StockAFecha_SQL(benchmark::State& state) {
   const Carpeta& c = carpeta(state.range(0));
   auto con = conexionStock(c);
   QHash<long long, long long> unidades;
-  for (auto _ : state) {
+  auto sumar = [&] {
     unidades.clear();
     store::Stmt s = con->prepare(QString::fromLatin1(kStockSql));
     s.bind(1, c.fecha);
     while (s.step() == SQLITE_ROW)
       if (const long long u = s.colInt(1)) unidades.insert(s.colInt(0), u);
-  }
+  };
+  sumar();  // read once before the clock runs, as the program's side is
+  for (auto _ : state) sumar();
   state.counters["articulos"] = double(unidades.size());
 }
 
@@ -185,13 +190,15 @@ void BM_StockAFecha_Cubierto(benchmark::State& state) {
   auto con = conexionStock(c);
   if (con->exec(QString::fromLatin1(kIndiceCubierto)) != SQLITE_OK) qFatal("%s", qPrintable(con->errorMessage()));
   QHash<long long, long long> unidades;
-  for (auto _ : state) {
+  auto sumar = [&] {
     unidades.clear();
     store::Stmt s = con->prepare(QString::fromLatin1(kStockCubiertoSql));
     s.bind(1, c.fecha);
     while (s.step() == SQLITE_ROW)
       if (const long long u = s.colInt(1)) unidades.insert(s.colInt(0), u);
-  }
+  };
+  sumar();  // read once before the clock runs, as the program's side is
+  for (auto _ : state) sumar();
   state.counters["articulos"] = double(unidades.size());
 }
 
@@ -338,9 +345,14 @@ class Reporte : public bench::RatioReporter {
 }  // namespace
 
 // Sizes: 0 the small folder (1,000 articles), 1 the large one.
-BENCHMARK(BM_StockAFecha)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
-BENCHMARK(BM_StockAFecha_SQL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
-BENCHMARK(BM_StockAFecha_Cubierto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+// The small folder's sums take milliseconds: more iterations keep a repetition
+// above the machine's noise. Nine repetitions of each, interleaved, for the medians.
+#define STOCK_A_FECHA(f)                                                                        \
+  BENCHMARK(f)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9); \
+  BENCHMARK(f)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(9)
+STOCK_A_FECHA(BM_StockAFecha);
+STOCK_A_FECHA(BM_StockAFecha_SQL);
+STOCK_A_FECHA(BM_StockAFecha_Cubierto);
 BENCHMARK(BM_ListadoMovimientos)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ListadoMovimientos_Chica)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_Pausa_StockAFecha)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

@@ -32,6 +32,12 @@ inline KeyDecl key(const char* label, const char* description, std::vector<KeyPa
   return k;
 }
 
+// A key whose index leaves out the rows with a blank key (KeyDecl::sparse).
+inline KeyDecl sparse(KeyDecl k) {
+  k.sparse = true;
+  return k;
+}
+
 inline KeyPart up(const char* field) { return KeyPart{field, false}; }
 inline KeyPart down(const char* field) { return KeyPart{field, true}; }
 

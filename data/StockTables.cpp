@@ -58,6 +58,9 @@ TableDecl detalle() {
       "Notas", 1000);
 }
 
+// The sales voucher, order and production order codes of a movement are never set
+// by this program (0 in every movement it writes) and no procedure reads their
+// keys: their indexes hold only the rows that carry one.
 TableDecl movimientos() {
   return table("MovimientosStock", "MST", "MovStock.tps", 12,
       {fld("COD_MOVSTOCK", T::ULong), fld("COD_ARTICULO", T::ULong), fld("COD_CONCEPTO", T::UShort),
@@ -70,11 +73,11 @@ TableDecl movimientos() {
        key("MST03", "Concepto", {up("COD_CONCEPTO")}, Kind::Dup),
        key("MST04", "Orden Listado", {up("COD_CONCEPTO"), up("COD_ARTICULO"), up("FECHA"), up("HORA")}, Kind::Dup),
        key("MST05", "Usuario", {up("COD_USUARIO")}, Kind::Dup),
-       key("MST06", "Cod. Cpte. Venta", {up("COD_CPTEVENTA")}, Kind::Dup),
-       key("MST07", "Pedido", {up("COD_PEDIDO")}, Kind::Dup),
+       sparse(key("MST06", "Cod. Cpte. Venta", {up("COD_CPTEVENTA")}, Kind::Dup)),
+       sparse(key("MST07", "Pedido", {up("COD_PEDIDO")}, Kind::Dup)),
        key("MST08", "Orden Browse", {up("COD_ARTICULO"), up("FECHA"), up("HORA")}, Kind::Dup),
-       key("MST09", "Orden de Produccio", {up("COD_ORDEN_PRODUCCION")}, Kind::Dup),
-       key("MST10", "Orden de Produccion Externa", {up("COD_ORDEN_PRODEXTERNA")}, Kind::Dup)},
+       sparse(key("MST09", "Orden de Produccio", {up("COD_ORDEN_PRODUCCION")}, Kind::Dup)),
+       sparse(key("MST10", "Orden de Produccion Externa", {up("COD_ORDEN_PRODEXTERNA")}, Kind::Dup))},
       "Notas", 1000);
 }
 

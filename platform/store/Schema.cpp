@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
 #include <QSet>
 
 #include "platform/store/ViewIndexes.h"
@@ -31,15 +32,19 @@ const char* typeName(FieldType t) {
   return "?";
 }
 
-QString blankTest(const TableDecl& d, const KeyDecl& k) {
+// "a <> 0 OR b <> ''": the key is not all zero or blank (`row` "NEW." in a trigger).
+QString blankTest(const TableDecl& d, const KeyDecl& k, const QString& row = {}) {
   QStringList parts;
   for (const KeyPart& p : k.parts) {
     int f = d.fieldIndex(p.field);
     const FieldDecl& fd = d.fields[f];
-    parts << quoteId(fd.name) + (fd.type == FieldType::String ? QStringLiteral(" <> ''") : QStringLiteral(" <> 0"));
+    parts << row + quoteId(fd.name) + (fd.type == FieldType::String ? QStringLiteral(" <> ''") : QStringLiteral(" <> 0"));
   }
   return parts.join(QStringLiteral(" OR "));
 }
+
+QString indexName(const TableDecl& d, const KeyDecl& k) { return d.label + u'_' + k.label; }
+
 }  // namespace
 
 QString structureSignature(const TableDecl& d) {
@@ -73,20 +78,49 @@ QString createTableStatement(const TableDecl& d, const QString& table) {
   return QStringLiteral("CREATE TABLE ") + table + u'(' + cols.join(QStringLiteral(", ")) + u')';
 }
 
+QStringList keyObjectNames(const TableDecl& d, const KeyDecl& k) {
+  const QString name = indexName(d, k);
+  QStringList out{name};
+  if (k.unique) out << name + QStringLiteral("_u_alta") << name + QStringLiteral("_u_cambio");
+  return out;
+}
+
+QStringList keyStatements(const TableDecl& d, const KeyDecl& k, const QString& table) {
+  QStringList comps, equal;
+  for (const KeyPart& p : k.parts) {
+    const QString col = quoteId(d.fields[d.fieldIndex(p.field)].name);
+    comps << col + (p.descending ? QStringLiteral(" DESC") : QString());
+    equal << col + QStringLiteral("=NEW.") + col;
+  }
+  const QStringList names = keyObjectNames(d, k);
+  // The ordering index holds every row (equal keys follow the row id), or, for a
+  // sparse key, every row whose key is not blank.
+  QStringList out{QStringLiteral("CREATE INDEX %1 ON %2(%3)%4")
+                      .arg(quoteId(names[0]), table, comps.join(QStringLiteral(", ")),
+                           k.sparse ? QStringLiteral(" WHERE ") + blankTest(d, k) : QString())};
+  if (!k.unique) return out;
+  // A unique key ignores rows whose key is all zero or blank. The ordering index
+  // serves the check too (a partial unique index of the same columns would double
+  // the key's size and cannot serve a read in key order): a row whose key another
+  // row holds is refused as a unique index refuses it, with SQLite's constraint code.
+  const QString refuse = QStringLiteral("SELECT RAISE(ABORT, 'UNIQUE constraint failed: %1.%2') ")
+                             .arg(d.label, k.label);
+  const QString others = QStringLiteral("WHERE EXISTS(SELECT 1 FROM %1 WHERE %2%3); END")
+                             .arg(table, equal.join(QStringLiteral(" AND ")));
+  QStringList cols;
+  for (const KeyPart& p : k.parts) cols << quoteId(d.fields[d.fieldIndex(p.field)].name);
+  out << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN %3 BEGIN ")
+                 .arg(quoteId(names[1]), table, blankTest(d, k, QStringLiteral("NEW."))) +
+             refuse + others.arg(QString());
+  out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN %4 BEGIN ")
+                 .arg(quoteId(names[2]), cols.join(u','), table, blankTest(d, k, QStringLiteral("NEW."))) +
+             refuse + others.arg(QStringLiteral(" AND \"_pos\"<>OLD.\"_pos\""));
+  return out;
+}
+
 QStringList indexStatements(const TableDecl& d, const QString& table) {
   QStringList out;
-  for (const KeyDecl& k : d.keys) {
-    QStringList comps;
-    for (const KeyPart& p : k.parts)
-      comps << quoteId(d.fields[d.fieldIndex(p.field)].name) + (p.descending ? QStringLiteral(" DESC") : QString());
-    QString name = d.label + u'_' + k.label;
-    // The ordering index holds every row; equal keys follow the row id.
-    out << QStringLiteral("CREATE INDEX %1 ON %2(%3)").arg(quoteId(name), table, comps.join(QStringLiteral(", ")));
-    // Unique keys ignore rows whose key is all zero or blank.
-    if (k.unique)
-      out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2(%3) WHERE %4")
-                 .arg(quoteId(name + QStringLiteral("_u")), table, comps.join(QStringLiteral(", ")), blankTest(d, k));
-  }
+  for (const KeyDecl& k : d.keys) out << keyStatements(d, k, table);
   return out;
 }
 
@@ -174,23 +208,58 @@ StoredStructure readStructure(Connection& c, QString* errorText) {
   return st;
 }
 
+namespace {
+// Indexes and triggers of the file: name -> partial index (false for a trigger).
+QHash<QString, bool> keyObjects(Connection& c) {
+  QHash<QString, bool> have;
+  Stmt s = c.prepare(QStringLiteral("SELECT name, type='index' AND sql LIKE '% WHERE %' FROM sqlite_master "
+                                    "WHERE type IN ('index','trigger')"));
+  while (s.ok() && s.step() == SQLITE_ROW) have.insert(s.colText(0), s.colInt(1) != 0);
+  return have;
+}
+}  // namespace
+
 bool indexesComplete(Connection& c, const TableDecl& d) {
-  QSet<QString> have;
-  Stmt s = c.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"));
-  while (s.ok() && s.step() == SQLITE_ROW) have.insert(s.colText(0));
+  const QHash<QString, bool> have = keyObjects(c);
   for (const KeyDecl& k : d.keys) {
-    QString name = d.label + u'_' + k.label;
-    if (!have.contains(name) || (k.unique && !have.contains(name + QStringLiteral("_u")))) return false;
+    const QStringList names = keyObjectNames(d, k);
+    if (!have.contains(names[0])) return false;
+    // A unique key of an older file checks with its own partial unique index.
+    if (k.unique && !(have.contains(names[1]) && have.contains(names[2])) && !have.contains(names[0] + QStringLiteral("_u")))
+      return false;
   }
   return true;
+}
+
+std::vector<QStringList> keyIndexUpgrades(Connection& c, const TableDecl& d) {
+  const QHash<QString, bool> have = keyObjects(c);
+  std::vector<QStringList> out;
+  const QString table = quoteId(d.label);
+  for (const KeyDecl& k : d.keys) {
+    const QStringList names = keyObjectNames(d, k);
+    const QStringList wanted = keyStatements(d, k, table);
+    QStringList step;
+    if (have.contains(names[0]) && have.value(names[0]) != k.sparse)
+      step << QStringLiteral("DROP INDEX ") + quoteId(names[0]) << wanted[0];
+    const QString older = names[0] + QStringLiteral("_u");
+    if (k.unique && !(have.contains(names[1]) && have.contains(names[2]))) {
+      for (int i = 1; i < 3; ++i)
+        step << QStringLiteral("DROP TRIGGER IF EXISTS ") + quoteId(names[i]) << wanted[i];
+    }
+    if (have.contains(older)) step << QStringLiteral("DROP INDEX ") + quoteId(older);
+    if (!step.isEmpty()) out.push_back(step);
+  }
+  return out;
 }
 
 Err rebuildIndexes(Connection& c, const TableDecl& d, QString* errorText) {
   int rc = c.exec(QStringLiteral("BEGIN IMMEDIATE"));
   for (const KeyDecl& k : d.keys) {
-    QString name = d.label + u'_' + k.label;
-    if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoteId(name));
-    if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoteId(name + QStringLiteral("_u")));
+    const QStringList names = keyObjectNames(d, k);
+    if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoteId(names[0]));
+    if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoteId(names[0] + QStringLiteral("_u")));
+    for (int i = 1; i < names.size(); ++i)
+      if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + quoteId(names[i]));
   }
   for (const QString& s : indexStatements(d, quoteId(d.label)))
     if (rc == SQLITE_OK) rc = c.exec(s);

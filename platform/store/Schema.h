@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "platform/store/Connection.h"
 #include "platform/store/TableDecl.h"
@@ -29,9 +30,15 @@ bool positionsNeverReused(Connection& c, const QString& table);
 // positions again. SQLite result codes.
 long long positionsGiven(Connection& c, const QString& table);
 int keepPositionsGiven(Connection& c, const QString& table, long long given);
+// Every key has its index, and a unique key its check (the two triggers that
+// refuse a second row with the key, or the partial unique index of an older file).
 bool indexesComplete(Connection& c, const TableDecl& decl);
+// What brings the key indexes of a file made by an older version to the present
+// shape, one step per key, each to run as a whole: a sparse key's index made
+// partial, a unique key's partial unique index replaced by its triggers.
+std::vector<QStringList> keyIndexUpgrades(Connection& c, const TableDecl& decl);
 Err rebuildIndexes(Connection& c, const TableDecl& decl, QString* errorText);  // drop, create, REINDEX
-// Index statements of a declaration (used by creation and conversion).
+// Index and trigger statements of a declaration's keys (creation and conversion).
 QStringList indexStatements(const TableDecl& decl, const QString& tableName);
 QString createTableStatement(const TableDecl& decl, const QString& tableName);
 void writeStructureRows(Connection& c, const TableDecl& decl, int version);

@@ -52,6 +52,11 @@ struct KeyDecl {
   bool unique = false;
   bool primary = false;
   bool autoNumber = false;
+  // Its index holds only the rows whose key is not all zero or blank: a key on
+  // fields the program leaves blank in every row it writes, which nothing reads
+  // in key order. A read through it still gives every row in key order (sorted
+  // apart); it only stops costing a full index of one repeated value.
+  bool sparse = false;
 };
 
 // One table: label, prefix, file, record layout, memo, keys and structure version.

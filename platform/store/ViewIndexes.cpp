@@ -122,22 +122,29 @@ QStringList viewIndexStatements(const TableDecl& decl, const QString& tableName)
 
 Err ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress& progress) {
   const std::vector<Statement> wanted = statements(decl, quoteId(decl.label));
-  if (wanted.empty()) return Err::Ok;
   QSet<QString> have;
   {
     Stmt s = c.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'"));
     while (s.ok() && s.step() == SQLITE_ROW) have.insert(s.colText(0));
   }
-  std::vector<const Statement*> missing;
+  // One step per index to add or key index to bring to the present shape; each
+  // runs whole or not at all (a key never stays without its index or its check).
+  std::vector<QStringList> steps = keyIndexUpgrades(c, decl);
   for (const Statement& s : wanted)
-    if (!have.contains(s.name)) missing.push_back(&s);
-  if (missing.empty()) return Err::Ok;
+    if (!have.contains(s.name)) steps.push_back({s.sql});
+  if (steps.empty()) return Err::Ok;
   const IndexProgress tell = progress ? progress : indexProgress();
-  const long long total = (long long)missing.size();
+  const long long total = (long long)steps.size();
   long long done = 0;
   if (tell) tell(done, total);
-  for (const Statement* s : missing) {
-    if (int rc = c.exec(s->sql); rc != SQLITE_OK) {
+  for (const QStringList& step : steps) {
+    int rc = c.exec(QStringLiteral("SAVEPOINT indices"));
+    for (const QString& sql : step)
+      if (rc == SQLITE_OK) rc = c.exec(sql);
+    if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("RELEASE indices"));
+    if (rc != SQLITE_OK) {
+      c.exec(QStringLiteral("ROLLBACK TO indices"));
+      c.exec(QStringLiteral("RELEASE indices"));
       if (tell) tell(total, total);
       return errorCode(rc);
     }

@@ -34,8 +34,9 @@ void declareCoveringIndex(const QString& tableLabel, const QString& name, const 
 
 // The statements of both kinds.
 QStringList viewIndexStatements(const TableDecl& decl, const QString& tableName);
-// Creates the missing ones (a write on the file). Store error code. `progress`
-// hears (done, total) of the indexes being added to a file that had rows.
+// Creates the missing ones and brings the keys' indexes of an older file to their
+// present shape (keyIndexUpgrades): a write on the file. Store error code.
+// `progress` hears (done, total) of the steps, each an index added or changed.
 using IndexProgress = std::function<void(long long done, long long total)>;
 Err ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress& progress = {});
 // What ensureViewIndexes tells when a file's open adds indexes (the frame shows it).

@@ -38,6 +38,8 @@ store::Err StockAFecha::calcular(long long fecha, QHash<long long, long long>& u
   reloj.start();
   long long fuera = 0, cuantos = 0;
   QHash<long long, long long> sumas;
+  // As many articles as the last run found: the map is not regrown on the way.
+  sumas.reserve(articulosVistos_);
   long long desbordado = 0;
   const store::Err rc = consultas::stockAFecha(
       session, archivos_.movimientos, salidas, fecha,
@@ -63,6 +65,7 @@ store::Err StockAFecha::calcular(long long fecha, QHash<long long, long long>& u
                    .arg(formatPicture(u"@n-20.2", Decimal::fromScaled(sumas.value(fuera), 2)).trimmed());
     return store::Err::Driver;
   }
+  articulosVistos_ = sumas.size();
   unidades = std::move(sumas);
   if (progreso) progreso(ultimo, ultimo);
   return store::Err::Ok;

@@ -34,6 +34,7 @@ class StockAFecha {
   Thread& thread_;
   stockdetail::ArchivosStock archivos_;
   bool abiertos_ = false;
+  qsizetype articulosVistos_ = 0;
 };
 
 // One computation on its own (the files opened for it unless they already are).

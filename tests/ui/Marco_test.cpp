@@ -24,6 +24,8 @@
 #include "data/Thread.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/store/Store.h"
+#include "platform/store/ViewIndexes.h"
 #include "platform/tables/TableManager.h"
 #include "platform/windows/ListBrowser.h"
 #include "support/TestFolder.h"
@@ -312,6 +314,34 @@ class MarcoTest : public QObject {
     });
     QTRY_VERIFY(checked);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+  }
+  // A file made by the previous version (a unique key's second index beside its
+  // own) gets its present indexes when a window opens it; meanwhile the status bar
+  // says so, and then shows again what it showed.
+  void anOlderFileOpenedShowsTheIndexUpdateInTheStatusBar() {
+    addRow("Familias", u"Cod_Familia", 900, u"Descripcion", QStringLiteral("Bulonería"));
+    {
+      std::unique_ptr<store::Connection> c;
+      QCOMPARE(store::openConnection(folder_->file("Famil.Tps"), false, false, c, nullptr), store::Err::Ok);
+      for (const char* sql : {"DROP TRIGGER \"Familias_FAM01_u_alta\"", "DROP TRIGGER \"Familias_FAM01_u_cambio\"",
+                              "CREATE UNIQUE INDEX \"Familias_FAM01_u\" ON \"Familias\"(\"Cod_Familia\") "
+                              "WHERE \"Cod_Familia\" <> 0"})
+        QCOMPARE(c->exec(QString::fromLatin1(sql)), 0);
+    }
+    const QString antes = frame_->zona2();
+    QStringList vistos;
+    const store::IndexProgress delMarco = store::indexProgress();
+    QVERIFY(delMarco);
+    store::setIndexProgress([&](long long hecho, long long total) {
+      delMarco(hecho, total);
+      vistos << frame_->zona2();
+    });
+    QWidget* w = marco_.open("FamiliasparaArticulos");
+    store::setIndexProgress(delMarco);
+    QVERIFY(w);
+    QCOMPARE(vistos, (QStringList{QStringLiteral("Actualizando los índices del archivo (1 de 1)..."), antes}));
+    QCOMPARE(frame_->zona2(), antes);
+    QVERIFY(!QApplication::overrideCursor());
   }
 };
 

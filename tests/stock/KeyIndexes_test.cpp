@@ -1,0 +1,179 @@
+// The key indexes of the movements and the articles: a unique key checked through
+// its ordering index, the keys on codes the program never sets indexed only where
+// a row carries one, and an older file brought to that shape when it is opened,
+// with every key reading the same rows in the same order as before.
+#include <QHash>
+#include <memory>
+#include <vector>
+
+#include "StockFixture.h"
+#include "platform/store/ViewIndexes.h"
+
+namespace talomir::testing {
+namespace {
+
+// SQLite's result codes, as the driver answers them.
+constexpr int kOk = 0, kRestriccion = 19, kFila = 100, kRestriccionDeTrigger = 19 | (7 << 8);
+
+class KeyIndexesTest : public StockTest {
+ protected:
+  std::unique_ptr<store::Connection> conectar(const char* archivo) {
+    std::unique_ptr<store::Connection> c;
+    EXPECT_EQ(store::openConnection(folder.file(QString::fromLatin1(archivo)), false, false, c, nullptr),
+              store::Err::Ok);
+    return c;
+  }
+
+  // The indexes and triggers of a file's keys: name -> its statement.
+  QHash<QString, QString> objetos(const char* archivo) {
+    QHash<QString, QString> out;
+    auto c = conectar(archivo);
+    store::Stmt s = c->prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type IN ('index','trigger') "
+                                              "AND sql IS NOT NULL"));
+    while (s.step() == kFila) out.insert(s.colText(0), s.colText(1));
+    return out;
+  }
+
+  // What a file made by the previous version holds for its keys: a full index per
+  // key and, for a unique key, a partial unique index beside it.
+  void comoVersionAnterior(const char* archivo, const char* tabla) {
+    const TableDecl& d = thread->access(QString::fromLatin1(tabla)).decl();
+    auto c = conectar(archivo);
+    ASSERT_EQ(c->exec(QStringLiteral("BEGIN IMMEDIATE")), kOk);
+    for (const KeyDecl& k : d.keys) {
+      const QString nombre = d.label + u'_' + k.label;
+      QStringList cols, blanco;
+      for (const KeyPart& p : k.parts) {
+        const FieldDecl& f = d.fields[d.fieldIndex(p.field)];
+        cols << u'"' + f.name + u'"' + (p.descending ? QStringLiteral(" DESC") : QString());
+        blanco << u'"' + f.name + u'"' + (f.type == FieldType::String ? QStringLiteral(" <> ''") : QStringLiteral(" <> 0"));
+      }
+      for (const char* sufijo : {"_u_alta", "_u_cambio"})
+        ASSERT_EQ(c->exec(QStringLiteral("DROP TRIGGER IF EXISTS \"%1%2\"").arg(nombre, QLatin1String(sufijo))), kOk);
+      ASSERT_EQ(c->exec(QStringLiteral("DROP INDEX \"%1\"").arg(nombre)), kOk);
+      ASSERT_EQ(c->exec(QStringLiteral("CREATE INDEX \"%1\" ON \"%2\"(%3)").arg(nombre, d.label, cols.join(u','))),
+                kOk);
+      if (k.unique) {
+        ASSERT_EQ(c->exec(QStringLiteral("CREATE UNIQUE INDEX \"%1_u\" ON \"%2\"(%3) WHERE %4")
+                              .arg(nombre, d.label, cols.join(u','), blanco.join(QStringLiteral(" OR ")))),
+                  kOk);
+      }
+    }
+    ASSERT_EQ(c->exec(QStringLiteral("COMMIT")), kOk);
+  }
+
+  // Every key of a table, both ways: the codes in the order read.
+  std::vector<std::vector<long long>> lecturas(const char* tabla, const char* codigo) {
+    std::vector<std::vector<long long>> porClave;
+    TableManager& m = thread->access(QString::fromLatin1(tabla));
+    EXPECT_EQ(m.Open(), TableResult::Ok);
+    for (int k = 0; k < int(m.decl().keys.size()); ++k)
+      for (bool reves : {false, true}) {
+        std::vector<long long> orden;
+        m.SetOrder(k, false, reves);
+        Step paso;
+        while ((paso = m.Next()) == Step::Row) orden.push_back(m.buffer().i(QString::fromLatin1(codigo)));
+        EXPECT_EQ(paso, Step::End);
+        porClave.push_back(orden);
+      }
+    return porClave;
+  }
+
+  void cargar() {
+    // Ties on every key: equal descriptions, families and brands, movements of one
+    // article on one date, and a few movements that carry an order or voucher code.
+    for (int i = 0; i < 8; ++i)
+      seed::addNumbered(*thread, QStringLiteral("Articulos"), [i](Record& r) {
+        r.set(u"Descripcion", i % 3 ? "Tornillo" : "tornillo ");
+        r.set(u"Cod_Familia", (long long)(i % 2));
+        r.set(u"Cod_Marca", (long long)(i % 4 == 0 ? 0 : 5));
+      });
+    for (int i = 0; i < 12; ++i)
+      seed::addMovement(*thread, 1 + i % 3, 2 + i % 2, "1", i % 5 == 0 ? 1 : 0, [i](Record& r) {
+        r.set(u"FECHA", kFecha - i % 2);
+        if (i % 4 == 1) r.set(u"COD_PEDIDO", (long long)(9 - i % 3));
+        if (i % 6 == 2) r.set(u"COD_CPTEVENTA", 4LL);
+        if (i == 7) r.set(u"COD_ORDEN_PRODUCCION", 3LL);
+        if (i == 3) r.set(u"COD_ORDEN_PRODEXTERNA", 8LL);
+      });
+  }
+};
+
+// An older file (a full index on every key, a second partial unique index beside
+// each unique key) is brought to the present shape when the program opens it,
+// telling its progress; every key of the movements and the articles reads the same
+// rows in the same order, both ways, before and after.
+TEST_F(KeyIndexesTest, AnOlderFileGetsThePresentKeyIndexesOnOpenAndEveryKeyReadsAsBefore) {
+  cargar();
+  const auto movimientos = lecturas("MovimientosStock", "COD_MOVSTOCK");
+  const auto articulos = lecturas("Articulos", "Cod_Articulo");
+  for (const auto& orden : movimientos) EXPECT_EQ(orden.size(), 12u);
+  for (const auto& orden : articulos) EXPECT_EQ(orden.size(), 8u);
+
+  // The other station's change, under the files this one keeps open: read again in
+  // the older shape.
+  comoVersionAnterior("MovStock.tps", "MovimientosStock");
+  comoVersionAnterior("Artics.tps", "Articulos");
+  ASSERT_TRUE(objetos("MovStock.tps").contains(QStringLiteral("MovimientosStock_MST01_u")));
+  EXPECT_EQ(lecturas("MovimientosStock", "COD_MOVSTOCK"), movimientos);
+  EXPECT_EQ(lecturas("Articulos", "Cod_Articulo"), articulos);
+
+  thread.reset();
+  std::vector<std::pair<long long, long long>> progreso;
+  store::setIndexProgress([&](long long hecho, long long total) { progreso.emplace_back(hecho, total); });
+  thread = std::make_unique<Thread>();
+  EXPECT_EQ(lecturas("MovimientosStock", "COD_MOVSTOCK"), movimientos);
+  EXPECT_EQ(lecturas("Articulos", "Cod_Articulo"), articulos);
+  store::setIndexProgress({});
+  // The movements: MST01 and the four sparse keys; the articles: ART01.
+  EXPECT_EQ(progreso, (std::vector<std::pair<long long, long long>>{
+                          {0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}, {0, 1}, {1, 1}}));
+
+  const auto mov = objetos("MovStock.tps");
+  EXPECT_FALSE(mov.contains(QStringLiteral("MovimientosStock_MST01_u")));
+  EXPECT_TRUE(mov.contains(QStringLiteral("MovimientosStock_MST01_u_alta")));
+  EXPECT_TRUE(mov.contains(QStringLiteral("MovimientosStock_MST01_u_cambio")));
+  for (const char* k : {"MST06", "MST07", "MST09", "MST10"})
+    EXPECT_TRUE(mov.value(QStringLiteral("MovimientosStock_") + QLatin1String(k)).contains(QLatin1String(" WHERE ")))
+        << k;
+  for (const char* k : {"MST02", "MST05", "MST08"})
+    EXPECT_FALSE(mov.value(QStringLiteral("MovimientosStock_") + QLatin1String(k)).contains(QLatin1String(" WHERE ")))
+        << k;
+  const auto art = objetos("Artics.tps");
+  EXPECT_FALSE(art.contains(QStringLiteral("Articulos_ART01_u")));
+  EXPECT_TRUE(art.contains(QStringLiteral("Articulos_ART01_u_alta")));
+  EXPECT_EQ(objetos("MovStock.tps"), mov);  // a later open changes nothing
+}
+
+// A unique key checked through its ordering index refuses what the unique index
+// refused, on an insert and on a change, and lets blank keys repeat.
+TEST_F(KeyIndexesTest, AUniqueKeyRefusesASecondRowWithItsValueOnInsertAndOnChange) {
+  cargar();
+  auto c = conectar("MovStock.tps");
+  long long primero = 0, segundo = 0;
+  {
+    store::Stmt s = c->prepare(QStringLiteral("SELECT COD_MOVSTOCK FROM MovimientosStock ORDER BY 1 LIMIT 2"));
+    ASSERT_EQ(s.step(), kFila);
+    primero = s.colInt(0);
+    ASSERT_EQ(s.step(), kFila);
+    segundo = s.colInt(0);
+  }
+  struct Caso {
+    QString sql;
+    int esperado;
+  };
+  const Caso casos[] = {
+      {QStringLiteral("INSERT INTO MovimientosStock(COD_MOVSTOCK) VALUES(%1)").arg(primero), kRestriccion},
+      {QStringLiteral("UPDATE MovimientosStock SET COD_MOVSTOCK=%1 WHERE COD_MOVSTOCK=%2").arg(primero).arg(segundo),
+       kRestriccion},
+      {QStringLiteral("UPDATE MovimientosStock SET COD_MOVSTOCK=%1, FECHA=1 WHERE COD_MOVSTOCK=%1").arg(primero),
+       kOk},  // the row keeps its own value
+      {QStringLiteral("INSERT INTO MovimientosStock(COD_MOVSTOCK) VALUES(0)"), kOk},
+      {QStringLiteral("INSERT INTO MovimientosStock(COD_MOVSTOCK) VALUES(0)"), kOk},  // blank twice
+  };
+  for (const Caso& k : casos) EXPECT_EQ(c->exec(k.sql) & 0xff, k.esperado) << k.sql.toStdString();
+  EXPECT_EQ(store::errorCode(kRestriccionDeTrigger), store::Err::DuplicateKey);
+}
+
+}  // namespace
+}  // namespace talomir::testing
