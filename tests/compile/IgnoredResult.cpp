@@ -2,6 +2,7 @@
 // one of the IGNORE_* macros it drops an answer, and then the build must stop.
 #include "platform/store/Errors.h"
 #include "platform/tables/TableManager.h"
+#include "platform/zip/ZipArchive.h"
 
 namespace talomir {
 
@@ -10,8 +11,11 @@ bool answers(TableManager& m) {
   store::errorCode(5);
 #elif defined(IGNORE_TABLE_RESULT)
   m.Open();
+#elif defined(IGNORE_ZIP_CODE)
+  zip::writeArchive(QString(), {}, QString());
 #endif
-  return store::errorCode(5) == store::Err::Ok && m.Open() == TableResult::Ok;
+  return store::errorCode(5) == store::Err::Ok && m.Open() == TableResult::Ok &&
+         zip::writeArchive(QString(), {}, QString()) == zip::Code::Ok;
 }
 
 }  // namespace talomir

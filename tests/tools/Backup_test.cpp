@@ -159,9 +159,9 @@ TEST(Respaldo, UnusableDestinationIsReportedFirst) {
   for (const QString& dest : {d.folder.file("no/existe"), d.folder.file("archivo"), QString()}) {
     const ResultadoRespaldo r = respalda(dest);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.codigo, 15) << dest.toStdString();
+    EXPECT_EQ(r.codigo, zip::Code::CannotWrite) << dest.toStdString();
     EXPECT_FALSE(r.detail.isEmpty());
-    EXPECT_EQ(r.mensaje, MensajeErrorZip(15) + u'|' + r.detail);  // the text the window shows
+    EXPECT_EQ(r.mensaje, MensajeErrorZip(zip::Code::CannotWrite) + u'|' + r.detail);  // the text the window shows
     EXPECT_FALSE(QFileInfo::exists(r.archive));
   }
 }
@@ -361,7 +361,7 @@ TEST(Respaldo, NoRoomForTheCopiesIsToldFirst) {
   setLugarLibreParaPruebas([](const QString&) { return 4096LL; });
   const ResultadoRespaldo r = respalda(dest.path());
   setLugarLibreParaPruebas({});
-  EXPECT_EQ(r.codigo, 10);
+  EXPECT_EQ(r.codigo, zip::Code::TempFile);
   EXPECT_TRUE(r.detail.startsWith("No hay lugar en ")) << r.detail.toStdString();
   EXPECT_TRUE(r.detail.contains("MB libres")) << r.detail.toStdString();
   EXPECT_TRUE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());

@@ -138,7 +138,7 @@ class RespaldoTest : public QObject {
     });
     QVERIFY(Procedures::call("Respaldo", thread));
     QCOMPARE(messages.captions, QStringList{"ZIP Error"});
-    QVERIFY(messages.shown.value(0).startsWith(MensajeErrorZip(15)));
+    QVERIFY(messages.shown.value(0).startsWith(MensajeErrorZip(zip::Code::CannotWrite)));
     QCOMPARE(estado("Dia"), QStringLiteral("80000"));
     QCOMPARE(estado("Hora"), QStringLiteral("4500001"));
     QCOMPARE(estado("Destino"), folder.file("anterior"));
