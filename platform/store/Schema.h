@@ -28,12 +28,12 @@ bool positionsNeverReused(Connection& c, const QString& table);
 // table go on above `given`: a copy of a table never gives its deleted rows'
 // positions again. SQLite result codes.
 long long positionsGiven(Connection& c, const QString& table);
-int keepPositionsGiven(Connection& c, const QString& table, long long given);
+[[nodiscard]] int keepPositionsGiven(Connection& c, const QString& table, long long given);
 bool indexesComplete(Connection& c, const TableDecl& decl);
 Err rebuildIndexes(Connection& c, const TableDecl& decl, QString* errorText);  // drop, create, REINDEX
 // Index statements of a declaration (used by creation and conversion).
 QStringList indexStatements(const TableDecl& decl, const QString& tableName);
 QString createTableStatement(const TableDecl& decl, const QString& tableName);
-void writeStructureRows(Connection& c, const TableDecl& decl, int version);
+[[nodiscard]] int writeStructureRows(Connection& c, const TableDecl& decl, int version);
 
 }  // namespace talomir::store

@@ -126,12 +126,13 @@ TEST(Respaldo, CopiesAreConsistentWhileAnotherConnectionWrites) {
   std::thread writer([&] {
     std::unique_ptr<store::Connection> c;
     if (store::openConnection(path, false, false, c, nullptr) != store::Err::Ok) return;
-    c->exec("PRAGMA synchronous=OFF");
+    (void)c->exec("PRAGMA synchronous=OFF");  // speed only
     while (!stop) {
-      c->exec("BEGIN IMMEDIATE");
-      for (int i = 0; i < 20; ++i) c->exec("INSERT INTO Marcas(Descripcion) VALUES('escrita')");
+      // Busy while the backup reads: the rows go one by one, or the commit fails.
+      (void)c->exec("BEGIN IMMEDIATE");
+      for (int i = 0; i < 20; ++i) (void)c->exec("INSERT INTO Marcas(Descripcion) VALUES('escrita')");
       if (c->exec("COMMIT") == SQLITE_OK) ++commits;
-      else c->exec("ROLLBACK");
+      else (void)c->exec("ROLLBACK");
     }
   });
   QTemporaryDir dest;
@@ -446,7 +447,7 @@ QString fillMovements(Thread& t, int rows) {
   m.Close();
   std::unique_ptr<store::Connection> c;
   EXPECT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
-  c->exec("BEGIN");
+  EXPECT_EQ(c->exec("BEGIN"), SQLITE_OK);
   for (int i = 1; i <= rows; ++i) {
     store::Stmt s = c->prepare("INSERT INTO MovimientosStock(COD_MOVSTOCK, COD_ARTICULO, CANTIDAD_UN) VALUES(?1, ?2, 5)");
     s.bind(1, (long long)i);

@@ -189,9 +189,9 @@ class RespaldoTest : public QObject {
     {
       std::unique_ptr<store::Connection> c;
       QCOMPARE(store::openConnection(movs.filePath(), false, false, c, nullptr), store::Err::Ok);
-      c->exec("BEGIN");
+      QCOMPARE(c->exec("BEGIN"), SQLITE_OK);
       for (int i = 1; i <= 2000; ++i)
-        c->exec(QStringLiteral("INSERT INTO MovimientosStock(COD_MOVSTOCK, COD_ARTICULO) VALUES(%1, 7)").arg(i));
+        QCOMPARE(c->exec(QStringLiteral("INSERT INTO MovimientosStock(COD_MOVSTOCK, COD_ARTICULO) VALUES(%1, 7)").arg(i)), SQLITE_OK);
       QCOMPARE(c->exec("COMMIT"), SQLITE_OK);
     }
     const auto pages = talomir::testing::rowPages(movs.filePath(), "MovimientosStock");
