@@ -45,7 +45,7 @@ class Filler {
     QString err;
     if (session_.open(path_, false, &err) != store::Err::Ok) die(path_ + QStringLiteral(": ") + err);
     // A large cache for the bulk load only: the file itself is as the program makes it.
-    session_.connection(path_)->exec(QStringLiteral("PRAGMA cache_size=-262144"));
+    (void)session_.connection(path_)->exec(QStringLiteral("PRAGMA cache_size=-262144"));  // speed only
     if (session_.begin({path_}, 2000, &err) != store::Err::Ok) die(path_ + QStringLiteral(": ") + err);
     table_ = std::make_unique<store::TableStore>(session_, decl_, path_);
   }

@@ -197,7 +197,7 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
                               "WHERE %2")
                    .arg(art, store::row::live()));
   if (rc != SQLITE_OK) return fallo(ca, rc, error);
-  ca.exec(QStringLiteral("DELETE FROM temp.\"stock_sumas\""));
+  (void)ca.exec(QStringLiteral("DELETE FROM temp.\"stock_sumas\""));  // memory only: each run clears it first
   return Ok;
 }
 

@@ -8,19 +8,16 @@ namespace talomir {
 
 // What a long operation answers (a stock recomputation, a price recomputation, a
 // backup, an export): whether it worked and, when it did not, the Spanish text the
-// user is (or was) shown. `codigo` keeps the number of the failure's message when
-// the operation has a numbered family of them (a backup's zip messages); 0 when
-// it worked or has none. Operations with more to say extend it.
+// user is (or was) shown. Operations with more to say (a code of their own
+// family, what they wrote) extend it.
 struct Resultado {
   bool ok = true;
   QString mensaje;  // Spanish, for the user; empty when ok
-  int codigo = 0;
 
-  static Resultado fallo(QString mensaje, int codigo = 0) { return {false, std::move(mensaje), codigo}; }
-  void fallar(QString texto, int numero = 0) {
+  static Resultado fallo(QString mensaje) { return {false, std::move(mensaje)}; }
+  void fallar(QString texto) {
     ok = false;
     mensaje = std::move(texto);
-    codigo = numero;
   }
 };
 

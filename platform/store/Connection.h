@@ -33,7 +33,7 @@ class Stmt {
   void bind(int i, double v);
   void bind(int i, const QString& v);
   void bindField(int i, const Record& r, int field);  // by the field's type
-  int step();  // SQLITE_ROW, SQLITE_DONE or an error code
+  [[nodiscard]] int step();  // SQLITE_ROW, SQLITE_DONE or an error code
   long long colInt(int c) const;
   double colReal(int c) const;
   QString colText(int c) const;
@@ -53,7 +53,7 @@ class Connection {
   const QString& path() const { return path_; }
   bool readOnly() const { return readOnly_; }
   Stmt prepare(const QString& sql);  // cached; !ok() on error (see errorMessage)
-  int exec(const QString& sql);      // SQLite result code
+  [[nodiscard]] int exec(const QString& sql);  // SQLite result code
   QString errorMessage() const;
   int uses = 0;
   // Distinct for every connection the process opens (addresses are reused).

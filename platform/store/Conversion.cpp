@@ -91,18 +91,19 @@ Err convertTable(Connection& c, const TableDecl& d, const StoredStructure& st, i
   }
   auto rollback = [&](Err code) {
     if (errorText) *errorText = c.errorMessage();
-    c.exec(QStringLiteral("ROLLBACK"));
+    (void)c.exec(QStringLiteral("ROLLBACK"));  // its failure leaves nothing to do here
     return code;
   };
   // Another station may have converted it while we waited for the lock.
   StoredStructure again = readStructure(c);
   if (again.present && again.version == version && again.signature == structureSignature(d) &&
       again.label == d.label) {
-    c.exec(QStringLiteral("COMMIT"));
+    (void)c.exec(QStringLiteral("COMMIT"));  // nothing was written
     return Err::Ok;
   }
-  c.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoteId(newTable));
-  if (c.exec(createTableStatement(d, quoteId(newTable))) != SQLITE_OK) return rollback(Err::BadFile);
+  if (c.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quoteId(newTable)) != SQLITE_OK ||
+      c.exec(createTableStatement(d, quoteId(newTable))) != SQLITE_OK)
+    return rollback(Err::BadFile);
   // The positions of rows deleted before stay given.
   if (keepPositionsGiven(c, newTable, positionsGiven(c, oldTable)) != SQLITE_OK)
     return rollback(Err::BadFile);
@@ -160,9 +161,10 @@ Err convertTable(Connection& c, const TableDecl& d, const StoredStructure& st, i
   tail << indexStatements(d, quoteId(d.label));
   for (const QString& s : tail)
     if (c.exec(s) != SQLITE_OK) return rollback(Err::BadFile);
-  c.exec(QStringLiteral("DELETE FROM ") + quoteId(QLatin1String(kStructureTable)));
-  writeStructureRows(c, d, version);
-  if (c.exec(QStringLiteral("COMMIT")) != SQLITE_OK) return rollback(Err::BadFile);
+  // A file left without its structure rows would not open again.
+  if (c.exec(QStringLiteral("DELETE FROM ") + quoteId(QLatin1String(kStructureTable))) != SQLITE_OK ||
+      writeStructureRows(c, d, version) != SQLITE_OK || c.exec(QStringLiteral("COMMIT")) != SQLITE_OK)
+    return rollback(Err::BadFile);
   return Err::Ok;
 }
 
@@ -172,7 +174,7 @@ Err keepPositionsApart(Connection& c, const TableDecl& d, QString* errorText) {
     return errorCode(rc);
   }
   if (positionsNeverReused(c, d.label)) {  // another station did it while we waited
-    c.exec(QStringLiteral("COMMIT"));
+    (void)c.exec(QStringLiteral("COMMIT"));  // nothing was written
     return Err::Ok;
   }
   const QString newTable = d.label + QStringLiteral("__nuevo");
@@ -191,7 +193,7 @@ Err keepPositionsApart(Connection& c, const TableDecl& d, QString* errorText) {
   for (const QString& s : steps) {
     if (int rc = c.exec(s); rc != SQLITE_OK) {
       if (errorText) *errorText = c.errorMessage();
-      c.exec(QStringLiteral("ROLLBACK"));
+      (void)c.exec(QStringLiteral("ROLLBACK"));  // its failure leaves nothing to do here
       return errorCode(rc);  // a full disk, say: the file itself is sound
     }
   }

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include "platform/store/Schema.h"
 
 namespace talomir::store {
@@ -62,9 +64,11 @@ void enterFolder(const QString& folder, const QString& keepPath, std::unique_ptr
       // Reserved rows are few and short-lived: a partial index of them makes this
       // clean-up cost nothing on a large file (built once on files made without it).
       const QString table = quoteId(st.label);
-      c->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(\"_res\") WHERE \"_res\"<>0")
-                  .arg(quoteId(st.label + QStringLiteral("__reservas")), table));
-      c->exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE \"_res\"<>0"));
+      // A file busy now keeps its reservations until the next clean-up: they hide
+      // no row and hold only positions.
+      if (c->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(\"_res\") WHERE \"_res\"<>0")
+                      .arg(quoteId(st.label + QStringLiteral("__reservas")), table)) == SQLITE_OK)
+        (void)c->exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE \"_res\"<>0"));
       if (kept && !keepPath.isEmpty() && path == keepPath) *kept = std::move(c);
     }
     const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);

@@ -265,15 +265,17 @@ Err buildCopy(sqlite3* from, const QString& path, const TableDecl& decl, int ver
     std::unique_ptr<Connection> c;
     if ((rc = openConnection(*newPath, false, true, c, errorText)) != Err::Ok) return rc;
     if ((rc = createStructure(*c, decl, version, errorText)) != Err::Ok) return rc;
-    c->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    rc = copyRows(from, *c, decl, salvage, out, errorText, progress);
+    if (int s = c->exec(QStringLiteral("BEGIN IMMEDIATE")); s != SQLITE_OK)
+      rc = fail(errorText, errorCode(s), c->errorMessage());
+    else
+      rc = copyRows(from, *c, decl, salvage, out, errorText, progress);
     // The copy never gives again a position the file gave, lost rows' included.
     if (rc == Err::Ok) {
       if (int s = keepPositionsGiven(*c, decl.label, positionsGivenRaw(from, decl.label)); s != SQLITE_OK)
         rc = fail(errorText, errorCode(s), c->errorMessage());
     }
     if (rc != Err::Ok) {
-      c->exec(QStringLiteral("ROLLBACK"));
+      (void)c->exec(QStringLiteral("ROLLBACK"));  // the copy is removed below
     } else if (int s = c->exec(QStringLiteral("COMMIT")); s != SQLITE_OK) {
       rc = fail(errorText, errorCode(s), c->errorMessage());
     }

@@ -124,17 +124,21 @@ QStringList indexStatements(const TableDecl& d, const QString& table) {
   return out;
 }
 
-void writeStructureRows(Connection& c, const TableDecl& d, int version) {
-  c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"_estructura\"(clave TEXT PRIMARY KEY, valor TEXT)"));
+int writeStructureRows(Connection& c, const TableDecl& d, int version) {
+  if (int rc = c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"_estructura\"(clave TEXT PRIMARY KEY, valor TEXT)"));
+      rc != SQLITE_OK)
+    return rc;
   const std::pair<const char*, QString> rows[] = {{"tabla", d.label},
                                                   {"version", QString::number(version)},
                                                   {"estructura", structureSignature(d)}};
   for (const auto& [k, v] : rows) {
     Stmt s = c.prepare(QStringLiteral("INSERT OR REPLACE INTO \"_estructura\"(clave, valor) VALUES(?1, ?2)"));
+    if (!s.ok()) return SQLITE_ERROR;
     s.bind(1, QString::fromLatin1(k));
     s.bind(2, v);
-    s.step();
+    if (int rc = s.step(); rc != SQLITE_DONE) return rc;
   }
+  return SQLITE_OK;
 }
 
 Err createStructure(Connection& c, const TableDecl& d, int version, QString* errorText) {
@@ -144,13 +148,11 @@ Err createStructure(Connection& c, const TableDecl& d, int version, QString* err
         << viewIndexStatements(d, quoteId(d.label));
   for (const QString& s : stmts)
     if (rc == SQLITE_OK) rc = c.exec(s);
-  if (rc == SQLITE_OK) {
-    writeStructureRows(c, d, version);
-    rc = c.exec(QStringLiteral("COMMIT"));
-  }
+  if (rc == SQLITE_OK) rc = writeStructureRows(c, d, version);
+  if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("COMMIT"));
   if (rc != SQLITE_OK) {
     if (errorText) *errorText = c.errorMessage();
-    c.exec(QStringLiteral("ROLLBACK"));
+    (void)c.exec(QStringLiteral("ROLLBACK"));  // its failure leaves nothing to do here
     return errorCode(rc);
   }
   return Err::Ok;
@@ -267,7 +269,7 @@ Err rebuildIndexes(Connection& c, const TableDecl& d, QString* errorText) {
   if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("REINDEX"));
   if (rc != SQLITE_OK) {
     if (errorText) *errorText = c.errorMessage();
-    c.exec(QStringLiteral("ROLLBACK"));
+    (void)c.exec(QStringLiteral("ROLLBACK"));  // its failure leaves nothing to do here
     return errorCode(rc);
   }
   return Err::Ok;

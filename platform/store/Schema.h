@@ -29,7 +29,7 @@ bool positionsNeverReused(Connection& c, const QString& table);
 // table go on above `given`: a copy of a table never gives its deleted rows'
 // positions again. SQLite result codes.
 long long positionsGiven(Connection& c, const QString& table);
-int keepPositionsGiven(Connection& c, const QString& table, long long given);
+[[nodiscard]] int keepPositionsGiven(Connection& c, const QString& table, long long given);
 // Every key has its index, and a unique key its check (the two triggers that
 // refuse a second row with the key, or the partial unique index of an older file).
 bool indexesComplete(Connection& c, const TableDecl& decl);
@@ -41,6 +41,6 @@ Err rebuildIndexes(Connection& c, const TableDecl& decl, QString* errorText);  /
 // Index and trigger statements of a declaration's keys (creation and conversion).
 QStringList indexStatements(const TableDecl& decl, const QString& tableName);
 QString createTableStatement(const TableDecl& decl, const QString& tableName);
-void writeStructureRows(Connection& c, const TableDecl& decl, int version);
+[[nodiscard]] int writeStructureRows(Connection& c, const TableDecl& decl, int version);
 
 }  // namespace talomir::store

@@ -139,7 +139,7 @@ Err StoreSession::commit(QString* errorText) {
   int rc = txConn_->exec(QStringLiteral("COMMIT"));
   if (rc != SQLITE_OK) {
     if (errorText) *errorText = txConn_->errorMessage();
-    txConn_->exec(QStringLiteral("ROLLBACK"));
+    (void)txConn_->exec(QStringLiteral("ROLLBACK"));  // its failure leaves nothing to do here
     endTransaction();
     return Err::CannotCommit;
   }
@@ -153,7 +153,7 @@ void StoreSession::rollback() {
     failed_ = true;  // the outer level rolls back at its commit
     return;
   }
-  txConn_->exec(QStringLiteral("ROLLBACK"));
+  (void)txConn_->exec(QStringLiteral("ROLLBACK"));  // its failure leaves nothing to do here
   endTransaction();
 }
 
@@ -185,7 +185,7 @@ void letGo(std::vector<H>& held) {
   for (const H& h : held) {
     if (!h.conn) continue;
     Stmt e = h.conn->prepare(QStringLiteral("COMMIT"));
-    if (!e.ok() || e.step() != SQLITE_DONE) h.conn->exec(QStringLiteral("ROLLBACK"));
+    if (!e.ok() || e.step() != SQLITE_DONE) (void)h.conn->exec(QStringLiteral("ROLLBACK"));  // a read: nothing to keep
   }
   held.clear();
 }

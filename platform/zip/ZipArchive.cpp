@@ -19,7 +19,7 @@ namespace talomir::zip {
 
 namespace {
 
-int codeOf(int zipError) {
+Code codeOf(int zipError) {
   switch (zipError) {
     case ZIP_ER_OK: return Code::Ok;
     case ZIP_ER_MEMORY: return Code::NoMemory;
@@ -41,7 +41,7 @@ int codeOf(int zipError) {
 QString textOf(zip_error_t* e) { return QString::fromUtf8(zip_error_strerror(e)); }
 
 // Reads every entry to its end: libzip checks each CRC as the data runs out.
-int verify(const QString& path, size_t expected, QString* detail) {
+Code verify(const QString& path, size_t expected, QString* detail) {
   int err = 0;
   zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!z) {
@@ -51,7 +51,7 @@ int verify(const QString& path, size_t expected, QString* detail) {
     zip_error_fini(&e);
     return codeOf(err) == Code::Internal ? Code::BadStructure : codeOf(err);
   }
-  int code = Code::Ok;
+  Code code = Code::Ok;
   const zip_int64_t n = zip_get_num_entries(z, 0);
   if (n != zip_int64_t(expected)) code = Code::TestFailed;
   char buffer[64 * 1024];
@@ -105,8 +105,8 @@ int removeStalePartials(const QString& folder, const QString& prefix) {
   return removed;
 }
 
-int writeArchive(const QString& path, const std::vector<Entry>& entries, const QString& comment,
-                 QString* detail, const std::function<void(double)>& progress) {
+Code writeArchive(const QString& path, const std::vector<Entry>& entries, const QString& comment,
+                  QString* detail, const std::function<void(double)>& progress) {
   const QFileInfo target(path);
   // A name of our own beside the target: a rename then never crosses file systems.
   QString temp;
@@ -120,7 +120,7 @@ int writeArchive(const QString& path, const std::vector<Entry>& entries, const Q
     }
     temp = t.fileName();
   }
-  auto fail = [&](int code) {
+  auto fail = [&](Code code) {
     QFile::remove(temp);
     return code;
   };
@@ -134,7 +134,7 @@ int writeArchive(const QString& path, const std::vector<Entry>& entries, const Q
     zip_error_fini(&e);
     return fail(codeOf(err));
   }
-  auto abandon = [&](int code) {
+  auto abandon = [&](Code code) {
     if (detail) *detail = textOf(zip_get_error(z));
     zip_discard(z);
     return fail(code);
@@ -162,7 +162,7 @@ int writeArchive(const QString& path, const std::vector<Entry>& entries, const Q
     return abandon(Code::Internal);
   if (zip_close(z) < 0) return abandon(codeOf(zip_error_code_zip(zip_get_error(z))));
 
-  if (int code = verify(temp, entries.size(), detail); code != Code::Ok) return fail(code);
+  if (Code code = verify(temp, entries.size(), detail); code != Code::Ok) return fail(code);
   // rename() replaces an archive of the same name in one step.
   if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
     if (detail) *detail = QString::fromLocal8Bit(std::strerror(errno));
@@ -186,32 +186,33 @@ QStringList entryNames(const QString& path) {
 
 namespace talomir {
 
-QString MensajeErrorZip(int code) {
+QString MensajeErrorZip(zip::Code code) {
+  using zip::Code;
   switch (code) {
-    case 0: return {};
-    case 1: return QStringLiteral("No se pudo volver a ingresar al Zip");
-    case 2: return QStringLiteral("Inesperado final de Fichero Zip");
-    case 3: return QStringLiteral("Error en la Estructura del Fichero Zip");
-    case 4: return QStringLiteral("No hay suficiente memoria");
-    case 5: return QStringLiteral("Error interno");
-    case 6: return QStringLiteral("La lista de Ficheros es muy larga para dividirlo");
-    case 7: return QStringLiteral("Formato de comentario invalido");
-    case 8: return QStringLiteral("Testeo de Zip (-T) ha fallado o no hay suficiente memoria");
-    case 9: return QStringLiteral("Operacion cancelada por usuario");
-    case 10: return QStringLiteral("Error al usar archivo temporal");
-    case 11: return QStringLiteral("Error en lectura o en Busqueda");
-    case 12: return QStringLiteral("No es posible realizar la operacion");
-    case 13: return QStringLiteral("Fichero Zip vacio");
-    case 14: return QStringLiteral("Error al escribir el Fichero");
-    case 15: return QStringLiteral("No es posible abrir el Fichero para Escritura");
-    case 16: return QStringLiteral("Parametros invalidos");
-    case 17: return QStringLiteral("No se puede completar la Operacion");
-    case 18: return QStringLiteral("No se puede abrir el Fichero para Lectura");
-    case 19: return QStringLiteral("Media error... Disco no esta listo, HW r/w error, etc.");
-    case 20: return QStringLiteral("Parametro de Multi-Volumen invalido");
-    case 21: return QStringLiteral("Uso inapropiado de Multi-Volumen para Fichero Zip");
-    default: return QStringLiteral("Error desconocido");
+    case Code::Ok: return {};
+    case Code::Reentry: return QStringLiteral("No se pudo volver a ingresar al Zip");
+    case Code::UnexpectedEnd: return QStringLiteral("Inesperado final de Fichero Zip");
+    case Code::BadStructure: return QStringLiteral("Error en la Estructura del Fichero Zip");
+    case Code::NoMemory: return QStringLiteral("No hay suficiente memoria");
+    case Code::Internal: return QStringLiteral("Error interno");
+    case Code::ListTooLong: return QStringLiteral("La lista de Ficheros es muy larga para dividirlo");
+    case Code::BadComment: return QStringLiteral("Formato de comentario invalido");
+    case Code::TestFailed: return QStringLiteral("Testeo de Zip (-T) ha fallado o no hay suficiente memoria");
+    case Code::Cancelled: return QStringLiteral("Operacion cancelada por usuario");
+    case Code::TempFile: return QStringLiteral("Error al usar archivo temporal");
+    case Code::ReadError: return QStringLiteral("Error en lectura o en Busqueda");
+    case Code::NotPossible: return QStringLiteral("No es posible realizar la operacion");
+    case Code::Empty: return QStringLiteral("Fichero Zip vacio");
+    case Code::WriteError: return QStringLiteral("Error al escribir el Fichero");
+    case Code::CannotWrite: return QStringLiteral("No es posible abrir el Fichero para Escritura");
+    case Code::BadParameters: return QStringLiteral("Parametros invalidos");
+    case Code::Incomplete: return QStringLiteral("No se puede completar la Operacion");
+    case Code::CannotRead: return QStringLiteral("No se puede abrir el Fichero para Lectura");
+    case Code::MediaError: return QStringLiteral("Media error... Disco no esta listo, HW r/w error, etc.");
+    case Code::BadMultiVolume: return QStringLiteral("Parametro de Multi-Volumen invalido");
+    case Code::MultiVolumeMisuse: return QStringLiteral("Uso inapropiado de Multi-Volumen para Fichero Zip");
   }
+  return QStringLiteral("Error desconocido");
 }
 
 }  // namespace talomir

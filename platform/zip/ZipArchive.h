@@ -6,11 +6,32 @@
 
 namespace talomir::zip {
 
-// Result codes are those of the backup's zip messages (MensajeErrorZip): 0 written.
-namespace Code {
-constexpr int Ok = 0, BadStructure = 3, NoMemory = 4, Internal = 5, TestFailed = 8, TempFile = 10,
-              ReadError = 11, WriteError = 14, CannotWrite = 15, BadParameters = 16, CannotRead = 18;
-}
+// What writing an archive answers. The numbers are those of the backup's zip
+// messages (MensajeErrorZip), which name more codes than the writer returns.
+enum class [[nodiscard]] Code : int {
+  Ok = 0,
+  Reentry = 1,
+  UnexpectedEnd = 2,
+  BadStructure = 3,
+  NoMemory = 4,
+  Internal = 5,
+  ListTooLong = 6,
+  BadComment = 7,
+  TestFailed = 8,
+  Cancelled = 9,
+  TempFile = 10,
+  ReadError = 11,
+  NotPossible = 12,
+  Empty = 13,
+  WriteError = 14,
+  CannotWrite = 15,
+  BadParameters = 16,
+  Incomplete = 17,
+  CannotRead = 18,
+  MediaError = 19,
+  BadMultiVolume = 20,
+  MultiVolumeMisuse = 21,
+};
 
 struct Entry {
   QString source;  // file on disk
@@ -23,8 +44,8 @@ struct Entry {
 // only then renamed over `path`; on any failure `path` is untouched and the
 // temporary file is gone. *detail gets libzip's text of the failure. `progress`
 // gets the fraction written (0 to 1) now and then.
-int writeArchive(const QString& path, const std::vector<Entry>& entries, const QString& comment,
-                 QString* detail = nullptr, const std::function<void(double)>& progress = {});
+[[nodiscard]] Code writeArchive(const QString& path, const std::vector<Entry>& entries, const QString& comment,
+                                QString* detail = nullptr, const std::function<void(double)>& progress = {});
 
 // Work files of a run carry this tag ("~host~pid~") in their names, so a later run
 // tells the leftovers of a stopped program from the files of one still working.
@@ -42,6 +63,6 @@ QStringList entryNames(const QString& path);
 }  // namespace talomir::zip
 
 namespace talomir {
-// Spanish text of a result code of the zip messages (blank for 0).
-QString MensajeErrorZip(int code);
+// Spanish text of a zip code (blank for Ok; a number no code names is unknown).
+QString MensajeErrorZip(zip::Code code);
 }  // namespace talomir

@@ -160,7 +160,7 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
 ResultadoRespaldo GeneraRespaldo(const PedidoRespaldo& pedido, const ProgresoRespaldo& progreso) {
   ResultadoRespaldo r = copiaYComprime(pedido, progreso);
   if (r.codigo != zip::Code::Ok)
-    r.fallar(MensajeErrorZip(r.codigo) + (r.detail.isEmpty() ? QString() : u'|' + r.detail), r.codigo);
+    r.fallar(MensajeErrorZip(r.codigo) + (r.detail.isEmpty() ? QString() : u'|' + r.detail));
   return r;
 }
 

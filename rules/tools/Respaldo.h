@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/runtime/Resultado.h"
+#include "platform/zip/ZipArchive.h"
 
 namespace talomir {
 
@@ -20,6 +21,7 @@ struct PedidoRespaldo {
 // When !ok, `codigo` is the zip message's code (MensajeErrorZip) and `mensaje`
 // that message with `detail` on its second line.
 struct ResultadoRespaldo : Resultado {
+  zip::Code codigo = zip::Code::Ok;
   QString archive;     // the archive's path
   QString detail;      // what failed
   QStringList crudos;  // data files SQLite could not read, copied as they lie: "name: reason"

@@ -93,7 +93,7 @@ TEST(Utilidades, ZipMessages) {
       {22, "Error desconocido"},
       {-1, "Error desconocido"},
   };
-  for (auto [code, text] : cases) EXPECT_EQ(MensajeErrorZip(code), QString::fromUtf8(text)) << code;
+  for (auto [code, text] : cases) EXPECT_EQ(MensajeErrorZip(zip::Code(code)), QString::fromUtf8(text)) << code;
 }
 
 TEST(Utilidades, DocumentUrls) {

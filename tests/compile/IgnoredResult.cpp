@@ -4,6 +4,7 @@
 #include "platform/tables/TableManager.h"
 #include "platform/windows/WindowController.h"
 #include "ui/CodeLookup.h"
+#include "platform/zip/ZipArchive.h"
 
 namespace talomir {
 
@@ -12,8 +13,11 @@ bool answers(TableManager& m) {
   store::errorCode(5);
 #elif defined(IGNORE_TABLE_RESULT)
   m.Open();
+#elif defined(IGNORE_ZIP_CODE)
+  zip::writeArchive(QString(), {}, QString());
 #endif
-  return store::errorCode(5) == store::Err::Ok && m.Open() == TableResult::Ok;
+  return store::errorCode(5) == store::Err::Ok && m.Open() == TableResult::Ok &&
+         zip::writeArchive(QString(), {}, QString()) == zip::Code::Ok;
 }
 
 bool windowAnswers(WindowController& w, CodeLookup& lookup) {

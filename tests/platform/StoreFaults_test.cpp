@@ -462,6 +462,50 @@ TEST_F(StoreFaults, AnEmptyDataFileIsDamagedAndOnlyAMissingOneIsCreated) {
   EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*.nuevo-*")}), QStringList());
 }
 
+// A conversion whose record of the new structure cannot be written keeps the file
+// as it was (here a trigger refuses the write); never a converted file that records
+// no structure at all and cannot be opened again.
+TEST_F(StoreFaults, AConversionThatCannotRecordItsStructureKeepsTheFile) {
+  QString path;
+  {
+    Station s(itemsDecl());
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+    ASSERT_EQ(insertItem(s.manager, "a", 1), TableResult::Ok);
+    path = s.manager.filePath();
+  }
+  auto recorded = [&] {
+    OtherStation other(path);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(other.db, "SELECT valor FROM \"_estructura\" WHERE clave='version'", -1, &st, nullptr),
+              SQLITE_OK);
+    QString version;
+    if (sqlite3_step(st) == SQLITE_ROW) version = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return version;
+  };
+  const QString before = recorded();
+  ASSERT_FALSE(before.isEmpty());
+  {
+    OtherStation other(path);
+    ASSERT_EQ(other.exec("CREATE TRIGGER negar BEFORE INSERT ON \"_estructura\" BEGIN SELECT RAISE(ABORT, 'no'); END"),
+              SQLITE_OK);
+  }
+  TableDecl newer = itemsDecl();
+  newer.version = before.toInt() + 1;
+  {
+    Station s(newer);
+    messages.clear();
+    EXPECT_NE(s.manager.Open(), TableResult::Ok);
+    EXPECT_FALSE(messages.texts.empty());
+  }
+  EXPECT_EQ(recorded(), before);
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  s.manager.SetOrder(0);
+  ASSERT_EQ(s.manager.Next(), Step::Row);
+  EXPECT_EQ(s.buffer.s(u"Nombre").trimmed(), QStringLiteral("a"));
+}
+
 // What SQLite says of a file it cannot read reaches the user in Spanish, with
 // the driver's code in parentheses for support; its English text never.
 TEST_F(StoreFaults, DriverFailuresAreNamedInSpanishWithTheirCode) {

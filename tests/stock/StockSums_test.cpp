@@ -44,7 +44,7 @@ TEST_F(StockSumsTest, AnOlderFileGetsTheSumsIndexOnOpen) {
   seed::addMovement(*thread, b, 99, "1.5");  // no concept: adds
   ASSERT_TRUE(tieneIndiceDeSumas());  // a new file has it
   thread.reset();
-  conectar("MovStock.tps")->exec(QStringLiteral("DROP INDEX \"MovimientosStock_sumas\""));
+  ASSERT_EQ(conectar("MovStock.tps")->exec(QStringLiteral("DROP INDEX \"MovimientosStock_sumas\"")), 0);
   ASSERT_FALSE(tieneIndiceDeSumas());
 
   std::vector<std::pair<long long, long long>> progreso;
@@ -108,7 +108,7 @@ TEST_F(StockSumsTest, ReprocesoLocksOnlyTheArticlesFile) {
     ASSERT_EQ(otra->exec(QStringLiteral("BEGIN IMMEDIATE")), 0);
     ResultadoStock r = ReprocesoGeneralStock(*thread, false);
     EXPECT_TRUE(r.ok) << r.mensaje.toStdString();
-    otra->exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(otra->exec(QStringLiteral("ROLLBACK")), 0);
     EXPECT_EQ(stock(a), dec("5"));
   }
   // While another station writes the articles file, the reprocess waits and then
@@ -117,7 +117,7 @@ TEST_F(StockSumsTest, ReprocesoLocksOnlyTheArticlesFile) {
   auto otra = conectar("Artics.tps");
   ASSERT_EQ(otra->exec(QStringLiteral("BEGIN IMMEDIATE")), 0);
   EXPECT_FALSE(ReprocesoGeneralStock(*thread, false).ok);
-  otra->exec(QStringLiteral("ROLLBACK"));
+  EXPECT_EQ(otra->exec(QStringLiteral("ROLLBACK")), 0);
   EXPECT_EQ(stock(a), dec("5"));
 }
 

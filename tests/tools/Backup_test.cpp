@@ -126,12 +126,13 @@ TEST(Respaldo, CopiesAreConsistentWhileAnotherConnectionWrites) {
   std::thread writer([&] {
     std::unique_ptr<store::Connection> c;
     if (store::openConnection(path, false, false, c, nullptr) != store::Err::Ok) return;
-    c->exec("PRAGMA synchronous=OFF");
+    (void)c->exec("PRAGMA synchronous=OFF");  // speed only
     while (!stop) {
-      c->exec("BEGIN IMMEDIATE");
-      for (int i = 0; i < 20; ++i) c->exec("INSERT INTO Marcas(Descripcion) VALUES('escrita')");
+      // Busy while the backup reads: the rows go one by one, or the commit fails.
+      (void)c->exec("BEGIN IMMEDIATE");
+      for (int i = 0; i < 20; ++i) (void)c->exec("INSERT INTO Marcas(Descripcion) VALUES('escrita')");
       if (c->exec("COMMIT") == SQLITE_OK) ++commits;
-      else c->exec("ROLLBACK");
+      else (void)c->exec("ROLLBACK");
     }
   });
   QTemporaryDir dest;
@@ -159,9 +160,9 @@ TEST(Respaldo, UnusableDestinationIsReportedFirst) {
   for (const QString& dest : {d.folder.file("no/existe"), d.folder.file("archivo"), QString()}) {
     const ResultadoRespaldo r = respalda(dest);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.codigo, 15) << dest.toStdString();
+    EXPECT_EQ(r.codigo, zip::Code::CannotWrite) << dest.toStdString();
     EXPECT_FALSE(r.detail.isEmpty());
-    EXPECT_EQ(r.mensaje, MensajeErrorZip(15) + u'|' + r.detail);  // the text the window shows
+    EXPECT_EQ(r.mensaje, MensajeErrorZip(zip::Code::CannotWrite) + u'|' + r.detail);  // the text the window shows
     EXPECT_FALSE(QFileInfo::exists(r.archive));
   }
 }
@@ -361,7 +362,7 @@ TEST(Respaldo, NoRoomForTheCopiesIsToldFirst) {
   setLugarLibreParaPruebas([](const QString&) { return 4096LL; });
   const ResultadoRespaldo r = respalda(dest.path());
   setLugarLibreParaPruebas({});
-  EXPECT_EQ(r.codigo, 10);
+  EXPECT_EQ(r.codigo, zip::Code::TempFile);
   EXPECT_TRUE(r.detail.startsWith("No hay lugar en ")) << r.detail.toStdString();
   EXPECT_TRUE(r.detail.contains("MB libres")) << r.detail.toStdString();
   EXPECT_TRUE(QDir(dest.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -446,7 +447,7 @@ QString fillMovements(Thread& t, int rows) {
   m.Close();
   std::unique_ptr<store::Connection> c;
   EXPECT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
-  c->exec("BEGIN");
+  EXPECT_EQ(c->exec("BEGIN"), SQLITE_OK);
   for (int i = 1; i <= rows; ++i) {
     store::Stmt s = c->prepare("INSERT INTO MovimientosStock(COD_MOVSTOCK, COD_ARTICULO, CANTIDAD_UN) VALUES(?1, ?2, 5)");
     s.bind(1, (long long)i);

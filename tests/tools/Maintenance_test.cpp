@@ -37,7 +37,7 @@ void fillBrands(Thread& t) {
   m.Close();
   std::unique_ptr<store::Connection> c;
   ASSERT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
-  c->exec("BEGIN");
+  ASSERT_EQ(c->exec("BEGIN"), SQLITE_OK);
   for (int i = 1; i <= kRows; ++i) {
     store::Stmt s = c->prepare("INSERT INTO Marcas(Cod_Marca, Descripcion, Notas) VALUES(?1, ?2, ?3)");
     s.bind(1, (long long)i);
@@ -79,7 +79,7 @@ QString fillArticles(Thread& t) {
   m.Close();
   std::unique_ptr<store::Connection> c;
   EXPECT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
-  c->exec("BEGIN");
+  EXPECT_EQ(c->exec("BEGIN"), SQLITE_OK);
   store::Stmt s = c->prepare("INSERT INTO Articulos(Cod_Articulo, Descripcion, DescripcionLista, Cod_Rubro, PrecioCosto, "
                              "Notas) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
   for (int i = 1; i <= kArticles; ++i) {
@@ -322,8 +322,8 @@ TEST(Mantenimiento, BuildPackReleaseAndFreshenKeepTheRecords) {
   {
     std::unique_ptr<store::Connection> c;
     ASSERT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
-    c->exec("INSERT INTO Marcas(Cod_Marca, Descripcion, \"_res\") VALUES(41, 'reservada', 1)");
-    c->exec("DROP INDEX \"Marcas_MAR02\"");
+    ASSERT_EQ(c->exec("INSERT INTO Marcas(Cod_Marca, Descripcion, \"_res\") VALUES(41, 'reservada', 1)"), SQLITE_OK);
+    ASSERT_EQ(c->exec("DROP INDEX \"Marcas_MAR02\""), SQLITE_OK);
   }
   QString error;
   long long released = 0, rows = 0;

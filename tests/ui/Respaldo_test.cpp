@@ -138,7 +138,7 @@ class RespaldoTest : public QObject {
     });
     QVERIFY(Procedures::call("Respaldo", thread));
     QCOMPARE(messages.captions, QStringList{"ZIP Error"});
-    QVERIFY(messages.shown.value(0).startsWith(MensajeErrorZip(15)));
+    QVERIFY(messages.shown.value(0).startsWith(MensajeErrorZip(zip::Code::CannotWrite)));
     QCOMPARE(estado("Dia"), QStringLiteral("80000"));
     QCOMPARE(estado("Hora"), QStringLiteral("4500001"));
     QCOMPARE(estado("Destino"), folder.file("anterior"));
@@ -189,9 +189,9 @@ class RespaldoTest : public QObject {
     {
       std::unique_ptr<store::Connection> c;
       QCOMPARE(store::openConnection(movs.filePath(), false, false, c, nullptr), store::Err::Ok);
-      c->exec("BEGIN");
+      QCOMPARE(c->exec("BEGIN"), SQLITE_OK);
       for (int i = 1; i <= 2000; ++i)
-        c->exec(QStringLiteral("INSERT INTO MovimientosStock(COD_MOVSTOCK, COD_ARTICULO) VALUES(%1, 7)").arg(i));
+        QCOMPARE(c->exec(QStringLiteral("INSERT INTO MovimientosStock(COD_MOVSTOCK, COD_ARTICULO) VALUES(%1, 7)").arg(i)), SQLITE_OK);
       QCOMPARE(c->exec("COMMIT"), SQLITE_OK);
     }
     const auto pages = talomir::testing::rowPages(movs.filePath(), "MovimientosStock");
