@@ -1,12 +1,22 @@
 #include "platform/store/TableStore.h"
 
 #include "platform/store/TableEngine.h"
+#include "platform/store/postgres/PgTable.h"
 #include "platform/store/sqlite/SqliteTable.h"
 
 namespace talomir::store {
 
+namespace {
+std::unique_ptr<TableEngine> engineFor(StoreSession& session, const TableDecl& storage, const QString& path) {
+  if (pg::Session* server = session.serverFor(path)) return std::make_unique<pg::Table>(*server, storage, path);
+  return std::make_unique<SqliteTable>(session, storage, path);
+}
+}  // namespace
+
+// The engine is the one that holds the table for the session: the server when the
+// session opened it there, else its file.
 TableStore::TableStore(StoreSession& session, const TableDecl& storage, QString path)
-    : engine_(std::make_unique<SqliteTable>(session, storage, path)), path_(std::move(path)), decl_(&storage) {}
+    : engine_(engineFor(session, storage, path)), path_(std::move(path)), decl_(&storage) {}
 
 TableStore::~TableStore() = default;
 
