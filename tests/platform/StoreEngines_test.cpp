@@ -109,7 +109,10 @@ TEST_P(StoreEngines, AStaleWriteMeetsChangedAndAGoneRowNoRecord) {
 // is busy (message 21), it does not wait for ever, and once the first is done it
 // writes.
 TEST_P(StoreEngines, ALockHeldPastTheWaitAnswersBusy) {
-  store::setLockTimeoutForTest(300);
+  struct ShortWait {
+    ShortWait() { store::setLockTimeoutForTest(300); }
+    ~ShortWait() { store::setLockTimeoutForTest(0); }
+  } shortWait;
   Direct a, b;
   ASSERT_EQ(a.opened, store::Err::Ok);
   ASSERT_EQ(b.opened, store::Err::Ok);
@@ -126,7 +129,6 @@ TEST_P(StoreEngines, ALockHeldPastTheWaitAnswersBusy) {
   }
   EXPECT_EQ(rc, store::Err::FileLocked);
   ASSERT_EQ(a.session.commit(), store::Err::Ok);
-  store::setLockTimeoutForTest(0);
   EXPECT_EQ(b.table->update(b.record), store::Err::Changed);  // A's write came first
 }
 
