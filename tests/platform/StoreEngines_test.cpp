@@ -249,3 +249,26 @@ TEST_P(StoreEngines, WalksFromACursorBothWaysWithinARange) {
   w.backward = false;
   EXPECT_EQ(walk(w), QStringLiteral("nube,NUBE"));
 }
+
+// The writes of the relations (a code's cascade to the rows that name it, the
+// count before a delete) find the rows by the program's equality of text: case
+// and trailing blanks ignored, accents and Ñ kept apart.
+TEST_P(StoreEngines, RelationWritesMatchTextAsTheKeysDo) {
+  Direct d;
+  ASSERT_EQ(d.opened, store::Err::Ok);
+  for (const char* n : {"PEÑA", "peña", "pena", "otro"}) ASSERT_EQ(d.add(n), store::Err::Ok);
+  const int nombre = d.decl.fieldIndex(u"Nombre");
+  Record was(d.decl), now(d.decl), roca(d.decl);
+  was.set(u"Nombre", "Peña ");
+  now.set(u"Nombre", "ROCA");
+  roca.set(u"Nombre", "roca");
+  long long count = -1;
+  ASSERT_EQ(d.table->countWhere({nombre}, was, {nombre}, &count), store::Err::Ok);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(d.table->updateWhere({nombre}, was, now, {nombre}, false), store::Err::Ok);
+  EXPECT_EQ(d.names(), (std::vector<QString>{"otro", "pena", "ROCA", "ROCA"}));
+  ASSERT_EQ(d.table->countWhere({nombre}, roca, {nombre}, &count), store::Err::Ok);
+  EXPECT_EQ(count, 2);  // found again by the new value, in either case
+  ASSERT_EQ(d.table->deleteWhere({nombre}, roca, {nombre}), store::Err::Ok);
+  EXPECT_EQ(d.names(), (std::vector<QString>{"otro", "pena"}));
+}
