@@ -272,3 +272,39 @@ TEST_P(StoreEngines, RelationWritesMatchTextAsTheKeysDo) {
   ASSERT_EQ(d.table->deleteWhere({nombre}, roca, {nombre}), store::Err::Ok);
   EXPECT_EQ(d.names(), (std::vector<QString>{"otro", "pena"}));
 }
+
+// A table opened with another declaration than the one that made it: the files
+// are converted keeping every row; the server's table is not converted (yet) and
+// is refused with a clear cause, its rows left as they were.
+TEST_P(StoreEngines, ATableOfAnotherStructureIsConvertedOrRefusedWhole) {
+  {
+    Direct d;
+    ASSERT_EQ(d.opened, store::Err::Ok);
+    ASSERT_EQ(d.add("guardado"), store::Err::Ok);
+  }
+  TableDecl wider = itemsDecl();
+  wider.fields.push_back({"Extra", FieldType::Long});
+  wider.version = 3;
+  store::StoreSession session;
+  const QString path = store::resolveFileName(wider.fileName);
+  QString text;
+  const store::Err rc = fileupg::ds_FileOpen(session, wider, path, false, &text);
+  if (onServer()) {
+    EXPECT_EQ(rc, store::Err::BadFile);
+    EXPECT_EQ(text, QStringLiteral("La tabla del servidor tiene otra estructura"));
+    Direct again;
+    EXPECT_EQ(again.names(), std::vector<QString>{"guardado"});
+    return;
+  }
+  ASSERT_EQ(rc, store::Err::Ok) << qPrintable(text);
+  {
+    store::TableStore t(session, wider, path);
+    std::vector<Record> rows;
+    store::TableStore::Walk w;
+    w.key = 1;
+    ASSERT_EQ(t.walk(w, rows), store::Err::Ok);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].s(u"Nombre"), "guardado");
+  }
+  session.close(path);
+}
