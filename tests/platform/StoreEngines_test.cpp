@@ -308,3 +308,13 @@ TEST_P(StoreEngines, ATableOfAnotherStructureIsConvertedOrRefusedWhole) {
   }
   session.close(path);
 }
+
+// A file named in another case is the same table, on the server as in the folder.
+TEST_P(StoreEngines, AFileNamedInAnotherCaseIsTheSameTable) {
+  Direct a(QStringLiteral("Items"));
+  ASSERT_EQ(a.opened, store::Err::Ok);
+  ASSERT_EQ(a.add("compartido"), store::Err::Ok);
+  Direct b(QStringLiteral("ITEMS"));
+  ASSERT_EQ(b.opened, store::Err::Ok);
+  EXPECT_EQ(b.names(), std::vector<QString>{"compartido"});
+}

@@ -7,9 +7,11 @@
 
 namespace talomir::store::pg {
 
+// Files are found without regard to case, so the table is named in one case:
+// stations whose folders spell a file differently still share its table.
 QString tableName(const QString& path) {
-  QString name = QFileInfo(path).fileName();
-  if (name.endsWith(QLatin1String(".tps"), Qt::CaseInsensitive)) name.chop(4);
+  QString name = QFileInfo(path).fileName().toLower();
+  if (name.endsWith(QLatin1String(".tps"))) name.chop(4);
   return name;
 }
 

@@ -9,8 +9,9 @@
 
 namespace talomir::store::pg {
 
-// The name of a data file's table on the server: its base name without ".tps"
-// ("/datos/Artics.tps" -> "Artics"), so one database holds a whole data folder.
+// The name of a data file's table on the server: its base name without ".tps",
+// in lower case ("/datos/Artics.tps" -> "artics"), so one database holds a whole
+// data folder.
 QString tableName(const QString& path);
 // Sort key column of a text field: the bytes of claveOrdenES, so the server
 // orders and compares the field exactly as the program does.
