@@ -7,6 +7,8 @@
 
 #include "platform/store/FileNames.h"
 #include "platform/store/Folder.h"
+#include "platform/store/Location.h"
+#include "platform/store/postgres/PgSession.h"
 
 namespace talomir::store {
 
@@ -18,7 +20,28 @@ StoreSession::~StoreSession() {
   }
 }
 
+Err StoreSession::openOnServer(const QString& path, const TableDecl& decl, int version, bool readOnly,
+                                QString* errorText) {
+  if (!server_) server_ = std::make_unique<pg::Session>(server());
+  return server_->open(path, &decl, version, readOnly, errorText);
+}
+
+pg::Session* StoreSession::serverFor(const QString& path) const {
+  return server_ && server_->has(path) ? server_.get() : nullptr;
+}
+
+bool StoreSession::inTransaction() const { return depth_ > 0 || (server_ && server_->inTransaction()); }
+
+void StoreSession::failTransaction() {
+  if (depth_ > 0) failed_ = true;
+  if (server_) server_->failTransaction();
+}
+
 Err StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
+  if (onServer(path)) {
+    if (!server_) server_ = std::make_unique<pg::Session>(server());
+    return server_->open(path, nullptr, 0, readOnly, errorText);
+  }
   auto it = conns_.find(path);
   if (it != conns_.end()) {
     if (!readOnly && it->second->readOnly()) {
@@ -38,6 +61,10 @@ Err StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
 }
 
 void StoreSession::close(const QString& path) {
+  if (server_ && server_->has(path)) {
+    server_->close(path);
+    return;
+  }
   auto it = conns_.find(path);
   if (it == conns_.end()) return;
   if (--it->second->uses > 0) return;
@@ -59,7 +86,27 @@ StoreSession::Handle StoreSession::handle(const QString& path) const {
   return {connection(path), QStringLiteral("main")};
 }
 
-Err StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorText) {
+Err StoreSession::begin(const QStringList& allPaths, int timeoutMs, QString* errorText) {
+  // The server's tables go into the server's transaction, the files into theirs.
+  QStringList paths;
+  bool onServerToo = false;
+  for (const QString& p : allPaths) {
+    if (serverFor(p)) onServerToo = true;
+    else paths << p;
+  }
+  if (onServerToo) {
+    if (Err rc = server_->begin(timeoutMs, errorText); rc != Err::Ok) return rc;
+    if (paths.isEmpty() && depth_ == 0) return Err::Ok;
+    if (Err rc = beginFiles(paths, timeoutMs, errorText); rc != Err::Ok) {
+      server_->rollback();
+      return rc;
+    }
+    return Err::Ok;
+  }
+  return beginFiles(paths, timeoutMs, errorText);
+}
+
+Err StoreSession::beginFiles(const QStringList& paths, int timeoutMs, QString* errorText) {
   if (depth_ > 0) {
     for (const QString& p : paths)
       if (!txSchemas_.contains(p)) {
@@ -128,6 +175,16 @@ Err StoreSession::begin(const QStringList& paths, int timeoutMs, QString* errorT
 }
 
 Err StoreSession::commit(QString* errorText) {
+  if (server_ && server_->inTransaction()) {
+    const bool last = server_->depthOne();
+    if (Err rc = server_->commit(errorText); rc != Err::Ok) {
+      if (last && depth_ > 0) {
+        depth_ = 1;
+        rollback();
+      }
+      return rc;
+    }
+  }
   if (depth_ == 0) return Err::Ok;
   if (--depth_ > 0) return Err::Ok;
   if (failed_) {
@@ -148,6 +205,7 @@ Err StoreSession::commit(QString* errorText) {
 }
 
 void StoreSession::rollback() {
+  if (server_) server_->rollback();
   if (depth_ == 0) return;
   if (--depth_ > 0) {
     failed_ = true;  // the outer level rolls back at its commit

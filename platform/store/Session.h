@@ -9,12 +9,22 @@
 
 #include "platform/store/Connection.h"
 
+namespace talomir {
+struct TableDecl;
+}
+
 namespace talomir::store {
+
+namespace pg {
+class Session;
+}
 
 // The connections of one Thread: one per data file, shared by the tables of that
 // file (a second view and its table). A transaction over several files attaches
 // them to the first file's connection, so its commit is atomic over all of them;
 // while it runs, every table of those files is reached through that connection.
+// With a server set (Location.h), the tables it opens are the server's instead:
+// one connection holds them all and its transactions are the server's own.
 class StoreSession {
  public:
   StoreSession();
@@ -24,6 +34,10 @@ class StoreSession {
 
   // Opens this session's use of a file (counted). Store error code.
   Err open(const QString& path, bool readOnly, QString* errorText = nullptr);
+  // The same for a table of the server, made from the declaration when missing.
+  Err openOnServer(const QString& path, const TableDecl& decl, int version, bool readOnly, QString* errorText);
+  // The server's side of this session when it holds the path there, else null.
+  pg::Session* serverFor(const QString& path) const;
   void close(const QString& path);  // the connection closes at the last close
   Connection* connection(const QString& path) const;  // nullptr when not open
 
@@ -40,13 +54,12 @@ class StoreSession {
   Err begin(const QStringList& paths, int timeoutMs = 2000, QString* errorText = nullptr);
   Err commit(QString* errorText = nullptr);  // at the outermost level
   void rollback();                           // rolls the whole transaction back
-  bool inTransaction() const { return depth_ > 0; }
+  bool inTransaction() const;
   // The running transaction can no longer commit (a read it depends on failed).
-  void failTransaction() {
-    if (depth_ > 0) failed_ = true;
-  }
+  void failTransaction();
 
  private:
+  Err beginFiles(const QStringList& paths, int timeoutMs, QString* errorText);
   void endTransaction();
   void detachClosed();  // attachments of files this session no longer has open
   std::map<QString, std::unique_ptr<Connection>> conns_;
@@ -54,6 +67,7 @@ class StoreSession {
   QHash<QString, QString> txSchemas_;  // path -> schema
   int depth_ = 0;
   bool failed_ = false;
+  std::unique_ptr<pg::Session> server_;
 };
 
 // Reads over several statements as one snapshot: each file's read lock is taken

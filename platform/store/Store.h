@@ -3,6 +3,7 @@
 #include "platform/store/Connection.h"
 #include "platform/store/Errors.h"
 #include "platform/store/FileNames.h"
+#include "platform/store/Location.h"
 #include "platform/store/Folder.h"
 #include "platform/store/Record.h"
 #include "platform/store/RowScheme.h"

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/store/Record.h"
@@ -11,6 +12,8 @@
 
 namespace talomir::store {
 
+class TableEngine;
+
 // Reads and writes a declared table through a session. Storage declaration = the
 // declaration that shaped the file (for a second view: the viewed table's); rows
 // are read into and written from records of the same layout. Reservation rows
@@ -18,6 +21,9 @@ namespace talomir::store {
 class TableStore {
  public:
   TableStore(StoreSession& session, const TableDecl& storage, QString path);
+  ~TableStore();
+  TableStore(const TableStore&) = delete;
+  TableStore& operator=(const TableStore&) = delete;
   const QString& path() const { return path_; }
   const TableDecl& decl() const { return *decl_; }
 
@@ -75,33 +81,12 @@ class TableStore {
   // order cannot be prepared.
   Err positionsInOrder(const QString& orderBy, std::vector<long long>& out);
 
-  QString lastErrorText() const { return lastError_; }
+  QString lastErrorText() const;
 
  private:
-  struct Sql {
-    QString table, select, insert, reserve, selectAt;
-    QHash<QByteArray, QString> updates;  // columns written ('1' per column) -> UPDATE
-    QHash<int, QString> numberAt;  // field -> its value at a position
-    QHash<int, QString> fetchBy;   // key -> first row with the key's values
-    QHash<QByteArray, QString> selectOf;  // fields read ('1' per column) -> SELECT
-  };
-  Sql& sql(const QString& schema);
-  void readRow(Stmt& s, Record& out, const std::vector<bool>* columns = nullptr) const;
-  const QString& selectOf(Sql& q, const std::vector<bool>& columns) const;
-  Err readOne(Stmt& s, Connection* c, Record& out);
-  const QString& updateSql(Sql& q, const QByteArray& written) const;
-  int bindAll(Stmt& s, const Record& r, int first) const;  // binds fields and memo, returns next index
-  Err fail(Connection* c, int rc);
-  int findDuplicate(StoreSession::Handle& h, const Record& r);
-  void bindConverted(Stmt& s, int i, int field, const Record& src, int srcField) const;
-
-  StoreSession* session_;
-  const TableDecl* decl_;
+  std::unique_ptr<TableEngine> engine_;  // the SQLite file's or the server's
   QString path_;
-  QHash<QString, Sql> sql_;
-  QHash<QString, QString> reserveSql_;  // schema/key -> numbering insert
-  QHash<QString, bool> hasIndex_;       // schema/index -> present in the file
-  QString lastError_;
+  const TableDecl* decl_;
 };
 
 }  // namespace talomir::store

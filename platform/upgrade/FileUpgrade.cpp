@@ -87,6 +87,9 @@ store::Err createFile(const TableDecl& d, const QString& path, QString* errorTex
 
 store::Err ds_FileOpen(store::StoreSession& session, const TableDecl& d, const QString& path, bool readOnly,
                 QString* errorText) {
+  // On the server the table is made from the declaration when missing; its
+  // structure is checked there.
+  if (store::onServer(path)) return session.openOnServer(path, d, currentVersion(d), readOnly, errorText);
   bool fresh = session.connection(path) == nullptr;
   store::Err rc = session.open(path, readOnly, errorText);
   if (rc == store::Err::BadFile) recordBadFile(path);

@@ -11,6 +11,7 @@
 #include "platform/upgrade/FileUpgrade.h"
 #include "support/MessageLog.h"
 #include "support/TestFolder.h"
+#include "support/ServerSchema.h"
 
 namespace talomir::testing {
 
@@ -88,5 +89,34 @@ class StoreTest : public ::testing::Test {
   MessageLog messages;
   std::vector<int> fatal;
 };
+
+// The same tests on each engine of the store: the data folder's SQLite files
+// ("Archivos") and a database of the test server ("Servidor"), each test in a
+// schema of its own that goes with it. Without a server the second are skipped
+// and say why.
+class StoreEngines : public StoreTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    if (QLatin1String(GetParam()) != QLatin1String("Servidor")) return;
+    schema_ = std::make_unique<test::ServerSchema>();
+    if (!schema_->ready()) GTEST_SKIP() << qPrintable(schema_->reason());
+    store::useServer(schema_->connectionString());
+  }
+  void TearDown() override {
+    store::useServer({});
+    schema_.reset();
+    StoreTest::TearDown();
+  }
+  bool onServer() const { return schema_ != nullptr; }
+  test::ServerSchema& server() { return *schema_; }
+
+ private:
+  std::unique_ptr<test::ServerSchema> schema_;
+};
+
+#define STORE_ENGINES(Suite)                                                 \
+  INSTANTIATE_TEST_SUITE_P(Motor, Suite, ::testing::Values("Archivos", "Servidor"), \
+                           [](const auto& i) { return std::string(i.param); })
 
 }  // namespace talomir::testing

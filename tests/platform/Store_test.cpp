@@ -24,6 +24,7 @@ std::vector<QString> names(TableManager& m, int key, bool reversed = false) {
 }  // namespace
 
 using StoreFiles = StoreTest;
+STORE_ENGINES(StoreEngines);
 
 TEST_F(StoreFiles, CreatedOnFirstOpenWithTpsAddedAndFoundWithoutCase) {
   TableDecl d = itemsDecl("PRECIOS");
@@ -42,7 +43,7 @@ TEST_F(StoreFiles, CreatedOnFirstOpenWithTpsAddedAndFoundWithoutCase) {
   EXPECT_FALSE(QFile::exists(folder.file("PRECIOS.tps")));
 }
 
-TEST_F(StoreFiles, KeysOrderWithDescendingComponentsAndRanges) {
+TEST_P(StoreEngines, KeysOrderWithDescendingComponentsAndRanges) {
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   const std::pair<const char*, int> rows[] = {{"Ñandú", 1}, {"nube", 1}, {"Árbol", 2}, {"zeta", 1}, {"abeto", 2}};
@@ -93,7 +94,7 @@ TEST_F(StoreFiles, WalksUseTheIndexWithoutSorting) {
   EXPECT_FALSE(plan.contains("TEMP B-TREE")) << qPrintable(plan);
 }
 
-TEST_F(StoreFiles, UniqueKeysIgnoreBlankValuesAndNameTheKeyOnDuplicates) {
+TEST_P(StoreEngines, UniqueKeysIgnoreBlankValuesAndNameTheKeyOnDuplicates) {
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   ASSERT_EQ(insertItem(s.manager, "a", 1), TableResult::Ok);
@@ -110,7 +111,7 @@ TEST_F(StoreFiles, UniqueKeysIgnoreBlankValuesAndNameTheKeyOnDuplicates) {
   EXPECT_EQ(names(s.manager, 1), (std::vector<QString>{"a", "b", "c"}));
 }
 
-TEST_F(StoreFiles, AutoNumberingReservesAndCancelGivesTheNumberBack) {
+TEST_P(StoreEngines, AutoNumberingReservesAndCancelGivesTheNumberBack) {
   Station a(itemsDecl()), b(itemsDecl());
   ASSERT_EQ(a.manager.Open(), TableResult::Ok);
   ASSERT_EQ(b.manager.Open(), TableResult::Ok);
@@ -179,7 +180,7 @@ TEST_F(StoreFiles, ReadOnlyFallbackWhenTheFileCannotBeWritten) {
   EXPECT_TRUE(fatal.empty());
 }
 
-TEST_F(StoreFiles, AWriteOverAChangeOfAnotherStationIsRefusedAndShowsTheirs) {
+TEST_P(StoreEngines, AWriteOverAChangeOfAnotherStationIsRefusedAndShowsTheirs) {
   Station a(itemsDecl()), b(itemsDecl());
   ASSERT_EQ(a.manager.Open(), TableResult::Ok);
   ASSERT_EQ(b.manager.Open(), TableResult::Ok);
@@ -473,7 +474,7 @@ TEST_F(StoreFiles, ACrossFileTransactionKilledHalfWayLeavesBothFilesAsBefore) {
   EXPECT_TRUE(QDir(folder.path()).entryList({"*-mj*"}).isEmpty());
 }
 
-TEST_F(StoreFiles, ACommittedCrossFileTransactionWritesBothFiles) {
+TEST_P(StoreEngines, ACommittedCrossFileTransactionWritesBothFiles) {
   Station a(itemsDecl()), b(itemsDecl("Otros"));
   ASSERT_EQ(a.manager.Open(), TableResult::Ok);
   ASSERT_EQ(b.manager.Open(), TableResult::Ok);
@@ -531,7 +532,7 @@ TEST_F(StoreFiles, TransactionsKeepTheirFilesAttachedOnlyWhileOpen) {
   EXPECT_FALSE(attached().contains(QStringLiteral("Otro11")));
 }
 
-TEST_F(StoreFiles, ASecondViewWritesTheViewedFile) {
+TEST_P(StoreEngines, ASecondViewWritesTheViewedFile) {
   TableDecl base = itemsDecl();
   TableDecl view = itemsDecl();
   view.label = "Copia_Items";

@@ -1,4 +1,4 @@
-#include "platform/store/TableStore.h"
+#include "platform/store/sqlite/SqliteTable.h"
 
 #include <sqlite3.h>
 
@@ -9,10 +9,10 @@
 
 namespace talomir::store {
 
-TableStore::TableStore(StoreSession& session, const TableDecl& storage, QString path)
+SqliteTable::SqliteTable(StoreSession& session, const TableDecl& storage, QString path)
     : session_(&session), decl_(&storage), path_(std::move(path)) {}
 
-TableStore::Sql& TableStore::sql(const QString& schema) {
+SqliteTable::Sql& SqliteTable::sql(const QString& schema) {
   auto it = sql_.find(schema);
   if (it != sql_.end()) return *it;
   Sql s;
@@ -27,7 +27,7 @@ TableStore::Sql& TableStore::sql(const QString& schema) {
   return *sql_.insert(schema, s);
 }
 
-void TableStore::readRow(Stmt& s, Record& out, const std::vector<bool>* columns) const {
+void SqliteTable::readRow(Stmt& s, Record& out, const std::vector<bool>* columns) const {
   out.position = s.colInt(0);
   out.version = s.colInt(1);
   int c = 2;
@@ -46,7 +46,7 @@ void TableStore::readRow(Stmt& s, Record& out, const std::vector<bool>* columns)
 
 // The SELECT of some of the columns: a list reads what it shows, not the whole row
 // (its memo above all).
-const QString& TableStore::selectOf(Sql& q, const std::vector<bool>& columns) const {
+const QString& SqliteTable::selectOf(Sql& q, const std::vector<bool>& columns) const {
   QByteArray mask(qsizetype(columns.size()), '0');
   for (size_t i = 0; i < columns.size(); ++i)
     if (columns[i]) mask[qsizetype(i)] = '1';
@@ -62,13 +62,13 @@ const QString& TableStore::selectOf(Sql& q, const std::vector<bool>& columns) co
   return *q.selectOf.insert(mask, text + QStringLiteral(" FROM ") + q.table);
 }
 
-int TableStore::bindAll(Stmt& s, const Record& r, int i) const {
+int SqliteTable::bindAll(Stmt& s, const Record& r, int i) const {
   for (int f = 0; f < int(decl_->fields.size()); ++f) s.bindField(i++, r, f);
   if (decl_->hasMemo()) s.bind(i++, r.memo());
   return i;
 }
 
-Err TableStore::fail(Connection* c, int rc) {
+Err SqliteTable::fail(Connection* c, int rc) {
   lastError_ = c ? c->errorMessage() : QStringLiteral("El archivo no esta abierto");
   return c ? errorCode(rc) : Err::NotOpen;
 }
@@ -80,7 +80,7 @@ Err TableStore::fail(Connection* c, int rc) {
   (void)q
 
 // The row a single-row statement yields, or "Registro no encontrado".
-Err TableStore::readOne(Stmt& s, Connection* c, Record& out) {
+Err SqliteTable::readOne(Stmt& s, Connection* c, Record& out) {
   int rc = s.step();
   if (rc == SQLITE_ROW) {
     readRow(s, out);
@@ -93,7 +93,7 @@ Err TableStore::readOne(Stmt& s, Connection* c, Record& out) {
   return fail(c, rc);
 }
 
-Err TableStore::read(long long position, Record& out) {
+Err SqliteTable::read(long long position, Record& out) {
   TS_HANDLE;
   Stmt s = h.conn->prepare(q.select + QStringLiteral(" WHERE \"_pos\"=?1 AND \"_res\"=0"));
   if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
@@ -101,7 +101,7 @@ Err TableStore::read(long long position, Record& out) {
   return readOne(s, h.conn, out);
 }
 
-Err TableStore::fetch(int key, const Record& values, Record& out) {
+Err SqliteTable::fetch(int key, const Record& values, Record& out) {
   StoreSession::Handle h = session_->handle(path_);
   if (!h.conn) return fail(nullptr, SQLITE_MISUSE);
   Sql& q = sql(h.schema);
@@ -122,7 +122,7 @@ Err TableStore::fetch(int key, const Record& values, Record& out) {
   return readOne(s, h.conn, out);
 }
 
-int TableStore::findDuplicate(StoreSession::Handle& h, const Record& r) {
+int SqliteTable::findDuplicate(StoreSession::Handle& h, const Record& r) {
   const Sql& q = sql(h.schema);
   for (int k = 0; k < int(decl_->keys.size()); ++k) {
     const KeyDecl& key = decl_->keys[k];
@@ -148,7 +148,7 @@ int TableStore::findDuplicate(StoreSession::Handle& h, const Record& r) {
   return -1;
 }
 
-Err TableStore::insert(Record& r, int* dupKey) {
+Err SqliteTable::insert(Record& r, int* dupKey) {
   TS_HANDLE;
   int rc;
   {
@@ -172,7 +172,7 @@ Err TableStore::insert(Record& r, int* dupKey) {
   return code;
 }
 
-Err TableStore::reserve(int key, Record& r, int* dupKey) {
+Err SqliteTable::reserve(int key, Record& r, int* dupKey) {
   TS_HANDLE;
   int kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);
   if (!q.numberAt.contains(kf))
@@ -228,7 +228,7 @@ Err TableStore::reserve(int key, Record& r, int* dupKey) {
   return Err::Ok;
 }
 
-long long TableStore::version(long long position) {
+long long SqliteTable::version(long long position) {
   StoreSession::Handle h = session_->handle(path_);
   if (!h.conn) return -1;
   Stmt s = h.conn->prepare(QStringLiteral("SELECT \"_ver\" FROM ") + sql(h.schema).table + QStringLiteral(" WHERE \"_pos\"=?1"));
@@ -236,7 +236,7 @@ long long TableStore::version(long long position) {
   return s.step() == SQLITE_ROW ? s.colInt(0) : -1;
 }
 
-const QString& TableStore::updateSql(Sql& q, const QByteArray& written) const {
+const QString& SqliteTable::updateSql(Sql& q, const QByteArray& written) const {
   auto it = q.updates.find(written);
   if (it != q.updates.end()) return *it;
   QString sets;
@@ -253,7 +253,7 @@ const QString& TableStore::updateSql(Sql& q, const QByteArray& written) const {
                                         .arg(n + 2));
 }
 
-Err TableStore::update(Record& r, int* dupKey, bool whole) {
+Err SqliteTable::update(Record& r, int* dupKey, bool whole) {
   StoreSession::Handle h = session_->handle(path_);
   if (!h.conn) return fail(nullptr, SQLITE_MISUSE);
   Sql& q = sql(h.schema);
@@ -312,7 +312,7 @@ Err TableStore::update(Record& r, int* dupKey, bool whole) {
   return Err::Ok;
 }
 
-Err TableStore::remove(long long position) {
+Err SqliteTable::remove(long long position) {
   TS_HANDLE;
   Stmt s = h.conn->prepare(QStringLiteral("DELETE FROM ") + q.table + QStringLiteral(" WHERE \"_pos\"=?1 AND \"_res\"=0"));
   if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
@@ -326,7 +326,7 @@ Err TableStore::remove(long long position) {
   return Err::Ok;
 }
 
-Err TableStore::removeReservation(long long position) {
+Err SqliteTable::removeReservation(long long position) {
   TS_HANDLE;
   Stmt s = h.conn->prepare(QStringLiteral("DELETE FROM ") + q.table + QStringLiteral(" WHERE \"_pos\"=?1 AND \"_res\"<>0"));
   if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
@@ -335,7 +335,7 @@ Err TableStore::removeReservation(long long position) {
   return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
 }
 
-Err TableStore::walk(const Walk& w, std::vector<Record>& out) {
+Err SqliteTable::walk(const Walk& w, std::vector<Record>& out) {
   TS_HANDLE;
   const KeyDecl& k = decl_->keys[w.key];
   std::vector<int> f;
@@ -463,7 +463,7 @@ Err TableStore::walk(const Walk& w, std::vector<Record>& out) {
   return done(Err::Ok);
 }
 
-void TableStore::bindConverted(Stmt& s, int i, int field, const Record& src, int srcField) const {
+void SqliteTable::bindConverted(Stmt& s, int i, int field, const Record& src, int srcField) const {
   const FieldDecl& fd = decl_->fields[field];
   const FieldDecl& sd = src.decl().fields[srcField];
   if (fd.type == FieldType::String) {
@@ -479,7 +479,7 @@ void TableStore::bindConverted(Stmt& s, int i, int field, const Record& src, int
   }
 }
 
-Err TableStore::countWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields,
+Err SqliteTable::countWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields,
                            long long* count) {
   TS_HANDLE;
   QString where = QStringLiteral("\"_res\"=0");
@@ -499,7 +499,7 @@ Err TableStore::countWhere(const std::vector<int>& fields, const Record& src, co
 //   SCAN main.Articulos USING INDEX Articulos_ART11
 //   USE TEMP B-TREE FOR RIGHT PART OF ORDER BY
 // and in the file's order (the position alone): SCAN main.Articulos.
-Err TableStore::positionsInOrder(const QString& orderBy, std::vector<long long>& out) {
+Err SqliteTable::positionsInOrder(const QString& orderBy, std::vector<long long>& out) {
   out.clear();
   TS_HANDLE;
   Stmt s = h.conn->prepare(QStringLiteral("SELECT %3 FROM %1 WHERE %4 ORDER BY %2, %3")
@@ -513,7 +513,7 @@ Err TableStore::positionsInOrder(const QString& orderBy, std::vector<long long>&
   return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
 }
 
-Err TableStore::updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,
+Err SqliteTable::updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,
                             const std::vector<int>& srcFields, bool clear) {
   TS_HANDLE;
   QStringList sets;
@@ -539,7 +539,7 @@ Err TableStore::updateWhere(const std::vector<int>& fields, const Record& oldSrc
   return rc == SQLITE_DONE ? Err::Ok : fail(h.conn, rc);
 }
 
-Err TableStore::deleteWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields) {
+Err SqliteTable::deleteWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields) {
   TS_HANDLE;
   QString where = QStringLiteral("\"_res\"=0");
   for (size_t i = 0; i < fields.size(); ++i)

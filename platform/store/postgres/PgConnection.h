@@ -1,0 +1,86 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/store/Errors.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace talomir::store::pg {
+
+// The parameters of one statement, always bound (never spliced into its text):
+// numbers and text as text, sort keys as bytes.
+class Params {
+ public:
+  void add(long long v) { push(QByteArray::number(v), 0); }
+  void add(double v) { push(QByteArray::number(v, 'g', 17), 0); }
+  void add(const QString& v) { push(v.toUtf8(), 0); }
+  void addBytes(const QByteArray& v) { push(v, 1); }
+  int size() const { return int(values_.size()); }
+
+ private:
+  friend class Connection;
+  void push(QByteArray v, int format) {
+    values_.push_back(std::move(v));
+    formats_.push_back(format);
+  }
+  std::vector<QByteArray> values_;
+  std::vector<int> formats_;
+};
+
+// A statement's answer: its rows (as text) or its failure as a store code.
+class Result {
+ public:
+  Result() = default;
+  explicit Result(pg_result* r);
+  Result(Result&& o) noexcept : r_(o.r_), err_(o.err_), text_(std::move(o.text_)) { o.r_ = nullptr; }
+  Result& operator=(Result&& o) noexcept;
+  Result(const Result&) = delete;
+  ~Result();
+  Err err() const { return err_; }
+  bool ok() const { return err_ == Err::Ok; }
+  const QString& errorText() const { return text_; }
+  int rows() const;
+  long long affected() const;  // rows an UPDATE or DELETE touched
+  long long colInt(int row, int c) const;
+  double colReal(int row, int c) const;
+  QString colText(int row, int c) const;
+
+ private:
+  friend class Connection;
+  pg_result* r_ = nullptr;
+  Err err_ = Err::Ok;
+  QString text_;
+};
+
+// One connection to the server. Statements are prepared once per connection and
+// run with bound parameters; a failure is told as the store code the SQLite files
+// give for the same cause (a lock held past the wait is the busy file).
+class Connection {
+ public:
+  ~Connection();
+  // Opens with the lock wait of lockTimeoutMs(). Store error code.
+  static Err open(const QString& connectionString, std::unique_ptr<Connection>& out, QString* errorText);
+  Result run(const QString& sql, const Params& params = {});
+  Result exec(const QString& sql);  // no parameters, not prepared (transaction control)
+  bool inTransaction() const;
+  bool transactionFailed() const;  // a statement failed unguarded: COMMIT would roll back
+  // A failure inside a transaction undoes that statement only, as a file's would.
+  Result runGuarded(const QString& sql, const Params& params = {});
+
+ private:
+  Connection() = default;
+  pg_conn* c_ = nullptr;
+  QHash<QString, QByteArray> prepared_;  // text -> statement name
+  Result answer(pg_result* r);
+};
+
+// The store code of a server's SQLSTATE, and its cause in Spanish.
+Err errorCode(const QByteArray& sqlState);
+QString cause(const QByteArray& sqlState);
+
+}  // namespace talomir::store::pg

@@ -1,0 +1,58 @@
+#pragma once
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+#include "platform/store/TableDecl.h"
+#include "platform/store/postgres/PgConnection.h"
+
+namespace talomir::store::pg {
+
+// The name of a data file's table on the server: its base name without ".tps",
+// in lower case ("/datos/Artics.tps" -> "artics"), so one database holds a whole
+// data folder.
+QString tableName(const QString& path);
+// Sort key column of a text field: the bytes of claveOrdenES, so the server
+// orders and compares the field exactly as the program does.
+QString sortKeyColumn(const QString& field);
+// Statements that make a declared table on the server.
+QStringList createStatements(const TableDecl& decl, const QString& table);
+
+// A session's use of the server: one connection for its reads, writes and
+// transactions (every table lives in one database, so a transaction over
+// several tables is the server's own), and a second one, opened when first
+// needed, for what must be done at once whatever the first is in: a table's
+// creation and the reservation of an auto-number.
+class Session {
+ public:
+  explicit Session(QString connectionString) : info_(std::move(connectionString)) {}
+  // Opens the session's use of a table (counted), creating it from the declaration
+  // when the server lacks it. A table of another structure is not converted here.
+  Err open(const QString& path, const TableDecl* decl, int version, bool readOnly, QString* errorText);
+  void close(const QString& path);
+  bool has(const QString& path) const { return uses_.contains(path); }
+  Connection* main() const { return main_.get(); }
+  Connection* side(QString* errorText = nullptr);
+
+  Err begin(int timeoutMs, QString* errorText);
+  Err commit(QString* errorText);
+  void rollback();
+  bool inTransaction() const { return depth_ > 0; }
+  bool depthOne() const { return depth_ == 1; }  // the next commit is the outermost
+  void failTransaction() {
+    if (depth_ > 0) failed_ = true;
+  }
+
+ private:
+  Err connect(std::unique_ptr<Connection>& c, QString* errorText);
+  Err ensureTable(const QString& table, const TableDecl& decl, int version, QString* errorText);
+  QString info_;
+  std::unique_ptr<Connection> main_, side_;
+  QHash<QString, int> uses_;
+  QSet<QString> checked_;  // tables whose structure this session has seen
+  int depth_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace talomir::store::pg

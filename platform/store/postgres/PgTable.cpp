@@ -1,0 +1,474 @@
+#include "platform/store/postgres/PgTable.h"
+
+#include <algorithm>
+
+#include "platform/runtime/Collation.h"
+#include "platform/store/Schema.h"
+
+namespace talomir::store::pg {
+
+namespace {
+QString param(int n) { return QStringLiteral("$%1").arg(n); }
+}  // namespace
+
+Table::Table(Session& session, const TableDecl& storage, const QString& path)
+    : session_(&session), decl_(&storage), table_(quoteId(tableName(path))) {
+  QStringList cols, values;
+  int n = 0;
+  for (int f = 0; f < int(decl_->fields.size()); ++f) {
+    cols << quoteId(decl_->fields[f].name);
+    values << param(++n);
+    if (isText(f)) {
+      cols << sortKeyColumn(decl_->fields[f].name);
+      values << param(++n);
+    }
+  }
+  if (decl_->hasMemo()) {
+    cols << quoteId(decl_->memoName);
+    values << param(++n);
+  }
+  select_ = selectOf(nullptr);
+  insert_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"_pos\"")
+                .arg(table_, cols.join(u','), values.join(u','));
+}
+
+QString Table::keyColumn(int f) const {
+  return isText(f) ? sortKeyColumn(decl_->fields[f].name) : quoteId(decl_->fields[f].name);
+}
+
+void Table::addField(Params& p, const Record& r, int f) const {
+  switch (decl_->fields[f].type) {
+    case FieldType::String: p.add(r.getString(f)); break;
+    case FieldType::Real: p.add(r.getReal(f)); break;
+    default: p.add(r.rawInt(f)); break;
+  }
+}
+
+void Table::addKeyValue(Params& p, const Record& r, int f) const {
+  if (isText(f)) p.addBytes(claveOrdenES(r.getString(f)));
+  else addField(p, r, f);
+}
+
+// A value of another table's record in this table's field (a relation's link).
+void Table::addConverted(Params& p, int field, const Record& src, int srcField, bool asKey) const {
+  const FieldDecl& fd = decl_->fields[field];
+  const FieldDecl& sd = src.decl().fields[srcField];
+  if (fd.type == FieldType::String) {
+    if (asKey) p.addBytes(claveOrdenES(src.getString(srcField)));
+    else p.add(src.getString(srcField));
+  } else if (fd.type == FieldType::Real) {
+    p.add(src.getReal(srcField));
+  } else if (fd.type == FieldType::Decimal) {
+    p.add((long long)src.getDecimal(srcField).scaledTo(fd.scale));
+  } else if (sd.type == FieldType::String || sd.type == FieldType::Decimal || sd.type == FieldType::Real) {
+    p.add(src.getInt(srcField));
+  } else {
+    p.add(src.rawInt(srcField));
+  }
+}
+
+QString Table::selectOf(const std::vector<bool>* columns) const {
+  QStringList cols{QStringLiteral("\"_pos\""), QStringLiteral("\"_ver\"")};
+  const int n = int(decl_->fields.size());
+  for (int f = 0; f < n; ++f)
+    if (!columns || (*columns)[size_t(f)]) cols << quoteId(decl_->fields[f].name);
+  if (decl_->hasMemo() && (!columns || (*columns)[size_t(n)])) cols << quoteId(decl_->memoName);
+  return QStringLiteral("SELECT ") + cols.join(u',') + QStringLiteral(" FROM ") + table_;
+}
+
+void Table::readRow(const Result& res, int row, Record& out, const std::vector<bool>* columns) const {
+  out.position = res.colInt(row, 0);
+  out.version = res.colInt(row, 1);
+  int c = 2;
+  const int n = int(decl_->fields.size());
+  for (int f = 0; f < n; ++f) {
+    if (columns && !(*columns)[size_t(f)]) continue;
+    switch (decl_->fields[f].type) {
+      case FieldType::String: out.setString(f, res.colText(row, c)); break;
+      case FieldType::Real: out.setReal(f, res.colReal(row, c)); break;
+      default: out.setRawInt(f, res.colInt(row, c)); break;
+    }
+    ++c;
+  }
+  if (decl_->hasMemo() && (!columns || (*columns)[size_t(n)])) out.setMemo(res.colText(row, c));
+}
+
+Err Table::fail(const Result& res) {
+  lastError_ = res.errorText();
+  return res.err();
+}
+
+Err Table::notOpen() {
+  lastError_ = QStringLiteral("El archivo no esta abierto");
+  return Err::NotOpen;
+}
+
+Err Table::readOne(const Result& res, Record& out) {
+  if (!res.ok()) return fail(res);
+  if (res.rows() == 0) {
+    lastError_ = QStringLiteral("Registro no encontrado");
+    return Err::NoRecord;
+  }
+  readRow(res, 0, out);
+  return Err::Ok;
+}
+
+#define PG_CONN                         \
+  Connection* c = session_->main();     \
+  if (!c) return notOpen()
+
+Err Table::read(long long position, Record& out) {
+  PG_CONN;
+  Params p;
+  p.add(position);
+  return readOne(c->run(select_ + QStringLiteral(" WHERE \"_pos\"=$1 AND \"_res\"=0"), p), out);
+}
+
+QString Table::equalities(const std::vector<int>& fields, int first) const {
+  QString where;
+  for (size_t i = 0; i < fields.size(); ++i)
+    where += QStringLiteral(" AND ") + keyColumn(fields[i]) + u'=' + param(first + int(i));
+  return where;
+}
+
+Err Table::fetch(int key, const Record& values, Record& out) {
+  PG_CONN;
+  std::vector<int> fields;
+  Params p;
+  for (const KeyPart& part : decl_->keys[key].parts) {
+    fields.push_back(decl_->fieldIndex(part.field));
+    addKeyValue(p, values, fields.back());
+  }
+  return readOne(c->run(select_ + QStringLiteral(" WHERE \"_res\"=0") + equalities(fields, 1) +
+                            QStringLiteral(" ORDER BY \"_pos\" LIMIT 1"),
+                        p),
+                 out);
+}
+
+int Table::findDuplicate(const Record& r) {
+  Connection* c = session_->main();
+  for (int k = 0; k < int(decl_->keys.size()); ++k) {
+    const KeyDecl& key = decl_->keys[k];
+    if (!key.unique) continue;
+    std::vector<int> fields;
+    bool blank = true;
+    Params p;
+    for (const KeyPart& part : key.parts) {
+      const int f = decl_->fieldIndex(part.field);
+      fields.push_back(f);
+      addKeyValue(p, r, f);
+      if (isText(f) ? !r.getString(f).isEmpty() : r.rawInt(f) != 0 || r.getReal(f) != 0) blank = false;
+    }
+    if (blank) continue;
+    p.add(r.position);
+    Result res = c->run(QStringLiteral("SELECT 1 FROM ") + table_ + QStringLiteral(" WHERE \"_pos\"<>") +
+                            param(int(fields.size()) + 1) + equalities(fields, 1) + QStringLiteral(" LIMIT 1"),
+                        p);
+    if (res.ok() && res.rows() > 0) return k;
+  }
+  return -1;
+}
+
+Err Table::insert(Record& r, int* dupKey) {
+  PG_CONN;
+  Params p;
+  for (int f = 0; f < int(decl_->fields.size()); ++f) {
+    addField(p, r, f);
+    if (isText(f)) p.addBytes(claveOrdenES(r.getString(f)));
+  }
+  if (decl_->hasMemo()) p.add(r.memo());
+  Result res = c->runGuarded(insert_, p);
+  if (!res.ok()) {
+    const Err code = fail(res);
+    if (code == Err::DuplicateKey && dupKey) {
+      const long long keep = r.position;
+      r.position = 0;
+      *dupKey = findDuplicate(r);
+      r.position = keep;
+    }
+    return code;
+  }
+  r.position = res.colInt(0, 0);
+  r.version = 1;
+  return Err::Ok;
+}
+
+// The number is the highest present + 1, taken and stored at once in a short
+// transaction of its own under a lock of the table's numbering, so it is seen by
+// every station before the next one counts: two stations never get the same.
+Err Table::reserve(int key, Record& r, int* dupKey) {
+  PG_CONN;
+  const int kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);
+  QStringList cols, values;
+  Params p;
+  for (int f = 0; f < int(decl_->fields.size()); ++f) {
+    cols << quoteId(decl_->fields[f].name);
+    if (f == kf) {
+      values << QStringLiteral("(SELECT coalesce(max(%1),0)+1 FROM %2)").arg(quoteId(decl_->fields[f].name), table_);
+      continue;
+    }
+    addField(p, r, f);
+    values << param(p.size());
+    if (isText(f)) {
+      cols << sortKeyColumn(decl_->fields[f].name);
+      p.addBytes(claveOrdenES(r.getString(f)));
+      values << param(p.size());
+    }
+  }
+  if (decl_->hasMemo()) {
+    cols << quoteId(decl_->memoName);
+    p.add(r.memo());
+    values << param(p.size());
+  }
+  const QString text = QStringLiteral("INSERT INTO %1 (%2,\"_res\") VALUES (%3,1) RETURNING \"_pos\", %4")
+                           .arg(table_, cols.join(u','), values.join(u','), quoteId(decl_->fields[kf].name));
+  Connection* side = session_->side(&lastError_);
+  if (!side) return Err::NotOpen;
+  Params lock;
+  lock.add(table_ + u'/' + QString::number(key));
+  Result res = side->exec(QStringLiteral("BEGIN"));
+  if (res.ok()) res = side->run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), lock);
+  if (res.ok()) res = side->run(text, p);
+  if (res.ok()) {
+    Result done = side->exec(QStringLiteral("COMMIT"));
+    if (!done.ok()) res = std::move(done);
+  } else {
+    (void)side->exec(QStringLiteral("ROLLBACK"));
+  }
+  // This session's own transaction may hold a row the new number would meet:
+  // then the number is taken inside it.
+  if (res.err() == Err::FileLocked && c->inTransaction()) res = c->runGuarded(text, p);
+  if (!res.ok()) {
+    const Err code = fail(res);
+    if (code == Err::DuplicateKey && dupKey) *dupKey = findDuplicate(r);
+    return code;
+  }
+  const long long pos = res.colInt(0, 0), number = res.colInt(0, 1);
+  if (decl_->fields[kf].isIntegral() && number > decl_->fields[kf].maxValue()) {
+    // A SHORT or USHORT code would wrap onto an existing one: refuse instead.
+    (void)removeReservation(pos);
+    lastError_ = QStringLiteral("No quedan números libres para la clave");
+    return Err::NumberingFull;
+  }
+  r.setRawInt(kf, number);
+  r.position = pos;
+  r.version = 1;
+  return Err::Ok;
+}
+
+long long Table::version(long long position) {
+  Connection* c = session_->main();
+  if (!c) return -1;
+  Params p;
+  p.add(position);
+  Result res = c->run(QStringLiteral("SELECT \"_ver\" FROM ") + table_ + QStringLiteral(" WHERE \"_pos\"=$1"), p);
+  return res.ok() && res.rows() > 0 ? res.colInt(0, 0) : -1;
+}
+
+Err Table::update(Record& r, int* dupKey, bool whole) {
+  PG_CONN;
+  QStringList sets;
+  Params p;
+  for (int f = 0; f < int(decl_->fields.size()); ++f) {
+    if (!whole && decl_->fields[f].derived) continue;
+    addField(p, r, f);
+    sets << quoteId(decl_->fields[f].name) + u'=' + param(p.size());
+    if (isText(f)) {
+      p.addBytes(claveOrdenES(r.getString(f)));
+      sets << sortKeyColumn(decl_->fields[f].name) + u'=' + param(p.size());
+    }
+  }
+  if (decl_->hasMemo()) {
+    p.add(r.memo());
+    sets << quoteId(decl_->memoName) + u'=' + param(p.size());
+  }
+  p.add(r.position);
+  p.add(r.version);
+  const QString text = QStringLiteral("UPDATE %1 SET %2, \"_ver\"=\"_ver\"+1, \"_res\"=0 WHERE \"_pos\"=%3 AND \"_ver\"=%4")
+                           .arg(table_, sets.join(u','), param(p.size() - 1), param(p.size()));
+  Result res = c->runGuarded(text, p);
+  if (!res.ok()) {
+    const Err code = fail(res);
+    if (code == Err::DuplicateKey && dupKey) *dupKey = findDuplicate(r);
+    return code;
+  }
+  if (res.affected() == 0) {
+    const long long v = version(r.position);
+    lastError_ = QStringLiteral("El registro fue cambiado por otra estación");
+    return v < 0 ? Err::NoRecord : Err::Changed;
+  }
+  r.version += 1;
+  return Err::Ok;
+}
+
+Err Table::remove(long long position) {
+  PG_CONN;
+  Params p;
+  p.add(position);
+  Result res = c->runGuarded(QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE \"_pos\"=$1 AND \"_res\"=0"), p);
+  if (!res.ok()) return fail(res);
+  if (res.affected() == 0) {
+    lastError_ = QStringLiteral("Registro no encontrado");
+    return Err::NoRecord;
+  }
+  return Err::Ok;
+}
+
+Err Table::removeReservation(long long position) {
+  PG_CONN;
+  Params p;
+  p.add(position);
+  Result res = c->runGuarded(QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE \"_pos\"=$1 AND \"_res\"<>0"), p);
+  return res.ok() ? Err::Ok : fail(res);
+}
+
+Err Table::walk(const Walk& w, std::vector<Record>& out) {
+  PG_CONN;
+  if (!w.condition.isEmpty()) {
+    lastError_ = QStringLiteral("Filtro no disponible en el servidor de datos");
+    return Err::Driver;
+  }
+  const KeyDecl& k = decl_->keys[w.key];
+  std::vector<int> f;
+  std::vector<bool> desc;  // effective direction of each component
+  for (const KeyPart& part : k.parts) {
+    f.push_back(decl_->fieldIndex(part.field));
+    desc.push_back(part.descending != (w.reversed != w.backward));
+  }
+  const bool posDesc = w.reversed != w.backward;
+  const int n = int(f.size());
+  const int fixed = std::clamp(w.fixed, 0, n);
+  if (fixed > 0 && !w.range) return Err::BadDeclaration;
+  const bool some = w.columns && w.columns->size() == decl_->fields.size() + (decl_->hasMemo() ? 1 : 0);
+  const std::vector<bool>* columns = some ? w.columns : nullptr;
+  const QString select = columns ? selectOf(columns) : select_;
+  auto orderFrom = [&](int from) {
+    QStringList o;
+    for (int i = from; i < n; ++i) o << keyColumn(f[i]) + (desc[i] ? QStringLiteral(" DESC") : QString());
+    o << QStringLiteral("\"_pos\"") + (posDesc ? QStringLiteral(" DESC") : QString());
+    return o.join(u',');
+  };
+  auto collect = [&](const QString& text, const Params& p) -> Err {
+    Result res = c->run(text, p);
+    if (!res.ok()) return fail(res);
+    for (int row = 0; row < res.rows(); ++row) {
+      out.emplace_back(*decl_);
+      readRow(res, row, out.back(), columns);
+    }
+    return Err::Ok;
+  };
+  // One query per level: equal on the first `level` components, past the cursor on
+  // the next one; each is a single ordered range of the key's index.
+  auto run = [&](int level, bool withCursor) -> Err {
+    QString where = QStringLiteral("\"_res\"=0");
+    Params p;
+    for (int i = 0; i < level; ++i) {
+      addKeyValue(p, i < fixed || !withCursor ? *w.range : *w.cursor, f[i]);
+      where += QStringLiteral(" AND ") + keyColumn(f[i]) + u'=' + param(p.size());
+    }
+    if (withCursor && level < n) {
+      addKeyValue(p, *w.cursor, f[level]);
+      where += QStringLiteral(" AND ") + keyColumn(f[level]) + (desc[level] ? u'<' : u'>') + param(p.size());
+    } else if (withCursor && !w.inclusive) {
+      p.add(w.cursorPosition);
+      where += QStringLiteral(" AND \"_pos\"") + (posDesc ? u'<' : u'>') + param(p.size());
+    }
+    p.add((long long)(w.limit - int(out.size())));
+    return collect(select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
+                       orderFrom(level < n ? level : n) + QStringLiteral(" LIMIT ") + param(p.size()),
+                   p);
+  };
+  if (!w.cursor) return run(fixed, false);
+  // When the free components all run the way of the row order, "after the cursor"
+  // is one row-value range of the index: a single query instead of one per level.
+  bool uniform = true;
+  for (int i = fixed; i < n; ++i) uniform = uniform && desc[i] == posDesc;
+  if (uniform) {
+    QString where = QStringLiteral("\"_res\"=0");
+    Params p;
+    for (int i = 0; i < fixed; ++i) {
+      addKeyValue(p, *w.range, f[i]);
+      where += QStringLiteral(" AND ") + keyColumn(f[i]) + u'=' + param(p.size());
+    }
+    QStringList lhs, rhs;
+    for (int i = fixed; i < n; ++i) {
+      addKeyValue(p, *w.cursor, f[i]);
+      lhs << keyColumn(f[i]);
+      rhs << param(p.size());
+    }
+    if (!w.inclusive) {
+      p.add(w.cursorPosition);
+      lhs << QStringLiteral("\"_pos\"");
+      rhs << param(p.size());
+    }
+    if (!lhs.isEmpty())
+      where += QStringLiteral(" AND (") + lhs.join(u',') + (posDesc ? QStringLiteral(")<") : QStringLiteral(")>")) +
+               (w.inclusive ? QStringLiteral("=(") : QStringLiteral("(")) + rhs.join(u',') + u')';
+    p.add((long long)(w.limit - int(out.size())));
+    return collect(select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) +
+                       QStringLiteral(" LIMIT ") + param(p.size()),
+                   p);
+  }
+  for (int level = n; level >= fixed && int(out.size()) < w.limit; --level) {
+    if (Err rc = run(level, true); rc != Err::Ok) return rc;
+  }
+  return Err::Ok;
+}
+
+Err Table::countWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields,
+                      long long* count) {
+  PG_CONN;
+  Params p;
+  for (size_t i = 0; i < fields.size(); ++i) addConverted(p, fields[i], src, srcFields[i], true);
+  Result res = c->run(QStringLiteral("SELECT count(*) FROM ") + table_ + QStringLiteral(" WHERE \"_res\"=0") +
+                          equalities(fields, 1),
+                      p);
+  if (!res.ok()) return fail(res);
+  *count = res.colInt(0, 0);
+  return Err::Ok;
+}
+
+Err Table::updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,
+                       const std::vector<int>& srcFields, bool clear) {
+  PG_CONN;
+  QStringList sets;
+  Params p;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const int fi = fields[i];
+    if (clear) {
+      if (isText(fi)) p.add(QString());
+      else p.add(0LL);
+    } else {
+      addConverted(p, fi, newSrc, srcFields[i], false);
+    }
+    sets << quoteId(decl_->fields[fi].name) + u'=' + param(p.size());
+    if (isText(fi)) {
+      p.addBytes(clear ? claveOrdenES(QString()) : claveOrdenES(newSrc.getString(srcFields[i])));
+      sets << sortKeyColumn(decl_->fields[fi].name) + u'=' + param(p.size());
+    }
+  }
+  const int first = p.size() + 1;
+  for (size_t i = 0; i < fields.size(); ++i) addConverted(p, fields[i], oldSrc, srcFields[i], true);
+  Result res = c->runGuarded(QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ") + sets.join(u',') +
+                                 QStringLiteral(", \"_ver\"=\"_ver\"+1 WHERE \"_res\"=0") + equalities(fields, first),
+                             p);
+  return res.ok() ? Err::Ok : fail(res);
+}
+
+Err Table::deleteWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields) {
+  PG_CONN;
+  Params p;
+  for (size_t i = 0; i < fields.size(); ++i) addConverted(p, fields[i], src, srcFields[i], true);
+  Result res = c->runGuarded(QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE \"_res\"=0") +
+                                 equalities(fields, 1),
+                             p);
+  return res.ok() ? Err::Ok : fail(res);
+}
+
+Err Table::positionsInOrder(const QString&, std::vector<long long>& out) {
+  out.clear();
+  lastError_ = QStringLiteral("Orden no disponible en el servidor de datos");
+  return Err::Driver;
+}
+
+}  // namespace talomir::store::pg

@@ -1,0 +1,56 @@
+#pragma once
+#include <QHash>
+#include <QString>
+
+#include "platform/store/TableEngine.h"
+#include "platform/store/postgres/PgSession.h"
+
+namespace talomir::store::pg {
+
+// A table kept on the server. Text fields carry a sort key beside them, which
+// every key order and every comparison of text reads, so rows order and match as
+// they do in the files.
+class Table final : public TableEngine {
+ public:
+  Table(Session& session, const TableDecl& storage, const QString& path);
+
+  Err read(long long position, Record& out) override;
+  Err fetch(int key, const Record& values, Record& out) override;
+  Err insert(Record& r, int* dupKey) override;
+  Err reserve(int key, Record& r, int* dupKey) override;
+  Err update(Record& r, int* dupKey, bool whole) override;
+  Err remove(long long position) override;
+  Err removeReservation(long long position) override;
+  long long version(long long position) override;
+  Err walk(const Walk& w, std::vector<Record>& out) override;
+  Err countWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields,
+                 long long* count) override;
+  Err updateWhere(const std::vector<int>& fields, const Record& oldSrc, const Record& newSrc,
+                  const std::vector<int>& srcFields, bool clear) override;
+  Err deleteWhere(const std::vector<int>& fields, const Record& src, const std::vector<int>& srcFields) override;
+  Err positionsInOrder(const QString& orderBy, std::vector<long long>& out) override;
+  QString lastErrorText() const override { return lastError_; }
+
+ private:
+  bool isText(int f) const { return decl_->fields[f].type == FieldType::String; }
+  // The column a key or a comparison reads for a field: its sort key when text.
+  QString keyColumn(int f) const;
+  void addField(Params& p, const Record& r, int f) const;     // the value as stored
+  void addKeyValue(Params& p, const Record& r, int f) const;  // as keyColumn compares it
+  void addConverted(Params& p, int field, const Record& src, int srcField, bool asKey) const;
+  QString selectOf(const std::vector<bool>* columns) const;
+  void readRow(const Result& res, int row, Record& out, const std::vector<bool>* columns = nullptr) const;
+  Err readOne(const Result& res, Record& out);
+  Err fail(const Result& res);
+  Err notOpen();
+  int findDuplicate(const Record& r);
+  QString equalities(const std::vector<int>& fields, int firstParam) const;
+
+  Session* session_;
+  const TableDecl* decl_;
+  QString table_;  // quoted
+  QString select_, insert_;
+  QString lastError_;
+};
+
+}  // namespace talomir::store::pg
