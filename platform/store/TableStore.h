@@ -30,6 +30,9 @@ class TableStore {
   // (highest present + 1), stores number, position and version into r. A number
   // beyond the field's range is never given (NumberingFull, nothing added).
   Err reserve(int key, Record& r, int* dupKey = nullptr);
+  // The same numbering for a row stored at once (not a reservation), inside a
+  // transaction that holds the file: one statement where reserve and update take four.
+  Err insertNumbered(int key, Record& r, int* dupKey = nullptr);
   // Writes r over the row at r.position if its version is still r.version
   // (Changed otherwise, NoRecord when the row is gone); clears a reservation mark.
   // Derived fields keep their stored value unless `whole` (completing a reserved
@@ -89,6 +92,7 @@ class TableStore {
   void readRow(Stmt& s, Record& out, const std::vector<bool>* columns = nullptr) const;
   const QString& selectOf(Sql& q, const std::vector<bool>& columns) const;
   Err readOne(Stmt& s, Connection* c, Record& out);
+  Err addNumbered(int key, Record& r, int* dupKey, bool live);
   const QString& updateSql(Sql& q, const QByteArray& written) const;
   int bindAll(Stmt& s, const Record& r, int first) const;  // binds fields and memo, returns next index
   Err fail(Connection* c, int rc);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "data/Thread.h"
+#include "data/consultas/Stock.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
@@ -47,12 +48,6 @@ store::Err leerPorClave(store::TableStore& t, const char* key, const char* campo
   Record v(t.decl());
   v.set(QString::fromLatin1(campo), valor);
   return t.fetch(clave(t.decl(), key), v, out);
-}
-
-// Numbers and stores a new row inside the running transaction.
-store::Err agregarNumerado(store::TableStore& t, Record& r) {
-  store::Err rc = t.reserve(t.decl().autoNumberKey(), r);
-  return rc == Ok ? t.update(r) : rc;
 }
 
 struct Estado {
@@ -121,15 +116,17 @@ void cargaMovimientoDesdeDetalle(Record& mov, const Record& linea, const Record&
   mov.set(u"DISABLE", 1);
 }
 
-QString recalcular(const StockPosting::RecalculoArticulo& recalculo, const std::set<unsigned long>& articulos,
+// Each article's stock from its movements, inside the posting's transaction.
+QString recalcular(Apertura& a, store::StoreSession& session, const std::set<unsigned long>& articulos,
                    std::vector<StockArticulo>& out) {
   for (unsigned long art : articulos) {
     if (art == 0) continue;
-    StockArticulo r{art, 0, 0};
+    consultas::StockCalculado st;
     QString error;
-    if (recalculo(art, &r.unidades, &r.devolucion, &error) != Ok)
+    if (consultas::recalcularStockDeArticulo(session, a.ruta("Articulos"), a.ruta("MovimientosStock"),
+                                             a.ruta("ConceptosMovStock"), art, &st, &error) != Ok)
       return QStringLiteral("No se pudo recalcular el stock del artículo %1.|Error: %2").arg(art).arg(error);
-    out.push_back(r);
+    out.push_back({art, st.unidades, st.devolucion});
   }
   return {};
 }
@@ -229,30 +226,24 @@ ResultadoPosting StockPosting::GrabarLinea(const LineaRemito& entrada) {
     linea.set(u"PRECIOCOSTO", costo);
     if (!linea.set(u"COSTOTOTAL", cantidad * costo))
       return {false, QStringLiteral("El costo total de la línea (cantidad × costo) excede el máximo del campo.")};
-    linea.set(u"COD_MOVSTOCK", existe ? nroMov : 0LL);
+
+    // Its one movement first, so the line is written once, naming it.
+    if (!existe) mov.clear();
+    cargaMovimientoDesdeDetalle(mov, linea, rms, costo, entrada.usuario);
+    rc = existe ? tMst.update(mov) : tMst.insertNumbered(tMst.decl().autoNumberKey(), mov);
+    if (rc != Ok) return {false, textoStore(QStringLiteral("el movimiento de stock"), tMst, rc)};
+    paso("movimiento");
+
+    linea.set(u"COD_MOVSTOCK", mov.i(u"COD_MOVSTOCK"));
     if (nueva && linea.position != 0) rc = tDrm.update(linea);  // the reserved row becomes the line
-    else if (nueva) rc = agregarNumerado(tDrm, linea);
+    else if (nueva) rc = tDrm.insertNumbered(tDrm.decl().autoNumberKey(), linea);
     else rc = tDrm.update(linea);
     if (rc == store::Err::Changed) return {true, {}};
     if (rc != Ok) return {false, textoStore(QStringLiteral("la línea"), tDrm, rc)};
     paso("linea");
-
-    // Its one movement.
-    if (!existe) mov.clear();
-    cargaMovimientoDesdeDetalle(mov, linea, rms, costo, entrada.usuario);
-    rc = existe ? tMst.update(mov) : agregarNumerado(tMst, mov);
-    if (rc != Ok) return {false, textoStore(QStringLiteral("el movimiento de stock"), tMst, rc)};
-    paso("movimiento");
-
-    // The link, both ways.
-    if (linea.i(u"COD_MOVSTOCK") != mov.i(u"COD_MOVSTOCK")) {
-      linea.set(u"COD_MOVSTOCK", mov.i(u"COD_MOVSTOCK"));
-      rc = tDrm.update(linea);
-      if (rc != Ok) return {false, textoStore(QStringLiteral("la línea"), tDrm, rc)};
-    }
     paso("enlace");
 
-    e = recalcular(recalcular_, articulos, hechos);
+    e = recalcular(a, thread_.session(), articulos, hechos);
     if (!e.isEmpty()) return {false, e};
     paso("stock");
     return {};
@@ -319,7 +310,7 @@ ResultadoPosting StockPosting::BorrarLinea(long long posicion) {
       if (rc != Ok && rc != store::Err::NoRecord) return textoStore(QStringLiteral("el movimiento de stock"), tMst, rc);
     }
     paso("movimiento");
-    e = recalcular(recalcular_, articulos, hechos);
+    e = recalcular(a, thread_.session(), articulos, hechos);
     if (!e.isEmpty()) return e;
     paso("stock");
     return {};

@@ -163,7 +163,7 @@ TEST_F(StockTest, LineChangedElsewhereIsNotOverwritten) {
     ASSERT_EQ(m.TryReget(l.posicion), TableResult::Ok);
     m.buffer().set(u"CANTIDAD_UN", dec("2"));
     EXPECT_EQ(otra.access(u"RemitosMovStock").Open(), TableResult::Ok);
-    ASSERT_TRUE(grabarFormulario(otra, stockPosting(otra)).ok);
+    ASSERT_TRUE(grabarFormulario(otra, StockPosting(otra)).ok);
     otra.access(u"RemitosMovStock").Close();
     m.Close();
   }
@@ -221,7 +221,7 @@ TEST_F(StockTest, APostingLocksOnlyTheFilesItWrites) {
     return rc == SQLITE_OK;
   };
   std::vector<bool> libres;
-  StockPosting posting = stockPosting(*thread);
+  StockPosting posting(*thread);
   posting.setPuntoControl([&](const char* paso) {
     if (std::string_view(paso) != "transaccion") return;
     for (const QString& r : rutas) libres.push_back(escritorEmpieza(r));
