@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
                  "ReprocesoGeneralStock: crecimiento / el del SQL con indice cubriente", 1.2);
   reporte.growth("BM_ReprocesoGeneralStock/1", "BM_ReprocesoGeneralStock/0", "BM_ReprocesoGeneralStock_SQL/1",
                  "BM_ReprocesoGeneralStock_SQL/0", "ReprocesoGeneralStock: crecimiento / el del SQL plano", 1.2);
-  reporte.ratio("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano", 1.5);
+  reporte.ratio("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano", 1.1);
   reporte.ratio("BM_PostingLinea", "BM_PostingLinea_Vacia", "Grabar una linea: carpeta grande / vacia", 1.5);
   benchmark::Shutdown();
   return 0;
