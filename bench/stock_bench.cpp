@@ -24,7 +24,7 @@
 #include "platform/store/Store.h"
 #include "rules/stock/ProcesoStock.h"
 #include "rules/stock/ReprocesoGeneralStock.h"
-#include "stock/PostingLinea.h"
+#include "rules/stock/StockPosting.h"
 #include "support/Plan.h"
 #include "support/Ratios.h"
 #include "support/StockData.h"
@@ -258,7 +258,7 @@ void postear(benchmark::State& state, const benchdata::CarpetaStock& carpeta) {
     m.buffer().set(u"COD_CONCEPTO", 2);
     m.buffer().set(u"COD_ARTICULO", (long long)(1 + rng() % carpeta.articulos));
     m.buffer().set(u"CANTIDAD_UN", Decimal(3));
-    if (!stockPosting(t).GrabarLinea({m.buffer(), true, 1}).ok) state.SkipWithError("falló la grabación");
+    if (!StockPosting(t).GrabarLinea({m.buffer(), true, 1}).ok) state.SkipWithError("falló la grabación");
     m.CancelAutoIncrement();  // the reserved number is now the stored line
   }
   for (const char* l : tablas) t.access(QString::fromLatin1(l)).Close();
@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
                  "ReprocesoGeneralStock: crecimiento / el del SQL con indice cubriente", 1.2);
   reporte.growth("BM_ReprocesoGeneralStock/1", "BM_ReprocesoGeneralStock/0", "BM_ReprocesoGeneralStock_SQL/1",
                  "BM_ReprocesoGeneralStock_SQL/0", "ReprocesoGeneralStock: crecimiento / el del SQL plano", 1.2);
-  reporte.ratio("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano", 1.5);
+  reporte.ratio("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano", 1.1);
   reporte.ratio("BM_PostingLinea", "BM_PostingLinea_Vacia", "Grabar una linea: carpeta grande / vacia", 1.5);
   benchmark::Shutdown();
   return 0;

@@ -18,7 +18,7 @@
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
 #include "platform/runtime/StdDate.h"
-#include "stock/PostingLinea.h"
+#include "rules/stock/StockPosting.h"
 #include "rules/stock/ProcesoStock.h"
 
 namespace talomir {
@@ -232,6 +232,21 @@ WindowResult FormularioDetalleRemitoMovStock::aceptar(QWidget* control) {
   return WindowResult::Ok;
 }
 
+namespace {
+
+// The thread's article buffer follows the stock a posting stored, so a later
+// write of that buffer does not put old figures back.
+void sigueStock(Record& articulo, const std::vector<StockArticulo>& stock) {
+  if (articulo.position == 0) return;
+  for (const StockArticulo& s : stock)
+    if ((unsigned long)articulo.i(u"Cod_Articulo") == s.articulo) {
+      articulo.setRawInt(articulo.field(u"Stock_Unidades"), s.unidades);
+      articulo.setRawInt(articulo.field(u"Stock_Devolucion"), s.devolucion);
+    }
+}
+
+}  // namespace
+
 WindowResult FormularioDetalleRemitoMovStock::TakeCompleted() {
   if (REQUEST == RequestView) return UpdateForm::TakeCompleted();
   if (completando_) return WindowResult::Handled;
@@ -247,10 +262,10 @@ WindowResult FormularioDetalleRemitoMovStock::TakeCompleted() {
     if (nueva) {  // never stored: only its number goes back
       if (m.isOpen()) m.CancelAutoIncrement();
     } else {
-      const ResultadoPosting r = stockPosting(thread()).BorrarLinea(record().position);
+      const ResultadoPosting r = StockPosting(thread()).BorrarLinea(record().position);
       if (!r.ok) return WindowResult::Handled;
       record().set(u"COD_MOVSTOCK", 0LL);
-      sigueStock(thread(), r.stock);
+      sigueStock(thread().buffer(u"Articulos"), r.stock);
     }
     (void)HandleCompleted();  // always Ok: the window closes completed
     return WindowResult::Ok;
@@ -260,7 +275,7 @@ WindowResult FormularioDetalleRemitoMovStock::TakeCompleted() {
   // The line, its one movement and the stock of its article, stored together.
   ResultadoPosting r;
   if (m.ValidateRecord() == TableResult::Ok)  // else the check told the user
-    r = stockPosting(thread()).GrabarLinea({record(), nueva, Globals::instance().COD_USUARIO_LOGUEADO});
+    r = StockPosting(thread()).GrabarLinea({record(), nueva, Globals::instance().COD_USUARIO_LOGUEADO});
   else
     r.fallar(QStringLiteral("La línea no pasó los controles de sus campos."));
   if (!r.ok) {
@@ -279,7 +294,7 @@ WindowResult FormularioDetalleRemitoMovStock::TakeCompleted() {
     record().position = r.linea->position;
     record().version = r.linea->version;
   }
-  sigueStock(thread(), r.stock);
+  sigueStock(thread().buffer(u"Articulos"), r.stock);
   (void)HandleCompleted();  // always Ok: the window closes completed
   return WindowResult::Ok;
 }

@@ -137,6 +137,24 @@ store::Err grabarStockDeArticulo(store::StoreSession& session, const QString& ar
   return Ok;
 }
 
+store::Err recalcularStockDeArticulo(store::StoreSession& session, const QString& archivoArticulos,
+                                     const QString& archivoMovimientos, const QString& archivoConceptos,
+                                     unsigned long codArticulo, StockCalculado* stock, QString* error) {
+  constexpr long long maximo = kMaximoStockEscalado;
+  QString salidas;
+  if (store::Err rc = conceptosDeSalida(session, archivoConceptos, &salidas, error); rc != Ok) return rc;
+  StockCalculado st;
+  if (store::Err rc = stockDeArticulo(session, archivoMovimientos, salidas, codArticulo, &st, error); rc != Ok)
+    return rc;
+  if (st.unidades > maximo || st.unidades < -maximo || st.devolucion > maximo || st.devolucion < -maximo) {
+    if (error) *error = QStringLiteral("El stock calculado excede el máximo del campo");
+    return store::Err::Driver;
+  }
+  if (store::Err rc = grabarStockDeArticulo(session, archivoArticulos, codArticulo, st, error); rc != Ok) return rc;
+  if (stock) *stock = st;
+  return Ok;
+}
+
 store::Err reprocesarStock(store::StoreSession& session, const QString& archivoArticulos,
                     const QString& archivoMovimientos, const QString& salidas, long long maximo, long long* fuera,
                     QString* error) {

@@ -32,6 +32,18 @@ store::Err stockDeArticulo(store::StoreSession& session, const QString& archivoM
 store::Err grabarStockDeArticulo(store::StoreSession& session, const QString& archivoArticulos, unsigned long codArticulo,
                           const StockCalculado& stock, QString* error);
 
+// Largest magnitude a DECIMAL(13,2) stock field holds, scaled by 100.
+inline constexpr long long kMaximoStockEscalado = 9'999'999'999'999LL;
+
+// One article's stock recomputed from all its movements and written into its two
+// stock columns: the concepts read, the sums, the check against the field's
+// maximum (either sign; nothing written past it), the write. The one definition of a single
+// article's recompute, for the recomputation and the posting alike; the files are
+// those of the running transaction, which holds at least the articles file.
+store::Err recalcularStockDeArticulo(store::StoreSession& session, const QString& archivoArticulos,
+                                     const QString& archivoMovimientos, const QString& archivoConceptos,
+                                     unsigned long codArticulo, StockCalculado* stock, QString* error);
+
 // Every article's two stock columns from all the movements: 0 for an article
 // without any. When an article's figure passes `maximo` (either sign, or does not
 // fit a number at all) nothing is written and *fuera gets the first such article.

@@ -24,6 +24,7 @@ Err TableStore::read(long long position, Record& out) { return engine_->read(pos
 Err TableStore::fetch(int key, const Record& values, Record& out) { return engine_->fetch(key, values, out); }
 Err TableStore::insert(Record& r, int* dupKey) { return engine_->insert(r, dupKey); }
 Err TableStore::reserve(int key, Record& r, int* dupKey) { return engine_->reserve(key, r, dupKey); }
+Err TableStore::insertNumbered(int key, Record& r, int* dupKey) { return engine_->insertNumbered(key, r, dupKey); }
 Err TableStore::update(Record& r, int* dupKey, bool whole) { return engine_->update(r, dupKey, whole); }
 Err TableStore::remove(long long position) { return engine_->remove(position); }
 Err TableStore::removeReservation(long long position) { return engine_->removeReservation(position); }

@@ -17,6 +17,7 @@ class TableEngine {
   virtual Err fetch(int key, const Record& values, Record& out) = 0;
   virtual Err insert(Record& r, int* dupKey) = 0;
   virtual Err reserve(int key, Record& r, int* dupKey) = 0;
+  virtual Err insertNumbered(int key, Record& r, int* dupKey) = 0;
   virtual Err update(Record& r, int* dupKey, bool whole) = 0;
   virtual Err remove(long long position) = 0;
   virtual Err removeReservation(long long position) = 0;

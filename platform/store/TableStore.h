@@ -36,6 +36,9 @@ class TableStore {
   // (highest present + 1), stores number, position and version into r. A number
   // beyond the field's range is never given (NumberingFull, nothing added).
   Err reserve(int key, Record& r, int* dupKey = nullptr);
+  // The same numbering for a row stored at once (not a reservation), inside a
+  // transaction that holds the file: one statement where reserve and update take four.
+  Err insertNumbered(int key, Record& r, int* dupKey = nullptr);
   // Writes r over the row at r.position if its version is still r.version
   // (Changed otherwise, NoRecord when the row is gone); clears a reservation mark.
   // Derived fields keep their stored value unless `whole` (completing a reserved

@@ -55,23 +55,6 @@ AvisoProcesandoScope::~AvisoProcesandoScope() {
 
 namespace stockdetail {
 
-store::Err recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, unsigned long cod,
-                       long long* unidades, long long* devolucion, QString* error) {
-  QString salidas;
-  if (store::Err rc = consultas::conceptosDeSalida(session, f.conceptos, &salidas, error); rc != store::Err::Ok) return rc;
-  consultas::StockCalculado st;
-  if (store::Err rc = consultas::stockDeArticulo(session, f.movimientos, salidas, cod, &st, error); rc != store::Err::Ok) return rc;
-  if (st.unidades > kMaximoStockEscalado || st.unidades < -kMaximoStockEscalado ||
-      st.devolucion > kMaximoStockEscalado || st.devolucion < -kMaximoStockEscalado) {
-    if (error) *error = QStringLiteral("El stock calculado excede el máximo del campo");
-    return store::Err::Driver;
-  }
-  if (store::Err rc = consultas::grabarStockDeArticulo(session, f.articulos, cod, st, error); rc != store::Err::Ok) return rc;
-  if (unidades) *unidades = st.unidades;
-  if (devolucion) *devolucion = st.devolucion;
-  return Ok;
-}
-
 namespace {
 const char* const kTablasProceso[] = {"MovimientosStock", "Articulos", "ConceptosMovStock"};
 }
@@ -115,9 +98,10 @@ ResultadoStock ProcesoStock(Thread& thread, unsigned long cod, bool mostrarError
       r = {false, QStringLiteral("No se pudo recalcular el stock del artículo %1: %2").arg(cod).arg(tx.errorText())};
       mostrarErrores = false;  // message 24 was shown
     } else {
-      long long u = 0, d = 0;
+      consultas::StockCalculado st;
       QString error;
-      store::Err rc = stockdetail::recalcularArticulo(thread.session(), f, cod, &u, &d, &error);
+      store::Err rc = consultas::recalcularStockDeArticulo(thread.session(), f.articulos, f.movimientos, f.conceptos,
+                                                           cod, &st, &error);
       if (rc == Ok) {
         rc = tx.commit();
         if (rc != Ok) error = tx.errorText();
@@ -134,8 +118,8 @@ ResultadoStock ProcesoStock(Thread& thread, unsigned long cod, bool mostrarError
         // does not put old figures back.
         Record& b = art.buffer();
         if (b.position != 0 && (unsigned long)b.i(u"Cod_Articulo") == cod) {
-          b.setRawInt(b.field(u"Stock_Unidades"), u);
-          b.setRawInt(b.field(u"Stock_Devolucion"), d);
+          b.setRawInt(b.field(u"Stock_Unidades"), st.unidades);
+          b.setRawInt(b.field(u"Stock_Devolucion"), st.devolucion);
         }
       }
     }

@@ -2,6 +2,7 @@
 #include <QString>
 #include <functional>
 
+#include "data/consultas/Stock.h"
 #include "platform/runtime/Resultado.h"
 #include "platform/store/Errors.h"
 
@@ -51,23 +52,16 @@ struct ArchivosStock {
 // The one sign rule: a movement counts with the sign of its concept ("S"
 // subtracts, any other letter or a missing concept adds); returns
 // (MST:DEVOLUCION = 1) go to Stock_Devolucion with that same sign, the rest to
-// Stock_Unidades. The sums over many movements (data/consultas/Stock.h) apply it.
+// Stock_Unidades. The sums over the movements (data/consultas/Stock.h) apply it,
+// and consultas::recalcularStockDeArticulo is the one recompute of an article.
 inline bool conceptoResta(const QString& tipoConcepto) { return tipoConcepto == QLatin1String("S"); }
-
-// Recomputes one article, inside a transaction that holds at least the articles
-// file (every writer of movements holds it too).
-// `unidades`/`devolucion` receive the values written (scaled by 100). Returns a
-// store error code; *error gets the driver's text.
-store::Err recalcularArticulo(store::StoreSession& session, const ArchivosStock& f, unsigned long codArticulo,
-                       long long* unidades, long long* devolucion, QString* error);
 
 // Opens (counted) the three tables of a recomputation through the thread's file
 // managers; cerrar closes what abrir opened.
 bool abrirArchivosProceso(Thread& thread, ArchivosStock& f);
 void cerrarArchivosProceso(Thread& thread);
 
-// Largest magnitude a DECIMAL(13,2) stock field holds, scaled by 100.
-constexpr long long kMaximoStockEscalado = 9'999'999'999'999LL;
+using consultas::kMaximoStockEscalado;
 
 }  // namespace stockdetail
 }  // namespace talomir

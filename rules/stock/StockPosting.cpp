@@ -1,13 +1,14 @@
 #include "rules/stock/StockPosting.h"
 
 #include <QFileInfo>
+#include <optional>
 #include <set>
 
 #include "data/Thread.h"
+#include "data/consultas/Stock.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
-#include "platform/tables/Transaction.h"
 
 namespace talomir {
 
@@ -17,7 +18,10 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Detalle de Remito");
 
-// The five tables of a posting, opened (counted) for its duration.
+// The five tables of a posting, opened (counted) for its duration, and its one
+// transaction over the session: begun over the three files it writes, the note
+// and the concept read alongside with their read locks held to the end where
+// free, so neither changes under the posting; rolled back unless committed.
 class Apertura {
  public:
   explicit Apertura(Thread& t) : t_(t) {
@@ -27,17 +31,53 @@ class Apertura {
     }
   }
   ~Apertura() {
+    deshacer();
+    lectura_.reset();  // before the files close
     for (int i = 0; i < abiertas_; ++i) t_.access(QString::fromLatin1(kTablas[i])).Close();
   }
   bool ok() const { return abiertas_ == 5; }
   store::TableStore& tabla(const char* label) { return *t_.access(QString::fromLatin1(label)).table(); }
   QString ruta(const char* label) { return t_.access(QString::fromLatin1(label)).filePath(); }
+  store::StoreSession& sesion() { return t_.session(); }
+
+  // Waits at most 2 seconds for the locks; when it cannot begin, message 24
+  // (unless !mostrar) and the error.
+  store::Err empezar(bool mostrar) {
+    const store::Err rc = sesion().begin(
+        {ruta("DetalleRemitoMovStock"), ruta("MovimientosStock"), ruta("Articulos")}, 2000, &error_);
+    if (rc != Ok) {
+      if (mostrar) {
+        TableManager& m = t_.access(u"DetalleRemitoMovStock");
+        const QString texto = ErrorReporter::errorText(rc);
+        m.errors().setErrorText(texto.isEmpty() ? error_ : texto);
+        m.errors().showFileMessage(24, m.fileName());
+      }
+      return rc;
+    }
+    activa_ = true;
+    lectura_.emplace();
+    lectura_->hold(sesion(), ruta("RemitosMovStock"));
+    lectura_->hold(sesion(), ruta("ConceptosMovStock"));
+    return Ok;
+  }
+  store::Err confirmar() {
+    activa_ = false;
+    return sesion().commit(&error_);
+  }
+  void deshacer() {
+    if (activa_) sesion().rollback();
+    activa_ = false;
+  }
+  const QString& error() const { return error_; }
 
  private:
   static constexpr const char* kTablas[] = {"DetalleRemitoMovStock", "MovimientosStock", "Articulos",
                                             "RemitosMovStock", "ConceptosMovStock"};
   Thread& t_;
   int abiertas_ = 0;
+  bool activa_ = false;
+  QString error_;
+  std::optional<store::ReadScope> lectura_;
 };
 
 int clave(const TableDecl& d, const char* label) { return d.keyIndex(QString::fromLatin1(label)); }
@@ -47,12 +87,6 @@ store::Err leerPorClave(store::TableStore& t, const char* key, const char* campo
   Record v(t.decl());
   v.set(QString::fromLatin1(campo), valor);
   return t.fetch(clave(t.decl(), key), v, out);
-}
-
-// Numbers and stores a new row inside the running transaction.
-store::Err agregarNumerado(store::TableStore& t, Record& r) {
-  store::Err rc = t.reserve(t.decl().autoNumberKey(), r);
-  return rc == Ok ? t.update(r) : rc;
 }
 
 struct Estado {
@@ -121,44 +155,31 @@ void cargaMovimientoDesdeDetalle(Record& mov, const Record& linea, const Record&
   mov.set(u"DISABLE", 1);
 }
 
-QString recalcular(const StockPosting::RecalculoArticulo& recalculo, const std::set<unsigned long>& articulos,
-                   std::vector<StockArticulo>& out) {
+// Each article's stock from its movements, inside the posting's transaction.
+QString recalcular(Apertura& a, const std::set<unsigned long>& articulos, std::vector<StockArticulo>& out) {
   for (unsigned long art : articulos) {
     if (art == 0) continue;
-    StockArticulo r{art, 0, 0};
+    consultas::StockCalculado st;
     QString error;
-    if (recalculo(art, &r.unidades, &r.devolucion, &error) != Ok)
+    if (consultas::recalcularStockDeArticulo(a.sesion(), a.ruta("Articulos"), a.ruta("MovimientosStock"),
+                                             a.ruta("ConceptosMovStock"), art, &st, &error) != Ok)
       return QStringLiteral("No se pudo recalcular el stock del artículo %1.|Error: %2").arg(art).arg(error);
-    out.push_back(r);
+    out.push_back({art, st.unidades, st.devolucion});
   }
   return {};
 }
 
-// The transaction holds the three files a posting writes; the note and the
-// concept are read alongside, their read locks held to the end where free, so
-// neither changes under the posting.
-store::Err empezar(Thread& t, Apertura& a, Transaction& tx, store::ReadScope& lectura, bool mostrar) {
-  TableManager& mDrm = t.access(u"DetalleRemitoMovStock");
-  const store::Err rc = tx.begin({a.ruta("DetalleRemitoMovStock"), a.ruta("MovimientosStock"), a.ruta("Articulos")},
-                          mostrar ? &mDrm.errors() : nullptr, mDrm.fileName());
-  if (rc != Ok) return rc;
-  lectura.hold(t.session(), a.ruta("RemitosMovStock"));
-  lectura.hold(t.session(), a.ruta("ConceptosMovStock"));
-  return Ok;
-}
-
 // Opens the note's files and begins the posting's transaction, passing the
 // checkpoints between; when !ok, what to tell.
-ResultadoPosting iniciar(Thread& t, Apertura& a, Transaction& tx, store::ReadScope& lectura, bool mostrar,
-                         const std::function<void(const char*)>& paso) {
+ResultadoPosting iniciar(Apertura& a, bool mostrar, const std::function<void(const char*)>& paso) {
   ResultadoPosting r;
   if (!a.ok()) {  // the data layer has told the user
     r.fallar(QStringLiteral("No se pudieron abrir los archivos del remito."));
     return r;
   }
   paso("inicio");
-  if (empezar(t, a, tx, lectura, mostrar) != store::Err::Ok) {  // message 24 was shown
-    r.fallar(QStringLiteral("No se pudo iniciar la transacción: %1").arg(tx.errorText()));
+  if (a.empezar(mostrar) != store::Err::Ok) {  // message 24 was shown
+    r.fallar(QStringLiteral("No se pudo iniciar la transacción: %1").arg(a.error()));
     return r;
   }
   paso("transaccion");
@@ -178,10 +199,7 @@ ResultadoPosting StockPosting::GrabarLinea(const LineaRemito& entrada) {
   if (linea.i(u"COD_ARTICULO") == 0) return fallo(QStringLiteral("Ingrese el artículo de la línea."));
 
   Apertura a(thread_);
-  Transaction tx(thread_.session());
-  store::ReadScope lectura;
-  if (ResultadoPosting r = iniciar(thread_, a, tx, lectura, mostrar_, [this](const char* p) { paso(p); }); !r.ok)
-    return r;
+  if (ResultadoPosting r = iniciar(a, mostrar_, [this](const char* p) { paso(p); }); !r.ok) return r;
 
   store::TableStore& tDrm = a.tabla("DetalleRemitoMovStock");
   store::TableStore& tMst = a.tabla("MovimientosStock");
@@ -229,40 +247,34 @@ ResultadoPosting StockPosting::GrabarLinea(const LineaRemito& entrada) {
     linea.set(u"PRECIOCOSTO", costo);
     if (!linea.set(u"COSTOTOTAL", cantidad * costo))
       return {false, QStringLiteral("El costo total de la línea (cantidad × costo) excede el máximo del campo.")};
-    linea.set(u"COD_MOVSTOCK", existe ? nroMov : 0LL);
+
+    // Its one movement first, so the line is written once, naming it.
+    if (!existe) mov.clear();
+    cargaMovimientoDesdeDetalle(mov, linea, rms, costo, entrada.usuario);
+    rc = existe ? tMst.update(mov) : tMst.insertNumbered(tMst.decl().autoNumberKey(), mov);
+    if (rc != Ok) return {false, textoStore(QStringLiteral("el movimiento de stock"), tMst, rc)};
+    paso("movimiento");
+
+    linea.set(u"COD_MOVSTOCK", mov.i(u"COD_MOVSTOCK"));
     if (nueva && linea.position != 0) rc = tDrm.update(linea);  // the reserved row becomes the line
-    else if (nueva) rc = agregarNumerado(tDrm, linea);
+    else if (nueva) rc = tDrm.insertNumbered(tDrm.decl().autoNumberKey(), linea);
     else rc = tDrm.update(linea);
     if (rc == store::Err::Changed) return {true, {}};
     if (rc != Ok) return {false, textoStore(QStringLiteral("la línea"), tDrm, rc)};
     paso("linea");
-
-    // Its one movement.
-    if (!existe) mov.clear();
-    cargaMovimientoDesdeDetalle(mov, linea, rms, costo, entrada.usuario);
-    rc = existe ? tMst.update(mov) : agregarNumerado(tMst, mov);
-    if (rc != Ok) return {false, textoStore(QStringLiteral("el movimiento de stock"), tMst, rc)};
-    paso("movimiento");
-
-    // The link, both ways.
-    if (linea.i(u"COD_MOVSTOCK") != mov.i(u"COD_MOVSTOCK")) {
-      linea.set(u"COD_MOVSTOCK", mov.i(u"COD_MOVSTOCK"));
-      rc = tDrm.update(linea);
-      if (rc != Ok) return {false, textoStore(QStringLiteral("la línea"), tDrm, rc)};
-    }
     paso("enlace");
 
-    e = recalcular(recalcular_, articulos, hechos);
+    e = recalcular(a, articulos, hechos);
     if (!e.isEmpty()) return {false, e};
     paso("stock");
     return {};
   };
 
   Estado r = trabajo();
-  if (!r.conflicto && r.error.isEmpty() && tx.commit() != Ok)
-    r.error = QStringLiteral("No se pudo confirmar la grabación de la línea.|Error: %1").arg(tx.errorText());
+  if (!r.conflicto && r.error.isEmpty() && a.confirmar() != Ok)
+    r.error = QStringLiteral("No se pudo confirmar la grabación de la línea.|Error: %1").arg(a.error());
   if (r.conflicto || !r.error.isEmpty()) {
-    tx.rollback();
+    a.deshacer();
     if (r.conflicto) {
       // Another station stored the line since it was read: never overwrite theirs.
       TableManager& mDrm = thread_.access(u"DetalleRemitoMovStock");
@@ -288,10 +300,7 @@ ResultadoPosting StockPosting::GrabarLinea(const LineaRemito& entrada) {
 ResultadoPosting StockPosting::BorrarLinea(long long posicion) {
   if (posicion == 0) return {};
   Apertura a(thread_);
-  Transaction tx(thread_.session());
-  store::ReadScope lectura;
-  if (ResultadoPosting r = iniciar(thread_, a, tx, lectura, mostrar_, [this](const char* p) { paso(p); }); !r.ok)
-    return r;
+  if (ResultadoPosting r = iniciar(a, mostrar_, [this](const char* p) { paso(p); }); !r.ok) return r;
 
   store::TableStore& tDrm = a.tabla("DetalleRemitoMovStock");
   store::TableStore& tMst = a.tabla("MovimientosStock");
@@ -319,16 +328,16 @@ ResultadoPosting StockPosting::BorrarLinea(long long posicion) {
       if (rc != Ok && rc != store::Err::NoRecord) return textoStore(QStringLiteral("el movimiento de stock"), tMst, rc);
     }
     paso("movimiento");
-    e = recalcular(recalcular_, articulos, hechos);
+    e = recalcular(a, articulos, hechos);
     if (!e.isEmpty()) return e;
     paso("stock");
     return {};
   };
   QString error = trabajo();
-  if (error.isEmpty() && tx.commit() != Ok)
-    error = QStringLiteral("No se pudo confirmar el borrado de la línea.|Error: %1").arg(tx.errorText());
+  if (error.isEmpty() && a.confirmar() != Ok)
+    error = QStringLiteral("No se pudo confirmar el borrado de la línea.|Error: %1").arg(a.error());
   if (!error.isEmpty()) {
-    tx.rollback();
+    a.deshacer();
     return fallo(error + QStringLiteral("||No se borró nada."));
   }
   paso("confirmado");

@@ -43,17 +43,12 @@ struct ResultadoPosting : Resultado {
 // between them and the stock of every article concerned are stored together or
 // not at all. On a refusal or failure the Spanish message is shown (unless
 // disabled) and returned. Nothing is read from or written to the thread's record
-// buffers: the caller keeps its form's reserved number and buffers itself.
+// buffers: the caller keeps its form's reserved number and buffers itself. The
+// thread gives the session and the opened files; the stock of each article is
+// recomputed by consultas::recalcularStockDeArticulo, the recomputation's own.
 class StockPosting {
  public:
-  // Recomputes one article's stock from its movements inside the running
-  // transaction (the recomputations' own, so both agree): a store error code,
-  // *error the driver's text.
-  using RecalculoArticulo =
-      std::function<store::Err(unsigned long articulo, long long* unidades, long long* devolucion, QString* error)>;
-
-  StockPosting(Thread& thread, RecalculoArticulo recalcular)
-      : thread_(thread), recalcular_(std::move(recalcular)) {}
+  explicit StockPosting(Thread& thread) : thread_(thread) {}
 
   // Stores the line (insert when linea.nueva, else change) and exactly one
   // movement mirroring it: article, quantity and return mark of the line; concept
@@ -74,7 +69,8 @@ class StockPosting {
   void setMostrarMensajes(bool mostrar) { mostrar_ = mostrar; }
 
   // Tests: called between the steps of a posting ("inicio", "transaccion",
-  // "linea", "movimiento", "enlace", "stock", "confirmado"), so a test can stop
+  // "movimiento", "linea", "enlace", "stock", "confirmado"; a deletion: "linea"
+  // before "movimiento", no "enlace"), so a test can stop
   // the program or look at the files at each of them.
   using PuntoControl = std::function<void(const char* paso)>;
   void setPuntoControl(PuntoControl punto) { punto_ = std::move(punto); }
@@ -85,7 +81,6 @@ class StockPosting {
     if (punto_) punto_(nombre);
   }
   Thread& thread_;
-  RecalculoArticulo recalcular_;
   PuntoControl punto_;
   bool mostrar_ = true;
 };

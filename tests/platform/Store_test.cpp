@@ -134,6 +134,40 @@ TEST_P(StoreEngines, AutoNumberingReservesAndCancelGivesTheNumberBack) {
   EXPECT_EQ(a.buffer.i(u"Cod"), 3);
 }
 
+// Inside a transaction a row takes its number as it is added, stored at once (no
+// reservation to complete), and a number past the field's range is never given.
+TEST_F(StoreFiles, ARowNumberedAsItIsAddedIsStoredAtOnceWithinTheFieldsRange) {
+  TableDecl d = groupsDecl();
+  d.keys[0].autoNumber = true;  // a SHORT number
+  Station a(d);
+  ASSERT_EQ(a.manager.Open(), TableResult::Ok);
+  store::TableStore& t = *a.manager.table();
+  ASSERT_EQ(a.session.begin({a.manager.filePath()}), store::Err::Ok);
+  Record r(a.decl);
+  r.set(u"Titulo", "uno");
+  ASSERT_EQ(t.insertNumbered(0, r), store::Err::Ok);
+  EXPECT_EQ(r.i(u"Grupo"), 1);
+  Record leido(a.decl);
+  ASSERT_EQ(t.read(r.position, leido), store::Err::Ok);  // a reservation would not be read
+  EXPECT_EQ(leido.s(u"Titulo"), "uno");
+  EXPECT_EQ(leido.version, r.version);
+  Record alto(a.decl);
+  alto.set(u"Grupo", 32767);
+  alto.set(u"Titulo", "alto");
+  ASSERT_EQ(t.insert(alto), store::Err::Ok);
+  Record otro(a.decl);
+  otro.set(u"Titulo", "otro");
+  EXPECT_EQ(t.insertNumbered(0, otro), store::Err::NumberingFull);
+  ASSERT_EQ(a.session.commit(), store::Err::Ok);
+  std::vector<Record> filas;
+  store::TableStore::Walk w;
+  ASSERT_EQ(t.walk(w, filas), store::Err::Ok);
+  QStringList titulos;
+  for (const Record& f : filas) titulos << f.s(u"Titulo");
+  EXPECT_EQ(titulos, (QStringList{"uno", "alto"}));
+  a.manager.Close();
+}
+
 TEST_F(StoreFiles, ReservationsOfAKilledProcessGoAtTheNextStart) {
   pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -24,7 +24,7 @@ TEST(StockCrashChild, Run) {
   QDir::setCurrent(dir);
   const QByteArray paso = entorno("TALOMIR_STOCK_CRASH_STEP").toUtf8();
   Thread t;
-  StockPosting posting = stockPosting(t);
+  StockPosting posting(t);
   posting.setPuntoControl([paso](const char* p) {
     if (paso == p) ::raise(SIGKILL);
   });

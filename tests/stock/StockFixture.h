@@ -13,7 +13,7 @@
 #include "platform/upgrade/FileUpgrade.h"
 #include "rules/stock/ProcesoStock.h"
 #include "rules/stock/ReprocesoGeneralStock.h"
-#include "stock/PostingLinea.h"
+#include "rules/stock/StockPosting.h"
 #include "support/MessageLog.h"
 #include "support/ReadBack.h"
 #include "support/Seed.h"
@@ -40,7 +40,7 @@ inline ResultadoPosting grabarFormulario(Thread& t, StockPosting posting) {
   return r;
 }
 inline ResultadoPosting borrarFormulario(Thread& t) {
-  return stockPosting(t).BorrarLinea(t.access(u"DetalleRemitoMovStock").buffer().position);
+  return StockPosting(t).BorrarLinea(t.access(u"DetalleRemitoMovStock").buffer().position);
 }
 // The form's close: a number not stored goes back, its article is recomputed.
 inline void cerrarFormulario(Thread& t) {
@@ -117,7 +117,7 @@ class StockTest : public ::testing::Test {
     m.buffer().set(u"CANTIDAD_UN", dec(cantidad));
     m.buffer().set(u"DEVOLUCION", devolucion);
     Linea l;
-    l.r = grabarFormulario(t, stockPosting(t));
+    l.r = grabarFormulario(t, StockPosting(t));
     l.posicion = m.buffer().position;
     cerrarFormulario(t);
     m.Close();
@@ -132,7 +132,7 @@ class StockTest : public ::testing::Test {
     return m.buffer();
   }
   ResultadoPosting grabar() {
-    ResultadoPosting r = grabarFormulario(*thread, stockPosting(*thread));
+    ResultadoPosting r = grabarFormulario(*thread, StockPosting(*thread));
     cerrarFormulario(*thread);
     thread->access(u"DetalleRemitoMovStock").Close();
     return r;

@@ -163,7 +163,7 @@ TEST_F(StockTest, LineChangedElsewhereIsNotOverwritten) {
     ASSERT_EQ(m.TryReget(l.posicion), TableResult::Ok);
     m.buffer().set(u"CANTIDAD_UN", dec("2"));
     EXPECT_EQ(otra.access(u"RemitosMovStock").Open(), TableResult::Ok);
-    ASSERT_TRUE(grabarFormulario(otra, stockPosting(otra)).ok);
+    ASSERT_TRUE(grabarFormulario(otra, StockPosting(otra)).ok);
     otra.access(u"RemitosMovStock").Close();
     m.Close();
   }
@@ -221,7 +221,7 @@ TEST_F(StockTest, APostingLocksOnlyTheFilesItWrites) {
     return rc == SQLITE_OK;
   };
   std::vector<bool> libres;
-  StockPosting posting = stockPosting(*thread);
+  StockPosting posting(*thread);
   posting.setPuntoControl([&](const char* paso) {
     if (std::string_view(paso) != "transaccion") return;
     for (const QString& r : rutas) libres.push_back(escritorEmpieza(r));
@@ -240,6 +240,46 @@ TEST_F(StockTest, APostingLocksOnlyTheFilesItWrites) {
   EXPECT_EQ(libres, dos);  // writing, then deleting
   for (const char* t : tablas) thread->access(QString::fromLatin1(t)).Close();
   EXPECT_EQ(stock(art), dec("0"));
+}
+
+// Another station holding the articles file for writing: the posting waits for
+// it, then tells message 24 once and stores nothing; once free, the same line posts.
+TEST_F(StockTest, APostingThatCannotLockItsFilesTellsSoAndStoresNothing) {
+  const unsigned long art = articulo("Perno", "1");
+  const unsigned long rem = remito(2);
+  TableManager& arts = thread->access(u"Articulos");
+  ASSERT_EQ(arts.Open(), TableResult::Ok);
+  const QString ruta = arts.filePath();
+  arts.Close();
+  sqlite3* otra = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(ruta.toUtf8().constData(), &otra, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(otra, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  TableManager& m = thread->access(u"DetalleRemitoMovStock");
+  ASSERT_EQ(m.Open(), TableResult::Ok);
+  ASSERT_EQ(m.PrimeRecord(), TableResult::Ok);
+  m.buffer().set(u"Cod_RemitoMovStk", (long long)rem);
+  m.buffer().set(u"COD_CONCEPTO", 2);
+  m.buffer().set(u"COD_ARTICULO", (long long)art);
+  m.buffer().set(u"CANTIDAD_UN", dec("3"));
+  messages.clear();
+  StockPosting posting(*thread);
+  ResultadoPosting r = grabarFormulario(*thread, posting);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.mensaje.startsWith(QStringLiteral("No se pudo iniciar la transacción: "))) << r.mensaje.toStdString();
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_EQ(messages.captions[0], QStringLiteral("Transacción Cancelada"));
+  EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("al intentar enmarcar una transacción sobre tabla")))
+      << messages.texts[0].toStdString();
+  EXPECT_EQ(contar("MovimientosStock"), 0);
+
+  sqlite3_exec(otra, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(otra);
+  ASSERT_TRUE(grabarFormulario(*thread, posting).ok);
+  m.Close();
+  EXPECT_EQ(contar("DetalleRemitoMovStock"), 1);
+  EXPECT_EQ(contar("MovimientosStock"), 1);
+  EXPECT_EQ(stock(art), dec("3"));
 }
 
 // Movements of every kind, a missing concept, a stale article and rows reserved by

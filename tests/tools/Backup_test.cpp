@@ -250,7 +250,7 @@ TEST_F(RespaldoConStock, ArchiveIsOneMomentWhileAnotherStationPosts) {
       lines.buffer().set(u"COD_ARTICULO", (long long)arts[i % 3]);
       lines.buffer().set(u"CANTIDAD_UN", talomir::testing::dec(i % 2 ? "1.5" : "4"));
       lines.buffer().set(u"DEVOLUCION", i % 5 == 0 ? 1 : 0);
-      StockPosting p = stockPosting(t);
+      StockPosting p(t);
       p.setMostrarMensajes(false);
       if (talomir::testing::grabarFormulario(t, p).ok) ++posted;
       if (lines.reservedPosition() != 0) lines.CancelAutoIncrement();

@@ -196,6 +196,14 @@ Err Table::insert(Record& r, int* dupKey) {
 // The number is the highest present + 1, taken and stored at once in a short
 // transaction of its own under a lock of the table's numbering, so it is seen by
 // every station before the next one counts: two stations never get the same.
+// The number is taken as a reservation (committed at once, so no other station
+// gets it) and the row completed inside the caller's transaction. A rollback
+// leaves the reservation, which is never read and is cleared as any other.
+Err Table::insertNumbered(int key, Record& r, int* dupKey) {
+  if (Err e = reserve(key, r, dupKey); e != Err::Ok) return e;
+  return update(r, dupKey, true);
+}
+
 Err Table::reserve(int key, Record& r, int* dupKey) {
   PG_CONN;
   const int kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);

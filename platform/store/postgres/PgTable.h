@@ -18,6 +18,7 @@ class Table final : public TableEngine {
   Err fetch(int key, const Record& values, Record& out) override;
   Err insert(Record& r, int* dupKey) override;
   Err reserve(int key, Record& r, int* dupKey) override;
+  Err insertNumbered(int key, Record& r, int* dupKey) override;
   Err update(Record& r, int* dupKey, bool whole) override;
   Err remove(long long position) override;
   Err removeReservation(long long position) override;

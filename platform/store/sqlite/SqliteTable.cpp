@@ -172,22 +172,25 @@ Err SqliteTable::insert(Record& r, int* dupKey) {
   return code;
 }
 
-Err SqliteTable::reserve(int key, Record& r, int* dupKey) {
+Err SqliteTable::reserve(int key, Record& r, int* dupKey) { return addNumbered(key, r, dupKey, false); }
+Err SqliteTable::insertNumbered(int key, Record& r, int* dupKey) { return addNumbered(key, r, dupKey, true); }
+
+Err SqliteTable::addNumbered(int key, Record& r, int* dupKey, bool live) {
   TS_HANDLE;
   int kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);
   if (!q.numberAt.contains(kf))
     sql_[h.schema].numberAt.insert(kf, QStringLiteral("SELECT %1 FROM %2 WHERE \"_pos\"=?1")
                                            .arg(quoteId(decl_->fields[kf].name), q.table));
-  QString& text = reserveSql_[h.schema + u'/' + QString::number(key)];
+  QString& text = reserveSql_[h.schema + u'/' + QString::number(key) + (live ? u'+' : u'/')];
   if (text.isEmpty()) {
     // Highest number + 1 in the same statement that adds the row, so two stations
-    // never take the same number; the row is marked as a reservation.
+    // never take the same number; the row is marked as a reservation unless live.
     QString col = quoteId(decl_->fields[kf].name);
     text = q.insert;
     text.chop(1);  // ")"
     text.replace(QStringLiteral(") VALUES("), QStringLiteral(",\"_res\") VALUES("));
     // (No RETURNING: it makes SQLite keep a statement journal that spills to disk.)
-    text += QStringLiteral(",1)");
+    text += live ? QStringLiteral(",0)") : QStringLiteral(",1)");
     text.replace(QStringLiteral("?%1,").arg(kf + 1), QStringLiteral("(SELECT coalesce(max(%1),0)+1 FROM %2),").arg(col, q.table));
   }
   int n = int(decl_->fields.size() + (decl_->hasMemo() ? 1 : 0));
@@ -218,7 +221,8 @@ Err SqliteTable::reserve(int key, Record& r, int* dupKey) {
   }
   if (decl_->fields[kf].isIntegral() && number > decl_->fields[kf].maxValue()) {
     // A SHORT or USHORT code would wrap onto an existing one: refuse instead.
-    (void)removeReservation(pos);  // a reservation left behind is released by maintenance
+    // (a reservation left behind is released by maintenance)
+    (void)(live ? remove(pos) : removeReservation(pos));
     lastError_ = QStringLiteral("No quedan números libres para la clave");
     return Err::NumberingFull;
   }

@@ -17,6 +17,7 @@ class SqliteTable final : public TableEngine {
   Err fetch(int key, const Record& values, Record& out) override;
   Err insert(Record& r, int* dupKey) override;
   Err reserve(int key, Record& r, int* dupKey) override;
+  Err insertNumbered(int key, Record& r, int* dupKey) override;
   Err update(Record& r, int* dupKey, bool whole) override;
   Err remove(long long position) override;
   Err removeReservation(long long position) override;
@@ -42,6 +43,7 @@ class SqliteTable final : public TableEngine {
   void readRow(Stmt& s, Record& out, const std::vector<bool>* columns = nullptr) const;
   const QString& selectOf(Sql& q, const std::vector<bool>& columns) const;
   Err readOne(Stmt& s, Connection* c, Record& out);
+  Err addNumbered(int key, Record& r, int* dupKey, bool live);
   const QString& updateSql(Sql& q, const QByteArray& written) const;
   int bindAll(Stmt& s, const Record& r, int first) const;  // binds fields and memo, returns next index
   Err fail(Connection* c, int rc);
