@@ -18,6 +18,7 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/store/Store.h"
 #include "support/Generator.h"
+#include "support/Plan.h"
 #include "support/Seed.h"
 
 using namespace talomir;
@@ -111,10 +112,10 @@ double plainSql(Folder& f) {
   std::unique_ptr<store::Connection> c;
   QString err;
   if (store::openConnection(path, false, false, c, &err) != store::Err::Ok) fail("sql open");
-  c->exec(QStringLiteral("ATTACH DATABASE '%1' AS a").arg(arts));
+  bench::ejecutar(*c, QStringLiteral("ATTACH DATABASE '%1' AS a").arg(arts));
   QElapsedTimer timer;
   timer.start();
-  c->exec(QStringLiteral("BEGIN IMMEDIATE"));
+  bench::ejecutar(*c, QStringLiteral("BEGIN IMMEDIATE"));
   const QString sql = QStringLiteral(
       "UPDATE Precios AS d SET PRECIOVENTAANTERIOR = d.PrecioVenta, "
       "PrecioVenta = (b.PrecioVenta * (10000 + %1) + 5000) / 10000, Fecha_Ultima_Actualizacion = %2, "
@@ -125,7 +126,7 @@ double plainSql(Folder& f) {
                           .arg(pct * 100)
                           .arg(todayStd());
   if (c->exec(sql) != 0) fail(qPrintable(c->errorMessage()));
-  c->exec(QStringLiteral("COMMIT"));
+  bench::ejecutar(*c, QStringLiteral("COMMIT"));
   return double(timer.nsecsElapsed()) / 1e6;
 }
 

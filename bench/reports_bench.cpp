@@ -39,6 +39,7 @@
 #include "stock/ListadoMovimientoStock.h"
 #include "stock/ListadoStockAFecha.h"
 #include "support/Generator.h"
+#include "support/Plan.h"
 #include "support/Ratios.h"
 #include "support/StockData.h"
 
@@ -112,7 +113,7 @@ Carpeta unArticulo(const Carpeta& desde) {
   for (const Copia& k : copias) {
     bench::createEmptyFile(c.ruta, QString::fromLatin1(k.label));
     auto con = conectar(c.ruta, k.archivo);
-    con->exec(QStringLiteral("ATTACH DATABASE '%1' AS g").arg(desde.ruta + u'/' + QString::fromLatin1(k.archivo)));
+    bench::ejecutar(*con, QStringLiteral("ATTACH DATABASE '%1' AS g").arg(desde.ruta + u'/' + QString::fromLatin1(k.archivo)));
     QString donde = QString::fromLatin1(k.donde);
     if (donde.contains(QLatin1String("%1"))) donde = donde.arg(desde.articulo);
     const QString sql =
@@ -165,7 +166,7 @@ const char* const kStockCubiertoSql =
 
 std::unique_ptr<store::Connection> conexionStock(const Carpeta& c) {
   auto con = conectar(c.ruta, "MovStock.tps");
-  con->exec(QStringLiteral("ATTACH DATABASE '%1' AS c").arg(store::resolveFileName(QStringLiteral("ConMStk.tps"))));
+  bench::ejecutar(*con, QStringLiteral("ATTACH DATABASE '%1' AS c").arg(store::resolveFileName(QStringLiteral("ConMStk.tps"))));
   return con;
 }
 
@@ -204,7 +205,7 @@ void BM_StockAFecha_Cubierto(benchmark::State& state) {
 
 void planDelSql() {
   auto con = conexionStock(grande);
-  con->exec(QString::fromLatin1(kIndiceCubierto));
+  bench::ejecutar(*con, QString::fromLatin1(kIndiceCubierto));
   for (const char* sql : {kStockSql, kStockCubiertoSql}) {
     store::Stmt s = con->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(sql));
     std::printf("\nSQL de referencia del stock a fecha:\n  %s\nPlan (EXPLAIN QUERY PLAN):\n", sql);

@@ -45,7 +45,7 @@ struct Sql {
         store::Err::Ok)
       qFatal("%s", qPrintable(error));
     auto adjuntar = [&](const char* archivo, const char* esquema) {
-      c->exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
+      bench::ejecutar(*c, QStringLiteral("ATTACH DATABASE '%1' AS %2")
                   .arg(store::resolveFileName(QString::fromLatin1(archivo)), QString::fromLatin1(esquema)));
     };
     adjuntar("MovStock.tps", "m");
@@ -91,7 +91,7 @@ void recalcularSql(Sql& s, long long art) {
   w.bind(1, u);
   w.bind(2, d);
   w.bind(3, art);
-  w.step();
+  if (w.step() != SQLITE_DONE) qFatal("no se escribió el stock");
 }
 
 // The whole stock by plain SQL: every movement read once, straight through the
@@ -136,7 +136,7 @@ void ensuciar(benchmark::State& state, store::Connection& c, long long art) {
   state.PauseTiming();
   store::Stmt s = c.prepare(QStringLiteral("UPDATE main.Articulos SET Stock_Unidades=-1 WHERE Cod_Articulo=?1"));
   s.bind(1, art);
-  s.step();
+  if (s.step() != SQLITE_DONE) qFatal("no se ensució el stock");
   state.ResumeTiming();
 }
 

@@ -6,6 +6,10 @@
 
 namespace talomir::bench {
 
+void ejecutar(store::Connection& c, const QString& sql) {
+  if (c.exec(sql) != SQLITE_OK) qFatal("falló %s: %s", qPrintable(sql), qPrintable(c.errorMessage()));
+}
+
 std::string queryPlan(store::Connection& c, const QString& sql) {
   sqlite3_stmt* s = nullptr;
   const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();

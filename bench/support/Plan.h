@@ -14,4 +14,8 @@ namespace talomir::bench {
 // Aborts when the statement does not compile: a baseline that cannot run is no floor.
 std::string queryPlan(store::Connection& c, const QString& sql);
 
+// Runs a statement of a bench's own set-up or baseline; aborts when it fails, so
+// a bench never measures a floor that did not run.
+void ejecutar(store::Connection& c, const QString& sql);
+
 }  // namespace talomir::bench

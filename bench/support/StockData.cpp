@@ -1,4 +1,5 @@
 #include "support/StockData.h"
+#include "support/Plan.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ std::unique_ptr<store::Connection> conectar(const char* archivo) {
   if (store::openConnection(store::resolveFileName(QString::fromLatin1(archivo)), false, false, c, &error) !=
       store::Err::Ok)
     qFatal("No se pudo abrir %s: %s", archivo, qPrintable(error));
-  c->exec(QStringLiteral("PRAGMA cache_size=-400000"));
+  (void)c->exec(QStringLiteral("PRAGMA cache_size=-400000"));  // speed only
   return c;
 }
 
@@ -71,7 +72,7 @@ CarpetaStock carpetaStock(unsigned long nArt, long long nMov) {
   std::vector<long long> costos(nArt + 1);
   {
     auto art = conectar("Artics.tps");
-    art->exec(QStringLiteral("BEGIN"));
+    bench::ejecutar(*art, QStringLiteral("BEGIN"));
     const QString sql = QStringLiteral(
         "INSERT INTO \"Articulos\"(\"Cod_Articulo\",\"Descripcion\",\"PrecioCosto\",\"Cod_Iva\",\"Cod_Rubro\") "
         "VALUES(?1,?2,?3,6,?4)");
@@ -84,13 +85,13 @@ CarpetaStock carpetaStock(unsigned long nArt, long long nMov) {
       s.bind(4, (long long)(i % 40 + 1));
       paso(s);
     }
-    art->exec(QStringLiteral("COMMIT"));
+    bench::ejecutar(*art, QStringLiteral("COMMIT"));
   }
   std::vector<int> conceptoRemito(remitos + 2);
   const int fecha0 = 80000;
   {
     auto rms = conectar("RemiMStk.tps");
-    rms->exec(QStringLiteral("BEGIN"));
+    bench::ejecutar(*rms, QStringLiteral("BEGIN"));
     const QString sql = QStringLiteral(
         "INSERT INTO \"RemitosMovStock\"(\"Cod_RemitoMovStk\",\"Fecha\",\"Hora\",\"COD_USUARIO\",\"COD_CONCEPTO\","
         "\"TIPOCONDICIONAL\",\"TIPORETORNABLE\",\"EncabezadoCerrado\",\"REMITOCERRADO\",\"Inactivo\") "
@@ -107,13 +108,13 @@ CarpetaStock carpetaStock(unsigned long nArt, long long nMov) {
       s.bind(6, abierto ? 0LL : (long long)(r % 2));
       paso(s);
     }
-    rms->exec(QStringLiteral("COMMIT"));
+    bench::ejecutar(*rms, QStringLiteral("COMMIT"));
   }
   {
     auto mov = conectar("MovStock.tps");
     auto det = conectar("DetRMstk.tps");
-    mov->exec(QStringLiteral("BEGIN"));
-    det->exec(QStringLiteral("BEGIN"));
+    bench::ejecutar(*mov, QStringLiteral("BEGIN"));
+    bench::ejecutar(*det, QStringLiteral("BEGIN"));
     const QString sqlMov = QStringLiteral(
         "INSERT INTO \"MovimientosStock\"(\"COD_MOVSTOCK\",\"COD_ARTICULO\",\"COD_CONCEPTO\",\"FECHA\",\"HORA\","
         "\"CANTIDAD_UN\",\"DISABLE\",\"PRECIOCOSTO\",\"COD_USUARIO\",\"COD_REMITOMOVSTK\",\"DEVOLUCION\") "
@@ -153,8 +154,8 @@ CarpetaStock carpetaStock(unsigned long nArt, long long nMov) {
       d.bind(10, dev);
       paso(d);
     }
-    mov->exec(QStringLiteral("COMMIT"));
-    det->exec(QStringLiteral("COMMIT"));
+    bench::ejecutar(*mov, QStringLiteral("COMMIT"));
+    bench::ejecutar(*det, QStringLiteral("COMMIT"));
   }
   {
     Thread t;

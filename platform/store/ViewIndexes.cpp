@@ -143,8 +143,9 @@ Err ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress&
       if (rc == SQLITE_OK) rc = c.exec(sql);
     if (rc == SQLITE_OK) rc = c.exec(QStringLiteral("RELEASE indices"));
     if (rc != SQLITE_OK) {
-      c.exec(QStringLiteral("ROLLBACK TO indices"));
-      c.exec(QStringLiteral("RELEASE indices"));
+      // Undoing the step: the step's own failure is what the caller hears.
+      (void)c.exec(QStringLiteral("ROLLBACK TO indices"));
+      (void)c.exec(QStringLiteral("RELEASE indices"));
       if (tell) tell(total, total);
       return errorCode(rc);
     }
