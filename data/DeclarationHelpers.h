@@ -1,6 +1,7 @@
 #pragma once
 // Short helpers the table declaration files share, so each file reads as the
 // layout it declares. Internal to data/.
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,12 @@ inline KeyDecl key(const char* label, const char* description, std::vector<KeyPa
 // A key whose index leaves out the rows with a blank key (KeyDecl::sparse).
 inline KeyDecl sparse(KeyDecl k) {
   k.sparse = true;
+  return k;
+}
+
+// A key whose index also carries `fields` (KeyDecl::covers).
+inline KeyDecl covering(KeyDecl k, std::initializer_list<const char*> fields) {
+  for (const char* f : fields) k.covers << QString::fromLatin1(f);
   return k;
 }
 

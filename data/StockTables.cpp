@@ -60,7 +60,9 @@ TableDecl detalle() {
 
 // The sales voucher, order and production order codes of a movement are never set
 // by this program (0 in every movement it writes) and no procedure reads their
-// keys: their indexes hold only the rows that carry one.
+// keys: their indexes hold only the rows that carry one. The stock sums read every
+// movement of an article: MST08's index, in article order, carries all they read,
+// so they never read the table (whose rows stand in time order).
 TableDecl movimientos() {
   return table("MovimientosStock", "MST", "MovStock.tps", 12,
       {fld("COD_MOVSTOCK", T::ULong), fld("COD_ARTICULO", T::ULong), fld("COD_CONCEPTO", T::UShort),
@@ -75,7 +77,8 @@ TableDecl movimientos() {
        key("MST05", "Usuario", {up("COD_USUARIO")}, Kind::Dup),
        sparse(key("MST06", "Cod. Cpte. Venta", {up("COD_CPTEVENTA")}, Kind::Dup)),
        sparse(key("MST07", "Pedido", {up("COD_PEDIDO")}, Kind::Dup)),
-       key("MST08", "Orden Browse", {up("COD_ARTICULO"), up("FECHA"), up("HORA")}, Kind::Dup),
+       covering(key("MST08", "Orden Browse", {up("COD_ARTICULO"), up("FECHA"), up("HORA")}, Kind::Dup),
+                {"DEVOLUCION", "COD_CONCEPTO", "CANTIDAD_UN"}),
        sparse(key("MST09", "Orden de Produccio", {up("COD_ORDEN_PRODUCCION")}, Kind::Dup)),
        sparse(key("MST10", "Orden de Produccion Externa", {up("COD_ORDEN_PRODEXTERNA")}, Kind::Dup))},
       "Notas", 1000);

@@ -1,6 +1,6 @@
 // Filter indexes of the large tables: the browses' filters on a field, in the
 // orders those browses read, so a filter that few rows pass still reads a page;
-// and the covering index of the stock sums.
+// and the indexes older versions kept that are no longer wanted.
 #include "platform/store/ViewIndexes.h"
 
 namespace talomir {
@@ -17,12 +17,9 @@ const bool declared = [] {
   declareViewIndex(QStringLiteral("RemitosMovStock"), {QStringLiteral("Condicional"), QStringLiteral("Inactivo")},
                    QStringLiteral("RMS01"));
   declareViewIndex(QStringLiteral("RemitosMovStock"), {QStringLiteral("Condicional")}, QStringLiteral("RMS01"));
-  // The stock sums (one article, every article, stock at a date) read every
-  // movement of an article: held in article order with all they read, they read
-  // this index alone, never the table (whose rows stand in time order).
-  store::declareCoveringIndex(QStringLiteral("MovimientosStock"), QStringLiteral("sumas"),
-                              {QStringLiteral("COD_ARTICULO"), QStringLiteral("DEVOLUCION"),
-                               QStringLiteral("COD_CONCEPTO"), QStringLiteral("CANTIDAD_UN"), QStringLiteral("FECHA")});
+  // The stock sums read MST08's index, which carries all they read: the separate
+  // index an older version kept for them is dropped.
+  store::declareRetiredIndex(QStringLiteral("MovimientosStock"), QStringLiteral("MovimientosStock_sumas"));
   return true;
 }();
 

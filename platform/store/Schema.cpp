@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "platform/store/RowScheme.h"
 #include "platform/store/ViewIndexes.h"
 
 namespace talomir::store {
@@ -91,6 +92,11 @@ QStringList keyStatements(const TableDecl& d, const KeyDecl& k, const QString& t
     const QString col = quoteId(d.fields[d.fieldIndex(p.field)].name);
     comps << col + (p.descending ? QStringLiteral(" DESC") : QString());
     equal << col + QStringLiteral("=NEW.") + col;
+  }
+  if (!k.covers.empty()) {
+    comps << QStringLiteral("\"_pos\"");
+    for (const QString& f : k.covers) comps << quoteId(d.fields[d.fieldIndex(f)].name);
+    comps << row::liveColumn();
   }
   const QStringList names = keyObjectNames(d, k);
   // The ordering index holds every row (equal keys follow the row id), or, for a
@@ -219,6 +225,18 @@ QHash<QString, bool> keyObjects(Connection& c) {
   while (s.ok() && s.step() == SQLITE_ROW) have.insert(s.colText(0), s.colInt(1) != 0);
   return have;
 }
+
+// The columns an index holds (its key and what it carries).
+int indexColumns(Connection& c, const QString& index) {
+  Stmt s = c.prepare(QStringLiteral("SELECT count(*) FROM pragma_index_info(?1)"));
+  if (!s.ok()) return -1;
+  s.bind(1, index);
+  return s.step() == SQLITE_ROW ? int(s.colInt(0)) : -1;
+}
+
+int wantedColumns(const KeyDecl& k) {
+  return int(k.parts.size()) + (k.covers.empty() ? 0 : int(k.covers.size()) + 2);
+}
 }  // namespace
 
 bool indexesComplete(Connection& c, const TableDecl& d) {
@@ -241,7 +259,8 @@ std::vector<QStringList> keyIndexUpgrades(Connection& c, const TableDecl& d) {
     const QStringList names = keyObjectNames(d, k);
     const QStringList wanted = keyStatements(d, k, table);
     QStringList step;
-    if (have.contains(names[0]) && have.value(names[0]) != k.sparse)
+    if (have.contains(names[0]) &&
+        (have.value(names[0]) != k.sparse || indexColumns(c, names[0]) != wantedColumns(k)))
       step << QStringLiteral("DROP INDEX ") + quoteId(names[0]) << wanted[0];
     const QString older = names[0] + QStringLiteral("_u");
     if (k.unique && !(have.contains(names[1]) && have.contains(names[2]))) {

@@ -35,7 +35,7 @@ long long positionsGiven(Connection& c, const QString& table);
 bool indexesComplete(Connection& c, const TableDecl& decl);
 // What brings the key indexes of a file made by an older version to the present
 // shape, one step per key, each to run as a whole: a sparse key's index made
-// partial, a unique key's partial unique index replaced by its triggers.
+// partial, a key's index given the fields it carries (KeyDecl::covers), a unique key's partial unique index replaced by its triggers.
 std::vector<QStringList> keyIndexUpgrades(Connection& c, const TableDecl& decl);
 Err rebuildIndexes(Connection& c, const TableDecl& decl, QString* errorText);  // drop, create, REINDEX
 // Index and trigger statements of a declaration's keys (creation and conversion).

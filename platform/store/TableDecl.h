@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <vector>
 
@@ -57,6 +58,10 @@ struct KeyDecl {
   // in key order. A read through it still gives every row in key order (sorted
   // apart); it only stops costing a full index of one repeated value.
   bool sparse = false;
+  // Fields its index carries after the key and the row id (the row's live mark
+  // last), so a sum over many rows in key order reads the index alone. The row id
+  // before them keeps equal keys in the order they always had.
+  QStringList covers;
 };
 
 // One table: label, prefix, file, record layout, memo, keys and structure version.

@@ -22,13 +22,9 @@ QHash<QString, std::vector<Declared>>& declared() {
   static QHash<QString, std::vector<Declared>> d;
   return d;
 }
-struct Covering {
-  QString name;
-  QStringList fields;
-};
-QHash<QString, std::vector<Covering>>& covering() {
-  static QHash<QString, std::vector<Covering>> c;
-  return c;
+QHash<QString, QStringList>& retired() {
+  static QHash<QString, QStringList> r;
+  return r;
 }
 IndexProgress& progressHook() {
   static IndexProgress p;
@@ -36,9 +32,9 @@ IndexProgress& progressHook() {
 }
 }  // namespace
 
-void declareCoveringIndex(const QString& tableLabel, const QString& name, const QStringList& fields) {
+void declareRetiredIndex(const QString& tableLabel, const QString& name) {
   QMutexLocker lock(&mutex());
-  covering()[tableLabel.toUpper()].push_back(Covering{name, fields});
+  retired()[tableLabel.toUpper()] << name;
 }
 
 void setIndexProgress(IndexProgress progress) {
@@ -91,25 +87,6 @@ std::vector<Statement> statements(const TableDecl& decl, const QString& tableNam
     out.push_back({v.name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
                                .arg(quoteId(v.name), tableName, cols.join(u','))});
   }
-  std::vector<Covering> list;
-  {
-    QMutexLocker lock(&mutex());
-    list = covering().value(decl.label.toUpper());
-  }
-  for (const Covering& k : list) {
-    QStringList cols;
-    bool known = true;
-    for (const QString& f : k.fields) {
-      const int i = decl.fieldIndex(f);
-      known = known && i >= 0;
-      if (known) cols << quoteId(decl.fields[i].name);
-    }
-    if (!known) continue;
-    cols << row::liveColumn();
-    const QString name = decl.label + u'_' + k.name;
-    out.push_back({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
-                             .arg(quoteId(name), tableName, cols.join(u','))});
-  }
   return out;
 }
 }  // namespace
@@ -132,6 +109,13 @@ Err ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress&
   std::vector<QStringList> steps = keyIndexUpgrades(c, decl);
   for (const Statement& s : wanted)
     if (!have.contains(s.name)) steps.push_back({s.sql});
+  QStringList gone;
+  {
+    QMutexLocker lock(&mutex());
+    gone = retired().value(decl.label.toUpper());
+  }
+  for (const QString& name : gone)
+    if (have.contains(name)) steps.push_back({QStringLiteral("DROP INDEX ") + quoteId(name)});
   if (steps.empty()) return Err::Ok;
   const IndexProgress tell = progress ? progress : indexProgress();
   const long long total = (long long)steps.size();

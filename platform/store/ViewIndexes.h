@@ -27,16 +27,17 @@ struct ViewIndex {
 void declareViewIndex(const QString& tableLabel, const QStringList& filterFields, const QString& keyLabel);
 std::vector<ViewIndex> viewIndexes(const TableDecl& decl);
 
-// A covering index: every column a sum over many rows reads, the row's live mark
-// last, so the sum reads the index alone, in the order of its first fields, and
-// never the table. Named "<table>_<name>"; made and added as the filter indexes are.
-void declareCoveringIndex(const QString& tableLabel, const QString& name, const QStringList& fields);
+// An index an older version added that the present one no longer keeps (what it
+// served is now served by a key's index): dropped when the file is opened for
+// writing, after the keys' indexes are brought to their present shape.
+void declareRetiredIndex(const QString& tableLabel, const QString& name);
 
-// The statements of both kinds.
+// The statements of the filter indexes.
 QStringList viewIndexStatements(const TableDecl& decl, const QString& tableName);
-// Creates the missing ones and brings the keys' indexes of an older file to their
-// present shape (keyIndexUpgrades): a write on the file. Store error code.
-// `progress` hears (done, total) of the steps, each an index added or changed.
+// Creates the missing ones, brings the keys' indexes of an older file to their
+// present shape (keyIndexUpgrades) and drops its retired indexes: a write on the
+// file. Store error code. `progress` hears (done, total) of the steps, each an
+// index added, changed or dropped.
 using IndexProgress = std::function<void(long long done, long long total)>;
 Err ensureViewIndexes(Connection& c, const TableDecl& decl, const IndexProgress& progress = {});
 // What ensureViewIndexes tells when a file's open adds indexes (the frame shows it).

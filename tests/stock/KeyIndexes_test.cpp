@@ -35,7 +35,8 @@ class KeyIndexesTest : public StockTest {
   }
 
   // What a file made by the previous version holds for its keys: a full index per
-  // key and, for a unique key, a partial unique index beside it.
+  // key on the key alone and, for a unique key, a partial unique index beside it;
+  // the movements also kept a separate index for the stock sums.
   void comoVersionAnterior(const char* archivo, const char* tabla) {
     const TableDecl& d = thread->access(QString::fromLatin1(tabla)).decl();
     auto c = conectar(archivo);
@@ -59,6 +60,11 @@ class KeyIndexesTest : public StockTest {
                   kOk);
       }
     }
+    if (d.label == QLatin1String("MovimientosStock"))
+      ASSERT_EQ(c->exec(QStringLiteral("CREATE INDEX \"MovimientosStock_sumas\" ON \"MovimientosStock\""
+                                       "(\"COD_ARTICULO\",\"DEVOLUCION\",\"COD_CONCEPTO\",\"CANTIDAD_UN\","
+                                       "\"FECHA\",\"_res\")")),
+                kOk);
     ASSERT_EQ(c->exec(QStringLiteral("COMMIT")), kOk);
   }
 
@@ -88,8 +94,9 @@ class KeyIndexesTest : public StockTest {
         r.set(u"Cod_Familia", (long long)(i % 2));
         r.set(u"Cod_Marca", (long long)(i % 4 == 0 ? 0 : 5));
       });
+    // The fields MST08's index carries after its key run against the row ids.
     for (int i = 0; i < 12; ++i)
-      seed::addMovement(*thread, 1 + i % 3, 2 + i % 2, "1", i % 5 == 0 ? 1 : 0, [i](Record& r) {
+      seed::addMovement(*thread, 1 + i % 3, 2 + i % 2, std::to_string(20 - i).c_str(), i % 5 == 0 ? 1 : 0, [i](Record& r) {
         r.set(u"FECHA", kFecha - i % 2);
         if (i % 4 == 1) r.set(u"COD_PEDIDO", (long long)(9 - i % 3));
         if (i % 6 == 2) r.set(u"COD_CPTEVENTA", 4LL);
@@ -100,7 +107,7 @@ class KeyIndexesTest : public StockTest {
 };
 
 // An older file (a full index on every key, a second partial unique index beside
-// each unique key) is brought to the present shape when the program opens it,
+// each unique key, a separate index for the stock sums) is brought to the present shape when the program opens it,
 // telling its progress; every key of the movements and the articles reads the same
 // rows in the same order, both ways, before and after.
 TEST_F(KeyIndexesTest, AnOlderFileGetsThePresentKeyIndexesOnOpenAndEveryKeyReadsAsBefore) {
@@ -125,9 +132,10 @@ TEST_F(KeyIndexesTest, AnOlderFileGetsThePresentKeyIndexesOnOpenAndEveryKeyReads
   EXPECT_EQ(lecturas("MovimientosStock", "COD_MOVSTOCK"), movimientos);
   EXPECT_EQ(lecturas("Articulos", "Cod_Articulo"), articulos);
   store::setIndexProgress({});
-  // The movements: MST01 and the four sparse keys; the articles: ART01.
+  // The movements: MST01, the four sparse keys, MST08 and the sums' index
+  // dropped; the articles: ART01.
   EXPECT_EQ(progreso, (std::vector<std::pair<long long, long long>>{
-                          {0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}, {0, 1}, {1, 1}}));
+                          {0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}, {0, 1}, {1, 1}}));
 
   const auto mov = objetos("MovStock.tps");
   EXPECT_FALSE(mov.contains(QStringLiteral("MovimientosStock_MST01_u")));
@@ -139,6 +147,9 @@ TEST_F(KeyIndexesTest, AnOlderFileGetsThePresentKeyIndexesOnOpenAndEveryKeyReads
   for (const char* k : {"MST02", "MST05", "MST08"})
     EXPECT_FALSE(mov.value(QStringLiteral("MovimientosStock_") + QLatin1String(k)).contains(QLatin1String(" WHERE ")))
         << k;
+  EXPECT_TRUE(mov.value(QStringLiteral("MovimientosStock_MST08"))
+                  .contains(QLatin1String("\"HORA\", \"_pos\", \"DEVOLUCION\", \"COD_CONCEPTO\", \"CANTIDAD_UN\", \"_res\")")));
+  EXPECT_FALSE(mov.contains(QStringLiteral("MovimientosStock_sumas")));
   const auto art = objetos("Artics.tps");
   EXPECT_FALSE(art.contains(QStringLiteral("Articulos_ART01_u")));
   EXPECT_TRUE(art.contains(QStringLiteral("Articulos_ART01_u_alta")));
