@@ -24,14 +24,18 @@ constexpr long kRed = 0x0000FF, kYellow = 0x00FFFF, kBlue = 0xFF0000, kCyan = 0x
 
 void BrowseArticulos::LoadRowFromRecord(const ViewRow& row, BrowseRow& out) {
   ListBrowser::LoadRowFromRecord(row, out);
+  if (codIva_ < 0) {  // found once, not at every row
+    codIva_ = row.primary.field(u"Cod_Iva");
+    stock_ = row.primary.field(u"Stock_Unidades");
+  }
   if (descriptionColumn < int(out.cells.size())) {
     auto& c = out.cells[descriptionColumn].colours;
-    if (row.primary.i(u"Cod_Iva") == 0) c = {kRed, -1, kYellow, -1};
+    if (row.primary.getInt(codIva_) == 0) c = {kRed, -1, kYellow, -1};
     else c = {-1, -1, -1, -1};
   }
   if (stockColumn < int(out.cells.size())) {
     auto& c = out.cells[stockColumn].colours;
-    int sign = row.primary.d(u"Stock_Unidades").sign();
+    int sign = row.primary.getDecimal(stock_).sign();
     if (sign == 0) c = {kBlue, -1, kCyan, -1};
     else if (sign < 0) c = {kRed, -1, kYellow, -1};
     else c = {kGreen, -1, kLime, -1};

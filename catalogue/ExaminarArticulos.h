@@ -19,6 +19,9 @@ class BrowseArticulos : public ListBrowser {
   void LoadRowFromRecord(const ViewRow& row, BrowseRow& out) override;
   int descriptionColumn = 1;
   int stockColumn = 8;
+
+ private:
+  int codIva_ = -1, stock_ = -1;  // the fields the colours read
 };
 
 // The browse of the article catalogue (procedure "ExaminarArticulos"), with the

@@ -1,6 +1,7 @@
 #include "platform/store/Connection.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include "platform/store/Collation.h"
 #include "platform/store/FileNames.h"
+#include "platform/store/FileState.h"
 
 namespace talomir::store {
 
@@ -164,6 +166,28 @@ Err openConnection(const QString& path, bool readOnly, bool create, std::unique_
 int connectionsOpen(const QString& path) {
   QMutexLocker lock(&openCountsMutex());
   return openCounts().value(path);
+}
+
+std::optional<long long> changeCounter(Connection& c) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(c.db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods)
+    return std::nullopt;
+  // Bytes 24-27 of the header, big-endian.
+  unsigned char b[4];
+  if (file->pMethods->xRead(file, b, 4, 24) != SQLITE_OK) return std::nullopt;
+  return (static_cast<long long>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+}
+
+std::optional<FileState> fileState(Connection& c) {
+  if (isMemoryFile(c.path())) return std::nullopt;
+  struct stat st {};
+  if (::stat(QFile::encodeName(c.path()).constData(), &st) != 0) return std::nullopt;
+  const std::optional<long long> counter = changeCounter(c);
+  if (!counter) return std::nullopt;
+  return FileState{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                   static_cast<long long>(st.st_size),
+                   static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec, *counter};
 }
 
 }  // namespace talomir::store

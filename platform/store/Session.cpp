@@ -7,6 +7,7 @@
 
 #include "platform/store/FileNames.h"
 #include "platform/store/Folder.h"
+#include "platform/store/FileState.h"
 #include "platform/store/Location.h"
 #include "platform/store/postgres/PgSession.h"
 
@@ -281,6 +282,16 @@ std::optional<ReadScope::Stamp> ReadScope::stamp(const StoreSession& session, co
   for (const Held& e : held_)
     if (e.conn && e.conn == h.conn && h.schema == QLatin1String("main")) return e.stamp;
   return std::nullopt;
+}
+
+std::optional<ReadScope::Stamp> ReadScope::unlockedStamp(const StoreSession& session, const QString& path) {
+  const StoreSession::Handle h = session.handle(path);
+  // A write transaction may hold changes of its own not yet counted.
+  if (!h.conn || h.schema != QLatin1String("main") || sqlite3_txn_state(h.conn->db(), "main") == SQLITE_TXN_WRITE)
+    return std::nullopt;
+  const std::optional<long long> counter = changeCounter(*h.conn);
+  if (!counter) return std::nullopt;
+  return Stamp{h.conn->serial, *counter, 0};
 }
 
 ReadScope::~ReadScope() { letGo(held_); }

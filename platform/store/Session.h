@@ -91,6 +91,11 @@ class ReadScope {
     bool operator==(const Stamp&) const = default;
   };
   std::optional<Stamp> stamp(const StoreSession& session, const QString& path) const;
+  // The same without a read lock, for what is read again only when it changed: the
+  // counter every commit moves in the file's header, as it stands on disk. Equal
+  // to an earlier one only when nobody committed to the file in between. Null
+  // when a write transaction holds the file, or the file has no header yet.
+  static std::optional<Stamp> unlockedStamp(const StoreSession& session, const QString& path);
 
  private:
   struct Held {

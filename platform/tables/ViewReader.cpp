@@ -84,14 +84,18 @@ int ViewReader::addJoin(TableManager& other, int otherKey, std::vector<int> prim
   return int(joins_.size()) - 1;
 }
 
-// The primary file and the joined ones, each read under one lock for the whole
-// read rather than one per statement.
+// The primary file, read under one lock for the whole read rather than one per
+// statement. The joined rows of earlier reads are kept while their files' change
+// counters stand still, and a joined file is locked only from its first look-up
+// to the end of the read: locking each one for every page would cost more than
+// the page's own read, when a page mostly finds its joined rows kept.
 void ViewReader::holdFiles(store::ReadScope& scope) {
+  scope_ = &scope;
   scope.hold(primary_->session(), primary_->filePath());
-  for (Join& j : joins_)
-    if (j.table->table()) scope.hold(j.table->session(), j.table->filePath());
   for (Join& j : joins_) {
-    const auto now = j.table->table() ? scope.stamp(j.table->session(), j.table->filePath()) : std::nullopt;
+    j.held = false;
+    const auto now = j.table->table() ? store::ReadScope::unlockedStamp(j.table->session(), j.table->filePath())
+                                      : std::nullopt;
     if (!now || now != j.stamp || j.found.size() > kKeptJoinedRows) j.found.clear();
     j.stamp = now;
     if (!j.table->table()) continue;
@@ -105,6 +109,12 @@ void ViewReader::holdFiles(store::ReadScope& scope) {
       j.keyFields.push_back(od.fieldIndex(k.parts[i].field));
   }
 }
+
+// The running read's scope is forgotten as the read ends, however it ends.
+struct ViewReader::ScopeEnds {
+  ViewReader* v;
+  ~ScopeEnds() { v->scope_ = nullptr; }
+};
 
 // The storage columns a page reads, or null for whole rows.
 const std::vector<bool>* ViewReader::columnMask() {
@@ -146,6 +156,16 @@ bool ViewReader::build(ViewRow& out) {
       values += probe.getString(of) + u'\x1f';
     }
     auto seen = j.found.find(values);
+    if (seen == j.found.end() && !j.held && scope_) {
+      // Locked now, the counter cannot move: rows kept from before a commit that
+      // came since it was read are dropped.
+      j.held = true;
+      scope_->hold(j.table->session(), j.table->filePath());
+      const auto now = store::ReadScope::unlockedStamp(j.table->session(), j.table->filePath());
+      if (!now || now != j.stamp) j.found.clear();
+      j.stamp = now;
+      seen = j.found.find(values);
+    }
     if (seen == j.found.end()) {
       Record found(od);
       if (const store::Err rc = j.table->table()->fetch(j.key, probe, found); rc != store::Err::Ok) {
@@ -182,6 +202,7 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
   }
   store::ReadScope scope;
   holdFiles(scope);
+  const ScopeEnds ends{this};
   const Condition& cond = condition();
   const std::vector<bool>* mask = columnMask();
   auto bindCondition = [this](store::Stmt& s) {
@@ -255,6 +276,7 @@ std::optional<ViewRow> ViewReader::row(long long position) {
   if (!t) return std::nullopt;
   store::ReadScope scope;
   holdFiles(scope);
+  const ScopeEnds ends{this};
   Record r(primary_->storageDecl());
   if (store::Err rc = t->read(position, r); rc != store::Err::Ok) {
     if (rc != store::Err::NoRecord) failed(*primary_, rc);

@@ -108,7 +108,10 @@ class ViewReader {
     std::vector<int> keyFields;
     std::unordered_map<QString, Record> found;
     std::optional<store::ReadScope::Stamp> stamp;
+    bool held = false;  // locked by the running read
   };
+  store::ReadScope* scope_ = nullptr;  // the running read's
+  struct ScopeEnds;
   TableManager* primary_;
   int key_ = 0;
   bool reversed_ = false;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/store/Conversion.h"
+#include "platform/store/FileState.h"
 #include "platform/store/NumberTexts.h"
 #include "platform/store/ViewIndexes.h"
 #include "platform/upgrade/ProfileIni.h"
@@ -23,6 +24,35 @@ struct State {
 State& state() {
   static State s;
   return s;
+}
+
+// Files this process found sound, as they stood then: opened again unchanged (the
+// same file, not written since), they are not checked again. A window opens a
+// dozen related files; checking each one every time cost more than its page.
+struct Checked {
+  const TableDecl* decl;
+  int version;
+  bool writable;  // checked with its repairs (a read-only open makes none)
+  store::FileState file;
+};
+QMutex checkedMutex;
+QHash<QString, Checked>& checkedFiles() {
+  static QHash<QString, Checked> c;
+  return c;
+}
+bool stillChecked(store::Connection& c, const QString& path, const TableDecl& d, bool readOnly) {
+  const std::optional<store::FileState> now = store::fileState(c);
+  if (!now) return false;
+  QMutexLocker lock(&checkedMutex);
+  auto it = checkedFiles().constFind(path);
+  return it != checkedFiles().cend() && it->decl == &d && it->version == currentVersion(d) &&
+         (it->writable || readOnly) && it->file == *now;
+}
+void rememberChecked(store::Connection& c, const QString& path, const TableDecl& d, bool readOnly) {
+  const std::optional<store::FileState> now = store::fileState(c);
+  QMutexLocker lock(&checkedMutex);
+  if (now) checkedFiles().insert(path, Checked{&d, currentVersion(d), !readOnly, *now});
+  else checkedFiles().remove(path);
 }
 
 }  // namespace
@@ -96,6 +126,7 @@ store::Err ds_FileOpen(store::StoreSession& session, const TableDecl& d, const Q
   if (rc != store::Err::Ok) return rc;
   if (!fresh) return store::Err::Ok;  // checked when this session first opened it
   store::Connection& c = *session.connection(path);
+  if (stillChecked(c, path, d, readOnly || c.readOnly())) return store::Err::Ok;
   auto failWith = [&](store::Err code) {
     if (code == store::Err::BadFile) recordBadFile(path);
     session.close(path);
@@ -144,9 +175,14 @@ store::Err ds_FileOpen(store::StoreSession& session, const TableDecl& d, const Q
     // a busy file is mended by a later open.
     (void)store::mendNumberTexts(c, d);
   }
+  rememberChecked(c, path, d, readOnly || c.readOnly());
   return store::Err::Ok;
 }
 
-void resetForTest() { state() = State(); }
+void resetForTest() {
+  state() = State();
+  QMutexLocker lock(&checkedMutex);
+  checkedFiles().clear();
+}
 
 }  // namespace talomir::fileupg

@@ -112,10 +112,13 @@ TEST_F(StoreViews, APageAndItsJoinsAreReadUnderOneLockThatEndsWithTheRead) {
   EXPECT_EQ(v.row(page[0].position)->joined[j].s(u"Titulo"), "cambiado");
   EXPECT_TRUE(otherCanWrite());
 
-  // The other station writing the joined file: the read holds no lock while it
-  // waits for that one (a commit over both files would wait for it in turn); the
-  // rows come, their join blank once the wait is over.
+  // The other station writing the joined file again after a change (the joined
+  // rows kept are stale): the read holds no lock while it waits for that one (a
+  // commit over both files would wait for it in turn); the rows come, their join
+  // blank once the wait is over.
   store::setLockTimeoutForTest(50);
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE Grupos SET Titulo='otra vez' WHERE Grupo=0", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open_v2(items.manager.filePath().toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
@@ -135,6 +138,50 @@ TEST_F(StoreViews, APageAndItsJoinsAreReadUnderOneLockThatEndsWithTheRead) {
   EXPECT_EQ(page[0].joined[j].s(u"Titulo"), "");
   sqlite3_close(writer);
   sqlite3_close(other);
+}
+
+// Another station in a long write of the joined file (a lock held, nothing
+// committed yet) neither holds up the next pages nor blanks their joined rows:
+// the rows found before are kept while the file's commits stand still.
+TEST_F(StoreViews, PagesKeepTheirJoinedRowsWhileAnotherStationHoldsTheJoinedFile) {
+  Station items(itemsDecl()), groups(groupsDecl());
+  ASSERT_EQ(items.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(groups.manager.Open(), TableResult::Ok);
+  for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(insertItem(items.manager, qPrintable(QStringLiteral("n%1").arg(i)), i % 2), TableResult::Ok);
+  for (int g : {0, 1}) {
+    groups.buffer.clear();
+    groups.buffer.set(u"Grupo", g);
+    groups.buffer.set(u"Titulo", QStringLiteral("grupo %1").arg(g));
+    ASSERT_EQ(groups.manager.Insert(), TableResult::Ok);
+  }
+  ViewReader v(items.manager);
+  v.setOrder(1);
+  const int j = v.addJoin(groups.manager, 0, {items.decl.fieldIndex(u"Grupo")});
+  auto first = v.firstPage(2);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[1].joined[j].s(u"Titulo"), "grupo 1");
+
+  store::setLockTimeoutForTest(50);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(groups.manager.filePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto next = v.pageAfter(first.back(), 4);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  store::setLockTimeoutForTest(0);
+  ASSERT_EQ(namesOf(next), (QStringList{"n2", "n3", "n4", "n5"}));
+  for (size_t i = 0; i < next.size(); ++i)
+    EXPECT_EQ(next[i].joined[j].s(u"Titulo"), QStringLiteral("grupo %1").arg(i % 2));
+  EXPECT_EQ(v.lastError(), store::Err::Ok);
+
+  // Once it commits, the next page reads the joined rows again.
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE Grupos SET Titulo='otro' WHERE Grupo=0", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  next = v.pageAfter(first.back(), 1);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].joined[j].s(u"Titulo"), "otro");
 }
 
 // Joined rows are kept from one read to the next only while nobody writes their

@@ -466,6 +466,25 @@ TEST_F(StoreFiles, MissingKeysAreRebuiltAfterMessage30) {
   EXPECT_TRUE(store::indexesComplete(*s.session.connection(s.manager.filePath()), itemsDecl()));
 }
 
+// A file opened before in this process and changed since by another program is
+// checked again: the keys it lost are found missing on the next open.
+TEST_F(StoreFiles, AFileChangedSinceItsLastOpenIsCheckedAgain) {
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(insertItem(s.manager, "a", 1), TableResult::Ok);
+  s.manager.Close();
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);  // unchanged: opens as it did
+  s.manager.Close();
+  {
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(folder.file("Items.tps"), false, false, c, nullptr), store::Err::Ok);
+    ASSERT_EQ(c->exec("DROP INDEX \"Items_ITM02\""), SQLITE_OK);
+  }
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  EXPECT_EQ(errors().lastMessageId(), 30);
+  EXPECT_TRUE(store::indexesComplete(*s.session.connection(s.manager.filePath()), itemsDecl()));
+}
+
 TEST_F(StoreFiles, ACrossFileTransactionKilledHalfWayLeavesBothFilesAsBefore) {
   TableDecl other = itemsDecl("Otros");
   {
