@@ -17,12 +17,6 @@ constexpr int kOk = 0, kRestriccion = 19, kFila = 100, kRestriccionDeTrigger = 1
 
 class KeyIndexesTest : public StockTest {
  protected:
-  std::unique_ptr<store::Connection> conectar(const char* archivo) {
-    std::unique_ptr<store::Connection> c;
-    EXPECT_EQ(store::openConnection(folder.file(QString::fromLatin1(archivo)), false, false, c, nullptr),
-              store::Err::Ok);
-    return c;
-  }
 
   // The indexes and triggers of a file's keys: name -> its statement.
   QHash<QString, QString> objetos(const char* archivo) {

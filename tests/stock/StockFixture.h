@@ -66,6 +66,13 @@ class StockTest : public ::testing::Test {
     setAvisoProcesando({});
     EXPECT_TRUE(fatal.empty());
   }
+  // A raw connection of another station on a data file.
+  std::unique_ptr<store::Connection> conectar(const char* archivo) {
+    std::unique_ptr<store::Connection> c;
+    EXPECT_EQ(store::openConnection(folder.file(QString::fromLatin1(archivo)), false, false, c, nullptr),
+              store::Err::Ok);
+    return c;
+  }
 
   unsigned long articulo(const char* desc, const char* costo) {
     return (unsigned long)seed::addNumbered(*thread, QStringLiteral("Articulos"), [&](Record& r) {

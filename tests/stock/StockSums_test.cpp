@@ -13,13 +13,6 @@ namespace {
 
 class StockSumsTest : public StockTest {
  protected:
-  // A raw connection of another station on a data file.
-  std::unique_ptr<store::Connection> conectar(const char* archivo) {
-    std::unique_ptr<store::Connection> c;
-    EXPECT_EQ(store::openConnection(folder.file(QString::fromLatin1(archivo)), false, false, c, nullptr),
-              store::Err::Ok);
-    return c;
-  }
   // Whether MST08's index carries what the sums read (the key, the row id, three
   // fields and the live mark), and whether the older separate index is there.
   bool mst08Cubre() {
