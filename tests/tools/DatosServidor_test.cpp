@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <memory>
 
 #include "ToolsSupport.h"
+#include "app/ComandoEstacion.h"
 #include "data/TableRegistry.h"
 #include "data/Thread.h"
 #include "platform/store/Location.h"
@@ -268,3 +270,63 @@ TEST_F(EnServidor, ElAdministradorDeArchivosUsaLasOperacionesDelServidor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database of its own on the test server, dropped at the end.
+struct BaseDePrueba {
+  test::ServerSchema& schema;
+  QString nombre = QStringLiteral("carga_") + QUuid::createUuid().toString(QUuid::Id128);
+  explicit BaseDePrueba(test::ServerSchema& s) : schema(s) { ok = schema.run(QStringLiteral("CREATE DATABASE ") + nombre); }
+  ~BaseDePrueba() {
+    if (ok) (void)schema.run(QStringLiteral("DROP DATABASE ") + nombre + QStringLiteral(" WITH (FORCE)"));
+  }
+  bool ok = false;
+};
+
+// The value of one setting of a libpq connection string ("host=/tmp/x port=5 ...").
+QString ajuste(const QString& conninfo, const QString& clave) {
+  for (const QString& parte : conninfo.split(u' ', Qt::SkipEmptyParts))
+    if (parte.startsWith(clave + u'=')) return parte.mid(clave.size() + 1);
+  return {};
+}
+
+}  // namespace
+
+// Moving a shop onto the server is one command of the station: it loads the data
+// folder into the empty database it is set to use and prints the check; a second
+// run finds the database holding rows and refuses.
+TEST_F(EnServidor, ElComandoDeLaEstacionCargaLaCarpetaYLaVerifica) {
+  BaseDePrueba base(*schema_);
+  ASSERT_TRUE(base.ok) << schema_->reason().toStdString();
+  TestFolder carpeta;
+  {
+    Thread t;
+    siembra(t);
+  }
+  const QString info = qEnvironmentVariable("TALOMIR_PG_CLUSTER");
+  QFile f(info + QStringLiteral("/conninfo"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString conninfo = QString::fromUtf8(f.readAll()).trimmed();
+  QStringList salida, errores;
+  const ConsolaEstacion consola{[](const QString&) { return std::optional<QString>(QStringLiteral("clave")); },
+                                [&](const QString& l) { salida << l; }, [&](const QString& l) { errores << l; }};
+  ASSERT_EQ(comandoEstacion({"servidor", "host=" + ajuste(conninfo, "host"), "puerto=" + ajuste(conninfo, "port"),
+                             "base=" + base.nombre, "usuario=" + ajuste(conninfo, "user")},
+                            consola),
+            0)
+      << errores.join(u'\n').toStdString();
+  salida.clear();
+  EXPECT_EQ(comandoEstacion({"cargar", carpeta.path()}, consola), 0) << errores.join(u'\n').toStdString();
+  const QString todo = salida.join(u'\n');
+  EXPECT_TRUE(todo.contains(QStringLiteral("  MARCAS.tps: 2 registros, iguales en el servidor."))) << todo.toStdString();
+  EXPECT_TRUE(todo.contains(QStringLiteral("  Artics.tps: 2 registros, iguales en el servidor."))) << todo.toStdString();
+  EXPECT_TRUE(todo.contains(QStringLiteral("Stock: el de cada artículo es la suma de sus movimientos.")))
+      << todo.toStdString();
+  EXPECT_TRUE(salida.last().startsWith(QStringLiteral("Listo: los datos están en el servidor"))) << todo.toStdString();
+
+  salida.clear();
+  errores.clear();
+  EXPECT_EQ(comandoEstacion({"cargar", carpeta.path()}, consola), 1);
+  EXPECT_TRUE(errores.join(u'\n').contains(QStringLiteral("ya tiene datos"))) << errores.join(u'\n').toStdString();
+}
