@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "ToolsSupport.h"
 #include "app/ComandoEstacion.h"
@@ -329,4 +331,55 @@ TEST_F(EnServidor, ElComandoDeLaEstacionCargaLaCarpetaYLaVerifica) {
   errores.clear();
   EXPECT_EQ(comandoEstacion({"cargar", carpeta.path()}, consola), 1);
   EXPECT_TRUE(errores.join(u'\n').contains(QStringLiteral("ya tiene datos"))) << errores.join(u'\n').toStdString();
+}
+
+// Another station posts all along, each time a movement and its article together:
+// every archive holds both as of one moment, and the station is never held up
+// while the tables are copied.
+TEST_F(EnServidor, ElRespaldoEsUnMomentoDelServidorMientrasOtraEstacionGraba) {
+  TestFolder datos;
+  store::useServer(servidor());
+  {
+    Thread t;
+    siembra(t);
+  }
+  std::atomic<bool> parar{false};
+  std::atomic<long long> grabadas{0};
+  std::thread estacion([&] {
+    PGconn* c = PQconnectdb(servidor().toUtf8().constData());
+    for (long long n = 1; !parar && PQstatus(c) == CONNECTION_OK; ++n) {
+      const QByteArray sql = QStringLiteral("BEGIN; UPDATE artics SET \"Stock_Minimo\" = %1 WHERE \"Cod_Articulo\" = 10; "
+                                            "UPDATE movstock SET \"PRECIOCOSTO\" = %1; COMMIT")
+                                 .arg(n)
+                                 .toUtf8();
+      PGresult* r = PQexec(c, sql.constData());
+      if (PQresultStatus(r) == PGRES_COMMAND_OK) ++grabadas;
+      PQclear(r);
+    }
+    PQfinish(c);
+  });
+  QTemporaryDir destino;
+  for (int vez = 0; vez < 6; ++vez) {
+    const long long antes = grabadas;
+    const ResultadoRespaldo r = GeneraRespaldo(
+        {datos.path(), destino.path(), "Ana", QDateTime(QDate(2026, 3, 7), QTime(10, vez))});
+    ASSERT_TRUE(r.bueno()) << r.mensaje.toStdString();
+    const QMap<QString, QByteArray> archivo = talomir::testing::readArchive(r.archive);
+    TestFolder abierta;
+    for (const char* n : {"Artics.tps", "MovStock.tps"}) {
+      QFile f(abierta.file(QString::fromLatin1(n)));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(archivo.value(QString::fromLatin1(n)));
+    }
+    store::useServer({});
+    const std::vector<Record> arts = readback::rows("Articulos", 0), movs = readback::rows("MovimientosStock", 0);
+    store::useServer(servidor());
+    ASSERT_EQ(movs.size(), 3u);
+    const long long minimo = arts.front().rawInt(arts.front().decl().requireField(u"Stock_Minimo"));
+    for (const Record& m : movs)
+      EXPECT_EQ(m.rawInt(m.decl().requireField(u"PRECIOCOSTO")), minimo) << "respaldo " << vez;
+    EXPECT_GT(grabadas.load(), antes) << "la otra estación no grabó mientras se copiaba";
+  }
+  parar = true;
+  estacion.join();
 }
