@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QUuid>
 #include <atomic>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/store/Location.h"
 #include "platform/store/Store.h"
 #include "platform/upgrade/FileUpgrade.h"
+#include "platform/zip/ZipArchive.h"
 #include "rules/tools/ArchivosDatos.h"
 #include "rules/tools/DatosServidor.h"
 #include "rules/tools/Respaldo.h"
@@ -382,4 +384,64 @@ TEST_F(EnServidor, ElRespaldoEsUnMomentoDelServidorMientrasOtraEstacionGraba) {
   }
   parar = true;
   estacion.join();
+}
+
+// While a restore replaces two tables, another station reading both in one
+// statement sees the old rows of both or the new rows of both, never a mix.
+TEST_F(EnServidor, OtraEstacionVeElServidorAntesODespuesDeRestaurarNuncaAMedias) {
+  TestFolder carpeta;
+  {
+    Thread t;
+    siembra(t);
+    seed::addBrands(t, 40, QStringLiteral("Nueva"));
+  }
+  const ResultadoCarga primera = CargaEnServidor({carpeta.path(), servidor(), true});
+  ASSERT_TRUE(primera.ok) << primera.mensaje.toStdString();
+  {
+    TestFolder estacion;
+    store::useServer(servidor());
+    Thread t;
+    seed::addArticle(t, 50, QStringLiteral("Sólo en el servidor"));
+    store::useServer({});
+  }
+  const QByteArray cuenta = "SELECT (SELECT count(*) FROM marcas) || '/' || (SELECT count(*) FROM artics)";
+  std::atomic<bool> parar{false};
+  QSet<QString> vistas;
+  std::thread lector([&] {
+    PGconn* c = PQconnectdb(servidor().toUtf8().constData());
+    while (!parar && PQstatus(c) == CONNECTION_OK) {
+      PGresult* r = PQexec(c, cuenta.constData());
+      if (PQresultStatus(r) == PGRES_TUPLES_OK) vistas.insert(QString::fromUtf8(PQgetvalue(r, 0, 0)));
+      PQclear(r);
+    }
+    PQfinish(c);
+  });
+  for (int vez = 0; vez < 4; ++vez) {
+    const ResultadoCarga r = CargaEnServidor({carpeta.path(), servidor(), false});
+    ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
+  }
+  parar = true;
+  lector.join();
+  vistas.remove(QStringLiteral("42/2"));  // the folder's
+  vistas.remove(QStringLiteral("42/3"));  // the server's before the first restore
+  EXPECT_TRUE(vistas.isEmpty()) << QStringList(vistas.values()).join(u' ').toStdString();
+}
+
+// An archive entry that names a folder is refused: nothing lands outside the
+// folder the archive is read into.
+TEST(ArchivoDeRespaldo, UnNombreConCarpetaNoSaleDeLaCarpeta) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("dato"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("x");
+  f.close();
+  const QString archivo = dir.filePath("r.zip");
+  ASSERT_EQ(zip::writeArchive(archivo, {{dir.filePath("dato"), "Marcas.tps"}, {dir.filePath("dato"), "../fuera.tps"}}, {}),
+            zip::Code::Ok);
+  QDir(dir.path()).mkdir("dentro");
+  QStringList nombres;
+  QString detail;
+  EXPECT_EQ(zip::extractArchive(archivo, dir.filePath("dentro"), &nombres, &detail), zip::Code::BadStructure);
+  EXPECT_FALSE(QFile::exists(dir.filePath("fuera.tps")));
+  EXPECT_TRUE(detail.contains("../fuera.tps")) << detail.toStdString();
 }
