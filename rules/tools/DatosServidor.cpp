@@ -323,6 +323,8 @@ Err recorre(store::StoreSession& s, const QString& etiqueta, const std::function
   return rc;
 }
 
+const TableDecl& tabla(QStringView etiqueta) { return *tableDecl(etiqueta); }
+
 QString cifra(long long escalado) {
   return QStringLiteral("%1%2.%3")
       .arg(escalado < 0 ? QStringLiteral("-") : QString())
@@ -335,6 +337,15 @@ QString cifra(long long escalado) {
 Err RevisaStockContraMovimientos(QStringList* distintos, long long* articulos, QString* error) {
   distintos->clear();
   *articulos = 0;
+  const int conCodigo = tabla(u"ConceptosMovStock").requireField(u"Cod_Concepto");
+  const int conTipo = tabla(u"ConceptosMovStock").requireField(u"TipoConcepto");
+  const int movArticulo = tabla(u"MovimientosStock").requireField(u"COD_ARTICULO");
+  const int movCantidad = tabla(u"MovimientosStock").requireField(u"CANTIDAD_UN");
+  const int movConcepto = tabla(u"MovimientosStock").requireField(u"COD_CONCEPTO");
+  const int movDevolucion = tabla(u"MovimientosStock").requireField(u"DEVOLUCION");
+  const int artCodigo = tabla(u"Articulos").requireField(u"Cod_Articulo");
+  const int artUnidades = tabla(u"Articulos").requireField(u"Stock_Unidades");
+  const int artDevolucion = tabla(u"Articulos").requireField(u"Stock_Devolucion");
   store::StoreSession s;
   // The sign rule: a concept of type "S" subtracts (its first row decides), any
   // other or a missing one adds; returns count apart.
@@ -342,8 +353,8 @@ Err RevisaStockContraMovimientos(QStringList* distintos, long long* articulos, Q
   Err rc = recorre(
       s, QStringLiteral("ConceptosMovStock"),
       [&](const Record& r) {
-        const long long cod = r.getInt(r.decl().requireField(u"Cod_Concepto"));
-        if (!salida.contains(cod)) salida.insert(cod, r.getString(r.decl().requireField(u"TipoConcepto")) == u"S");
+        const long long cod = r.getInt(conCodigo);
+        if (!salida.contains(cod)) salida.insert(cod, r.getString(conTipo) == u"S");
       },
       error);
   if (rc != Err::Ok) return rc;
@@ -354,21 +365,18 @@ Err RevisaStockContraMovimientos(QStringList* distintos, long long* articulos, Q
   rc = recorre(
       s, QStringLiteral("MovimientosStock"),
       [&](const Record& r) {
-        const TableDecl& d = r.decl();
-        const long long art = r.getInt(d.requireField(u"COD_ARTICULO"));
-        long long q = r.rawInt(d.requireField(u"CANTIDAD_UN"));
-        if (salida.value(r.getInt(d.requireField(u"COD_CONCEPTO")), false)) q = -q;
-        Suma& s = sumas[art];
-        (r.getInt(d.requireField(u"DEVOLUCION")) == 1 ? s.d : s.u) += q;
+        long long q = r.rawInt(movCantidad);
+        if (salida.value(r.getInt(movConcepto), false)) q = -q;
+        Suma& suma = sumas[r.getInt(movArticulo)];
+        (r.getInt(movDevolucion) == 1 ? suma.d : suma.u) += q;
       },
       error);
   if (rc != Err::Ok) return rc;
   return recorre(
       s, QStringLiteral("Articulos"),
       [&](const Record& r) {
-        const TableDecl& d = r.decl();
-        const long long art = r.getInt(d.requireField(u"Cod_Articulo"));
-        const long long u = r.rawInt(d.requireField(u"Stock_Unidades")), dv = r.rawInt(d.requireField(u"Stock_Devolucion"));
+        const long long art = r.getInt(artCodigo);
+        const long long u = r.rawInt(artUnidades), dv = r.rawInt(artDevolucion);
         const Suma m = sumas.value(art);
         ++*articulos;
         if (u != m.u || dv != m.d)

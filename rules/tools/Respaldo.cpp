@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/runtime/StdDate.h"
+#include "platform/settings/IniFile.h"
 #include "platform/store/Location.h"
 #include "platform/store/Maintenance.h"
 #include "platform/zip/ZipArchive.h"
@@ -37,6 +38,18 @@ bool destinoUtilizable(const QString& destino) {
   if (destino.isEmpty() || !QFileInfo(destino).isDir()) return false;
   QTemporaryFile probe(QDir(destino).filePath(QStringLiteral(".respaldo-XXXXXX")));
   return probe.open();
+}
+
+// A settings file as the settings store reads it (on a server the stations share
+// it there), written out as an INI file. False when it cannot be written.
+bool copiaAjustes(const QString& origen, const QString& copia) {
+  const IniFile in(origen);
+  IniFile out(copia);
+  if (!QFile(copia).open(QIODevice::WriteOnly)) return false;
+  for (const QString& s : in.sections())
+    for (const QString& k : in.keys(s))
+      if (!out.setValue(s, k, in.value(s, k, QString()))) return false;
+  return true;
 }
 
 QString megas(long long bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
@@ -130,6 +143,15 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
       bytes += QFileInfo(t.archivo).size();
     }
     avance(bytes);
+    for (zip::Entry& e : entries) {
+      const QString copia = carpeta.filePath(e.name);
+      if (!copiaAjustes(e.source, copia)) {
+        r.codigo = zip::Code::TempFile;
+        r.detail = QStringLiteral("No se pudo escribir %1 en %2.").arg(e.name, QDir::toNativeSeparators(carpeta.path()));
+        return r;
+      }
+      e.source = copia;
+    }
   } else if (store::maintenance::snapshotTogether(copias, &error, [&](long long done, long long) { avance(done); }) !=
              store::Err::Ok) {
     r.codigo = zip::Code::CannotRead;
@@ -155,7 +177,8 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
   const QString ini = carpeta.filePath(estado.isEmpty() ? QStringLiteral("respaldo.ini") : estado);
   // An archive whose respaldo.ini is missing or not its own would, once restored,
   // show another backup as the last one: no archive then.
-  if ((!estado.isEmpty() && !QFile::copy(datos.filePath(estado), ini)) ||
+  if ((!estado.isEmpty() && !(servidor.isEmpty() ? QFile::copy(datos.filePath(estado), ini)
+                                                 : copiaAjustes(datos.filePath(estado), ini))) ||
       (r.danados.isEmpty() && !AnotaEstadoRespaldo(ini, {pedido.destino, r.dia, r.hora}))) {
     r.codigo = zip::Code::TempFile;
     r.detail = QStringLiteral("No se pudo escribir %1 en %2.")

@@ -17,6 +17,7 @@
 #include "app/ComandoEstacion.h"
 #include "data/TableRegistry.h"
 #include "data/Thread.h"
+#include "platform/settings/IniFile.h"
 #include "platform/store/Location.h"
 #include "platform/store/Store.h"
 #include "platform/upgrade/FileUpgrade.h"
@@ -167,6 +168,8 @@ TEST_F(EnServidor, ElRespaldoDelServidorSeAbreEnUnaCarpeta) {
     siembra(t);
   }
   const QMap<QString, QStringList> enServidor = todas();
+  // The stations' settings go in as the settings store reads them.
+  ASSERT_TRUE(putIni("Usuario", "Usuario", QStringLiteral("Ferretería Ñandú"), datos.file("morvek.ini")));
   QTemporaryDir destino;
   const ResultadoRespaldo r =
       GeneraRespaldo({datos.path(), destino.path(), "Ana", QDateTime(QDate(2026, 3, 7), QTime(10, 30))});
@@ -184,6 +187,7 @@ TEST_F(EnServidor, ElRespaldoDelServidorSeAbreEnUnaCarpeta) {
     f.write(it.value());
   }
   EXPECT_EQ(todas(), enServidor);
+  EXPECT_EQ(getIni("Usuario", "Usuario", {}, restaurada.file("morvek.ini")), QStringLiteral("Ferretería Ñandú"));
   Thread t;
   EXPECT_GT(seed::addNumbered(t, "Marcas", [](Record& m) { m.set(u"Descripcion", "Otra"); }).position, 3);
 }

@@ -90,11 +90,14 @@ class RespaldoServidorTest : public QObject {
     QWidget* w = marco_.open("AdministradordeArchivos");
     QVERIFY(w);
     auto* lista = ui::find<QTreeWidget>(w, "LIST");
-    QTest::mouseClick(ui::find<QPushButton>(w, "MARCARTODAS"), Qt::LeftButton);
+    QTreeWidgetItem* fila = lista->findItems("Marcas", Qt::MatchExactly, 1).value(0);
+    QVERIFY(fila);
+    // A double click tags the row; the action runs over the tagged rows.
+    const QPoint donde = lista->visualItemRect(fila).center();
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, donde);
+    QTest::mouseDClick(lista->viewport(), Qt::LeftButton, {}, donde);
     QTest::mouseClick(ui::find<QPushButton>(w, "INFORMACION"), Qt::LeftButton);
-    QTRY_VERIFY(lista->findItems("Marcas", Qt::MatchExactly, 1).value(0) &&
-                lista->findItems("Marcas", Qt::MatchExactly, 1)[0]->text(2) == QStringLiteral("3"));
-    QTreeWidgetItem* fila = lista->findItems("Marcas", Qt::MatchExactly, 1)[0];
+    QTRY_COMPARE(fila->text(2), QStringLiteral("3"));
     QCOMPARE(fila->text(3), QStringLiteral("marcas (tabla del servidor)"));
     QCOMPARE(messages.shown, QStringList());
   }
