@@ -142,7 +142,7 @@ store::Err CambiaPrecio(Thread& thread, const PrecioDeLista& fila, const Decimal
   if (!abierto(p)) return noAbierto(error);
   const int ePv = p.escala(u"PrecioVenta");
   if (p.servidor) {
-    // Plan: Update on precios -> Index Scan using precios_pkey (_pos = $5)
+    // Plan: Update on precios -> Index Scan using precios_pkey (the position $5)
     store::pg::Params q;
     q.add(escalado(fila.venta, ePv));
     q.add(escalado(nuevo, ePv));

@@ -87,6 +87,10 @@ Servidor servidor(const store::StoreSession& session, const QString& path) {
   return {pg->main(), store::quoteId(store::pg::tableName(path))};
 }
 
+// The server names a table after its file; the label says which table the
+// statement reads, as tabla(h, label) does on the files.
+const QString& tabla(const Servidor& sv, const char* /*label*/) { return sv.tabla; }
+
 store::Err falloServidor(const store::pg::Result& r, QString* error) {
   if (error) *error = r.errorText();
   return r.err();
@@ -113,7 +117,7 @@ store::Err tomarArticulo(store::StoreSession& session, const QString& archivoArt
   store::pg::Params p;
   p.add((long long)codArticulo);
   store::pg::Result r = sv.c->run(
-      QStringLiteral("SELECT 1 FROM %1 WHERE \"Cod_Articulo\"=$1 AND %2 FOR UPDATE").arg(sv.tabla, store::row::live()),
+      QStringLiteral("SELECT 1 FROM %1 WHERE \"Cod_Articulo\"=$1 AND %2 FOR UPDATE").arg(tabla(sv, "Articulos"), store::row::live()),
       p);
   return r.ok() ? Ok : falloServidor(r, error);
 }
@@ -123,10 +127,10 @@ store::Err tomarArticulo(store::StoreSession& session, const QString& archivoArt
 store::Err conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* salidas,
                       QString* error) {
   if (Servidor sv = servidor(session, archivoConceptos)) {
-    // Plan: Unique -> Sort (Cod_Concepto, _pos) -> Seq Scan on conmstk (a few rows)
+    // Plan: Unique -> Sort (Cod_Concepto, the position) -> Seq Scan on conmstk (a few rows)
     store::pg::Result r = sv.c->run(QStringLiteral("SELECT DISTINCT ON (\"Cod_Concepto\") \"Cod_Concepto\", "
                                                    "\"TipoConcepto\" FROM %1 WHERE %2 ORDER BY \"Cod_Concepto\", %3")
-                                        .arg(sv.tabla, store::row::live(), store::row::position()));
+                                        .arg(tabla(sv, "ConceptosMovStock"), store::row::live(), store::row::position()));
     if (!r.ok()) return falloServidor(r, error);
     QStringList codigos;
     for (int i = 0; i < r.rows(); ++i)
@@ -164,7 +168,7 @@ store::Err stockDeArticulo(store::StoreSession& session, const QString& archivoM
     p.add((long long)codArticulo);
     store::pg::Result r = sv.c->run(QStringLiteral("SELECT (m.\"DEVOLUCION\"=1)::int, SUM(%1) FROM %2 m "
                                                    "WHERE m.\"COD_ARTICULO\"=$1 AND %3 GROUP BY 1")
-                                        .arg(cantidadConSigno(salidas), sv.tabla, store::row::live(u"m")),
+                                        .arg(cantidadConSigno(salidas), tabla(sv, "MovimientosStock"), store::row::live(u"m")),
                                     p);
     if (!r.ok()) return falloServidor(r, error);
     StockCalculado st;
@@ -210,7 +214,7 @@ store::Err grabarStockDeArticulo(store::StoreSession& session, const QString& ar
     p.add((long long)codArticulo);
     store::pg::Result r = sv.c->run(QStringLiteral("UPDATE %1 SET \"Stock_Unidades\"=$1, \"Stock_Devolucion\"=$2 "
                                                    "WHERE \"Cod_Articulo\"=$3 AND %2")
-                                        .arg(sv.tabla, store::row::live()),
+                                        .arg(tabla(sv, "Articulos"), store::row::live()),
                                     p);
     return r.ok() ? Ok : falloServidor(r, error);
   }
@@ -255,7 +259,7 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
     // Every writer of an article's stock holds its row first: the table is held
     // against them until the end of the transaction, so no posting lands between
     // the sums and their write. Plain reads go on.
-    if (store::pg::Result r = sa.c->run(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(sa.tabla)); !r.ok())
+    if (store::pg::Result r = sa.c->run(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tabla(sa, "Articulos"))); !r.ok())
       return falloServidor(r, error);
     // One statement: the sums, the first article past the maximum (if any), and
     // when there is none the write of every article whose two columns differ.
@@ -263,7 +267,7 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
     //   CTE s: HashAggregate (COD_ARTICULO) -> Seq Scan on movstock m
     //   CTE f: Aggregate -> CTE Scan on s (past the maximum)
     //   CTE w: Update on artics a -> Result (One-Time Filter: f is empty)
-    //     -> Hash Join (a._pos = a2._pos) -> Hash Right Join (s.k = a2.Cod_Articulo)
+    //     -> Hash Join (a and a2 on the position) -> Hash Right Join (s.k = a2.Cod_Articulo)
     //        -> CTE Scan on s; Seq Scan on artics a2; Seq Scan on artics a
     const QString q = cantidadConSigno(salidas);
     store::pg::Params p;
@@ -279,7 +283,7 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
                        "WHERE %6) x WHERE a.%5=x.p AND (SELECT k FROM f) IS NULL AND (a.\"Stock_Unidades\", "
                        "a.\"Stock_Devolucion\") IS DISTINCT FROM (coalesce(x.u,0), coalesce(x.d,0)) RETURNING 1) "
                        "SELECT k FROM f")
-            .arg(q, sm.tabla, store::row::live(u"m"), sa.tabla, store::row::position(), store::row::live(u"a2")),
+            .arg(q, tabla(sm, "MovimientosStock"), store::row::live(u"m"), tabla(sa, "Articulos"), store::row::position(), store::row::live(u"a2")),
         p);
     if (!r.ok()) return falloServidor(r, error);
     if (r.rows() > 0 && !r.colText(0, 0).isEmpty()) {
@@ -361,7 +365,7 @@ store::Err stockAFecha(store::StoreSession& session, const QString& archivoMovim
     store::pg::Result r = sv.c->run(QStringLiteral("SELECT m.\"COD_ARTICULO\", sum(%1) FROM %2 m "
                                                    "WHERE %3 AND m.\"FECHA\"<=$1 AND NOT (m.\"DEVOLUCION\"=1) "
                                                    "GROUP BY m.\"COD_ARTICULO\" ORDER BY m.\"COD_ARTICULO\"")
-                                        .arg(cantidadConSigno(salidas), sv.tabla, store::row::live(u"m")),
+                                        .arg(cantidadConSigno(salidas), tabla(sv, "MovimientosStock"), store::row::live(u"m")),
                                     p);
     if (!r.ok()) return falloServidor(r, error);
     for (int i = 0; i < r.rows(); ++i) {
@@ -400,7 +404,7 @@ store::Err stockAFecha(store::StoreSession& session, const QString& archivoMovim
 long long ultimoArticuloConMovimientos(store::StoreSession& session, const QString& archivoMovimientos) {
   if (Servidor sv = servidor(session, archivoMovimientos)) {
     // Plan: Result -> InitPlan: Limit -> Index Only Scan Backward using movstock_MST02
-    store::pg::Result r = sv.c->run(QStringLiteral("SELECT max(m.\"COD_ARTICULO\") FROM %1 m").arg(sv.tabla));
+    store::pg::Result r = sv.c->run(QStringLiteral("SELECT max(m.\"COD_ARTICULO\") FROM %1 m").arg(tabla(sv, "MovimientosStock")));
     return r.ok() && r.rows() > 0 ? r.colInt(0, 0) : 0;
   }
   auto h = session.handle(archivoMovimientos);
