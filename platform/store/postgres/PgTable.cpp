@@ -336,10 +336,15 @@ Err Table::removeReservation(long long position) {
 
 Err Table::walk(const Walk& w, std::vector<Record>& out) {
   PG_CONN;
-  if (!w.condition.isEmpty()) {
+  if (!w.condition.isEmpty() && !w.serverCondition) {
     lastError_ = QStringLiteral("Filtro no disponible en el servidor de datos");
     return Err::Driver;
   }
+  // Live rows that meet the filter, its values the statement's first parameters.
+  auto rowsOf = [&](Params& p) {
+    if (!w.serverCondition) return QStringLiteral("\"_res\"=0");
+    return QStringLiteral("\"_res\"=0 AND (") + w.serverCondition(p) + u')';
+  };
   const KeyDecl& k = decl_->keys[w.key];
   std::vector<int> f;
   std::vector<bool> desc;  // effective direction of each component
@@ -372,8 +377,8 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
   // One query per level: equal on the first `level` components, past the cursor on
   // the next one; each is a single ordered range of the key's index.
   auto run = [&](int level, bool withCursor) -> Err {
-    QString where = QStringLiteral("\"_res\"=0");
     Params p;
+    QString where = rowsOf(p);
     for (int i = 0; i < level; ++i) {
       addKeyValue(p, i < fixed || !withCursor ? *w.range : *w.cursor, f[i]);
       where += QStringLiteral(" AND ") + keyColumn(f[i]) + u'=' + param(p.size());
@@ -396,8 +401,8 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
   bool uniform = true;
   for (int i = fixed; i < n; ++i) uniform = uniform && desc[i] == posDesc;
   if (uniform) {
-    QString where = QStringLiteral("\"_res\"=0");
     Params p;
+    QString where = rowsOf(p);
     for (int i = 0; i < fixed; ++i) {
       addKeyValue(p, *w.range, f[i]);
       where += QStringLiteral(" AND ") + keyColumn(f[i]) + u'=' + param(p.size());
