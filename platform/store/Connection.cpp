@@ -249,6 +249,16 @@ std::unique_ptr<Connection> takeKeptConnection(const QString& path, bool readOnl
   if (!c) return nullptr;
   if (!readOnly && writeDenied() && writeDenied()(path)) return nullptr;
   if (fileState(*c) != was) return nullptr;  // changed or replaced since: opened afresh
+  // Read under a shared lock, as a new connection's first read is: a file another
+  // station holds whole is opened afresh, which waits for it and says why.
+  sqlite3_busy_timeout(c->db(), 0);
+  int rc;
+  {
+    Stmt s = c->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    rc = s.ok() ? s.step() : SQLITE_ERROR;
+  }
+  sqlite3_busy_timeout(c->db(), lockTimeoutMs());
+  if (rc != SQLITE_ROW) return nullptr;
   c->counted_ = true;
   countOpen(path, +1);
   return c;

@@ -520,6 +520,20 @@ TEST_F(StoreFiles, AFileOpenedAgainUnchangedKeepsItsConnectionAndAChangedOneIsRe
   EXPECT_EQ(cuantos(), 1);
   s.manager.Close();
 
+  // Another station holds the file whole: the open fails as on a new connection.
+  {
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
+    ASSERT_EQ(c->exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    store::setLockTimeoutForTest(100);
+    EXPECT_EQ(s.manager.Open(), TableResult::Failed);
+    store::setLockTimeoutForTest(0);
+    EXPECT_EQ(s.manager.lastError(), store::Err::FileLocked);
+    ASSERT_EQ(c->exec("ROLLBACK"), SQLITE_OK);
+  }
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  s.manager.Close();
+
   // Another program takes the file whole and writes a row while it is closed here.
   {
     std::unique_ptr<store::Connection> c;
