@@ -188,6 +188,13 @@ QMutex& keptMutex() {
   static QMutex m;
   return m;
 }
+// The file layer a connection reads through. Only SQLite's own is kept: one put
+// in place for a while (a test's full disk) may be gone when the connection is
+// next used.
+sqlite3_vfs* fileLayer(sqlite3* db) {
+  sqlite3_vfs* vfs = nullptr;
+  return sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK ? vfs : nullptr;
+}
 void countOpen(const QString& path, int delta) {
   QMutexLocker lock(&openCountsMutex());
   if ((openCounts()[path] += delta) <= 0) openCounts().remove(path);
@@ -196,6 +203,7 @@ void countOpen(const QString& path, int delta) {
 
 void keepConnection(std::unique_ptr<Connection> c) {
   if (!c || isMemoryFile(c->path()) || !sqlite3_get_autocommit(c->db())) return;
+  if (!fileLayer(c->db()) || fileLayer(c->db()) != sqlite3_vfs_find("unix")) return;
   for (sqlite3_stmt* s = sqlite3_next_stmt(c->db(), nullptr); s; s = sqlite3_next_stmt(c->db(), s))
     if (sqlite3_stmt_busy(s)) return;
   for (auto it = c->attached.begin(); it != c->attached.end(); it = c->attached.erase(it))
@@ -248,6 +256,7 @@ std::unique_ptr<Connection> takeKeptConnection(const QString& path, bool readOnl
   }
   if (!c) return nullptr;
   if (!readOnly && writeDenied() && writeDenied()(path)) return nullptr;
+  if (fileLayer(c->db()) != sqlite3_vfs_find(nullptr)) return nullptr;  // another layer in use now
   if (fileState(*c) != was) return nullptr;  // changed or replaced since: opened afresh
   // Read under a shared lock, as a new connection's first read is: a file another
   // station holds whole is opened afresh, which waits for it and says why.
