@@ -170,6 +170,15 @@ std::unique_ptr<store::Connection> conexionStock(const Carpeta& c) {
   return con;
 }
 
+// The floor's index stands in the file only while its own case runs: SQLite
+// takes the smallest index that covers a statement, so the program's sums would
+// read it too and the ratio would set that index against itself.
+struct IndicePiso {
+  explicit IndicePiso(store::Connection& c) : con(c) { bench::ejecutar(con, QString::fromLatin1(kIndiceCubierto)); }
+  ~IndicePiso() { bench::ejecutar(con, QStringLiteral("DROP INDEX IF EXISTS main.piso_sumas")); }
+  store::Connection& con;
+};
+
 void BM_StockAFecha_SQL(benchmark::State& state) {
   const Carpeta& c = carpeta(state.range(0));
   auto con = conexionStock(c);
@@ -189,7 +198,7 @@ void BM_StockAFecha_SQL(benchmark::State& state) {
 void BM_StockAFecha_Cubierto(benchmark::State& state) {
   const Carpeta& c = carpeta(state.range(0));
   auto con = conexionStock(c);
-  if (con->exec(QString::fromLatin1(kIndiceCubierto)) != SQLITE_OK) qFatal("%s", qPrintable(con->errorMessage()));
+  IndicePiso piso(*con);
   QHash<long long, long long> unidades;
   auto sumar = [&] {
     unidades.clear();
@@ -205,7 +214,7 @@ void BM_StockAFecha_Cubierto(benchmark::State& state) {
 
 void planDelSql() {
   auto con = conexionStock(grande);
-  bench::ejecutar(*con, QString::fromLatin1(kIndiceCubierto));
+  IndicePiso piso(*con);
   for (const char* sql : {kStockSql, kStockCubiertoSql}) {
     store::Stmt s = con->prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(sql));
     std::printf("\nSQL de referencia del stock a fecha:\n  %s\nPlan (EXPLAIN QUERY PLAN):\n", sql);
@@ -377,6 +386,8 @@ int main(int argc, char** argv) {
   grande = generada(articulos, movimientos);
   chica = generada(1000, movimientos * 1000 / qMax(1, articulos));
   uno = unArticulo(grande);
+  for (const Carpeta* c : {&chica, &grande})  // the floor's index left by an older run
+    bench::ejecutar(*conexionStock(*c), QStringLiteral("DROP INDEX IF EXISTS main.piso_sumas"));
   std::printf("Carpetas: %d articulos / %lld movimientos y 1000 / %lld\n", articulos, movimientos,
               movimientos * 1000 / qMax(1, articulos));
   bench::interleaveByDefault(argc, argv);

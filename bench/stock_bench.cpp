@@ -112,6 +112,14 @@ QString sumasSql() {
 const char* const kIndiceCubierto =
     "CREATE INDEX IF NOT EXISTS m.piso_sumas ON MovimientosStock(COD_ARTICULO, DEVOLUCION, COD_CONCEPTO, "
     "CANTIDAD_UN, FECHA, _res)";
+// The floor's index stands in the file only while its own case runs: SQLite
+// takes the smallest index that covers a statement, so the program's sums would
+// read it too and the ratio would set that index against itself.
+struct IndicePiso {
+  explicit IndicePiso(Sql& s) : sql(s) { sql.ejecutar(kIndiceCubierto); }
+  ~IndicePiso() { sql.ejecutar("DROP INDEX IF EXISTS m.piso_sumas"); }
+  Sql& sql;
+};
 QString sumasCubiertoSql() {
   return QStringLiteral("INSERT INTO temp.sumas SELECT m.COD_ARTICULO, "
                         "sum(CASE WHEN m.DEVOLUCION=1 THEN 0 ELSE %1 END), sum(CASE WHEN m.DEVOLUCION=1 THEN %1 ELSE 0 END) "
@@ -209,7 +217,7 @@ void BM_ReprocesoGeneralStock_SQL(benchmark::State& state) {
 void BM_ReprocesoGeneralStock_Cubierto(benchmark::State& state) {
   const benchdata::CarpetaStock& carpeta = carpetaDe(state);
   Sql s(carpeta.ruta);
-  s.ejecutar(kIndiceCubierto);
+  IndicePiso piso(s);
   s.ejecutar("CREATE TEMP TABLE IF NOT EXISTS sumas(k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)");
   const QByteArray sumas = sumasCubiertoSql().toUtf8();
   for (auto _ : state) {
@@ -325,8 +333,10 @@ int main(int argc, char** argv) {
   grande = benchdata::carpetaStock(benchdata::articulosPedidos(), benchdata::movimientosPedidos());
   chica = benchdata::carpetaStock(std::max(1UL, grande.articulos / 100), grande.movimientos / 100);
   vacia = benchdata::carpetaStock(1, 0);
-  comprobarReproceso(chica);
-  comprobarReproceso(grande);
+  for (const benchdata::CarpetaStock* c : {&chica, &grande}) {
+    Sql(c->ruta).ejecutar("DROP INDEX IF EXISTS m.piso_sumas");  // left by an older run
+    comprobarReproceso(*c);
+  }
   bench::interleaveByDefault(argc, argv);
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporte;
@@ -335,7 +345,7 @@ int main(int argc, char** argv) {
     s.ejecutar("CREATE TEMP TABLE IF NOT EXISTS sumas(k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)");
     reporte.plan("BM_ProcesoStock_SQL", bench::queryPlan(*s.c, sumaArticuloSql()));
     reporte.plan("BM_PostingLinea_SQL", bench::queryPlan(*s.c, sumaArticuloSql()));
-    s.ejecutar(kIndiceCubierto);
+    IndicePiso piso(s);
     for (const char* n : {"BM_ReprocesoGeneralStock_SQL/0", "BM_ReprocesoGeneralStock_SQL/1"}) {
       reporte.plan(n, bench::queryPlan(*s.c, sumasSql()));
       reporte.plan(n, bench::queryPlan(*s.c, QString::fromLatin1(kEscribeTodo)));

@@ -61,8 +61,10 @@ TableDecl detalle() {
 // The sales voucher, order and production order codes of a movement are never set
 // by this program (0 in every movement it writes) and no procedure reads their
 // keys: their indexes hold only the rows that carry one. The stock sums read every
-// movement of an article: MST08's index, in article order, carries all they read,
-// so they never read the table (whose rows stand in time order).
+// movement of an article: MST02's index, in article order, carries all they read,
+// so they never read the table (whose rows stand in time order). Its key is one
+// field, so the row id that follows it is short: the smallest index that keeps
+// the key's order and carries the sums.
 TableDecl movimientos() {
   return table("MovimientosStock", "MST", "MovStock.tps", 12,
       {fld("COD_MOVSTOCK", T::ULong), fld("COD_ARTICULO", T::ULong), fld("COD_CONCEPTO", T::UShort),
@@ -71,14 +73,14 @@ TableDecl movimientos() {
        fld("COD_REMITOMOVSTK", T::ULong), fld("COD_COMPRA", T::ULong), fld("COD_PEDIDO", T::ULong),
        fld("DEVOLUCION", T::Byte), fld("COD_ORDEN_PRODUCCION", T::ULong), fld("COD_ORDEN_PRODEXTERNA", T::ULong)},
       {key("MST01", "Codigo", {up("COD_MOVSTOCK")}, Kind::PrimaryAuto),
-       key("MST02", "Articulo", {up("COD_ARTICULO")}, Kind::Dup),
+       covering(key("MST02", "Articulo", {up("COD_ARTICULO")}, Kind::Dup),
+                {"DEVOLUCION", "COD_CONCEPTO", "CANTIDAD_UN", "FECHA"}),
        key("MST03", "Concepto", {up("COD_CONCEPTO")}, Kind::Dup),
        key("MST04", "Orden Listado", {up("COD_CONCEPTO"), up("COD_ARTICULO"), up("FECHA"), up("HORA")}, Kind::Dup),
        key("MST05", "Usuario", {up("COD_USUARIO")}, Kind::Dup),
        sparse(key("MST06", "Cod. Cpte. Venta", {up("COD_CPTEVENTA")}, Kind::Dup)),
        sparse(key("MST07", "Pedido", {up("COD_PEDIDO")}, Kind::Dup)),
-       covering(key("MST08", "Orden Browse", {up("COD_ARTICULO"), up("FECHA"), up("HORA")}, Kind::Dup),
-                {"DEVOLUCION", "COD_CONCEPTO", "CANTIDAD_UN"}),
+       key("MST08", "Orden Browse", {up("COD_ARTICULO"), up("FECHA"), up("HORA")}, Kind::Dup),
        sparse(key("MST09", "Orden de Produccio", {up("COD_ORDEN_PRODUCCION")}, Kind::Dup)),
        sparse(key("MST10", "Orden de Produccion Externa", {up("COD_ORDEN_PRODEXTERNA")}, Kind::Dup))},
       "Notas", 1000);

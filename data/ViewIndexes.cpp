@@ -17,7 +17,7 @@ const bool declared = [] {
   declareViewIndex(QStringLiteral("RemitosMovStock"), {QStringLiteral("Condicional"), QStringLiteral("Inactivo")},
                    QStringLiteral("RMS01"));
   declareViewIndex(QStringLiteral("RemitosMovStock"), {QStringLiteral("Condicional")}, QStringLiteral("RMS01"));
-  // The stock sums read MST08's index, which carries all they read: the separate
+  // The stock sums read MST02's index, which carries all they read: the separate
   // index an older version kept for them is dropped.
   store::declareRetiredIndex(QStringLiteral("MovimientosStock"), QStringLiteral("MovimientosStock_sumas"));
   return true;

@@ -14,6 +14,7 @@
 #include "platform/runtime/Message.h"
 #include "platform/runtime/Picture.h"
 #include "platform/windows/ListBrowser.h"
+#include "platform/windows/Look.h"
 
 namespace talomir {
 
@@ -37,7 +38,7 @@ class ExportProgress : public QWidget {
     setObjectName(QStringLiteral("ProgresoExportar"));
     auto* lay = new QVBoxLayout(this);
     auto* clock = new QLabel(this);
-    clock->setPixmap(QIcon(QStringLiteral("clock.ico")).pixmap(32, 32));
+    clock->setPixmap(fileIcon(QStringLiteral("clock.ico")).pixmap(32, 32));
     lay->addWidget(clock, 0, Qt::AlignHCenter);
     lay->addWidget(new QLabel(QStringLiteral("Preparando datos para Exportacion"), this));
     lay->addWidget(new QLabel(QStringLiteral("Aguarde un instante por Favor..."), this));
@@ -110,7 +111,7 @@ QStringList exportParameters(const QString& preset, qint32 pageNumber) {
 }
 
 QPushButton* makeExportButton(QWidget* parent) {
-  auto* b = new QPushButton(QIcon(QStringLiteral("export.ico")), QStringLiteral("E&xportar"), parent);
+  auto* b = new QPushButton(fileIcon(QStringLiteral("export.ico")), QStringLiteral("E&xportar"), parent);
   b->setObjectName(QStringLiteral("EVOEXPORTAR"));
   return b;
 }

@@ -16,6 +16,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Message.h"
 #include "platform/runtime/StdDate.h"
+#include "platform/windows/Look.h"
 
 namespace talomir {
 
@@ -89,7 +90,7 @@ CalendarioWindow::CalendarioWindow(long startDate, const QString& caption, int k
   yearBox_->setKeyboardTracking(false);
   connect(yearBox_, &QSpinBox::valueChanged, this, &CalendarioWindow::yearChanged);
 
-  hoy_ = new QPushButton(QIcon(QStringLiteral("datepop.ico")), QStringLiteral("Hoy"), this);
+  hoy_ = new QPushButton(fileIcon(QStringLiteral("datepop.ico")), QStringLiteral("Hoy"), this);
   hoy_->setObjectName(QStringLiteral("BUTTONHOY"));
   hoy_->setAutoDefault(false);
   connect(hoy_, &QPushButton::clicked, this, [this] {

@@ -44,7 +44,7 @@ bool desbordaSuma(store::Connection& c) {
 
 store::Err primerDesborde(store::Connection& c, const QString& movimientos, const QString& signo, const QString& donde,
                    const std::function<void(store::Stmt&)>& enlazar, long long* cod, QString* error) {
-  // Plan: SCAN m USING COVERING INDEX MovimientosStock_MST08
+  // Plan: SCAN m USING COVERING INDEX MovimientosStock_MST02
   store::Stmt s = c.prepare(QStringLiteral("SELECT m.\"COD_ARTICULO\", m.\"DEVOLUCION\"=1, %1 FROM %2 m WHERE %3 "
                                            "ORDER BY m.\"COD_ARTICULO\"")
                                 .arg(signo, movimientos, donde));
@@ -182,7 +182,7 @@ store::Err stockDeArticulo(store::StoreSession& session, const QString& archivoM
   }
   auto h = session.handle(archivoMovimientos);
   if (!h.conn) return noAbierto(error);
-  // Plan: SEARCH m USING COVERING INDEX MovimientosStock_MST08 (COD_ARTICULO=?)
+  // Plan: SEARCH m USING COVERING INDEX MovimientosStock_MST02 (COD_ARTICULO=?)
   //       USE TEMP B-TREE FOR GROUP BY (the article's own rows, two groups)
   store::Stmt s = h.conn->prepare(QStringLiteral("SELECT m.\"DEVOLUCION\"=1, SUM(%1) FROM %2 m "
                                                  "WHERE m.\"COD_ARTICULO\"=?1 AND %3 GROUP BY 1")
@@ -306,7 +306,7 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
   const QString q = cantidadConSigno(salidas);
   // Every movement read once, from the covering index in article order: the
   // groups come out one after another, with no sort and no look at the table.
-  // Plan: SCAN m USING COVERING INDEX MovimientosStock_MST08
+  // Plan: SCAN m USING COVERING INDEX MovimientosStock_MST02
   store::Stmt s = cm.prepare(QStringLiteral("SELECT m.\"COD_ARTICULO\", "
                                             "sum(CASE WHEN m.\"DEVOLUCION\"=1 THEN 0 ELSE %1 END), "
                                             "sum(CASE WHEN m.\"DEVOLUCION\"=1 THEN %1 ELSE 0 END) "
@@ -385,7 +385,7 @@ store::Err stockAFecha(store::StoreSession& session, const QString& archivoMovim
   const QString q = cantidadConSigno(salidas), movimientos = tabla(h, "MovimientosStock");
   const QString donde = QStringLiteral("%1 AND m.\"FECHA\"<=?1 AND NOT (m.\"DEVOLUCION\"=1)").arg(store::row::live(u"m"));
   // The date and the returns are tested in the index: the table is never read.
-  // Plan: SCAN m USING COVERING INDEX MovimientosStock_MST08
+  // Plan: SCAN m USING COVERING INDEX MovimientosStock_MST02
   store::Stmt s = c.prepare(QStringLiteral("SELECT m.\"COD_ARTICULO\", sum(%1) FROM %2 m WHERE %3 "
                                            "GROUP BY m.\"COD_ARTICULO\"")
                                 .arg(q, movimientos, donde));

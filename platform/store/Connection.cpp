@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QMutex>
 #include <atomic>
 #include <cerrno>
+#include <vector>
 
 #include "platform/store/Collation.h"
 #include "platform/store/FileNames.h"
@@ -82,7 +84,7 @@ Connection::Connection(sqlite3* db, QString path, bool readOnly)
 }
 
 Connection::~Connection() {
-  {
+  if (counted_) {
     QMutexLocker lock(&openCountsMutex());
     if (--openCounts()[path_] <= 0) openCounts().remove(path_);
   }
@@ -166,6 +168,124 @@ Err openConnection(const QString& path, bool readOnly, bool create, std::unique_
 int connectionsOpen(const QString& path) {
   QMutexLocker lock(&openCountsMutex());
   return openCounts().value(path);
+}
+
+// ---- Connections kept for the next open ------------------------------------------
+
+namespace {
+constexpr int kKeptMax = 48;                       // files; the oldest goes first
+constexpr long long kKeptCacheBytes = 8LL << 20;  // a kept connection's cache above this is let go
+constexpr long long kRecentNs = 50LL * 1000000;    // written this recently: not kept
+struct Kept {
+  std::unique_ptr<Connection> conn;
+  FileState file;
+};
+std::vector<Kept>& keptConnections() {
+  static std::vector<Kept> kept;
+  return kept;
+}
+QMutex& keptMutex() {
+  static QMutex m;
+  return m;
+}
+// The file layer a connection reads through. Only SQLite's own is kept: one put
+// in place for a while (a test's full disk) may be gone when the connection is
+// next used.
+sqlite3_vfs* fileLayer(sqlite3* db) {
+  sqlite3_vfs* vfs = nullptr;
+  return sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK ? vfs : nullptr;
+}
+void countOpen(const QString& path, int delta) {
+  QMutexLocker lock(&openCountsMutex());
+  if ((openCounts()[path] += delta) <= 0) openCounts().remove(path);
+}
+}  // namespace
+
+void keepConnection(std::unique_ptr<Connection> c) {
+  if (!c || isMemoryFile(c->path()) || !sqlite3_get_autocommit(c->db())) return;
+  if (!fileLayer(c->db()) || fileLayer(c->db()) != sqlite3_vfs_find("unix")) return;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(c->db(), nullptr); s; s = sqlite3_next_stmt(c->db(), s))
+    if (sqlite3_stmt_busy(s)) return;
+  for (auto it = c->attached.begin(); it != c->attached.end(); it = c->attached.erase(it))
+    if (c->exec(QStringLiteral("DETACH DATABASE ") + *it) != SQLITE_OK) return;
+  if (sqlite3_db_name(c->db(), 2)) return;  // attached by someone else
+  {
+    // A run's temporary tables end with its connection.
+    Stmt t = c->prepare(QStringLiteral("SELECT 1 FROM temp.sqlite_master LIMIT 1"));
+    if (!t.ok() || t.step() != SQLITE_DONE) return;
+  }
+  const std::optional<FileState> file = fileState(*c);
+  if (!file) return;
+  // A file's time of change moves by clock ticks: written within the last moments,
+  // a later write by a program that leaves the commit counter as it is (bytes
+  // written over a page) could show the same time and size. Such a file is not kept.
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec - file->modified < kRecentNs) return;
+  int current = 0, highest = 0;
+  if (sqlite3_db_status(c->db(), SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0) == SQLITE_OK &&
+      current > kKeptCacheBytes)
+    sqlite3_db_release_memory(c->db());
+  c->uses = 0;
+  sqlite3_busy_timeout(c->db(), lockTimeoutMs());
+  c->counted_ = false;
+  countOpen(c->path(), -1);
+  std::unique_ptr<Connection> oldest;  // closed outside the lock
+  QMutexLocker lock(&keptMutex());
+  std::vector<Kept>& kept = keptConnections();
+  if (int(kept.size()) >= kKeptMax) {
+    oldest = std::move(kept.front().conn);
+    kept.erase(kept.begin());
+  }
+  kept.push_back({std::move(c), *file});
+}
+
+std::unique_ptr<Connection> takeKeptConnection(const QString& path, bool readOnly) {
+  std::unique_ptr<Connection> c, stale;
+  FileState was;
+  {
+    QMutexLocker lock(&keptMutex());
+    std::vector<Kept>& kept = keptConnections();
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+      if (it->conn->path() == path && it->conn->readOnly() == readOnly) {
+        c = std::move(it->conn);
+        was = it->file;
+        kept.erase(std::next(it).base());
+        break;
+      }
+  }
+  if (!c) return nullptr;
+  if (!readOnly && writeDenied() && writeDenied()(path)) return nullptr;
+  if (fileLayer(c->db()) != sqlite3_vfs_find(nullptr)) return nullptr;  // another layer in use now
+  if (fileState(*c) != was) return nullptr;  // changed or replaced since: opened afresh
+  // Read under a shared lock, as a new connection's first read is: a file another
+  // station holds whole is opened afresh, which waits for it and says why.
+  sqlite3_busy_timeout(c->db(), 0);
+  int rc;
+  {
+    Stmt s = c->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    rc = s.ok() ? s.step() : SQLITE_ERROR;
+  }
+  sqlite3_busy_timeout(c->db(), lockTimeoutMs());
+  if (rc != SQLITE_ROW) return nullptr;
+  c->counted_ = true;
+  countOpen(path, +1);
+  return c;
+}
+
+void releaseKeptConnections(const QString& path) {
+  std::vector<Kept> closing;
+  {
+    QMutexLocker lock(&keptMutex());
+    std::vector<Kept>& kept = keptConnections();
+    for (auto it = kept.begin(); it != kept.end();)
+      if (path.isEmpty() || it->conn->path() == path) {
+        closing.push_back(std::move(*it));
+        it = kept.erase(it);
+      } else {
+        ++it;
+      }
+  }
 }
 
 std::optional<long long> changeCounter(Connection& c) {

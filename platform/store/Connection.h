@@ -46,6 +46,9 @@ class Stmt {
 };
 
 class Connection {
+  friend void keepConnection(std::unique_ptr<Connection> c);
+  friend std::unique_ptr<Connection> takeKeptConnection(const QString& path, bool readOnly);
+
  public:
   Connection(sqlite3* db, QString path, bool readOnly);
   ~Connection();
@@ -67,6 +70,7 @@ class Connection {
   sqlite3* db_;
   QString path_;
   bool readOnly_;
+  bool counted_ = true;  // in connectionsOpen: not while kept for a later open
   QHash<QString, sqlite3_stmt*> cache_;
 };
 
@@ -75,7 +79,22 @@ class Connection {
 Err openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,
                    QString* errorText);
 
-// Connections of this process open on the file (full path as the sessions use it).
+// Connections of this process open on the file (full path as the sessions use it),
+// those kept for a later open not counted.
 int connectionsOpen(const QString& path);
+
+// A connection a session closed is kept for the next open of its file in this
+// process: a window opens a dozen files, and opening one and reading its schema
+// cost more than the window's first page. Kept, it holds no lock and no
+// attachment; it is handed out again only while the file is the one it was (same
+// device and inode, size, time of change and commit counter), so a file another
+// station or program changed, or replaced, is opened afresh. Not kept: one inside
+// a transaction or holding temporary tables.
+void keepConnection(std::unique_ptr<Connection> c);
+// The kept connection of the file, opened as asked (read-only or not); null when none.
+std::unique_ptr<Connection> takeKeptConnection(const QString& path, bool readOnly);
+// Closes the kept connections of a file (empty: of every file), as maintenance
+// needs each file closed by everyone.
+void releaseKeptConnections(const QString& path = {});
 
 }  // namespace talomir::store

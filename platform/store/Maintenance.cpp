@@ -368,6 +368,7 @@ Err checkExclusive(const QString& path, QString* errorText) {
   if (!QFileInfo::exists(path)) return fail(errorText, Err::NotFound, QStringLiteral("No se encontró el archivo"));
   if (folderUsedByOthers(QFileInfo(path).absolutePath()))
     return fail(errorText, Err::FileLocked, QStringLiteral("Otro programa está usando la carpeta de datos"));
+  releaseKeptConnections(path);
   if (connectionsOpen(path) > 0)
     return fail(errorText, Err::FileLocked, QStringLiteral("El archivo está abierto en otra ventana"));
   // Another program (the sqlite3 tool, say) shows only as a lock on the file.

@@ -19,6 +19,7 @@ StoreSession::~StoreSession() {
     depth_ = 1;
     rollback();
   }
+  for (auto& [path, c] : conns_) keepConnection(std::move(c));
 }
 
 Err StoreSession::openOnServer(const QString& path, const TableDecl& decl, int version, bool readOnly,
@@ -54,6 +55,7 @@ Err StoreSession::open(const QString& path, bool readOnly, QString* errorText) {
   }
   std::unique_ptr<Connection> c;
   if (!isMemoryFile(path)) enterFolder(QFileInfo(path).absolutePath(), readOnly ? QString() : path, &c);
+  if (!c) c = takeKeptConnection(path, readOnly);
   if (!c)
     if (Err rc = openConnection(path, readOnly, false, c, errorText); rc != Err::Ok) return rc;
   c->uses = 1;
@@ -70,8 +72,10 @@ void StoreSession::close(const QString& path) {
   if (it == conns_.end()) return;
   if (--it->second->uses > 0) return;
   if (depth_ > 0 && (txConn_ == it->second.get() || txSchemas_.contains(path))) return;  // kept until the end
+  std::unique_ptr<Connection> closed = std::move(it->second);
   conns_.erase(it);
   if (depth_ == 0) detachClosed();  // else at the transaction's end
+  keepConnection(std::move(closed));
 }
 
 Connection* StoreSession::connection(const QString& path) const {
@@ -221,9 +225,16 @@ void StoreSession::endTransaction() {
   txConn_ = nullptr;
   depth_ = 0;
   failed_ = false;
+  std::vector<std::unique_ptr<Connection>> closed;
   for (auto it = conns_.begin(); it != conns_.end();)
-    it = it->second->uses <= 0 ? conns_.erase(it) : std::next(it);
+    if (it->second->uses <= 0) {
+      closed.push_back(std::move(it->second));
+      it = conns_.erase(it);
+    } else {
+      ++it;
+    }
   detachClosed();
+  for (auto& c : closed) keepConnection(std::move(c));
 }
 
 void StoreSession::detachClosed() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -66,6 +67,8 @@ void showReadOnlyAsSuch(QWidget* window) {
     if (isReadOnly(w)) paintReadOnly(w);
   }
 }
+
+QIcon fileIcon(const QString& fileName) { return QFileInfo::exists(fileName) ? QIcon(fileName) : QIcon(); }
 
 QIcon programIcon(const QString& name) {
   QIcon icon;

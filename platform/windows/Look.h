@@ -20,6 +20,11 @@ void showReadOnlyAsSuch(QWidget* window);
 // "go-up", ... in the sizes 16, 24 and 32.
 QIcon programIcon(const QString& name);
 
+// An icon a site keeps as a file beside its data ("export.ico"), or none when
+// the file is not there: looking for a missing one, Qt tries a dozen names and
+// image formats, at every window that shows it.
+QIcon fileIcon(const QString& fileName);
+
 // Pixels that `chars` characters of a picture's kind take in `fm`: digits for
 // numbers, dates and times, average characters for text.
 int pictureTextWidth(const QFontMetrics& fm, const QString& picture, int chars);

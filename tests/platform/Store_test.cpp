@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
 #include "StoreFixture.h"
+#include "platform/store/Maintenance.h"
 #include "support/PreviousRowScheme.h"
 #include "platform/tables/Transaction.h"
 #include "platform/upgrade/ProfileIni.h"
@@ -483,6 +485,90 @@ TEST_F(StoreFiles, AFileChangedSinceItsLastOpenIsCheckedAgain) {
   ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   EXPECT_EQ(errors().lastMessageId(), 30);
   EXPECT_TRUE(store::indexesComplete(*s.session.connection(s.manager.filePath()), itemsDecl()));
+}
+
+// A file closed and opened again while nobody changed it is opened on the
+// connection it had (no new connection, no schema read); one written by another
+// program meanwhile, or put in its place, is opened afresh and read as it is now.
+// Closed, it holds no lock and maintenance has it to itself.
+TEST_F(StoreFiles, AFileOpenedAgainUnchangedKeepsItsConnectionAndAChangedOneIsReadAfresh) {
+  Station s(itemsDecl());
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  ASSERT_EQ(insertItem(s.manager, "a", 1), TableResult::Ok);
+  s.manager.Close();
+  const QString path = folder.file("Items.tps");
+  // Written a while ago, as the files a window opens mostly are.
+  auto envejecer = [&] {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+  };
+  auto conexion = [&] { return s.session.connection(s.manager.filePath())->serial; };
+  auto cuantos = [&] {
+    long long n = 0;
+    s.manager.SetOrder(0);
+    while (s.manager.Next() == Step::Row) ++n;
+    return n;
+  };
+  envejecer();
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  const long long primera = conexion();
+  s.manager.Close();
+  EXPECT_EQ(store::connectionsOpen(path), 0);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  EXPECT_EQ(conexion(), primera);
+  EXPECT_EQ(cuantos(), 1);
+  s.manager.Close();
+
+  // Another station holds the file whole: the open fails as on a new connection.
+  {
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
+    ASSERT_EQ(c->exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    store::setLockTimeoutForTest(100);
+    EXPECT_EQ(s.manager.Open(), TableResult::Failed);
+    store::setLockTimeoutForTest(0);
+    EXPECT_EQ(s.manager.lastError(), store::Err::FileLocked);
+    ASSERT_EQ(c->exec("ROLLBACK"), SQLITE_OK);
+  }
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  s.manager.Close();
+
+  // Another program takes the file whole and writes a row while it is closed here.
+  {
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
+    ASSERT_EQ(c->exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+    ASSERT_EQ(c->exec("INSERT INTO Items(Cod, Nombre, Codigo) VALUES(7, 'b', '')"), SQLITE_OK);
+    ASSERT_EQ(c->exec("COMMIT"), SQLITE_OK);
+  }
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  EXPECT_NE(conexion(), primera);
+  EXPECT_EQ(cuantos(), 2);
+  s.manager.Close();
+
+  // Another file put in its place (a restored copy holding the first row alone).
+  {
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
+    ASSERT_EQ(c->exec(QStringLiteral("VACUUM INTO '%1'").arg(folder.file("copia.tps"))), SQLITE_OK);
+    ASSERT_EQ(c->exec("DELETE FROM Items WHERE Cod=7"), SQLITE_OK);
+    ASSERT_EQ(c->exec(QStringLiteral("VACUUM INTO '%1'").arg(folder.file("uno.tps"))), SQLITE_OK);
+  }
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::rename(folder.file("copia.tps"), path));
+  envejecer();
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  s.manager.Close();
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::rename(folder.file("uno.tps"), path));
+  envejecer();
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  EXPECT_EQ(cuantos(), 1);
+  s.manager.Close();
+
+  QString error;
+  EXPECT_EQ(store::maintenance::pack(path, &error), store::Err::Ok) << error.toStdString();
 }
 
 TEST_F(StoreFiles, ACrossFileTransactionKilledHalfWayLeavesBothFilesAsBefore) {

@@ -88,7 +88,7 @@ class KeyIndexesTest : public StockTest {
         r.set(u"Cod_Familia", (long long)(i % 2));
         r.set(u"Cod_Marca", (long long)(i % 4 == 0 ? 0 : 5));
       });
-    // The fields MST08's index carries after its key run against the row ids.
+    // The fields MST02's index carries after its key run against the row ids.
     for (int i = 0; i < 12; ++i)
       seed::addMovement(*thread, 1 + i % 3, 2 + i % 2, std::to_string(20 - i).c_str(), i % 5 == 0 ? 1 : 0, [i](Record& r) {
         r.set(u"FECHA", kFecha - i % 2);
@@ -126,7 +126,7 @@ TEST_F(KeyIndexesTest, AnOlderFileGetsThePresentKeyIndexesOnOpenAndEveryKeyReads
   EXPECT_EQ(lecturas("MovimientosStock", "COD_MOVSTOCK"), movimientos);
   EXPECT_EQ(lecturas("Articulos", "Cod_Articulo"), articulos);
   store::setIndexProgress({});
-  // The movements: MST01, the four sparse keys, MST08 and the sums' index
+  // The movements: MST01, the four sparse keys, MST02 and the sums' index
   // dropped; the articles: ART01.
   EXPECT_EQ(progreso, (std::vector<std::pair<long long, long long>>{
                           {0, 7}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}, {7, 7}, {0, 1}, {1, 1}}));
@@ -141,8 +141,10 @@ TEST_F(KeyIndexesTest, AnOlderFileGetsThePresentKeyIndexesOnOpenAndEveryKeyReads
   for (const char* k : {"MST02", "MST05", "MST08"})
     EXPECT_FALSE(mov.value(QStringLiteral("MovimientosStock_") + QLatin1String(k)).contains(QLatin1String(" WHERE ")))
         << k;
-  EXPECT_TRUE(mov.value(QStringLiteral("MovimientosStock_MST08"))
-                  .contains(QLatin1String("\"HORA\", \"_pos\", \"DEVOLUCION\", \"COD_CONCEPTO\", \"CANTIDAD_UN\", \"_res\")")));
+  EXPECT_TRUE(mov.value(QStringLiteral("MovimientosStock_MST02"))
+                  .contains(QLatin1String("(\"COD_ARTICULO\", \"_pos\", \"DEVOLUCION\", \"COD_CONCEPTO\", \"CANTIDAD_UN\", "
+                                          "\"FECHA\", \"_res\")")));
+  EXPECT_TRUE(mov.value(QStringLiteral("MovimientosStock_MST08")).endsWith(QLatin1String("\"HORA\")")));
   EXPECT_FALSE(mov.contains(QStringLiteral("MovimientosStock_sumas")));
   const auto art = objetos("Artics.tps");
   EXPECT_FALSE(art.contains(QStringLiteral("Articulos_ART01_u")));

@@ -13,12 +13,12 @@ namespace {
 
 class StockSumsTest : public StockTest {
  protected:
-  // Whether MST08's index carries what the sums read (the key, the row id, three
+  // Whether MST02's index carries what the sums read (the key, the row id, four
   // fields and the live mark), and whether the older separate index is there.
-  bool mst08Cubre() {
+  bool sumasCubiertas() {
     auto c = conectar("MovStock.tps");
-    store::Stmt s = c->prepare(QStringLiteral("SELECT count(*) FROM pragma_index_info('MovimientosStock_MST08')"));
-    return s.step() == 100 && s.colInt(0) == 8;
+    store::Stmt s = c->prepare(QStringLiteral("SELECT count(*) FROM pragma_index_info('MovimientosStock_MST02')"));
+    return s.step() == 100 && s.colInt(0) == 7;
   }
   bool tieneIndiceAparte() {
     auto c = conectar("MovStock.tps");
@@ -26,14 +26,20 @@ class StockSumsTest : public StockTest {
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='MovimientosStock_sumas'"));
     return s.step() == 100 && s.colInt(0) == 1;
   }
-  // MST08's index as an older version made it: the key alone, and with it or
-  // without it (older still) the separate index of the sums.
-  void mst08Anterior(store::Connection& c, bool conIndiceAparte) {
-    ASSERT_EQ(c.exec(QStringLiteral("DROP INDEX \"MovimientosStock_MST08\"")), 0);
-    ASSERT_EQ(c.exec(QStringLiteral("CREATE INDEX \"MovimientosStock_MST08\" ON \"MovimientosStock\""
-                                    "(\"COD_ARTICULO\", \"FECHA\", \"HORA\")")),
-              0);
-    if (conIndiceAparte)
+  // The shapes older versions gave the sums: MST08's index carrying them, a
+  // separate index of its own, and none (MST02 and MST08 on their keys alone).
+  enum class Anterior { CubiertoEnMst08, IndiceAparte, SoloClaves };
+  void comoAnterior(store::Connection& c, Anterior forma) {
+    const QString mst08 = forma == Anterior::CubiertoEnMst08
+                              ? QStringLiteral("\"COD_ARTICULO\", \"FECHA\", \"HORA\", \"_pos\", \"DEVOLUCION\", "
+                                               "\"COD_CONCEPTO\", \"CANTIDAD_UN\", \"_res\"")
+                              : QStringLiteral("\"COD_ARTICULO\", \"FECHA\", \"HORA\"");
+    for (const QString& sql :
+         {QStringLiteral("DROP INDEX \"MovimientosStock_MST02\""), QStringLiteral("DROP INDEX \"MovimientosStock_MST08\""),
+          QStringLiteral("CREATE INDEX \"MovimientosStock_MST02\" ON \"MovimientosStock\"(\"COD_ARTICULO\")"),
+          QStringLiteral("CREATE INDEX \"MovimientosStock_MST08\" ON \"MovimientosStock\"(%1)").arg(mst08)})
+      ASSERT_EQ(c.exec(sql), 0) << sql.toStdString();
+    if (forma == Anterior::IndiceAparte)
       ASSERT_EQ(c.exec(QStringLiteral("CREATE INDEX \"MovimientosStock_sumas\" ON \"MovimientosStock\""
                                       "(\"COD_ARTICULO\",\"DEVOLUCION\",\"COD_CONCEPTO\",\"CANTIDAD_UN\","
                                       "\"FECHA\",\"_res\")")),
@@ -47,42 +53,53 @@ class StockSumsTest : public StockTest {
   }
 };
 
-// A movements file made before MST08's index carried the sums' fields (with the
-// separate index of the sums, or older still without it) gets the present shape
-// when the program opens it for writing, telling its progress, the separate index
-// dropped; the sums then give what they gave before, reading MST08's index alone.
+// A movements file made before MST02's index carried the sums' fields (with
+// MST08's index carrying them, with a separate index of the sums, or older still
+// with neither) gets the present shape when the program opens it for writing,
+// telling its progress, MST08 back on its key and the separate index dropped; the
+// sums then give what they gave before, reading MST02's index alone.
 TEST_F(StockSumsTest, AnOlderFileGetsTheSumsIndexOnOpen) {
   const unsigned long a = articulo("A", "1"), b = articulo("B", "1");
   seed::addMovement(*thread, a, 2, "10");
   seed::addMovement(*thread, a, 3, "4");     // exit concept
   seed::addMovement(*thread, a, 2, "2", 1);  // a return
   seed::addMovement(*thread, b, 99, "1.5");  // no concept: adds
-  ASSERT_TRUE(mst08Cubre());  // a new file has it
+  ASSERT_TRUE(sumasCubiertas());  // a new file has it
   ASSERT_FALSE(tieneIndiceAparte());
-  for (bool conIndiceAparte : {true, false}) {
-    SCOPED_TRACE(conIndiceAparte);
+  using Pasos = std::vector<std::pair<long long, long long>>;
+  const struct {
+    Anterior forma;
+    Pasos progreso;  // MST02 made covering, then MST08 or the separate index
+  } casos[] = {
+      {Anterior::CubiertoEnMst08, {{0, 2}, {1, 2}, {2, 2}}},
+      {Anterior::IndiceAparte, {{0, 2}, {1, 2}, {2, 2}}},
+      {Anterior::SoloClaves, {{0, 1}, {1, 1}}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(int(caso.forma));
     thread.reset();
-    mst08Anterior(*conectar("MovStock.tps"), conIndiceAparte);
-    ASSERT_FALSE(mst08Cubre());
+    comoAnterior(*conectar("MovStock.tps"), caso.forma);
+    ASSERT_FALSE(sumasCubiertas());
 
-    std::vector<std::pair<long long, long long>> progreso;
+    Pasos progreso;
     store::setIndexProgress([&](long long hecho, long long total) { progreso.emplace_back(hecho, total); });
     thread = std::make_unique<Thread>();
     const auto hoy = aFecha(kFecha);
     store::setIndexProgress({});
-    EXPECT_TRUE(mst08Cubre());
+    EXPECT_TRUE(sumasCubiertas());
     EXPECT_FALSE(tieneIndiceAparte());
-    EXPECT_EQ(progreso, conIndiceAparte
-                            ? (std::vector<std::pair<long long, long long>>{{0, 2}, {1, 2}, {2, 2}})
-                            : (std::vector<std::pair<long long, long long>>{{0, 1}, {1, 1}}));
+    EXPECT_EQ(progreso, caso.progreso);
     {
-      // What the sums ask for, answered from MST08's index without the table.
       auto c = conectar("MovStock.tps");
+      store::Stmt m = c->prepare(QStringLiteral("SELECT count(*) FROM pragma_index_info('MovimientosStock_MST08')"));
+      ASSERT_EQ(m.step(), 100);
+      EXPECT_EQ(m.colInt(0), 3);  // its key alone
+      // What the sums ask for, answered from MST02's index without the table.
       store::Stmt s = c->prepare(QStringLiteral(
           "EXPLAIN QUERY PLAN SELECT COD_ARTICULO, sum(CASE WHEN DEVOLUCION=1 THEN 0 ELSE CANTIDAD_UN END) "
           "FROM MovimientosStock WHERE _res=0 AND FECHA<=1 AND COD_CONCEPTO>0 GROUP BY COD_ARTICULO"));
       ASSERT_EQ(s.step(), 100);
-      EXPECT_EQ(s.colText(3), QStringLiteral("SCAN MovimientosStock USING COVERING INDEX MovimientosStock_MST08"));
+      EXPECT_EQ(s.colText(3), QStringLiteral("SCAN MovimientosStock USING COVERING INDEX MovimientosStock_MST02"));
       EXPECT_NE(s.step(), 100);  // no sort
     }
     EXPECT_EQ(hoy.value(a), 600);
@@ -95,12 +112,12 @@ TEST_F(StockSumsTest, AnOlderFileGetsTheSumsIndexOnOpen) {
 }
 
 // Every key of the movements reads the same rows in the same order, both ways,
-// with MST08's index carrying the sums' fields and with the key alone: equal
+// with MST02's index carrying the sums' fields and with the key alone: equal
 // keys keep following the row id.
 TEST_F(StockSumsTest, EveryKeyReadsInItsOwnOrderBesideTheSumsIndex) {
   const unsigned long a = articulo("A", "1"), b = articulo("B", "1");
   // Ties on every key's leading fields: same article, concept, date and quantity;
-  // the fields MST08 carries differ in the opposite order of the row ids.
+  // the fields MST02 carries differ in the opposite order of the row ids.
   for (int i = 0; i < 6; ++i) {
     seed::addMovement(*thread, i % 2 ? a : b, 3 - i % 2 - (i / 4), std::to_string(9 - i).c_str(),
                       i % 3 == 0 ? 0 : 1, [i](Record& r) { r.set(u"FECHA", kFecha - i % 2); });
@@ -120,13 +137,13 @@ TEST_F(StockSumsTest, EveryKeyReadsInItsOwnOrderBesideTheSumsIndex) {
       }
     return porClave;
   };
-  ASSERT_TRUE(mst08Cubre());
+  ASSERT_TRUE(sumasCubiertas());
   const auto conIndice = lecturas();
   // Changed by another station while this one keeps the file open, so nothing
   // brings it back before the second reading.
-  mst08Anterior(*conectar("MovStock.tps"), false);
+  comoAnterior(*conectar("MovStock.tps"), Anterior::SoloClaves);
   const auto sinIndice = lecturas();
-  ASSERT_FALSE(mst08Cubre());
+  ASSERT_FALSE(sumasCubiertas());
   EXPECT_EQ(conIndice, sinIndice);
   for (const auto& orden : conIndice) EXPECT_EQ(orden.size(), 6u);
 }

@@ -309,8 +309,8 @@ class LecturasDanadasTest : public QObject {
     const std::vector<long long> pages = talomir::testing::rowPages(path, tabla);
     QVERIFY(!pages.empty());
     QVERIFY(talomir::testing::zeroPage(path, pages.front()));
-    // The stock sums read the movements' MST08 index alone: its first page too.
-    const std::vector<long long> indice = talomir::testing::rowPages(path, QString(tabla) + QStringLiteral("_MST08"));
+    // The stock sums read the movements' MST02 index alone: its first page too.
+    const std::vector<long long> indice = talomir::testing::rowPages(path, QString(tabla) + QStringLiteral("_MST02"));
     if (!indice.empty()) QVERIFY(talomir::testing::zeroPage(path, indice.front()));
 
     ui::Messages shown;
