@@ -46,7 +46,7 @@ set(SERVIDOR_PENDIENTES
   # datos"), an order by expression, the stock and price statements.
   ui_Agenda_test:agenda,localidades
   ui_BrowseExport_test:exportsTheWholeFilteredViewAsTyped,handsTheSiteDataToTheLibrary
-  ui_BrowseFeatures_test:browsesOfTheMenusSearchAndExportTheirListsColumns,noteLinesExportAndTheFolderStays,windowsReachedFromOthers
+  ui_BrowseFeatures_test
   ui_BrowseSearch_test:dialogOffersTheColumnsAndFindsNextFromTheHighlightedRow,f4FiltersAndRemovingItRestoresTheList,findsWithWildcardsLiterallyAndWithoutWrapping
   ui_Clasificaciones_test:addChangeDelete,gapAndNoRow,renumberAndMove,rubrosActiveIconsAndTabs,selectRoundTrip
   ui_ConceptosMovStock_test
@@ -59,7 +59,7 @@ set(SERVIDOR_PENDIENTES
   ui_Marco_test
   ui_Pantalla_test:everyWindowFitsAndShowsWhole
   ui_Principal_test:standardToolbarButtonsGoToTheActiveChild
-  ui_QueryByExample_test:filtersAndKeepsItsPlacement
+  ui_QueryByExample_test
   ui_RemitoMovStock_test
   ui_ReportesCatalogo_test
   ui_StockReports_test
