@@ -22,6 +22,7 @@
 #include "support/MessageLog.h"
 #include "support/ReadBack.h"
 #include "support/TestFolder.h"
+#include "support/SoloArchivos.h"
 
 using namespace talomir;
 
@@ -161,6 +162,7 @@ TEST_F(Parameters, LoginRequiredLeavesNobodyLoggedIn) {
 // A start on a folder whose seed files exist still opens the price lists before
 // the frame, so the crash clean-up of the folder runs at once.
 TEST_F(Parameters, StartUpCleansUpTheFolderBeforeTheFrame) {
+  SOLO_ARCHIVOS("los archivos .tps de la carpeta y sus restos");
   start();  // seeds the files here
   TestFolder second;
   const QStringList files = QDir(folder.path()).entryList({"*.tps", "morvek.ini"}, QDir::Files);
@@ -323,6 +325,7 @@ TEST_F(Seeds, EmptyFolderGetsTheThreeSeeds) {
 }
 
 TEST_F(Seeds, ADeletedConceptsFileAloneIsRecreated) {
+  SOLO_ARCHIVOS("un archivo .tps borrado de la carpeta");
   start();
   {
     // The user's own changes in the other files must survive.

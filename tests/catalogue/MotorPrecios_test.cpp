@@ -6,6 +6,7 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/store/Store.h"
 #include "support/Seed.h"
+#include "support/SoloArchivos.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -266,6 +267,7 @@ TEST_F(Motor, SaveFailingPartWayLeavesNothingWritten) {
 // The price form's write: a row of list 1 and the article's own price together or
 // not at all; a row of another list never touches the article.
 TEST_F(Motor, PriceRowAndArticleWrittenTogether) {
+  SOLO_ARCHIVOS("un archivo de solo lectura en esta estación");
   articulo(1, "100", "120");
   precio(1, 1, "120");
   precio(2, 1, "130");

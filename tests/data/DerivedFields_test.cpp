@@ -3,12 +3,14 @@
 #include <sqlite3.h>
 
 #include "data/DataLayerFixture.h"
+#include "support/SoloArchivos.h"
 
 using namespace talomir;
 
 // A form holding an article while its stock is recomputed must not put the old
 // figures back when it saves its own changes.
 TEST(DerivedFields, AWholeRecordWriteKeepsTheRecomputedStock) {
+  SOLO_ARCHIVOS("un valor escrito en el archivo por fuera de la capa de tablas");
   talomir::testing::DataFolder d;
   ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
   TableManager& art = d.thread.access(u"Articulos");

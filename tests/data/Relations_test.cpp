@@ -9,6 +9,7 @@
 #include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
 #include "platform/tables/Transaction.h"
+#include "support/SoloArchivos.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -123,6 +124,7 @@ TEST(Relations, ProvinceNamedByNoTownAndUnconfirmedDeletes) {
 // record, and a file an older program wrote with padded codes (" 1", "03") is
 // mended when opened: the towns still name their provinces, which then cannot go.
 TEST(Relations, PaddedProvinceCodesNameTheirProvince) {
+  SOLO_ARCHIVOS("códigos escritos en el archivo por fuera de la capa de tablas");
   DataFolder d;
   ASSERT_EQ(d.openGroup(u"Localidades"), TableResult::Ok);
   Record& town = d.thread.buffer(u"Localidades");
@@ -234,6 +236,7 @@ class ProbedRelations : public TableRelations {
 // No other station can add a child between the check and the delete: every child
 // file the rules look at is held by the delete's write transaction.
 TEST(Relations, ChildFilesStayLockedForTheWholeDelete) {
+  SOLO_ARCHIVOS("archivos enteros bloqueados durante el borrado; el servidor bloquea filas");
   DataFolder d;
   ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
   ASSERT_EQ(d.add(u"ConceptosMovStock", [](Record& r) { r.set(u"APLICACIONCONCEPTO", "O"); }), TableResult::Ok);
@@ -279,6 +282,7 @@ QString townText(const Record& r) { return QString::number(r.i(u"Cod_Postal")); 
 }  // namespace
 
 TEST(Relations, PostalCodeChangeCarriesTheTownsEntries) {
+  SOLO_ARCHIVOS("la falla se pone con un trigger en el archivo SQLite");
   DataFolder d;
   ASSERT_EQ(d.openGroup(u"Localidades"), TableResult::Ok);
   for (auto [postal, name] : {std::pair{1000LL, "Norte"}, {3000LL, "Sur"}, {4000LL, "Este"}})
@@ -322,6 +326,7 @@ TEST(Relations, PostalCodeChangeCarriesTheTownsEntries) {
 }
 
 TEST(Relations, TransactionThatCannotStartChangesNothing) {
+  SOLO_ARCHIVOS("un archivo entero tomado por otra transacción; el servidor bloquea filas");
   DataFolder d;
   ASSERT_EQ(d.openGroup(u"Localidades"), TableResult::Ok);
   ASSERT_EQ(d.add(u"Localidades", [](Record& r) { town(r, 1000, "Norte"); }), TableResult::Ok);

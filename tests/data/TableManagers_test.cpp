@@ -7,6 +7,7 @@
 #include "data/TableManagers.h"
 #include "platform/store/Store.h"
 #include "platform/tables/ErrorReporter.h"
+#include "support/SoloArchivos.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -97,6 +98,7 @@ TEST(TableManagers, SecondViewWritesTheSameFileAndChecksAsTheViewedTable) {
 }
 
 TEST(TableManagers, RelatedOpeningCreatesTheWholeGroup) {
+  SOLO_ARCHIVOS("los nombres de los archivos .tps en la carpeta");
   DataFolder d;
   ASSERT_EQ(d.openGroup(u"Articulos"), TableResult::Ok);
   QStringList files = QDir(d.folder.path()).entryList(QDir::Files);

@@ -8,6 +8,7 @@
 
 #include "StockFixture.h"
 #include "platform/store/ViewIndexes.h"
+#include "support/SoloArchivos.h"
 
 namespace talomir::testing {
 namespace {
@@ -105,6 +106,7 @@ class KeyIndexesTest : public StockTest {
 // telling its progress; every key of the movements and the articles reads the same
 // rows in the same order, both ways, before and after.
 TEST_F(KeyIndexesTest, AnOlderFileGetsThePresentKeyIndexesOnOpenAndEveryKeyReadsAsBefore) {
+  SOLO_ARCHIVOS("un archivo de una versión anterior, hecho a mano con SQLite");
   cargar();
   const auto movimientos = lecturas("MovimientosStock", "COD_MOVSTOCK");
   const auto articulos = lecturas("Articulos", "Cod_Articulo");
@@ -155,6 +157,7 @@ TEST_F(KeyIndexesTest, AnOlderFileGetsThePresentKeyIndexesOnOpenAndEveryKeyReads
 // A unique key checked through its ordering index refuses what the unique index
 // refused, on an insert and on a change, and lets blank keys repeat.
 TEST_F(KeyIndexesTest, AUniqueKeyRefusesASecondRowWithItsValueOnInsertAndOnChange) {
+  SOLO_ARCHIVOS("los índices del archivo, mirados con SQLite");
   cargar();
   auto c = conectar("MovStock.tps");
   long long primero = 0, segundo = 0;

@@ -2,6 +2,7 @@
 
 #include "StockFixture.h"
 #include "support/PreviousRowScheme.h"
+#include "support/SoloArchivos.h"
 
 namespace talomir::testing {
 namespace {
@@ -12,6 +13,10 @@ namespace {
 // written before positions were never given again, upgraded when opened.
 class StaleEdit : public StockTest, public ::testing::WithParamInterface<bool> {
  protected:
+  void SetUp() override {
+    StockTest::SetUp();
+    if (GetParam()) SOLO_ARCHIVOS("archivos de la estructura anterior, reescritos con SQLite");
+  }
   // The upgraded case: the files of `tables` are rewritten as the earlier program
   // made them and the thread starts afresh, so its next open upgrades them.
   void previousStructure(std::initializer_list<const char16_t*> tables) {

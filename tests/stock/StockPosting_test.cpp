@@ -10,6 +10,7 @@
 #include "StockFixture.h"
 #include "platform/tables/Transaction.h"
 #include "stock/AvisoProcesando.h"
+#include "support/SoloArchivos.h"
 
 namespace talomir::testing {
 namespace {
@@ -202,6 +203,7 @@ TEST_P(StockPostingEngines, ThePostingAnswersWhatItStored) {
 // concepts' files stay free for another station's writer to start, also after a
 // transaction of the same station over them.
 TEST_F(StockTest, APostingLocksOnlyTheFilesItWrites) {
+  SOLO_ARCHIVOS("qué archivos enteros bloquea; el servidor bloquea filas");
   unsigned long art = articulo("Perno", "1");
   const unsigned long rem = remito(2);
   const char* const tablas[] = {"DetalleRemitoMovStock", "MovimientosStock", "Articulos", "RemitosMovStock",
@@ -249,6 +251,7 @@ TEST_F(StockTest, APostingLocksOnlyTheFilesItWrites) {
 // Another station holding the articles file for writing: the posting waits for
 // it, then tells message 24 once and stores nothing; once free, the same line posts.
 TEST_F(StockTest, APostingThatCannotLockItsFilesTellsSoAndStoresNothing) {
+  SOLO_ARCHIVOS("un archivo bloqueado entero por otra conexión SQLite");
   const unsigned long art = articulo("Perno", "1");
   const unsigned long rem = remito(2);
   TableManager& arts = thread->access(u"Articulos");

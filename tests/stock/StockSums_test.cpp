@@ -7,6 +7,7 @@
 #include "StockFixture.h"
 #include "platform/store/ViewIndexes.h"
 #include "rules/stock/StockAFecha.h"
+#include "support/SoloArchivos.h"
 
 namespace talomir::testing {
 namespace {
@@ -59,6 +60,7 @@ class StockSumsTest : public StockTest {
 // telling its progress, MST08 back on its key and the separate index dropped; the
 // sums then give what they gave before, reading MST02's index alone.
 TEST_F(StockSumsTest, AnOlderFileGetsTheSumsIndexOnOpen) {
+  SOLO_ARCHIVOS("un archivo de una versión anterior, hecho a mano con SQLite");
   const unsigned long a = articulo("A", "1"), b = articulo("B", "1");
   seed::addMovement(*thread, a, 2, "10");
   seed::addMovement(*thread, a, 3, "4");     // exit concept
@@ -115,6 +117,7 @@ TEST_F(StockSumsTest, AnOlderFileGetsTheSumsIndexOnOpen) {
 // with MST02's index carrying the sums' fields and with the key alone: equal
 // keys keep following the row id.
 TEST_F(StockSumsTest, EveryKeyReadsInItsOwnOrderBesideTheSumsIndex) {
+  SOLO_ARCHIVOS("el índice de sumas del archivo, mirado con SQLite");
   const unsigned long a = articulo("A", "1"), b = articulo("B", "1");
   // Ties on every key's leading fields: same article, concept, date and quantity;
   // the fields MST02 carries differ in the opposite order of the row ids.
@@ -151,6 +154,7 @@ TEST_F(StockSumsTest, EveryKeyReadsInItsOwnOrderBesideTheSumsIndex) {
 // The reprocess writes only the articles file, so another station holding the
 // movements or the concepts file for a write does not stop it.
 TEST_F(StockSumsTest, ReprocesoLocksOnlyTheArticlesFile) {
+  SOLO_ARCHIVOS("qué archivos enteros bloquea; el servidor bloquea filas");
   const unsigned long a = articulo("A", "1");
   seed::addMovement(*thread, a, 2, "5");
   for (const char* archivo : {"MovStock.tps", "ConMStk.tps"}) {

@@ -23,18 +23,23 @@ class ServerSchema {
       reason_ = QStringLiteral("sin servidor de prueba: el arranque no dejó %1/conninfo").arg(folder);
       return;
     }
+    clusterUp_ = true;
     base_ = QString::fromUtf8(f.readAll()).trimmed();
     name_ = QStringLiteral("prueba_") + QUuid::createUuid().toString(QUuid::Id128);
     if (!run(QStringLiteral("CREATE SCHEMA ") + name_)) return;
     ready_ = true;
   }
   ~ServerSchema() {
-    if (ready_) run(QStringLiteral("DROP SCHEMA ") + name_ + QStringLiteral(" CASCADE"));
+    // A connection the test left open in a transaction would hold the drop forever.
+    if (ready_ && !run(QStringLiteral("SET lock_timeout = '10s'; DROP SCHEMA ") + name_ + QStringLiteral(" CASCADE")))
+      qWarning("no se pudo borrar el esquema de prueba %s: %s", qPrintable(name_), qPrintable(reason_));
   }
   ServerSchema(const ServerSchema&) = delete;
   ServerSchema& operator=(const ServerSchema&) = delete;
 
   bool ready() const { return ready_; }
+  // False when there is no test server at all (its start was skipped), not a failure of one.
+  bool clusterUp() const { return clusterUp_; }
   const QString& reason() const { return reason_; }
   // The server with this schema first on the search path: the store's tables land there.
   QString connectionString() const {
@@ -64,6 +69,7 @@ class ServerSchema {
  private:
   QString base_, name_, reason_;
   bool ready_ = false;
+  bool clusterUp_ = false;
 };
 
 }  // namespace talomir::test

@@ -44,6 +44,7 @@ class ArchivoDanadoTest : public QObject {
 
  private slots:
   void aDamagedFileFailsItsWindowOnly() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: las páginas dañadas de un archivo");
     TestFolder folder;
     Globals::instance().reset();
     written(putIni("Login", "Login", "0", folder.file("morvek.ini")));
@@ -110,6 +111,7 @@ class ArchivoDanadoTest : public QObject {
   // reports the damaged file and marks it; the rows before it are not passed off
   // as the whole catalogue.
   void aReadErrorInABrowseIsADamagedFile() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: las páginas dañadas de un archivo");
     TestFolder folder;
     Globals::instance().reset();
     written(putIni("Login", "Login", "0", folder.file("morvek.ini")));

@@ -290,6 +290,7 @@ class LecturasDanadasTest : public QObject {
   }
 
   void cadaLecturaDiceQueElArchivoEstaDanado() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: las páginas dañadas de un archivo");
     QFETCH(QString, caso);
     QFETCH(QString, tabla);
     TestFolder folder;

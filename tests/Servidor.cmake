@@ -1,0 +1,111 @@
+# The second run of the suites that touch data, with their tables on the test
+# server (see SERVIDOR_SUITES in CMakeLists.txt), and the tests kept out of it.
+#
+# Kept out for now: what the server engine does not do yet. Each entry is
+# "<folder>:<Suite>.<Test>" for test_<folder> (a "*" pattern as gtest takes it),
+# or "ui_<File>_test" for a window test program, with its Qt Test functions after
+# a colon, comma-separated (none: the whole program). A test about the
+# SQLite files themselves is not listed here: it skips itself on the server and
+# says why.
+set(SERVIDOR_PENDIENTES
+  # The stock and price statements of data/consultas (posting, proceso, reproceso,
+  # stock at a date, the recalculation) on the server.
+  stock:StockTest.LineRoadInNumbers
+  stock:StockTest.MovingALineToAnotherArticleRecomputesBoth
+  stock:StockTest.ReturnsGoApartWithTheirConceptsSign
+  stock:StockTest.RefusedLinesStoreNothing
+  stock:StockTest.ClosedNoteRefusesChangeAndDelete
+  stock:StockTest.LineChangedElsewhereIsNotOverwritten
+  stock:StockTest.ThePostingAnswersWhatItStored
+  stock:StockTest.ProcesoAndReprocesoAgree
+  stock:StockTest.ReprocesoFailuresAreReportedAndRolledBack
+  stock:StockTest.ReprocesoIsBlockedOnlyByALivingHolder
+  stock:StockTest.StockWriteLeavesAFormsRecordWritable
+  stock:StockSumsTest.StockAtADateKeepsItsFilesOpenBetweenRuns
+  stock:StaleEdit.ALineDeletedAndPostedAgainElsewhereIsNotOverwritten/NewFile
+  stock:StaleEdit.AnArticleDeletedElsewhereWithANewOneAddedIsNotOverwritten/NewFile
+  stock:StockCrash.StoppedAtAnyStepLeavesAllOrNothing
+  catalogue:Recalculo.DerivedRowsUpdatedCreatedAndLeftAlone
+  catalogue:RecalculoFueraDeRango.TheRunGoesOnAndNamesTheArticles
+  # The backup, restore and file manager on the server.
+  tools:Mantenimiento.RepairRecoversTheRowsOfEverySoundLeaf
+  tools:Mantenimiento.OperationsNeedTheFileToThemselves
+  tools:Mantenimiento.RepairThatRecoversTooLittleKeepsTheDamagedFile
+  tools:Mantenimiento.BuildPackReleaseAndFreshenKeepTheRecords
+  tools:Mantenimiento.RepairKeepsTheDamagedFileAndRecoversReadableRows
+  tools:Mantenimiento.TwoRepairsInOneSecondKeepBothCopies
+  tools:RespaldoConStock.ArchiveIsOneMomentWhileAnotherStationPosts
+  tools:Respaldo.DamagedFilesAreNamedAndTheBackupIsNotGood
+  tools:Respaldo.ArchiveRestoresIntoAnEmptyFolder
+  tools:Respaldo.ArchiveHoldsEverySettingsAndDataFileAndNothingElse
+  tools:Respaldo.BacksUpTheFolderGivenAtTheMomentGiven
+  tools:Respaldo.UnreadableFileGoesInAsItsBytes
+  tools:Respaldo.CopiesAreConsistentWhileAnotherConnectionWrites
+  tools:ArchivosDatos.EachActionAnswersWhatTheListShows
+  # Browses on the server: a filter ("Filtro no disponible en el servidor de
+  # datos"), an order by expression, the stock and price statements.
+  ui_Agenda_test:agenda,localidades
+  ui_BrowseExport_test:exportsTheWholeFilteredViewAsTyped,handsTheSiteDataToTheLibrary
+  ui_BrowseFeatures_test
+  ui_BrowseSearch_test:dialogOffersTheColumnsAndFindsNextFromTheHighlightedRow,f4FiltersAndRemovingItRestoresTheList,findsWithWildcardsLiterallyAndWithoutWrapping
+  ui_Clasificaciones_test:addChangeDelete,gapAndNoRow,renumberAndMove,rubrosActiveIconsAndTabs,selectRoundTrip
+  ui_ConceptosMovStock_test
+  ui_EdicionRapidaPrecios_test:aRefusedTransactionIsToldAndWritesNothing,closingRightAfterOpeningRecalculates
+  ui_ExaminarArticulos_test
+  ui_FormularioArticulos_test:insertWithEveryLookupAndNumbering
+  ui_ImprimirRemito_test:imprimirDesdeElFormulario,reimprimirDesdeElMarco
+  ui_ListBrowser_test:aBrowseOpensWithAFullPage,activeOnlyBoxKeepsOrderAndRow,pagingAndLocatorOnSeveralHundredRows,selectModeLeavesRowInBuffer,thumbFollowsThePlaceInTheList
+  ui_ListasPrecios_test:aMarginOutOfRangeStopsNothing,browseDirectListsAndBase,closingABaseListRecalculates,priceRowsMarginAndQuery,recalculationPausedContinuedAndCancelled,recalculationRunsToTheEnd
+  ui_Marco_test
+  ui_Pantalla_test:everyWindowFitsAndShowsWhole
+  ui_Principal_test:standardToolbarButtonsGoToTheActiveChild
+  ui_QueryByExample_test
+  ui_RemitoMovStock_test
+  ui_ReportesCatalogo_test
+  ui_StockReports_test
+  ui_TemasNotas_test:reporteFiltrado,temasNuevos
+  # The backup and the file manager on the server.
+  ui_Respaldo_test:backupFromTheWindow,damagedFilesAreNamedAndNotRecorded
+  ui_RuntimeFileManager_test
+  # Start-up on the server: the first-run seeds are made again at each start
+  # ("Configuración Inicial del Software", "Crea índice duplicado").
+  app:Parameters.DamagedSettingsAreToldOnceKeptBesideAndWrittenClean
+  ui_ResetVentanas_test
+  ui_Salir_test
+  ui_Teclado_test
+  # Not sorted yet: ends on a null pointer while a form inserts a numbered row.
+  ui_UpdateForm_test
+)
+
+# "-A.b:C.d": the filter that keeps the listed tests of test_<dir> out.
+function(servidor_gtest_filter dir out)
+  set(names "")
+  foreach(entry ${SERVIDOR_PENDIENTES})
+    if(entry MATCHES "^${dir}:(.+)$")
+      list(APPEND names ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(names)
+    list(JOIN names ":" joined)
+    set(${out} "-${joined}" PARENT_SCOPE)
+  else()
+    set(${out} "*" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# ui_<name>/servidor: the window test on the server, less its listed functions.
+function(servidor_ui_test name)
+  set(except "")
+  foreach(entry ${SERVIDOR_PENDIENTES})
+    if(entry STREQUAL "ui_${name}")
+      return()  # the whole program waits
+    elseif(entry MATCHES "^ui_${name}:(.+)$")
+      string(REPLACE "," ";" fns "${CMAKE_MATCH_1}")
+      list(APPEND except ${fns})
+    endif()
+  endforeach()
+  add_test(NAME ui_${name}/servidor
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/support/qtest-except.sh $<TARGET_FILE:ui_${name}> ${except})
+  set_tests_properties(ui_${name}/servidor PROPERTIES ENVIRONMENT "${SERVIDOR_ENVIRONMENT}"
+    FIXTURES_REQUIRED pg_cluster LABELS servidor SKIP_RETURN_CODE 77 TIMEOUT 300)
+endfunction()
