@@ -36,6 +36,7 @@
 #include "data/Globals.h"
 #include "data/TableRegistry.h"
 #include "data/Thread.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Collation.h"
 #include "platform/runtime/Decimal.h"
 #include "platform/runtime/Message.h"
@@ -45,6 +46,7 @@
 #include "rules/stock/ReprocesoGeneralStock.h"
 #include "rules/stock/StockAFecha.h"
 #include "rules/stock/StockPosting.h"
+#include "rules/tools/Respaldo.h"
 #include "support/Catalogo.h"
 #include "support/Ratios.h"
 #include "support/StockData.h"
@@ -634,6 +636,59 @@ void BM_PostingLinea_SQL(benchmark::State& state) {
   }
 }
 
+// ---- the backup ------------------------------------------------------------------
+
+// The program's backup of the large data set on the server: every table of its
+// schema, as one snapshot, into the archive of SQLite files and settings.
+void BM_Respaldo(benchmark::State& state) {
+  alServidor(esquemaStock(true));
+  const QString datos = trabajo->filePath(QStringLiteral("datos"));
+  QDir().mkpath(datos);
+  store::setDataFolder(datos);
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    QTemporaryDir destino(trabajo->filePath(QStringLiteral("respaldo-XXXXXX")));
+    const ResultadoRespaldo r = GeneraRespaldo({datos, destino.path(), QStringLiteral("bench"), Clock::now()});
+    if (!r.ok) {
+      state.SkipWithError(qPrintable(r.mensaje));
+      break;
+    }
+    bytes = QFileInfo(r.archive).size();
+  }
+  store::setDataFolder({});
+  state.counters["MB"] = double(bytes) / (1 << 20);
+}
+
+// What a person runs for the same tables: pg_dump of the schema, in its own
+// compressed archive format (zlib at its default level, as zip's).
+QString pgDump() {
+  QStringList bins = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  std::sort(bins.begin(), bins.end(), [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+  for (const QString& v : bins) {
+    const QString p = QStringLiteral("/usr/lib/postgresql/%1/bin/pg_dump").arg(v);
+    if (QFileInfo(p).isExecutable()) return p;
+  }
+  return QStringLiteral("pg_dump");
+}
+
+void BM_Respaldo_PgDump(benchmark::State& state) {
+  qint64 bytes = 0;
+  const QString programa = pgDump();
+  for (auto _ : state) {
+    QTemporaryDir destino(trabajo->filePath(QStringLiteral("pgdump-XXXXXX")));
+    const QString archivo = destino.filePath(QStringLiteral("respaldo.dump"));
+    QProcess p;
+    p.start(programa, {QStringLiteral("-Fc"), QStringLiteral("-n"), esquemaStock(true), QStringLiteral("-f"), archivo,
+                       QStringLiteral("-d"), cluster.conninfo});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+      state.SkipWithError(p.readAllStandardError().constData());
+      break;
+    }
+    bytes = QFileInfo(archivo).size();
+  }
+  state.counters["MB"] = double(bytes) / (1 << 20);
+}
+
 // ---- plans -----------------------------------------------------------------------
 
 void planes(bench::RatioReporter& r) {
@@ -706,6 +761,8 @@ SUMAS(BM_StockAFecha);
 SUMAS(BM_StockAFecha_Cubierto);
 BENCHMARK(BM_PostingLinea)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_PostingLinea_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Respaldo)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Respaldo_PgDump)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -756,6 +813,7 @@ int main(int argc, char** argv) {
   r.growth("BM_ReprocesoGeneralStock/1", "BM_ReprocesoGeneralStock/0", "BM_ReprocesoGeneralStock_Cubierto/1",
            "BM_ReprocesoGeneralStock_Cubierto/0", "ReprocesoGeneralStock: crecimiento / el del SQL", 1.2);
   r.ratio("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano", 1.1);
+  r.ratio("BM_Respaldo", "BM_Respaldo_PgDump", "Respaldo / pg_dump -Fc de las mismas tablas", 1.2);
   std::fflush(stdout);
   benchmark::Shutdown();
   QDir::setCurrent(QDir::tempPath());
