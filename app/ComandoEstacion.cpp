@@ -1,6 +1,7 @@
 #include "app/ComandoEstacion.h"
 
 #include "platform/settings/ConfigServidor.h"
+#include "rules/tools/DatosServidor.h"
 
 namespace talomir {
 
@@ -13,6 +14,11 @@ const QString kUso = QStringLiteral(
     "                                   usa esa base de un servidor PostgreSQL; pide la clave\n"
     "  talomir-estacion clave           pide de nuevo la clave del servidor\n"
     "  talomir-estacion archivos        vuelve a los archivos de la carpeta de datos\n"
+    "  talomir-estacion cargar CARPETA|RESPALDO.zip\n"
+    "                                   carga una carpeta de datos o un respaldo en la base\n"
+    "                                   VACÍA del servidor de esta estación y lo verifica\n"
+    "  talomir-estacion restaurar RESPALDO.zip\n"
+    "                                   reemplaza las tablas del servidor por las del respaldo\n"
     "La clave se escribe sin que se vea, o llega en una línea por la entrada estándar;\n"
     "se guarda cifrada en la carpeta del perfil, nunca en un archivo .ini.");
 
@@ -136,6 +142,54 @@ int archivos(const ConsolaEstacion& c) {
   return 0;
 }
 
+// The server this station is set to use, with its password: empty when it has none.
+QString conexionDeLaEstacion(const ConsolaEstacion& c) {
+  const LecturaConfigServidor leida = leerConfigServidor();
+  const ConfigServidor& s = leida.config;
+  if (!leida.problema.isEmpty() || s.motor != ConfigServidor::Motor::Postgres ||
+      !problemaConfigServidor(s).isEmpty()) {
+    c.error(QStringLiteral("Esta estación no tiene un servidor configurado; use primero \"talomir-estacion servidor ...\"."));
+    return {};
+  }
+  const std::optional<QString> clave = leerClaveServidor();
+  if (!clave) {
+    c.error(QStringLiteral("No hay clave guardada para el servidor; use \"talomir-estacion clave\"."));
+    return {};
+  }
+  return cadenaConexion(s, *clave);
+}
+
+// Loads (into an empty database) or restores (over what it holds), then prints the check.
+int cargar(const QString& origen, bool soloVacia, const ConsolaEstacion& c) {
+  const QString conexion = conexionDeLaEstacion(c);
+  if (conexion.isEmpty()) return 1;
+  const ResultadoCarga r = CargaEnServidor({origen, conexion, soloVacia}, c.salida);
+  for (const QString& a : r.avisos) c.salida(a);
+  if (!r.ok) {
+    c.error(r.mensaje);
+    return 1;
+  }
+  c.salida(QStringLiteral("Verificación:"));
+  for (const TablaCargada& t : r.tablas)
+    c.salida(t.iguales ? QStringLiteral("  %1: %2 registros, iguales en el servidor.").arg(t.archivo).arg(t.filas)
+                       : QStringLiteral("  %1: %2 registros en el archivo, %3 en el servidor: NO COINCIDEN.")
+                             .arg(t.archivo)
+                             .arg(t.filas)
+                             .arg(t.enServidor < 0 ? QStringLiteral("?") : QString::number(t.enServidor)));
+  if (r.stockRevisado && r.stock.isEmpty())
+    c.salida(QStringLiteral("  Stock: el de cada artículo es la suma de sus movimientos."));
+  for (const QString& s : r.stock) c.salida(QStringLiteral("  Stock distinto de sus movimientos: ") + s);
+  if (!r.stock.isEmpty())
+    c.salida(QStringLiteral("  Ejecute \"Reproceso de Stock\" (menú General) en una estación antes de seguir."));
+  if (!r.verificada()) {
+    c.error(QStringLiteral("La carga terminó, pero la verificación encontró diferencias (arriba)."));
+    return 1;
+  }
+  c.salida(soloVacia ? QStringLiteral("Listo: los datos están en el servidor y coinciden con %1.").arg(origen)
+                     : QStringLiteral("Listo: el servidor tiene los datos del respaldo %1.").arg(origen));
+  return 0;
+}
+
 }  // namespace
 
 int comandoEstacion(const QStringList& argumentos, const ConsolaEstacion& consola) {
@@ -143,6 +197,11 @@ int comandoEstacion(const QStringList& argumentos, const ConsolaEstacion& consol
   const QString orden = argumentos.front().toLower();
   const QStringList resto = argumentos.mid(1);
   if (orden == u"servidor") return servidor(resto, consola);
+  if (orden == u"cargar" || orden == u"restaurar") {
+    if (resto.size() != 1)
+      return uso(consola, QStringLiteral("\"%1\" lleva una carpeta de datos o un archivo de respaldo.").arg(orden));
+    return cargar(resto.front(), orden == u"cargar", consola);
+  }
   if (!resto.isEmpty()) return uso(consola, QStringLiteral("\"%1\" no lleva más datos.").arg(orden));
   if (orden == u"clave") return clave(consola);
   if (orden == u"archivos") return archivos(consola);

@@ -275,6 +275,7 @@ void RuntimeFileManagerWindow::EjecutaAccionArchivo(Fila& f, Accion accion) {
   }
   if (r.acceso != store::Err::Ok) MensajeAccesoExclusivo(r.acceso, r.accesoDetalle);
   if (r.estado) muestraEstado(f, *r.estado);
+  if (!r.aviso.isEmpty()) arreglos_ << f.label + QStringLiteral(": ") + r.aviso;
   if (r.reparado) ArreglaArchivoDatos(f, r);
 }
 

@@ -182,6 +182,56 @@ QStringList entryNames(const QString& path) {
   return out;
 }
 
+Code extractArchive(const QString& path, const QString& folder, QStringList* names, QString* detail) {
+  int err = 0;
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (!z) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, err);
+    if (detail) *detail = textOf(&e);
+    zip_error_fini(&e);
+    return codeOf(err);
+  }
+  const QDir dir(folder);
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  Code code = Code::Ok;
+  for (zip_int64_t i = 0; i < n && code == Code::Ok; ++i) {
+    const QString name = QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+    // Only plain names: an entry never lands outside the folder.
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..") {
+      code = Code::BadStructure;
+      if (detail) *detail = QStringLiteral("el archivo contiene un nombre que no es de un archivo de datos: %1").arg(name);
+      break;
+    }
+    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+    if (!f) {
+      code = codeOf(zip_error_code_zip(zip_get_error(z)));
+      if (detail) *detail = textOf(zip_get_error(z));
+      break;
+    }
+    QFile out(dir.filePath(name));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      code = Code::CannotWrite;
+      if (detail) *detail = out.errorString();
+    }
+    char buffer[1 << 16];
+    zip_int64_t got;
+    while (code == Code::Ok && (got = zip_fread(f, buffer, sizeof buffer)) > 0)
+      if (out.write(buffer, got) != got) {
+        code = Code::WriteError;
+        if (detail) *detail = out.errorString();
+      }
+    if (code == Code::Ok && got < 0) {
+      code = codeOf(zip_error_code_zip(zip_file_get_error(f)));
+      if (detail) *detail = textOf(zip_file_get_error(f));
+    }
+    zip_fclose(f);
+    if (code == Code::Ok && names) *names << name;
+  }
+  zip_discard(z);
+  return code;
+}
+
 }  // namespace talomir::zip
 
 namespace talomir {

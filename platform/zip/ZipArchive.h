@@ -59,6 +59,9 @@ int removeStalePartials(const QString& folder, const QString& prefix);
 
 // Names of the entries of an archive (empty when it cannot be read).
 QStringList entryNames(const QString& path);
+// Writes every entry of the archive into `folder` (entries with a folder in their
+// name are refused), each checked against its CRC; *names gets the names written.
+[[nodiscard]] Code extractArchive(const QString& path, const QString& folder, QStringList* names, QString* detail);
 
 }  // namespace talomir::zip
 

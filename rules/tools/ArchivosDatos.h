@@ -33,6 +33,8 @@ struct ResultadoAccionArchivo {
   store::Err reparacion = store::Err::Ok;
   QString reparacionDetalle;
   store::maintenance::Recovery recuperado;
+  // What the user is told besides (on a server, what it did in place of a repair).
+  QString aviso;
 };
 
 // Rows (of a repair) done and in all.

@@ -9,8 +9,10 @@
 #include <algorithm>
 
 #include "platform/runtime/StdDate.h"
+#include "platform/store/Location.h"
 #include "platform/store/Maintenance.h"
 #include "platform/zip/ZipArchive.h"
+#include "rules/tools/DatosServidor.h"
 #include "rules/tools/EstadoRespaldo.h"
 
 namespace talomir {
@@ -81,13 +83,15 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
   std::vector<zip::Entry> entries;
   QString estado;  // the folder's respaldo.ini, by its name on disk
   long long bytes = 0;
+  // On a server the tables come from its database, not from the folder's files.
+  const QString servidor = store::server();
   for (const QString& name : datos.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
     const QString suffix = QFileInfo(name).suffix().toLower();
     if (name.compare(QLatin1String("respaldo.ini"), Qt::CaseInsensitive) == 0) {
       estado = name;
     } else if (suffix == QLatin1String("ini")) {
       entries.push_back({datos.filePath(name), name});
-    } else if (suffix == QLatin1String("tps")) {
+    } else if (suffix == QLatin1String("tps") && servidor.isEmpty()) {
       copias.push_back({datos.filePath(name), name, false, {}});
       bytes += QFileInfo(datos.filePath(name)).size();
     }
@@ -113,8 +117,21 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
     if (progreso) progreso(done, 2 * bytes);
   };
   QString error;
-  if (store::maintenance::snapshotTogether(copias, &error, [&](long long done, long long) { avance(done); }) !=
-      store::Err::Ok) {
+  if (!servidor.isEmpty()) {
+    // One snapshot of the whole database, each table written as the folder's file.
+    std::vector<CopiaServidor> tablas;
+    if (CopiaTablasDelServidor(servidor, carpeta.path(), tablas, &error) != store::Err::Ok) {
+      r.codigo = zip::Code::CannotRead;
+      r.detail = QStringLiteral("No se pudieron leer los datos del servidor: ") + error;
+      return r;
+    }
+    for (const CopiaServidor& t : tablas) {
+      copias.push_back({t.archivo, t.archivo, false, {}});
+      bytes += QFileInfo(t.archivo).size();
+    }
+    avance(bytes);
+  } else if (store::maintenance::snapshotTogether(copias, &error, [&](long long done, long long) { avance(done); }) !=
+             store::Err::Ok) {
     r.codigo = zip::Code::CannotRead;
     r.detail = error;
     return r;

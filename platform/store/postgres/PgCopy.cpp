@@ -1,0 +1,536 @@
+#include "platform/store/postgres/PgCopy.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include "platform/runtime/Collation.h"
+#include "platform/store/Connection.h"
+#include "platform/store/Schema.h"
+#include "platform/store/postgres/PgConnection.h"
+#include "platform/store/postgres/PgSession.h"
+
+namespace talomir::store::pg {
+
+namespace {
+
+// The lock the stations take to create a table (PgSession): a load creating or
+// replacing tables waits for a station creating one, and the other way round.
+constexpr const char* kCreationLock = "SELECT pg_advisory_xact_lock(7411001)";
+constexpr const char* kStructure =
+    "CREATE TABLE IF NOT EXISTS \"_estructura\" (tabla text PRIMARY KEY, etiqueta text NOT NULL, "
+    "version integer NOT NULL, firma text NOT NULL)";
+
+enum class Kind { Int, Real, Text };
+
+// The columns a data file and a server table share, in the data file's order:
+// position, the fields, the memo, version and reservation mark.
+struct Columns {
+  QStringList names;
+  std::vector<Kind> kinds;
+  explicit Columns(const TableDecl& d) {
+    add(QStringLiteral("_pos"), Kind::Int);
+    for (const FieldDecl& f : d.fields)
+      add(f.name, f.type == FieldType::String ? Kind::Text : f.type == FieldType::Real ? Kind::Real : Kind::Int);
+    if (d.hasMemo()) add(d.memoName, Kind::Text);
+    add(QStringLiteral("_ver"), Kind::Int);
+    add(QStringLiteral("_res"), Kind::Int);
+  }
+  void add(const QString& n, Kind k) {
+    names << n;
+    kinds.push_back(k);
+  }
+  QString list() const {
+    QStringList q;
+    for (const QString& n : names) q << quoteId(n);
+    return q.join(u',');
+  }
+};
+
+struct Cell {
+  long long i = 0;
+  double r = 0;
+  QString s;
+};
+using Row = std::vector<Cell>;
+
+// A value in COPY's text form: backslash, tab and line ends escaped.
+void appendText(QByteArray& out, const QByteArray& utf8) {
+  for (char ch : utf8) {
+    switch (ch) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += ch;
+    }
+  }
+}
+
+QByteArray unescape(const char* p, qsizetype n) {
+  QByteArray out;
+  out.reserve(n);
+  for (qsizetype k = 0; k < n; ++k) {
+    if (p[k] != '\\' || k + 1 == n) {
+      out += p[k];
+      continue;
+    }
+    const char e = p[++k];
+    switch (e) {
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'v': out += '\v'; break;
+      default: out += e;
+    }
+  }
+  return out;
+}
+
+// The canonical line of a row, the same from either side.
+void canonical(QByteArray& out, const Columns& cols, const Row& row) {
+  for (size_t k = 0; k < row.size(); ++k) {
+    if (k) out += '\t';
+    switch (cols.kinds[k]) {
+      case Kind::Int: out += QByteArray::number(row[k].i); break;
+      case Kind::Real: out += QByteArray::number(row[k].r, 'g', 17); break;
+      case Kind::Text: appendText(out, row[k].s.toUtf8()); break;
+    }
+  }
+  out += '\n';
+}
+
+QString errorOf(pg_conn* c, pg_result* r, Err* code) {
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  const QByteArray s = state ? QByteArray(state) : QByteArray("08006");
+  *code = errorCode(s);
+  if (*code == Err::Driver) qWarning("servidor de datos: %s", PQerrorMessage(c));
+  return cause(s);
+}
+
+bool good(pg_result* r) {
+  const ExecStatusType st = PQresultStatus(r);
+  return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+}
+
+// Rows of a data file's table in position order.
+Err readFile(store::Connection& c, const QString& label, const Columns& cols, const std::function<bool(const Row&)>& each,
+             long long* rows, QString* errorText) {
+  Stmt s = c.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY \"_pos\"").arg(cols.list(), quoteId(label)));
+  if (!s.ok()) {
+    if (errorText) *errorText = c.errorMessage();
+    return Err::BadFile;
+  }
+  Row row(cols.kinds.size());
+  long long n = 0;
+  int rc;
+  while ((rc = s.step()) == SQLITE_ROW) {
+    for (size_t k = 0; k < row.size(); ++k) {
+      switch (cols.kinds[k]) {
+        case Kind::Int: row[k].i = s.colInt(int(k)); break;
+        case Kind::Real: row[k].r = s.colReal(int(k)); break;
+        case Kind::Text: row[k].s = s.colText(int(k)); break;
+      }
+    }
+    ++n;
+    if (!each(row)) return Err::Driver;
+  }
+  if (rc != SQLITE_DONE) {
+    if (errorText) *errorText = driverCause(c.db(), rc);
+    return store::errorCode(rc);
+  }
+  if (rows) *rows = n;
+  return Err::Ok;
+}
+
+Err openFile(const QString& file, bool create, std::unique_ptr<store::Connection>& c, QString* errorText) {
+  return openConnection(file, !create, create, c, errorText);
+}
+
+}  // namespace
+
+Copier::~Copier() { PQfinish(c_); }
+
+Err Copier::open(const QString& connectionString, std::unique_ptr<Copier>& out, QString* errorText) {
+  std::unique_ptr<Copier> cp(new Copier);
+  cp->c_ = PQconnectdb(connectionString.toUtf8().constData());
+  if (PQstatus(cp->c_) != CONNECTION_OK) {
+    qWarning("servidor de datos: %s", PQerrorMessage(cp->c_));
+    if (errorText) *errorText = QStringLiteral("no se pudo conectar con el servidor de datos");
+    return Err::NotOpen;
+  }
+  PQsetNoticeProcessor(cp->c_, [](void*, const char*) {}, nullptr);
+  // Reals travel as the shortest text that gives the same number back.
+  if (Err rc = cp->run(QStringLiteral("SET client_encoding = 'UTF8'; SET extra_float_digits = 3; "
+                                      "SET lock_timeout = %1")
+                           .arg(lockTimeoutMs()),
+                       errorText);
+      rc != Err::Ok)
+    return rc;
+  out = std::move(cp);
+  return Err::Ok;
+}
+
+Err Copier::run(const QString& sql, QString* errorText) {
+  pg_result* r = PQexec(c_, sql.toUtf8().constData());
+  Err code = Err::Ok;
+  if (!good(r)) {
+    const QString why = errorOf(c_, r, &code);
+    if (errorText) *errorText = why;
+  }
+  PQclear(r);
+  return code;
+}
+
+Err Copier::beginSnapshot(QString* errorText) {
+  return run(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), errorText);
+}
+
+Err Copier::beginLoad(QString* errorText) {
+  Err rc = run(QStringLiteral("BEGIN; ") + QLatin1String(kCreationLock) + QStringLiteral("; ") +
+                   QLatin1String(kStructure),
+               errorText);
+  if (rc != Err::Ok) rollback();
+  return rc;
+}
+
+Err Copier::commit(QString* errorText) {
+  const Err rc = run(QStringLiteral("COMMIT"), errorText);
+  if (rc != Err::Ok) rollback();
+  return rc;
+}
+
+void Copier::rollback() { PQclear(PQexec(c_, "ROLLBACK")); }
+
+Err Copier::tables(std::vector<StoredTable>& out, QString* errorText) {
+  out.clear();
+  pg_result* r = PQexec(c_, "SELECT to_regclass('\"_estructura\"') IS NOT NULL");
+  Err code = Err::Ok;
+  if (!good(r)) {
+    if (errorText) *errorText = errorOf(c_, r, &code);
+    PQclear(r);
+    return code;
+  }
+  const bool present = PQntuples(r) > 0 && PQgetvalue(r, 0, 0)[0] == 't';
+  PQclear(r);
+  if (!present) return Err::Ok;
+  r = PQexec(c_, "SELECT tabla, etiqueta, version, firma FROM \"_estructura\" ORDER BY tabla");
+  if (!good(r)) {
+    if (errorText) *errorText = errorOf(c_, r, &code);
+    PQclear(r);
+    return code;
+  }
+  for (int k = 0; k < PQntuples(r); ++k)
+    out.push_back({QString::fromUtf8(PQgetvalue(r, k, 0)), QString::fromUtf8(PQgetvalue(r, k, 1)),
+                   std::atoi(PQgetvalue(r, k, 2)), QString::fromUtf8(PQgetvalue(r, k, 3))});
+  PQclear(r);
+  return Err::Ok;
+}
+
+Err Copier::rowCount(const QString& table, long long* rows, QString* errorText) {
+  pg_result* r =
+      PQexec(c_, QStringLiteral("SELECT count(*) FROM %1 WHERE \"_res\"=0").arg(quoteId(table)).toUtf8().constData());
+  Err code = Err::Ok;
+  if (!good(r)) {
+    if (errorText) *errorText = errorOf(c_, r, &code);
+  } else {
+    *rows = std::atoll(PQgetvalue(r, 0, 0));
+  }
+  PQclear(r);
+  return code;
+}
+
+namespace {
+
+// Rows of a server table in position order, read through COPY.
+Err readServer(pg_conn* c, const QString& table, const Columns& cols, const std::function<bool(const Row&)>& each,
+               long long* rows, QString* errorText) {
+  const QString sql = QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY \"_pos\") TO STDOUT").arg(cols.list(), quoteId(table));
+  pg_result* r = PQexec(c, sql.toUtf8().constData());
+  Err code = Err::Ok;
+  if (PQresultStatus(r) != PGRES_COPY_OUT) {
+    if (errorText) *errorText = errorOf(c, r, &code);
+    PQclear(r);
+    return code;
+  }
+  PQclear(r);
+  Row row(cols.kinds.size());
+  long long n = 0;
+  bool stopped = false;
+  char* line = nullptr;
+  int len;
+  while ((len = PQgetCopyData(c, &line, 0)) > 0) {
+    if (!stopped) {
+      qsizetype start = 0;
+      size_t k = 0;
+      for (qsizetype p = 0; p <= len && k < row.size(); ++p) {
+        if (p < len && line[p] != '\t' && line[p] != '\n') continue;
+        const QByteArray v = unescape(line + start, p - start);
+        switch (cols.kinds[k]) {
+          case Kind::Int: row[k].i = v.toLongLong(); break;
+          case Kind::Real: row[k].r = v.toDouble(); break;
+          case Kind::Text: row[k].s = QString::fromUtf8(v); break;
+        }
+        ++k;
+        start = p + 1;
+      }
+      ++n;
+      if (!each(row)) stopped = true;
+    }
+    PQfreemem(line);
+  }
+  r = PQgetResult(c);
+  if (!good(r) && errorText) *errorText = errorOf(c, r, &code);
+  PQclear(r);
+  while ((r = PQgetResult(c))) PQclear(r);
+  if (code == Err::Ok && stopped) code = Err::Driver;
+  if (rows) *rows = n;
+  return code;
+}
+
+}  // namespace
+
+Err Copier::toFile(const StoredTable& t, const TableDecl& decl, const QString& file, long long* rows,
+                   QString* errorText) {
+  QFile::remove(file);
+  std::unique_ptr<store::Connection> f;
+  if (Err rc = openFile(file, true, f, errorText); rc != Err::Ok) return rc;
+  if (Err rc = createStructure(*f, decl, t.version, errorText); rc != Err::Ok) return rc;
+  const Columns cols(decl);
+  QStringList params;
+  for (int k = 1; k <= int(cols.names.size()); ++k) params << QStringLiteral("?%1").arg(k);
+  if (int rc = f->exec(QStringLiteral("BEGIN IMMEDIATE")); rc != SQLITE_OK) {
+    if (errorText) *errorText = driverCause(f->db(), rc);
+    return store::errorCode(rc);
+  }
+  int failed = SQLITE_OK;
+  {
+    Stmt ins = f->prepare(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteId(decl.label), cols.list(), params.join(u',')));
+    if (!ins.ok()) failed = SQLITE_ERROR;
+    Err rc = failed != SQLITE_OK ? Err::Ok
+                                 : readServer(
+                                       c_, t.table, cols,
+                                       [&](const Row& row) {
+                                         for (size_t k = 0; k < row.size(); ++k) {
+                                           switch (cols.kinds[k]) {
+                                             case Kind::Int: ins.bind(int(k) + 1, row[k].i); break;
+                                             case Kind::Real: ins.bind(int(k) + 1, row[k].r); break;
+                                             case Kind::Text: ins.bind(int(k) + 1, row[k].s); break;
+                                           }
+                                         }
+                                         const int step = ins.step();
+                                         sqlite3_reset(ins.raw());
+                                         if (step != SQLITE_DONE) failed = step;
+                                         return step == SQLITE_DONE;
+                                       },
+                                       rows, errorText);
+    if (rc != Err::Ok && failed == SQLITE_OK) {
+      (void)f->exec(QStringLiteral("ROLLBACK"));
+      return rc;
+    }
+  }
+  if (failed != SQLITE_OK) {
+    if (errorText) *errorText = driverCause(f->db(), failed);
+    (void)f->exec(QStringLiteral("ROLLBACK"));
+    return store::errorCode(failed);
+  }
+  // The positions the table gave: a restored file never gives a deleted row's again.
+  const QString seq = QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM ");
+  pg_result* r = PQexecParams(c_, "SELECT pg_get_serial_sequence($1, '_pos')", 1, nullptr,
+                              std::vector<const char*>{quoteId(t.table).toUtf8().constData()}.data(), nullptr, nullptr, 0);
+  long long given = 0;
+  if (good(r) && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0)) {
+    pg_result* s = PQexec(c_, (seq + QString::fromUtf8(PQgetvalue(r, 0, 0))).toUtf8().constData());
+    if (good(s) && PQntuples(s) > 0) given = std::atoll(PQgetvalue(s, 0, 0));
+    PQclear(s);
+  }
+  PQclear(r);
+  int rc = keepPositionsGiven(*f, decl.label, given);
+  if (rc == SQLITE_OK) rc = f->exec(QStringLiteral("COMMIT"));
+  if (rc != SQLITE_OK) {
+    if (errorText) *errorText = driverCause(f->db(), rc);
+    (void)f->exec(QStringLiteral("ROLLBACK"));
+    return store::errorCode(rc);
+  }
+  return Err::Ok;
+}
+
+Err Copier::fromFile(const QString& file, const TableDecl& decl, int version, const QString& table, long long* rows,
+                     QString* errorText) {
+  std::unique_ptr<store::Connection> f;
+  if (Err rc = openFile(file, false, f, errorText); rc != Err::Ok) return rc;
+  const QString signature = structureSignature(decl);
+  const QString q = quoteId(table);
+  // A table of the same structure keeps its place: its old rows go as one delete,
+  // so a reader that began before sees them all, one that begins after none.
+  pg_result* r = PQexecParams(c_, "SELECT version, firma FROM \"_estructura\" WHERE tabla = $1", 1, nullptr,
+                              std::vector<const char*>{table.toUtf8().constData()}.data(), nullptr, nullptr, 0);
+  Err code = Err::Ok;
+  if (!good(r)) {
+    if (errorText) *errorText = errorOf(c_, r, &code);
+    PQclear(r);
+    return code;
+  }
+  const bool same = PQntuples(r) > 0 && std::atoi(PQgetvalue(r, 0, 0)) == version &&
+                    QString::fromUtf8(PQgetvalue(r, 0, 1)) == signature;
+  const bool known = PQntuples(r) > 0;
+  PQclear(r);
+  if (same) {
+    if (Err rc = run(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE; DELETE FROM %1").arg(q), errorText);
+        rc != Err::Ok)
+      return rc;
+  } else {
+    QStringList s{QStringLiteral("DROP TABLE IF EXISTS %1").arg(q)};
+    s << createStatements(decl, table);
+    if (Err rc = run(s.join(QStringLiteral("; ")), errorText); rc != Err::Ok) return rc;
+    const QByteArray t = table.toUtf8(), l = decl.label.toUtf8(), v = QByteArray::number(version),
+                     g = signature.toUtf8();
+    const char* values[] = {t.constData(), l.constData(), v.constData(), g.constData()};
+    r = PQexecParams(c_,
+                     known ? "UPDATE \"_estructura\" SET etiqueta=$2, version=$3, firma=$4 WHERE tabla=$1"
+                           : "INSERT INTO \"_estructura\" VALUES ($1, $2, $3, $4)",
+                     4, nullptr, values, nullptr, nullptr, 0);
+    if (!good(r)) {
+      if (errorText) *errorText = errorOf(c_, r, &code);
+      PQclear(r);
+      return code;
+    }
+    PQclear(r);
+  }
+  const Columns cols(decl);
+  QStringList target;
+  int k = 0;
+  std::vector<int> keyAfter;  // columns followed by their sort key
+  for (const QString& n : cols.names) {
+    target << quoteId(n);
+    if (cols.kinds[size_t(k)] == Kind::Text && k > 0 && !(decl.hasMemo() && n == decl.memoName)) {
+      target << sortKeyColumn(n);
+      keyAfter.push_back(k);
+    }
+    ++k;
+  }
+  r = PQexec(c_, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(q, target.join(u',')).toUtf8().constData());
+  if (PQresultStatus(r) != PGRES_COPY_IN) {
+    if (errorText) *errorText = errorOf(c_, r, &code);
+    PQclear(r);
+    return code;
+  }
+  PQclear(r);
+  QByteArray buffer;
+  bool sent = true;
+  long long maxPos = 0;
+  const Err read = readFile(
+      *f, decl.label, cols,
+      [&](const Row& row) {
+        size_t next = 0;
+        for (size_t c = 0; c < row.size(); ++c) {
+          if (c) buffer += '\t';
+          switch (cols.kinds[c]) {
+            case Kind::Int: buffer += QByteArray::number(row[c].i); break;
+            case Kind::Real: buffer += QByteArray::number(row[c].r, 'g', 17); break;
+            case Kind::Text: appendText(buffer, row[c].s.toUtf8()); break;
+          }
+          if (next < keyAfter.size() && keyAfter[next] == int(c)) {
+            buffer += "\t\\\\x";
+            buffer += claveOrdenES(row[c].s).toHex();
+            ++next;
+          }
+        }
+        buffer += '\n';
+        maxPos = std::max(maxPos, row[0].i);
+        if (buffer.size() > (1 << 16)) {
+          sent = PQputCopyData(c_, buffer.constData(), int(buffer.size())) == 1;
+          buffer.clear();
+        }
+        return sent;
+      },
+      rows, errorText);
+  if (sent && !buffer.isEmpty()) sent = PQputCopyData(c_, buffer.constData(), int(buffer.size())) == 1;
+  const bool whole = read == Err::Ok && sent;
+  PQputCopyEnd(c_, whole ? nullptr : "copia interrumpida");
+  r = PQgetResult(c_);
+  if (!good(r) && whole) {
+    if (errorText) *errorText = errorOf(c_, r, &code);
+  }
+  PQclear(r);
+  while ((r = PQgetResult(c_))) PQclear(r);
+  if (read != Err::Ok) return read;
+  if (!sent) {
+    if (errorText) *errorText = QStringLiteral("se perdió la conexión con el servidor de datos");
+    return Err::NotOpen;
+  }
+  if (code != Err::Ok) return code;
+  // The table goes on numbering above every position the file ever gave.
+  const long long given = std::max(maxPos, positionsGiven(*f, decl.label));
+  return run(given > 0 ? QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '_pos'), %2, true)")
+                             .arg(QString(q).replace(u'\'', QStringLiteral("''")))
+                             .arg(given)
+                       : QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '_pos'), 1, false)")
+                             .arg(QString(q).replace(u'\'', QStringLiteral("''"))),
+             errorText);
+}
+
+Err Copier::digest(const QString& table, const TableDecl& decl, QByteArray* out, long long* rows, QString* errorText) {
+  const Columns cols(decl);
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  QByteArray line;
+  const Err rc = readServer(
+      c_, table, cols,
+      [&](const Row& row) {
+        line.clear();
+        canonical(line, cols, row);
+        h.addData(line);
+        return true;
+      },
+      rows, errorText);
+  if (rc == Err::Ok) *out = h.result();
+  return rc;
+}
+
+Err Copier::reindex(const QString& table, QString* errorText) {
+  return run(QStringLiteral("REINDEX TABLE %1").arg(quoteId(table)), errorText);
+}
+
+Err Copier::vacuumFull(const QString& table, QString* errorText) {
+  return run(QStringLiteral("VACUUM (FULL, ANALYZE) %1").arg(quoteId(table)), errorText);
+}
+
+Err fileStructure(const QString& file, StoredTable* out, QString* errorText) {
+  std::unique_ptr<store::Connection> f;
+  if (Err rc = openFile(file, false, f, errorText); rc != Err::Ok) return rc;
+  const StoredStructure s = readStructure(*f, errorText);
+  if (!s.present) {
+    if (errorText && errorText->isEmpty()) *errorText = QStringLiteral("no es un archivo de datos del programa");
+    return Err::BadFile;
+  }
+  out->label = s.label;
+  out->version = s.version;
+  out->signature = s.signature;
+  return Err::Ok;
+}
+
+Err fileDigest(const QString& file, const TableDecl& decl, QByteArray* out, long long* rows, QString* errorText) {
+  std::unique_ptr<store::Connection> f;
+  if (Err rc = openFile(file, false, f, errorText); rc != Err::Ok) return rc;
+  const Columns cols(decl);
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  QByteArray line;
+  const Err rc = readFile(
+      *f, decl.label, cols,
+      [&](const Row& row) {
+        line.clear();
+        canonical(line, cols, row);
+        h.addData(line);
+        return true;
+      },
+      rows, errorText);
+  if (rc == Err::Ok) *out = h.result();
+  return rc;
+}
+
+}  // namespace talomir::store::pg
