@@ -767,6 +767,8 @@ BENCHMARK(BM_Respaldo_PgDump)->Unit(benchmark::kMillisecond)->Iterations(1)->Rep
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Line by line even into a file: a long run shows where it is.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   bench::printMessages();
   Globals::instance().COD_USUARIO_LOGUEADO = 1;
   Globals::instance().NIVEL_ACCESO_USUARIO = 9;
