@@ -3,7 +3,7 @@
 // statements, the index a person adds; every baseline's plan printed by EXPLAIN
 // ANALYZE): posting one line, twenty pages of the articles window by code and by
 // description, the whole-stock reprocess, the stock at a date, and the backup
-// (when the program has one for the server).
+// (against pg_dump, on the hundredth of the data).
 //
 // The bench starts a throw-away cluster of its own (scripts/pg-cluster.sh), loads
 // the data folders of the SQLite benches into it by COPY (the program's own
@@ -638,10 +638,12 @@ void BM_PostingLinea_SQL(benchmark::State& state) {
 
 // ---- the backup ------------------------------------------------------------------
 
-// The program's backup of the large data set on the server: every table of its
-// schema, as one snapshot, into the archive of SQLite files and settings.
+// The program's backup of a data set on the server: every table of its schema, as
+// one snapshot, into the archive of SQLite files and settings. Timed on the
+// hundredth: one backup of the large set takes over ten minutes (each row goes into
+// a data file with all its indexes), too long for five interleaved repetitions.
 void BM_Respaldo(benchmark::State& state) {
-  alServidor(esquemaStock(true));
+  alServidor(esquemaStock(state.range(0) != 0));
   const QString datos = trabajo->filePath(QStringLiteral("datos"));
   QDir().mkpath(datos);
   store::setDataFolder(datos);
@@ -678,7 +680,7 @@ void BM_Respaldo_PgDump(benchmark::State& state) {
     QTemporaryDir destino(trabajo->filePath(QStringLiteral("pgdump-XXXXXX")));
     const QString archivo = destino.filePath(QStringLiteral("respaldo.dump"));
     QProcess p;
-    p.start(programa, {QStringLiteral("-Fc"), QStringLiteral("-n"), esquemaStock(true), QStringLiteral("-f"), archivo,
+    p.start(programa, {QStringLiteral("-Fc"), QStringLiteral("-n"), esquemaStock(state.range(0) != 0), QStringLiteral("-f"), archivo,
                        QStringLiteral("-d"), cluster.conninfo});
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
       state.SkipWithError(p.readAllStandardError().constData());
@@ -761,8 +763,8 @@ SUMAS(BM_StockAFecha);
 SUMAS(BM_StockAFecha_Cubierto);
 BENCHMARK(BM_PostingLinea)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_PostingLinea_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_Respaldo)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_Respaldo_PgDump)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_Respaldo)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Respaldo_PgDump)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -815,7 +817,7 @@ int main(int argc, char** argv) {
   r.growth("BM_ReprocesoGeneralStock/1", "BM_ReprocesoGeneralStock/0", "BM_ReprocesoGeneralStock_Cubierto/1",
            "BM_ReprocesoGeneralStock_Cubierto/0", "ReprocesoGeneralStock: crecimiento / el del SQL", 1.2);
   r.ratio("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano", 1.1);
-  r.ratio("BM_Respaldo", "BM_Respaldo_PgDump", "Respaldo / pg_dump -Fc de las mismas tablas", 1.2);
+  r.ratio("BM_Respaldo/0", "BM_Respaldo_PgDump/0", "Respaldo/0 / pg_dump -Fc de las mismas tablas", 1.2);
   std::fflush(stdout);
   benchmark::Shutdown();
   QDir::setCurrent(QDir::tempPath());
