@@ -100,7 +100,7 @@ bool ExisteArchivoDatos(const QString& name) {
 void PreparaArchivoParametros() {
   Globals& g = Globals::instance();
   g.ARCHIVO_PARAMETROS = QDir::current().absoluteFilePath("morvek.ini");
-  g.SIN_CONFIGURACION_INICIAL = QFileInfo::exists(g.ARCHIVO_PARAMETROS) ? 0 : 1;
+  g.SIN_CONFIGURACION_INICIAL = IniFile(g.ARCHIVO_PARAMETROS).exists() ? 0 : 1;
 }
 
 int ContadorDiario(const QString& archivoParametros, int today) {

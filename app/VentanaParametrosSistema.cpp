@@ -526,6 +526,29 @@ bool VentanaParametrosSistema::escribirArchivo(const Values& v, QString& error) 
     }
   } unlock{lock, locked};
 
+  if (IniFile shared(path); shared.shared()) {
+    // On the server the stations share the file: every key in one change, made
+    // once the base list is marked, as the file below is replaced only then.
+    QList<IniFile::Valor> values{{"Empresa", "Empresa", QString::number(v.empresa)},
+                                 {"Login", "Login", QString::number(v.login)},
+                                 {"Comprobantes", "CatIVAArtics", QString::number(v.catIva)},
+                                 {"Usuario", "Usuario", v.usuario}};
+    for (int i = 0; i < 5; ++i) values.append({"DatosUsuario", QString::fromLatin1(kLineKeys[i]), v.lineas[i]});
+    values.append({{"Articulos", "Margen", v.margen.rounded(3).toString()},
+                   {"Articulos", "ModoEdicion", QString::number(v.modo)},
+                   {"Precios", "ListaBase", QString::number(v.listaBase)},
+                   {"Respaldo", "Habilitado", QString::number(v.respaldo)}});
+    if (const ResultadoListaBase marca = MarcaListaBase(*thread_, v.listaBase); !marca.ok) {
+      error = marca.mensaje;
+      return false;
+    }
+    if (!shared.setValues(values)) {
+      error = QStringLiteral("No se puede guardar la configuración en el servidor de datos (%1).")
+                  .arg(QFileInfo(path).fileName());
+      return false;
+    }
+    return true;
+  }
   QFile::remove(temp);
   if (QFileInfo::exists(path) && !QFile::copy(path, temp)) {
     error = QStringLiteral("No se puede copiar el archivo %1.").arg(QDir::toNativeSeparators(path));

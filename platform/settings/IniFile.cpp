@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <atomic>
+
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Message.h"
 #include "platform/settings/Profile.h"
@@ -52,6 +54,11 @@ QString decode(const QByteArray& bytes) {
   return text;
 }
 
+std::atomic<SharedIniFiles*>& sharedFiles() {
+  static std::atomic<SharedIniFiles*> files{nullptr};
+  return files;
+}
+
 bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // The name of a "[name]" line, or nullopt for any other line.
@@ -85,18 +92,37 @@ QString oneLine(QString text) {
 
 }  // namespace
 
-IniFile::IniFile(QString path) : path_(std::move(path)) { reload(); }
+void setSharedIniFiles(SharedIniFiles* files) { sharedFiles() = files; }
+
+IniFile::IniFile(QString path) : path_(std::move(path)) {
+  if (SharedIniFiles* f = sharedFiles()) shared_ = f->nameOf(path_);
+  reload();
+}
+
+bool IniFile::exists() const { return shared_.isEmpty() ? QFile::exists(path_) : version_ > 0; }
 
 bool IniFile::reload() {
   lines_.clear();
+  raw_.clear();
   readable_ = true;
-  QFile file(path_);
-  if (!file.exists()) return true;
-  if (!file.open(QIODevice::ReadOnly)) {
-    readable_ = false;
-    return false;
+  QByteArray& bytes = raw_;
+  if (!shared_.isEmpty()) {
+    SharedIniFiles* f = sharedFiles();
+    if (!f || !f->read(shared_, bytes, version_)) {
+      readable_ = false;
+      return false;
+    }
+    if (version_ == 0) return true;
+  } else {
+    QFile file(path_);
+    if (!file.exists()) return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+      readable_ = false;
+      return false;
+    }
+    bytes = file.readAll();
   }
-  QString text = decode(file.readAll());
+  QString text = decode(bytes);
   eol_ = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   lines_ = text.split(u'\n');
@@ -138,15 +164,14 @@ QString IniFile::value(const QString& section, const QString& key, const QString
   return value(section, key).value_or(defaultValue);
 }
 
-bool IniFile::setValue(const QString& section, const QString& key, const QString& value) {
-  if (!readable_ || section.trimmed().isEmpty() || key.trimmed().isEmpty()) return false;
+void IniFile::put(const QString& section, const QString& key, const QString& value) {
   const QString line = oneLine(key.trimmed()) + u'=' + oneLine(value);
   Range r = findSection(section);
   if (r.header < 0) {
     if (!lines_.isEmpty() && !lines_.back().trimmed().isEmpty()) lines_.append(QString());
     lines_.append(u'[' + oneLine(section.trimmed()) + u']');
     lines_.append(line);
-    return save();
+    return;
   }
   qsizetype at = findKey(r, key);
   if (at >= 0) {
@@ -158,23 +183,56 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     while (insertAt - 1 > r.header && lines_[insertAt - 1].trimmed().isEmpty()) --insertAt;
     lines_.insert(insertAt, line);
   }
-  return save();
+}
+
+bool IniFile::change(const std::function<bool()>& edit) {
+  // Each round lost means another station stored a change meanwhile; a bound,
+  // only so that a store answering nonsense cannot hold the program here.
+  for (int round = 0; round < 200; ++round) {
+    if (!readable_) return false;
+    if (!edit()) return true;
+    switch (save()) {
+      case Saved::Ok: return true;
+      case Saved::Failed: return false;
+      case Saved::Changed: reload(); break;
+    }
+  }
+  return false;
+}
+
+bool IniFile::setValue(const QString& section, const QString& key, const QString& value) {
+  if (section.trimmed().isEmpty() || key.trimmed().isEmpty()) return false;
+  return change([&] {
+    put(section, key, value);
+    return true;
+  });
+}
+
+bool IniFile::setValues(const QList<Valor>& values) {
+  for (const Valor& v : values)
+    if (v.section.trimmed().isEmpty() || v.key.trimmed().isEmpty()) return false;
+  return change([&] {
+    for (const Valor& v : values) put(v.section, v.key, v.value);
+    return true;
+  });
 }
 
 bool IniFile::removeKey(const QString& section, const QString& key) {
-  if (!readable_) return false;
-  qsizetype at = findKey(findSection(section), key);
-  if (at < 0) return true;
-  lines_.removeAt(at);
-  return save();
+  return change([&] {
+    qsizetype at = findKey(findSection(section), key);
+    if (at < 0) return false;
+    lines_.removeAt(at);
+    return true;
+  });
 }
 
 bool IniFile::removeSection(const QString& section) {
-  if (!readable_) return false;
-  Range r = findSection(section);
-  if (r.header < 0) return true;
-  lines_.remove(r.header, r.end - r.header);
-  return save();
+  return change([&] {
+    Range r = findSection(section);
+    if (r.header < 0) return false;
+    lines_.remove(r.header, r.end - r.header);
+    return true;
+  });
 }
 
 QStringList IniFile::sections() const {
@@ -232,27 +290,58 @@ QStringList IniFile::damaged() const {
 QString IniFile::keepDamagedAndClean() {
   if (!readable_) return {};
   const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString copy = path_ + QStringLiteral(".danado-") + stamp;
-  for (int n = 2; QFileInfo::exists(copy); ++n) copy = path_ + QStringLiteral(".danado-%1-%2").arg(stamp).arg(n);
-  if (!QFile::copy(path_, copy)) return {};
+  const QString base = path_ + QStringLiteral(".danado-") + stamp;
+  QString copy;
+  if (shared_.isEmpty()) {
+    copy = base;
+    for (int n = 2; QFileInfo::exists(copy); ++n) copy = path_ + QStringLiteral(".danado-%1-%2").arg(stamp).arg(n);
+    if (!QFile::copy(path_, copy)) return {};
+  } else {
+    // Kept on the server beside it, as every station would find it.
+    SharedIniFiles* f = sharedFiles();
+    auto rc = SharedIniFiles::Written::Changed;
+    long long now = 0;
+    for (int n = 1; f && rc == SharedIniFiles::Written::Changed && n < 100; ++n) {
+      copy = n == 1 ? base : path_ + QStringLiteral(".danado-%1-%2").arg(stamp).arg(n);
+      rc = f->write(QFileInfo(copy).fileName().toLower(), raw_, 0, now);
+    }
+    if (rc != SharedIniFiles::Written::Ok) return {};
+  }
   const QStringList before = lines_;
-  lines_.removeIf([this](const QString& line) { return isDamaged(line); });
-  if (!save()) {
+  if (!change([this] {
+        lines_.removeIf([this](const QString& line) { return isDamaged(line); });
+        return true;
+      })) {
     lines_ = before;
-    QFile::remove(copy);
+    if (shared_.isEmpty()) QFile::remove(copy);
     return {};
   }
   return copy;
 }
 
-bool IniFile::save() {
-  QSaveFile file(path_);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+QString IniFile::text() const {
   QString text;
   for (const QString& line : std::as_const(lines_)) text += line + eol_;
-  file.write(text.toUtf8());
-  return file.commit();
+  return text;
+}
+
+IniFile::Saved IniFile::save() {
+  const QByteArray bytes = text().toUtf8();
+  if (!shared_.isEmpty()) {
+    SharedIniFiles* f = sharedFiles();
+    long long now = 0;
+    switch (f ? f->write(shared_, bytes, version_, now) : SharedIniFiles::Written::Failed) {
+      case SharedIniFiles::Written::Ok: version_ = now; return Saved::Ok;
+      case SharedIniFiles::Written::Changed: return Saved::Changed;
+      case SharedIniFiles::Written::Failed: return Saved::Failed;
+    }
+    return Saved::Failed;
+  }
+  QSaveFile file(path_);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) return Saved::Failed;
+  file.write(bytes);
+  return file.commit() ? Saved::Ok : Saved::Failed;
 }
 
 QString resolveIniPath(const QString& file) {

@@ -1,5 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+
+#include "platform/store/Errors.h"
 
 namespace talomir::store {
 
@@ -12,5 +15,25 @@ void useServer(const QString& connectionString);  // empty: the SQLite files aga
 QString server();
 // Whether a table of this path is kept on the server.
 bool onServer(const QString& path);
+// Whether a server answers and lets this station in, tried once (libpq waits as
+// the string says); *cause gets why not, in words for the user.
+bool serverAnswers(const QString& connectionString, QString* cause = nullptr);
+
+// The settings files of the data folder ("morvek.ini", "respaldo.ini": its INI
+// files) are shared by every station of the server: while a server is set they
+// are kept in its database, by name in lower case, each with a version that every
+// change raises. Empty when `path` is no such file (no server, another folder,
+// another kind of file): then it is the file on the disk.
+QString sharedFileName(const QString& path);
+struct SharedFile {
+  bool exists = false;
+  QByteArray content;
+  long long version = 0;  // 0: not there
+};
+Err readSharedFile(const QString& name, SharedFile& out, QString* errorText = nullptr);
+// Stored when the file is still at `version` (0: still not there); Err::Changed
+// when another station changed it first, and then nothing was written.
+Err writeSharedFile(const QString& name, const QByteArray& content, long long version, long long* newVersion,
+                    QString* errorText = nullptr);
 
 }  // namespace talomir::store
