@@ -308,37 +308,36 @@ class EstacionesServidorParada : public EstacionesServidor {
  protected:
   QString arrancarServidor() override {
     script = entorno("TALOMIR_PG_SCRIPT");
-    if (script.isEmpty()) return QStringLiteral("sin TALOMIR_PG_SCRIPT (el guion del servidor de prueba)");
-    estado = std::make_unique<QTemporaryDir>();
-    estado->setAutoRemove(false);  // the script removes its own folder
+    estado = entorno("TALOMIR_PG_PARADA");  // a run cut short leaves it to the next start
+    if (script.isEmpty() || estado.isEmpty())
+      return QStringLiteral("sin TALOMIR_PG_SCRIPT o TALOMIR_PG_PARADA (el guion y la carpeta del servidor propio)");
     QProcess p;
-    p.start(script, {QStringLiteral("start"), estado->path()});
+    p.start(script, {QStringLiteral("start"), estado});
     p.waitForFinished(120000);
     if (p.exitCode() == 77) return QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     anterior = qgetenv("TALOMIR_PG_CLUSTER");
-    qputenv("TALOMIR_PG_CLUSTER", estado->path().toUtf8());
+    qputenv("TALOMIR_PG_CLUSTER", estado.toUtf8());
     return {};
   }
   void TearDown() override {
     EstacionesServidor::TearDown();
-    if (!estado) return;
+    if (estado.isEmpty()) return;
     qputenv("TALOMIR_PG_CLUSTER", anterior);
     QProcess p;
-    p.start(script, {QStringLiteral("stop"), estado->path()});
+    p.start(script, {QStringLiteral("stop"), estado});
     p.waitForFinished(60000);
   }
   bool servidor(const char* accion) {
     QProcess p;
-    p.start(script, {QString::fromLatin1(accion), estado->path()});
+    p.start(script, {QString::fromLatin1(accion), estado});
     const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     EXPECT_TRUE(ok) << accion << ": " << p.readAllStandardError().toStdString();
     return ok;
   }
 
-  QString script;
+  QString script, estado;
   QByteArray anterior;
-  std::unique_ptr<QTemporaryDir> estado;
 };
 
 // Ten times: two stations post new lines, the server stops at once, the stations
