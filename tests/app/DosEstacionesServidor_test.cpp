@@ -130,8 +130,8 @@ void escribirDescripcion(QWidget* form, const QString& texto) {
 
 // TALOMIR_ESTACION_PAPEL: "retiene" opens the article in its form, types, says
 // "abierto" and saves once SIGUE exists; "cambia" opens it, types and saves;
-// "reprocesa" runs "Reproceso de Stock" from the menu VECES times once LARGADA
-// exists; "postea" posts POSTEOS new lines of quantity MARCA+j, as the line form
+// "reprocesa" runs "Reproceso de Stock" from the menu once LARGADA exists, again
+// and again until BASTA exists; "postea" posts POSTEOS new lines of quantity MARCA+j, as the line form
 // does, once LARGADA exists.
 TEST(EstacionProgramaHijo, Corre) {
   if (entorno("TALOMIR_ESTACION_SERVIDOR").isEmpty()) GTEST_SKIP() << "la corren las pruebas de dos estaciones";
@@ -174,11 +174,13 @@ TEST(EstacionProgramaHijo, Corre) {
     if (papel == QLatin1String("reprocesa")) {
       dice(QStringLiteral("en marcha"));
       ASSERT_TRUE(esperarArchivo(entorno("TALOMIR_ESTACION_LARGADA")));
-      for (int i = 0; i < entorno("TALOMIR_ESTACION_VECES").toInt(); ++i) {
+      // Again and again while the other station posts, until told enough.
+      const QString basta = entorno("TALOMIR_ESTACION_BASTA");
+      for (int i = 0; i == 0 || (!QFile::exists(basta) && i < 1000); ++i) {
         QAction* a = programa.item("ReprocesodeStock");
         ASSERT_TRUE(a && a->isEnabled());
         a->trigger();
-        QTest::qWait(20);
+        QTest::qWait(5);
         QDeadlineTimer d(60000);
         while (programa.frame().zona2() == QLatin1String(kTextoAguarde) && !d.hasExpired()) QTest::qWait(10);
         dice(QStringLiteral("reproceso %1").arg(i));
@@ -311,18 +313,21 @@ TEST_F(DosEstacionesServidor, LinesPostedWhileTheOtherStationReprocessesLeaveSto
   const unsigned long rem = remito(2);
   const QString largada = folder.file(QStringLiteral("largada"));
   Estacion postea = lanzar({{"PAPEL", "postea"}, {"REMITO", QString::number(rem)}, {"MARCA", "100"},
-                            {"POSTEOS", "30"}, {"ARTICULOS", "1,2"}, {"LARGADA", largada}});
-  Estacion reprocesa = lanzar({{"PAPEL", "reprocesa"}, {"VECES", "6"}, {"LARGADA", largada}});
+                            {"POSTEOS", "40"}, {"ARTICULOS", "1,2"}, {"LARGADA", largada}});
+  const QString basta = folder.file(QStringLiteral("basta"));
+  Estacion reprocesa = lanzar({{"PAPEL", "reprocesa"}, {"BASTA", basta}, {"LARGADA", largada}});
   ASSERT_TRUE(postea.esperar(QStringLiteral("en marcha"))) << postea.proceso->readAllStandardError().toStdString();
   ASSERT_TRUE(reprocesa.esperar(QStringLiteral("en marcha"))) << reprocesa.proceso->readAllStandardError().toStdString();
   QFile(largada).open(QIODevice::WriteOnly);
   EXPECT_TRUE(postea.terminar()) << postea.todo().toStdString();
+  QFile(basta).open(QIODevice::WriteOnly);
   EXPECT_TRUE(reprocesa.terminar()) << reprocesa.todo().toStdString();
-  EXPECT_EQ(reprocesa.dichos.filter(QRegularExpression(QStringLiteral("^reproceso "))).size(), 6) << reprocesa.todo().toStdString();
-  EXPECT_EQ(postea.dichos.filter(QRegularExpression(QStringLiteral("^ok "))).size(), 30) << postea.todo().toStdString();
+  EXPECT_GE(reprocesa.dichos.filter(QRegularExpression(QStringLiteral("^reproceso "))).size(), 2) << reprocesa.todo().toStdString();
+  EXPECT_TRUE(reprocesa.dichos.filter(QStringLiteral("mensaje")).isEmpty()) << reprocesa.todo().toStdString();
+  EXPECT_EQ(postea.dichos.filter(QRegularExpression(QStringLiteral("^ok "))).size(), 40) << postea.todo().toStdString();
   const QStringList v = violaciones(schema->connectionString());
   EXPECT_TRUE(v.isEmpty()) << v.join(u'\n').toStdString();
-  EXPECT_EQ(numeroServidor(schema->connectionString(), QStringLiteral("SELECT count(*) FROM detrmstk WHERE _res=0")), 30);
+  EXPECT_EQ(numeroServidor(schema->connectionString(), QStringLiteral("SELECT count(*) FROM detrmstk WHERE _res=0")), 40);
 }
 
 }  // namespace

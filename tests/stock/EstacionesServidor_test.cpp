@@ -45,9 +45,14 @@ TEST(EstacionServidorHijo, Postea) {
   QDir::setCurrent(entorno("TALOMIR_ESTACION_CARPETA"));
   store::useServer(servidor);
   ErrorReporter::shared().setFatalHandler([](int id, const QString& t) { dice(QStringLiteral("fatal %1 %2").arg(id).arg(t)); });
-  setMessageHandler([](const QString& text, const QString& caption, const QString&, const QString& buttons,
-                       long def) -> long {
+  // RENUNCIA: the user gives up where asked to try again (a server that is gone).
+  const bool renuncia = !entorno("TALOMIR_ESTACION_RENUNCIA").isEmpty();
+  setMessageHandler([renuncia](const QString& text, const QString& caption, const QString&, const QString& buttons,
+                               long def) -> long {
     dice(QStringLiteral("mensaje %1: %2").arg(caption, QString(text).replace(u'\n', u' ')));
+    const long b = buttons.toLong();
+    if (renuncia && (b & Button::No)) return Button::No;
+    if (renuncia && (b & Button::Cancel)) return Button::Cancel;
     return defaultAnswer(buttons, def);
   });
   const long long rem = entorno("TALOMIR_ESTACION_REMITO").toLongLong();
@@ -357,7 +362,8 @@ TEST_F(EstacionesServidorParada, AnImmediateStopOfTheServerLeavesEveryPostingWho
       estaciones.push_back(lanzar({{"MODO", "alta"},
                                    {"POSTEOS", "2000"},
                                    {"MARCA", QString::number(10000 * (i + 1) + 1000 * s)},
-                                   {"FALLOS", "3"}}));
+                                   {"FALLOS", "3"},
+                                   {"RENUNCIA", "1"}}));
     for (Estacion& e : estaciones) {
       QDeadlineTimer d(30000);
       while (e.marcas("ok").isEmpty() && !d.hasExpired() && e.proceso->state() != QProcess::NotRunning) {
