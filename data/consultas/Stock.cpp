@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "platform/store/Store.h"
+#include "platform/store/postgres/PgSession.h"
 
 namespace talomir::consultas {
 
@@ -36,8 +37,9 @@ store::Err noAbierto(QString* error) {
 
 // SQLite's sum() stops at a total that passes 64 bits. The sums then walk the
 // same rows one by one to name the first article whose figure does not fit.
+// (The driver's own words: the connection's message is the user's, in Spanish.)
 bool desbordaSuma(store::Connection& c) {
-  return c.errorMessage().contains(QLatin1String("integer overflow"), Qt::CaseInsensitive);
+  return QString::fromUtf8(sqlite3_errmsg(c.db())).contains(QLatin1String("integer overflow"), Qt::CaseInsensitive);
 }
 
 store::Err primerDesborde(store::Connection& c, const QString& movimientos, const QString& signo, const QString& donde,
@@ -70,10 +72,72 @@ store::Err primerDesborde(store::Connection& c, const QString& movimientos, cons
   return store::Err::Driver;
 }
 
+
+// The server's side of a file when the session keeps it there: each function
+// below answers in the server's dialect when this finds one, else in the files'.
+struct Servidor {
+  store::pg::Connection* c = nullptr;
+  QString tabla;  // quoted; the connection's search path finds it
+  explicit operator bool() const { return c != nullptr; }
+};
+
+Servidor servidor(const store::StoreSession& session, const QString& path) {
+  store::pg::Session* pg = session.serverFor(path);
+  if (!pg || !pg->main()) return {};
+  return {pg->main(), store::quoteId(store::pg::tableName(path))};
+}
+
+// The server names a table after its file; the label says which table the
+// statement reads, as tabla(h, label) does on the files.
+const QString& tabla(const Servidor& sv, const char* /*label*/) { return sv.tabla; }
+
+store::Err falloServidor(const store::pg::Result& r, QString* error) {
+  if (error) *error = r.errorText();
+  return r.err();
+}
+
+// The server sums 64-bit integers into a numeric that never overflows: a sum
+// that does not fit a number is one whose text does not read back as one.
+bool sumaQueCabe(const store::pg::Result& r, int fila, int col, long long* v) {
+  bool ok = false;
+  const QString t = r.colText(fila, col);
+  *v = t.isEmpty() ? 0 : t.toLongLong(&ok);
+  return t.isEmpty() || ok;
+}
+
+// One article's recompute holds its row from before the sums until the end of
+// the transaction, so two stations posting to it at once read each other's
+// movements. On the files the transaction already holds the whole articles file;
+// on the server a reprocess holds the table against this (see reprocesarStock).
+store::Err tomarArticulo(store::StoreSession& session, const QString& archivoArticulos, unsigned long codArticulo,
+                         QString* error) {
+  Servidor sv = servidor(session, archivoArticulos);
+  if (!sv) return Ok;
+  // Plan: LockRows -> Index Scan using artics_ART01_u (Cod_Articulo = $1)
+  store::pg::Params p;
+  p.add((long long)codArticulo);
+  store::pg::Result r = sv.c->run(
+      QStringLiteral("SELECT 1 FROM %1 WHERE \"Cod_Articulo\"=$1 AND %2 FOR UPDATE").arg(tabla(sv, "Articulos"), store::row::live()),
+      p);
+  return r.ok() ? Ok : falloServidor(r, error);
+}
+
 }  // namespace
 
 store::Err conceptosDeSalida(store::StoreSession& session, const QString& archivoConceptos, QString* salidas,
                       QString* error) {
+  if (Servidor sv = servidor(session, archivoConceptos)) {
+    // Plan: Unique -> Sort (Cod_Concepto, the position) -> Seq Scan on conmstk (a few rows)
+    store::pg::Result r = sv.c->run(QStringLiteral("SELECT DISTINCT ON (\"Cod_Concepto\") \"Cod_Concepto\", "
+                                                   "\"TipoConcepto\" FROM %1 WHERE %2 ORDER BY \"Cod_Concepto\", %3")
+                                        .arg(tabla(sv, "ConceptosMovStock"), store::row::live(), store::row::position()));
+    if (!r.ok()) return falloServidor(r, error);
+    QStringList codigos;
+    for (int i = 0; i < r.rows(); ++i)
+      if (r.colText(i, 1) == QLatin1String("S")) codigos << QString::number(r.colInt(i, 0));
+    *salidas = codigos.join(u',');
+    return Ok;
+  }
   auto h = session.handle(archivoConceptos);
   if (!h.conn) {
     if (error) *error = QStringLiteral("El archivo de conceptos no está abierto");
@@ -97,6 +161,25 @@ store::Err conceptosDeSalida(store::StoreSession& session, const QString& archiv
 
 store::Err stockDeArticulo(store::StoreSession& session, const QString& archivoMovimientos, const QString& salidas,
                     unsigned long codArticulo, StockCalculado* stock, QString* error) {
+  if (Servidor sv = servidor(session, archivoMovimientos)) {
+    // Plan: GroupAggregate -> Sort -> Bitmap Heap Scan on movstock m
+    //         -> Bitmap Index Scan on movstock_MST08 (COD_ARTICULO = $1)
+    store::pg::Params p;
+    p.add((long long)codArticulo);
+    store::pg::Result r = sv.c->run(QStringLiteral("SELECT (m.\"DEVOLUCION\"=1)::int, SUM(%1) FROM %2 m "
+                                                   "WHERE m.\"COD_ARTICULO\"=$1 AND %3 GROUP BY 1")
+                                        .arg(cantidadConSigno(salidas), tabla(sv, "MovimientosStock"), store::row::live(u"m")),
+                                    p);
+    if (!r.ok()) return falloServidor(r, error);
+    StockCalculado st;
+    for (int i = 0; i < r.rows(); ++i)
+      if (!sumaQueCabe(r, i, 1, r.colInt(i, 0) ? &st.devolucion : &st.unidades)) {
+        if (error) *error = QStringLiteral("El stock calculado excede el máximo del campo");
+        return store::Err::Driver;
+      }
+    *stock = st;
+    return Ok;
+  }
   auto h = session.handle(archivoMovimientos);
   if (!h.conn) return noAbierto(error);
   // Plan: SEARCH m USING COVERING INDEX MovimientosStock_MST08 (COD_ARTICULO=?)
@@ -123,6 +206,18 @@ store::Err stockDeArticulo(store::StoreSession& session, const QString& archivoM
 
 store::Err grabarStockDeArticulo(store::StoreSession& session, const QString& archivoArticulos, unsigned long codArticulo,
                           const StockCalculado& stock, QString* error) {
+  if (Servidor sv = servidor(session, archivoArticulos)) {
+    // Plan: Update on artics -> Index Scan using artics_ART01_u (Cod_Articulo = $3)
+    store::pg::Params p;
+    p.add(stock.unidades);
+    p.add(stock.devolucion);
+    p.add((long long)codArticulo);
+    store::pg::Result r = sv.c->run(QStringLiteral("UPDATE %1 SET \"Stock_Unidades\"=$1, \"Stock_Devolucion\"=$2 "
+                                                   "WHERE \"Cod_Articulo\"=$3 AND %2")
+                                        .arg(tabla(sv, "Articulos"), store::row::live()),
+                                    p);
+    return r.ok() ? Ok : falloServidor(r, error);
+  }
   auto h = session.handle(archivoArticulos);
   if (!h.conn) return noAbierto(error);
   // Plan: SEARCH Articulos USING INDEX Articulos_ART01 (Cod_Articulo=?)
@@ -141,6 +236,7 @@ store::Err recalcularStockDeArticulo(store::StoreSession& session, const QString
                                      const QString& archivoMovimientos, const QString& archivoConceptos,
                                      unsigned long codArticulo, StockCalculado* stock, QString* error) {
   constexpr long long maximo = kMaximoStockEscalado;
+  if (store::Err rc = tomarArticulo(session, archivoArticulos, codArticulo, error); rc != Ok) return rc;
   QString salidas;
   if (store::Err rc = conceptosDeSalida(session, archivoConceptos, &salidas, error); rc != Ok) return rc;
   StockCalculado st;
@@ -158,6 +254,45 @@ store::Err recalcularStockDeArticulo(store::StoreSession& session, const QString
 store::Err reprocesarStock(store::StoreSession& session, const QString& archivoArticulos,
                     const QString& archivoMovimientos, const QString& salidas, long long maximo, long long* fuera,
                     QString* error) {
+  const Servidor sa = servidor(session, archivoArticulos), sm = servidor(session, archivoMovimientos);
+  if (sa && sm) {
+    // Every writer of an article's stock holds its row first: the table is held
+    // against them until the end of the transaction, so no posting lands between
+    // the sums and their write. Plain reads go on.
+    if (store::pg::Result r = sa.c->run(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tabla(sa, "Articulos"))); !r.ok())
+      return falloServidor(r, error);
+    // One statement: the sums, the first article past the maximum (if any), and
+    // when there is none the write of every article whose two columns differ.
+    // Plan (20 000 articles, 400 000 movements):
+    //   CTE s: HashAggregate (COD_ARTICULO) -> Seq Scan on movstock m
+    //   CTE f: Aggregate -> CTE Scan on s (past the maximum)
+    //   CTE w: Update on artics a -> Result (One-Time Filter: f is empty)
+    //     -> Hash Join (a and a2 on the position) -> Hash Right Join (s.k = a2.Cod_Articulo)
+    //        -> CTE Scan on s; Seq Scan on artics a2; Seq Scan on artics a
+    const QString q = cantidadConSigno(salidas);
+    store::pg::Params p;
+    p.add(maximo);
+    store::pg::Result r = sa.c->run(
+        QStringLiteral("WITH s AS (SELECT m.\"COD_ARTICULO\" AS k, "
+                       "sum(CASE WHEN m.\"DEVOLUCION\"=1 THEN 0 ELSE %1 END) AS u, "
+                       "sum(CASE WHEN m.\"DEVOLUCION\"=1 THEN %1 ELSE 0 END) AS d "
+                       "FROM %2 m WHERE %3 GROUP BY m.\"COD_ARTICULO\"), "
+                       "f AS (SELECT min(k) AS k FROM s WHERE abs(u)>$1 OR abs(d)>$1), "
+                       "w AS (UPDATE %4 a SET \"Stock_Unidades\"=coalesce(x.u,0), \"Stock_Devolucion\"=coalesce(x.d,0) "
+                       "FROM (SELECT a2.%5 AS p, s.u, s.d FROM %4 a2 LEFT JOIN s ON s.k=a2.\"Cod_Articulo\" "
+                       "WHERE %6) x WHERE a.%5=x.p AND (SELECT k FROM f) IS NULL AND (a.\"Stock_Unidades\", "
+                       "a.\"Stock_Devolucion\") IS DISTINCT FROM (coalesce(x.u,0), coalesce(x.d,0)) RETURNING 1) "
+                       "SELECT k FROM f")
+            .arg(q, tabla(sm, "MovimientosStock"), store::row::live(u"m"), tabla(sa, "Articulos"), store::row::position(), store::row::live(u"a2")),
+        p);
+    if (!r.ok()) return falloServidor(r, error);
+    if (r.rows() > 0 && !r.colText(0, 0).isEmpty()) {
+      *fuera = r.colInt(0, 0);
+      if (error) *error = QStringLiteral("El stock calculado del artículo %1 excede el máximo del campo").arg(*fuera);
+      return store::Err::Driver;
+    }
+    return Ok;
+  }
   auto ha = session.handle(archivoArticulos), hm = session.handle(archivoMovimientos);
   if (!ha.conn || !hm.conn) return noAbierto(error);
   store::Connection& ca = *ha.conn;
@@ -222,6 +357,28 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
 store::Err stockAFecha(store::StoreSession& session, const QString& archivoMovimientos, const QString& salidas,
                 long long fecha, const std::function<void(long long, long long)>& fila, long long* desbordado,
                 QString* error) {
+  if (Servidor sv = servidor(session, archivoMovimientos)) {
+    // Plan: Sort (COD_ARTICULO) -> HashAggregate -> Seq Scan on movstock m
+    //         (FECHA <= $1, not a return, live: most of the file)
+    store::pg::Params p;
+    p.add(fecha);
+    store::pg::Result r = sv.c->run(QStringLiteral("SELECT m.\"COD_ARTICULO\", sum(%1) FROM %2 m "
+                                                   "WHERE %3 AND m.\"FECHA\"<=$1 AND NOT (m.\"DEVOLUCION\"=1) "
+                                                   "GROUP BY m.\"COD_ARTICULO\" ORDER BY m.\"COD_ARTICULO\"")
+                                        .arg(cantidadConSigno(salidas), tabla(sv, "MovimientosStock"), store::row::live(u"m")),
+                                    p);
+    if (!r.ok()) return falloServidor(r, error);
+    for (int i = 0; i < r.rows(); ++i) {
+      long long u = 0;
+      if (!sumaQueCabe(r, i, 1, &u)) {
+        *desbordado = r.colInt(i, 0);
+        if (error) *error = QStringLiteral("La suma de los movimientos no cabe en un número");
+        return store::Err::Driver;
+      }
+      fila(r.colInt(i, 0), u);
+    }
+    return Ok;
+  }
   auto h = session.handle(archivoMovimientos);
   if (!h.conn) return noAbierto(error);
   store::Connection& c = *h.conn;
@@ -245,6 +402,11 @@ store::Err stockAFecha(store::StoreSession& session, const QString& archivoMovim
 }
 
 long long ultimoArticuloConMovimientos(store::StoreSession& session, const QString& archivoMovimientos) {
+  if (Servidor sv = servidor(session, archivoMovimientos)) {
+    // Plan: Result -> InitPlan: Limit -> Index Only Scan Backward using movstock_MST02
+    store::pg::Result r = sv.c->run(QStringLiteral("SELECT max(m.\"COD_ARTICULO\") FROM %1 m").arg(tabla(sv, "MovimientosStock")));
+    return r.ok() && r.rows() > 0 ? r.colInt(0, 0) : 0;
+  }
   auto h = session.handle(archivoMovimientos);
   if (!h.conn) return 0;
   // Plan: SEARCH m USING COVERING INDEX MovimientosStock_MST02 (its last entry)

@@ -13,6 +13,9 @@
 namespace talomir::store {
 
 class TableEngine;
+namespace pg {
+class Params;
+}
 
 // Reads and writes a declared table through a session. Storage declaration = the
 // declaration that shaped the file (for a second view: the viewed table's); rows
@@ -62,6 +65,9 @@ class TableStore {
     // A further condition on the row's columns (parameters from ?101 on) and what binds them.
     QString condition;
     std::function<void(Stmt&)> bindCondition;
+    // The same condition on the server: adds its values to a statement's parameters
+    // and gives its text, numbered after the parameters already there.
+    std::function<QString(pg::Params&)> serverCondition;
     // A filter index (ViewIndexes.h) that serves the condition in the key's order; used
     // when the file has it.
     QString index;

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/Collation.h"
 #include "platform/store/Store.h"
+#include "platform/store/postgres/PgSession.h"
 #include "platform/tables/ExpressionTree.h"
 
 namespace talomir {
@@ -14,11 +15,13 @@ SqlColumns sqlColumnsOf(const TableDecl& decl) {
     if (colon <= 0 || name.left(colon).compare(decl.prefix, Qt::CaseInsensitive) != 0) return std::nullopt;
     const QStringView bare = name.mid(colon + 1);
     if (decl.hasMemo() && bare.compare(decl.memoName, Qt::CaseInsensitive) == 0)
-      return SqlColumn{store::quoteId(decl.memoName), decl.memoName, FieldType::String, 0, true};
+      return SqlColumn{store::quoteId(decl.memoName), {}, decl.memoName, FieldType::String, 0, true};
     const int f = decl.fieldIndex(bare);
     if (f < 0) return std::nullopt;
     const FieldDecl& fd = decl.fields[f];
-    return SqlColumn{store::quoteId(fd.name), fd.name, fd.type, fd.type == FieldType::Decimal ? fd.scale : 0, false};
+    return SqlColumn{store::quoteId(fd.name),
+                     fd.type == FieldType::String ? store::pg::sortKeyColumn(fd.name) : QString(), fd.name, fd.type,
+                     fd.type == FieldType::Decimal ? fd.scale : 0, false};
   };
 }
 
@@ -37,6 +40,24 @@ void SqlFilter::bind(store::Stmt& s, int first) const {
     if (v.isText) s.bind(first++, v.text);
     else s.bind(first++, v.number);
   }
+}
+
+QString SqlFilter::onServer(store::pg::Params& p) const {
+  QString out;
+  out.reserve(whereOnServer.size() + 4 * int(values.size()));
+  size_t next = 0;
+  for (QChar c : whereOnServer) {
+    if (c != kParam) {
+      out += c;
+      continue;
+    }
+    const SqlValue& v = values[next++];
+    if (v.key) p.addBytes(claveOrdenES(v.text));
+    else if (v.isText) p.add(v.text);
+    else p.add(v.number);
+    out += u'$' + QString::number(p.size());
+  }
+  return out;
 }
 
 namespace {
@@ -63,6 +84,7 @@ class Translator {
         // Only an exact condition can be turned round; a superset's complement is not one.
         if (!c.exact()) return {};
         c.where = QStringLiteral("NOT (") + c.where + u')';
+        c.whereOnServer = QStringLiteral("NOT (") + c.whereOnServer + u')';
         c.equalFields.clear();
         return c;
       }
@@ -72,25 +94,37 @@ class Translator {
         auto col = columns_(n.name);
         if (!col || col->type == FieldType::Real) return {};
         // A number is true when not zero, a text when not blank.
-        if (col->type == FieldType::String) return exact(QStringLiteral("rtrim(%1,' ')<>''").arg(col->sql), {});
-        return exact(col->sql + QStringLiteral("<>0"), {});
+        if (col->type == FieldType::String) return same(QStringLiteral("rtrim(%1,' ')<>''").arg(col->sql), {});
+        return same(col->sql + QStringLiteral("<>0"), {});
       }
-      case Op::Const: return exact(n.constant.isTrue() ? QStringLiteral("1") : QStringLiteral("0"), {});
+      case Op::Const: return constantly(n.constant.isTrue());
       default: return {};
     }
   }
 
  private:
-  static SqlFilter exact(QString where, std::vector<SqlValue> values) {
+  static SqlFilter exact(QString where, QString whereOnServer, std::vector<SqlValue> values) {
     SqlFilter f;
     f.kind = Kind::Exact;
     f.where = std::move(where);
+    f.whereOnServer = std::move(whereOnServer);
     f.values = std::move(values);
     return f;
   }
+  // A condition both engines write alike.
+  static SqlFilter same(const QString& where, std::vector<SqlValue> values) {
+    return exact(where, where, std::move(values));
+  }
+  // Always true or always false (the server has no numbers for truth).
+  static SqlFilter constantly(bool value) {
+    return exact(value ? QStringLiteral("1") : QStringLiteral("0"), value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
+                 {});
+  }
+  static bool isFalse(const SqlFilter& f) { return f.where == QLatin1String("0"); }
 
   static SqlFilter join(SqlFilter a, const SqlFilter& b, const char* op) {
     a.where = u'(' + a.where + QLatin1String(op) + b.where + u')';
+    a.whereOnServer = u'(' + a.whereOnServer + QLatin1String(op) + b.whereOnServer + u')';
     a.values.insert(a.values.end(), b.values.begin(), b.values.end());
     a.kind = a.exact() && b.exact() ? Kind::Exact : Kind::Narrows;
     return a;
@@ -176,19 +210,25 @@ class Translator {
       // UPPER(field) = 'X': only an upper-case constant can be equal, and then the
       // case-free collation of the key decides exactly.
       if (col.memo) return {};
-      if (upperEsText(value) != value) eq = exact(QStringLiteral("0"), {});
-      else eq = exact(col.sql + QStringLiteral("=") + SqlFilter::kParam, {SqlValue{true, 0, value}});
+      if (upperEsText(value) != value) eq = constantly(false);
+      else
+        eq = exact(col.sql + QStringLiteral("=") + SqlFilter::kParam, col.keySql + QStringLiteral("=") + SqlFilter::kParam,
+                   {SqlValue{true, 0, value, true}});
     } else if (col.memo) {
-      eq = exact(QStringLiteral("rtrim(%1,' ')=").arg(col.sql) + SqlFilter::kParam, {SqlValue{true, 0, value}});
+      eq = same(QStringLiteral("rtrim(%1,' ')=").arg(col.sql) + SqlFilter::kParam, {SqlValue{true, 0, value}});
     } else {
       // The key's collation finds the candidates through the index; the binary test keeps case apart.
-      eq = exact(col.sql + QStringLiteral("=") + SqlFilter::kParam + QStringLiteral(" AND rtrim(%1,' ')=").arg(col.sql) +
-                     SqlFilter::kParam,
-                 {SqlValue{true, 0, value}, SqlValue{true, 0, value}});
-      eq.where = u'(' + eq.where + u')';
+      const QString binary = QStringLiteral(" AND rtrim(%1,' ')=").arg(col.sql) + SqlFilter::kParam + u')';
+      eq = exact(u'(' + col.sql + QStringLiteral("=") + SqlFilter::kParam + binary,
+                 u'(' + col.keySql + QStringLiteral("=") + SqlFilter::kParam + binary,
+                 {SqlValue{true, 0, value, true}, SqlValue{true, 0, value}});
     }
-    if (op == Op::Ne) eq.where = QStringLiteral("NOT (") + eq.where + u')';
-    else if (!col.memo && eq.where != QLatin1String("0")) eq.equalFields = QStringList{col.field};
+    if (op == Op::Ne) {
+      eq.where = QStringLiteral("NOT (") + eq.where + u')';
+      eq.whereOnServer = QStringLiteral("NOT (") + eq.whereOnServer + u')';
+    } else if (!col.memo && !isFalse(eq)) {
+      eq.equalFields = QStringList{col.field};
+    }
     return eq;
   }
 
@@ -209,16 +249,16 @@ class Translator {
     }
     if (lo < -kMax || hi > kMax) return {};
     auto cmp = [&](const char* sqlOp, __int128 v) {
-      return exact(col.sql + QLatin1String(sqlOp) + SqlFilter::kParam, {SqlValue{false, (long long)v, {}}});
+      return same(col.sql + QLatin1String(sqlOp) + SqlFilter::kParam, {SqlValue{false, (long long)v, {}}});
     };
     switch (op) {
       case Op::Eq: {
-        if (lo != hi) return exact(QStringLiteral("0"), {});
+        if (lo != hi) return constantly(false);
         SqlFilter f = cmp("=", lo);
         f.equalFields = QStringList{col.field};
         return f;
       }
-      case Op::Ne: return lo == hi ? cmp("<>", lo) : exact(QStringLiteral("1"), {});
+      case Op::Ne: return lo == hi ? cmp("<>", lo) : constantly(true);
       case Op::Lt: return cmp("<", hi);
       case Op::Le: return cmp("<=", lo);
       case Op::Gt: return cmp(">", lo);

@@ -13,11 +13,15 @@ namespace talomir {
 
 namespace store {
 class Stmt;
+namespace pg {
+class Params;
 }
+}  // namespace store
 
 // A column a filter may name, as the store keeps it.
 struct SqlColumn {
   QString sql;  // quoted column name
+  QString keySql;  // text on the server: its sort key's column, which equality reads
   QString field;  // the field's name
   FieldType type = FieldType::Long;
   int scale = 0;      // DECIMAL: stored as the value times 10^scale
@@ -32,12 +36,18 @@ struct SqlValue {
   bool isText = false;
   long long number = 0;
   QString text;
+  // Compared through the collation: the files' column compares the text itself,
+  // the server's sort key column the text's sort key.
+  bool key = false;
 };
 
 // A filter expression as an SQL condition over one table's columns. Values are
 // bound, never written into the text. Comparisons follow the evaluator: numbers
 // exactly, text with trailing blanks ignored and case kept (the key's case-free
-// collation narrows through the index, an exact test decides).
+// collation narrows through the index, an exact test decides). Each condition is
+// written once per engine from the same translation, with the same values in the
+// same order: the files' (the ES collation on the columns) and the server's (the
+// sort key columns beside the text ones).
 struct SqlFilter {
   enum class Kind { None, Exact, Narrows };
   // None: no SQL form, every row must be tested. Exact: the SQL selects exactly the
@@ -45,6 +55,7 @@ struct SqlFilter {
   // evaluator decides over what it selects.
   Kind kind = Kind::None;
   QString where;  // parameters are written as kParam, numbered by numbered()
+  QString whereOnServer;  // the same on the server, numbered by numberedOnServer()
   std::vector<SqlValue> values;
   // Fields the condition holds equal to one value whatever else it holds: an index
   // led by them can serve it.
@@ -57,6 +68,9 @@ struct SqlFilter {
   QString numbered(int first) const;
   // Binds the values from ?first on.
   void bind(store::Stmt& s, int first) const;
+  // The server's condition with its parameters numbered from the next one of
+  // `p`, and its values added to `p`.
+  QString onServer(store::pg::Params& p) const;
 };
 
 SqlFilter translateFilter(const Expr& expr, const SqlColumns& columns);

@@ -213,6 +213,14 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
       p += int(f.sql.values.size());
     }
   };
+  auto serverCondition = [this](store::pg::Params& p) {
+    QString where;
+    for (const NamedFilter& f : filters_) {
+      if (!f.sql.hasSql()) continue;
+      where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + u'(' + f.sql.onServer(p) + u')';
+    }
+    return where;
+  };
   // Batches grow while filters reject rows, so a sparse filter needs few queries.
   int batch = std::max(n, 16);
   for (;;) {
@@ -230,7 +238,10 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     w.condition = cond.sql;
     w.index = cond.index;
     w.columns = mask;
-    if (!cond.sql.isEmpty()) w.bindCondition = bindCondition;
+    if (!cond.sql.isEmpty()) {
+      w.bindCondition = bindCondition;
+      w.serverCondition = serverCondition;
+    }
     if (store::Err rc = t->walk(w, rows); rc != store::Err::Ok) {
       failed(*primary_, rc);
       return out;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "rules/prices/RecalculoListas.h"
 #include "data/DataLayerFixture.h"
 #include "platform/runtime/StdDate.h"
+#include "platform/store/Location.h"
 #include "support/FixedClock.h"
 #include "support/Seed.h"
+#include "support/ServerSchema.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -20,10 +23,22 @@ struct Row {
   long long fecha = 0;
 };
 
-struct Recalculo : ::testing::Test {
+// On each engine of the store: the data folder's files ("Archivos") and a schema
+// of its own on the test server ("Servidor", skipped saying why without one).
+struct Recalculo : ::testing::TestWithParam<const char*> {
   talomir::testing::FixedClock clock{QDateTime(QDate(2026, 3, 7), QTime(10, 30))};  // one day throughout
   DataFolder d;
-  void SetUp() override { ASSERT_EQ(d.openGroup(u"Precios"), TableResult::Ok); ASSERT_EQ(d.openGroup(u"ListasPrecios"), TableResult::Ok); }
+  std::unique_ptr<test::ServerSchema> schema;
+  void SetUp() override {
+    if (QLatin1String(GetParam()) == QLatin1String("Servidor")) {
+      schema = std::make_unique<test::ServerSchema>();
+      if (!schema->ready()) GTEST_SKIP() << qPrintable(schema->reason());
+      store::useServer(schema->connectionString());
+    }
+    ASSERT_EQ(d.openGroup(u"Precios"), TableResult::Ok);
+    ASSERT_EQ(d.openGroup(u"ListasPrecios"), TableResult::Ok);
+  }
+  void TearDown() override { store::useServer({}); }
 
   void articulo(long long code, const char* costo, int inactivo = 0) {
     ASSERT_EQ(d.add(u"Articulos", [&](Record& r) {
@@ -108,7 +123,7 @@ TEST(MargenDePrecio, RoundedOrHeldAtTheFieldsLimit) {
   }
 }
 
-TEST_F(Recalculo, DerivedRowsUpdatedCreatedAndLeftAlone) {
+TEST_P(Recalculo, DerivedRowsUpdatedCreatedAndLeftAlone) {
   articulo(1, "80");
   articulo(2, "0");
   articulo(3, "10", /*inactivo*/ 1);
@@ -153,7 +168,7 @@ TEST_F(Recalculo, DerivedRowsUpdatedCreatedAndLeftAlone) {
   EXPECT_EQ(leer(2, 1)->anterior, D("99.5"));
 }
 
-TEST_F(Recalculo, AListNamingItselfAsBaseIsNotItsOwnDerived) {
+TEST_P(Recalculo, AListNamingItselfAsBaseIsNotItsOwnDerived) {
   articulo(1, "1");
   lista(1, 1, "10");
   precio(1, 1, "100");
@@ -166,9 +181,20 @@ TEST_F(Recalculo, AListNamingItselfAsBaseIsNotItsOwnDerived) {
 // not fit: every other derived price is written, in one batch or article by
 // article; the first is written with its margin at the field's limit, the other
 // keeps its row; the run completes and names both; a second run changes nothing.
-TEST(RecalculoFueraDeRango, TheRunGoesOnAndNamesTheArticles) {
+class RecalculoFueraDeRangoMotor : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override { store::useServer({}); }
+};
+
+TEST_P(RecalculoFueraDeRangoMotor, TheRunGoesOnAndNamesTheArticles) {
   for (int porLote : {500, 1}) {
     SCOPED_TRACE(porLote);
+    std::unique_ptr<test::ServerSchema> schema;  // each run's own tables
+    if (QLatin1String(GetParam()) == QLatin1String("Servidor")) {
+      schema = std::make_unique<test::ServerSchema>();
+      if (!schema->ready()) GTEST_SKIP() << qPrintable(schema->reason());
+      store::useServer(schema->connectionString());
+    }
     DataFolder f;
     ASSERT_EQ(f.openGroup(u"Precios"), TableResult::Ok);
     ASSERT_EQ(f.openGroup(u"ListasPrecios"), TableResult::Ok);
@@ -238,6 +264,12 @@ TEST(RecalculoFueraDeRango, TheRunGoesOnAndNamesTheArticles) {
     EXPECT_EQ(derivado(2, 2), std::pair(D("1500"), D("9999.999")));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Motor, Recalculo, ::testing::Values("Archivos", "Servidor"),
+                         [](const auto& i) { return std::string(i.param); });
+
+INSTANTIATE_TEST_SUITE_P(Motor, RecalculoFueraDeRangoMotor, ::testing::Values("Archivos", "Servidor"),
+                         [](const auto& i) { return std::string(i.param); });
 
 TEST(RecalculoFueraDeRango, ALongListIsCutInTheNotice) {
   ResultadoRecalculo r;

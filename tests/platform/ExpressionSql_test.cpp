@@ -62,6 +62,9 @@ std::pair<QStringList, QStringList> namesPagedBothWays(ViewReader& v, int n) {
 }  // namespace
 
 using ExpressionSql = StoreTest;
+// The filters mean the same on each engine of the store.
+class ExpressionSqlEngines : public StoreEngines {};
+STORE_ENGINES(ExpressionSqlEngines);
 
 namespace {
 // The rows of kRows added to an open table, codes 1, 2, ...
@@ -79,7 +82,7 @@ void insertRows(TableManager& m) {
 }
 }  // namespace
 
-TEST_F(ExpressionSql, SqlAndEvaluatorSelectTheSameRows) {
+TEST_P(ExpressionSqlEngines, SqlAndEvaluatorSelectTheSameRows) {
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   ASSERT_NO_FATAL_FAILURE(insertRows(s.manager));
@@ -189,7 +192,7 @@ TEST_F(ExpressionSql, SqlAndEvaluatorSelectTheSameRows) {
 
 // Paging with a filter the SQL narrows and the evaluator finishes keeps every
 // row once, in order, from either end.
-TEST_F(ExpressionSql, PagesOfANarrowedFilterJoinUp) {
+TEST_P(ExpressionSqlEngines, PagesOfANarrowedFilterJoinUp) {
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   for (int i = 0; i < 300; ++i)
@@ -264,9 +267,49 @@ TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
   }
 }
 
+// A table made after its filter indexes are declared has them on either engine
+// (on the server over the text's sort key), and they serve the filter's pages.
+TEST_P(ExpressionSqlEngines, ANewTableHasItsFilterIndexes) {
+  TableDecl decl = itemsDecl(QStringLiteral("ItemsFiltro"));
+  decl.label = QStringLiteral("ItemsFiltro");  // its own label: the indexes declared here reach no other test
+  store::declareViewIndex(decl.label, {QStringLiteral("Grupo")}, QStringLiteral("ITM03"));
+  store::declareViewIndex(decl.label, {QStringLiteral("Nombre")}, QStringLiteral("ITM01"));
+  Station s(decl);
+  ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+  QStringList expected;
+  for (int i = 0; i < 60; ++i) {
+    const QString nombre = i % 5 ? QStringLiteral("n%1").arg(i) : i % 10 ? QStringLiteral("Ç") : QStringLiteral("ç");
+    ASSERT_EQ(insertItem(s.manager, qPrintable(nombre), i % 4), TableResult::Ok);
+    if (i % 5 == 0) expected << nombre;
+  }
+  if (onServer()) {
+    QString indexes;
+    ASSERT_TRUE(server().run(QStringLiteral("SELECT string_agg(indexdef, ' | ' ORDER BY indexname) FROM pg_indexes "
+                                            "WHERE tablename = 'itemsfiltro'"),
+                             &indexes));
+    EXPECT_TRUE(indexes.contains(QStringLiteral("(\"Grupo\", \"Nombre~es\" DESC, _pos)"))) << indexes.toStdString();
+    EXPECT_TRUE(indexes.contains(QStringLiteral("(\"Nombre~es\", \"Cod\", _pos)"))) << indexes.toStdString();
+  } else {
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(s.manager.filePath(), true, false, c, nullptr), store::Err::Ok);
+    store::Stmt q = c->prepare(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('ItemsFiltro_Grupo_ITM03', 'ItemsFiltro_Nombre_ITM01')"));
+    ASSERT_EQ(q.step(), 100);
+    EXPECT_EQ(q.colInt(0), 2);
+  }
+  ParseResult p = compileExpression(u"UPPER(ITM:Nombre) = 'Ç'");
+  ASSERT_TRUE(p.ok());
+  ViewReader v(s.manager);
+  v.setOrder(0);
+  v.setFilter("f", {}, translateFilter(*p.expr, sqlColumnsOf(s.decl)), true);
+  auto [forward, backward] = namesPagedBothWays(v, 4);
+  EXPECT_EQ(forward, expected);
+  EXPECT_EQ(backward, expected);
+}
+
 // Windows set every filter again whenever one changes: a filter set again with the
 // same text keeps selecting by its variables' values now, and a new text replaces it.
-TEST_F(ExpressionSql, AFilterSetAgainFollowsItsTextAndVariables) {
+TEST_P(ExpressionSqlEngines, AFilterSetAgainFollowsItsTextAndVariables) {
   Station s(itemsDecl());
   ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   ASSERT_NO_FATAL_FAILURE(insertRows(s.manager));

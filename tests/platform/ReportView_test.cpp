@@ -20,6 +20,8 @@ QStringList readAll(ReportView& v, const Record& items, const Record& groups) {
 }  // namespace
 
 using ReportViews = StoreTest;
+class ReportViewsEngines : public StoreEngines {};
+STORE_ENGINES(ReportViewsEngines);
 
 // Rows in key order, more than one batch of them; a filter over the main table,
 // a joined table and the report's own values bound by name; a range.
@@ -91,7 +93,7 @@ TEST_F(ReportViews, AFilterThatCannotBeSetIsRefused) {
 
 // An order no key gives: the rows in it, the position breaking ties; an order
 // that names no column, or a closed table, ends the read with the store's error.
-TEST_F(ReportViews, AnSqlOrderReadsTheRowsInItOrSaysWhyNot) {
+TEST_P(ReportViewsEngines, AnSqlOrderReadsTheRowsInItOrSaysWhyNot) {
   Station items(itemsDecl());
   ASSERT_EQ(items.manager.Open(), TableResult::Ok);
   for (const auto& [name, grupo] : std::vector<std::pair<const char*, int>>{{"b", 1}, {"a", 2}, {"c", 1}, {"d", 2}})
@@ -104,6 +106,16 @@ TEST_F(ReportViews, AnSqlOrderReadsTheRowsInItOrSaysWhyNot) {
   while ((rc = v.next(&error)) == ReadResult::Good) names << items.buffer.s(u"Nombre");
   EXPECT_EQ(rc, ReadResult::NoMoreRecords) << qPrintable(error);
   EXPECT_EQ(names, (QStringList{"a", "d", "b", "c"}));
+
+  // Text in the program's collation (case and accents aside, Ñ after N), the
+  // field named in any case as the files find it.
+  for (const char* name : {"Oso", "Ñu", "nube", "ábaco"}) ASSERT_EQ(insertItem(items.manager, name, 3), TableResult::Ok);
+  ReportView t(items.manager);
+  t.setSqlOrder(QStringLiteral("\"Grupo\" DESC, nombre"));
+  names.clear();
+  while ((rc = t.next(&error)) == ReadResult::Good) names << items.buffer.s(u"Nombre");
+  EXPECT_EQ(rc, ReadResult::NoMoreRecords) << qPrintable(error);
+  EXPECT_EQ(names, (QStringList{"ábaco", "nube", "Ñu", "Oso", "a", "d", "b", "c"}));
 
   struct Case {
     const char* what;

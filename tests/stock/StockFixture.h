@@ -17,6 +17,7 @@
 #include "support/MessageLog.h"
 #include "support/ReadBack.h"
 #include "support/Seed.h"
+#include "support/ServerSchema.h"
 #include "support/TestFolder.h"
 
 namespace talomir::testing {
@@ -173,5 +174,33 @@ class StockTest : public ::testing::Test {
   MessageLog messages;
   std::vector<int> fatal;
 };
+
+// The same stock tests on each engine of the store: the data folder's files
+// ("Archivos") and a schema of its own on the test server ("Servidor"), skipped
+// and saying why without one.
+class StockEngines : public StockTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    if (QLatin1String(GetParam()) == QLatin1String("Servidor")) {
+      schema_ = std::make_unique<test::ServerSchema>();
+      if (!schema_->ready()) GTEST_SKIP() << qPrintable(schema_->reason());
+      store::useServer(schema_->connectionString());
+    }
+    StockTest::SetUp();
+  }
+  void TearDown() override {
+    StockTest::TearDown();
+    store::useServer({});
+    schema_.reset();
+  }
+  bool onServer() const { return schema_ != nullptr; }
+
+ private:
+  std::unique_ptr<test::ServerSchema> schema_;
+};
+
+#define STOCK_ENGINES(Suite)                                                             \
+  INSTANTIATE_TEST_SUITE_P(Motor, Suite, ::testing::Values("Archivos", "Servidor"), \
+                           [](const auto& i) { return std::string(i.param); })
 
 }  // namespace talomir::testing

@@ -14,8 +14,12 @@
 namespace talomir::testing {
 namespace {
 
+// The posting and the recomputations on each engine of the store.
+class StockPostingEngines : public StockEngines {};
+STOCK_ENGINES(StockPostingEngines);
+
 // The road of a note's lines in numbers: entry, exit, change, delete.
-TEST_F(StockTest, LineRoadInNumbers) {
+TEST_P(StockPostingEngines, LineRoadInNumbers) {
   unsigned long art = articulo("Tornillo", "2.500");
   unsigned long ingreso = remito(2);
   Linea l1 = nuevaLinea(ingreso, art, "10");
@@ -68,7 +72,7 @@ TEST_F(StockTest, LineRoadInNumbers) {
   EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(StockTest, MovingALineToAnotherArticleRecomputesBoth) {
+TEST_P(StockPostingEngines, MovingALineToAnotherArticleRecomputesBoth) {
   unsigned long a = articulo("A", "1"), b = articulo("B", "7");
   unsigned long rem = remito(2);
   Linea l = nuevaLinea(rem, a, "5");
@@ -86,7 +90,7 @@ TEST_F(StockTest, MovingALineToAnotherArticleRecomputesBoth) {
   EXPECT_EQ(mov.d(u"PRECIOCOSTO"), dec("7"));  // B's movement is valued at B's cost
 }
 
-TEST_F(StockTest, ReturnsGoApartWithTheirConceptsSign) {
+TEST_P(StockPostingEngines, ReturnsGoApartWithTheirConceptsSign) {
   unsigned long art = articulo("Caja", "1");
   nuevaLinea(remito(2), art, "10");
   ASSERT_TRUE(nuevaLinea(remito(4), art, "2", 1).r.ok);  // return under an entry concept
@@ -98,7 +102,7 @@ TEST_F(StockTest, ReturnsGoApartWithTheirConceptsSign) {
 }
 
 // Each refusal shows a Spanish message and stores nothing at all.
-TEST_F(StockTest, RefusedLinesStoreNothing) {
+TEST_P(StockPostingEngines, RefusedLinesStoreNothing) {
   struct Caso {
     const char* nombre;
     const char* cantidad;
@@ -126,7 +130,7 @@ TEST_F(StockTest, RefusedLinesStoreNothing) {
   }
 }
 
-TEST_F(StockTest, ClosedNoteRefusesChangeAndDelete) {
+TEST_P(StockPostingEngines, ClosedNoteRefusesChangeAndDelete) {
   unsigned long art = articulo("Perno", "1");
   unsigned long rem = remito(2);
   Linea l = nuevaLinea(rem, art, "8");
@@ -152,7 +156,7 @@ TEST_F(StockTest, ClosedNoteRefusesChangeAndDelete) {
 }
 
 // A line changed by another station since it was read is not overwritten.
-TEST_F(StockTest, LineChangedElsewhereIsNotOverwritten) {
+TEST_P(StockPostingEngines, LineChangedElsewhereIsNotOverwritten) {
   unsigned long art = articulo("Perno", "1");
   Linea l = nuevaLinea(remito(2), art, "8");
   Record& mia = leerLinea(l.posicion);
@@ -176,7 +180,7 @@ TEST_F(StockTest, LineChangedElsewhereIsNotOverwritten) {
 
 // What a posting answers is what it stored: the line, its movement and the stock
 // of every article it touched (both, when the line moves to another article).
-TEST_F(StockTest, ThePostingAnswersWhatItStored) {
+TEST_P(StockPostingEngines, ThePostingAnswersWhatItStored) {
   unsigned long a = articulo("A", "2"), b = articulo("B", "3");
   Linea l = nuevaLinea(remito(2), a, "5");
   ASSERT_TRUE(l.r.ok);
@@ -284,7 +288,7 @@ TEST_F(StockTest, APostingThatCannotLockItsFilesTellsSoAndStoresNothing) {
 
 // Movements of every kind, a missing concept, a stale article and rows reserved by
 // a stopped program: both recomputations give the same figures.
-TEST_F(StockTest, ProcesoAndReprocesoAgree) {
+TEST_P(StockPostingEngines, ProcesoAndReprocesoAgree) {
   const unsigned long a = articulo("A", "1"), b = articulo("B", "1"), c = articulo("C", "1");
   TableManager& mov = thread->access(u"MovimientosStock");
   ASSERT_EQ(mov.Open(), TableResult::Ok);
@@ -340,7 +344,7 @@ TEST_F(StockTest, ProcesoAndReprocesoAgree) {
 }
 
 // A failing general recomputation changes nothing and says so.
-TEST_F(StockTest, ReprocesoFailuresAreReportedAndRolledBack) {
+TEST_P(StockPostingEngines, ReprocesoFailuresAreReportedAndRolledBack) {
   unsigned long art = articulo("A", "1");
   nuevaLinea(remito(2), art, "3");
   // A sum beyond the field's 13 digits.
@@ -399,7 +403,7 @@ TEST_F(StockTest, ReprocesoIsBlockedOnlyByALivingHolder) {
   corre();
 }
 
-TEST_F(StockTest, StockWriteLeavesAFormsRecordWritable) {
+TEST_P(StockPostingEngines, StockWriteLeavesAFormsRecordWritable) {
   unsigned long art = articulo("A", "1");
   Thread formulario;  // an article form on another thread holds the article
   TableManager& m = formulario.access(u"Articulos");

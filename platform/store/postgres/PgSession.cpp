@@ -4,6 +4,7 @@
 
 #include "platform/store/Connection.h"
 #include "platform/store/Schema.h"
+#include "platform/store/ViewIndexes.h"
 
 namespace talomir::store::pg {
 
@@ -51,6 +52,18 @@ QStringList createStatements(const TableDecl& d, const QString& name) {
     if (k.unique)
       out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) WHERE %4")
                  .arg(quoteId(index + QStringLiteral("_u")), table, comps.join(u','), blank.join(QStringLiteral(" OR ")));
+  }
+  // The browses' filter indexes: the filtered fields, then a key's order.
+  auto column = [&](const QString& field) {
+    const FieldDecl& f = d.fields[d.fieldIndex(field)];
+    return f.type == FieldType::String ? sortKeyColumn(f.name) : quoteId(f.name);
+  };
+  for (const ViewIndex& v : viewIndexes(d)) {
+    QStringList cols;
+    for (const QString& f : v.filterFields) cols << column(f);
+    for (const KeyPart& p : d.keys[v.key].parts) cols << column(p.field) + (p.descending ? QStringLiteral(" DESC") : QString());
+    const QString index = name + u'_' + v.filterFields.join(u'_') + u'_' + d.keys[v.key].label;
+    out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, \"_pos\")").arg(quoteId(index), table, cols.join(u','));
   }
   return out;
 }

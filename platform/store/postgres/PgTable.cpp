@@ -11,8 +11,12 @@ namespace {
 QString param(int n) { return QStringLiteral("$%1").arg(n); }
 }  // namespace
 
+QString numberingLock(const QString& path, int key) {
+  return quoteId(tableName(path)) + u'/' + QString::number(key);
+}
+
 Table::Table(Session& session, const TableDecl& storage, const QString& path)
-    : session_(&session), decl_(&storage), table_(quoteId(tableName(path))) {
+    : session_(&session), decl_(&storage), table_(quoteId(tableName(path))), path_(path) {
   QStringList cols, values;
   int n = 0;
   for (int f = 0; f < int(decl_->fields.size()); ++f) {
@@ -233,7 +237,7 @@ Err Table::reserve(int key, Record& r, int* dupKey) {
   Connection* side = session_->side(&lastError_);
   if (!side) return Err::NotOpen;
   Params lock;
-  lock.add(table_ + u'/' + QString::number(key));
+  lock.add(numberingLock(path_, key));
   Result res = side->exec(QStringLiteral("BEGIN"));
   if (res.ok()) res = side->run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), lock);
   if (res.ok()) res = side->run(text, p);
@@ -332,10 +336,15 @@ Err Table::removeReservation(long long position) {
 
 Err Table::walk(const Walk& w, std::vector<Record>& out) {
   PG_CONN;
-  if (!w.condition.isEmpty()) {
+  if (!w.condition.isEmpty() && !w.serverCondition) {
     lastError_ = QStringLiteral("Filtro no disponible en el servidor de datos");
     return Err::Driver;
   }
+  // Live rows that meet the filter, its values the statement's first parameters.
+  auto rowsOf = [&](Params& p) {
+    if (!w.serverCondition) return QStringLiteral("\"_res\"=0");
+    return QStringLiteral("\"_res\"=0 AND (") + w.serverCondition(p) + u')';
+  };
   const KeyDecl& k = decl_->keys[w.key];
   std::vector<int> f;
   std::vector<bool> desc;  // effective direction of each component
@@ -368,8 +377,8 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
   // One query per level: equal on the first `level` components, past the cursor on
   // the next one; each is a single ordered range of the key's index.
   auto run = [&](int level, bool withCursor) -> Err {
-    QString where = QStringLiteral("\"_res\"=0");
     Params p;
+    QString where = rowsOf(p);
     for (int i = 0; i < level; ++i) {
       addKeyValue(p, i < fixed || !withCursor ? *w.range : *w.cursor, f[i]);
       where += QStringLiteral(" AND ") + keyColumn(f[i]) + u'=' + param(p.size());
@@ -392,8 +401,8 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
   bool uniform = true;
   for (int i = fixed; i < n; ++i) uniform = uniform && desc[i] == posDesc;
   if (uniform) {
-    QString where = QStringLiteral("\"_res\"=0");
     Params p;
+    QString where = rowsOf(p);
     for (int i = 0; i < fixed; ++i) {
       addKeyValue(p, *w.range, f[i]);
       where += QStringLiteral(" AND ") + keyColumn(f[i]) + u'=' + param(p.size());
@@ -473,10 +482,59 @@ Err Table::deleteWhere(const std::vector<int>& fields, const Record& src, const 
   return res.ok() ? Err::Ok : fail(res);
 }
 
-Err Table::positionsInOrder(const QString&, std::vector<long long>& out) {
+// The order as the files' statement writes it, read by the server: a field named
+// (quoted or not, in any case, as the files' column names are found) is its
+// column, a text field its sort key, so text orders by the program's collation.
+QString Table::serverOrder(const QString& orderBy) const {
+  QString out;
+  const qsizetype n = orderBy.size();
+  auto column = [&](const QString& name) -> QString {
+    const int f = decl_->fieldIndex(name);
+    if (f >= 0) return keyColumn(f);
+    if (decl_->hasMemo() && name.compare(decl_->memoName, Qt::CaseInsensitive) == 0) return quoteId(decl_->memoName);
+    return {};
+  };
+  for (qsizetype i = 0; i < n;) {
+    const QChar c = orderBy[i];
+    if (c == u'\'') {  // a text constant, as it is
+      qsizetype j = i + 1;
+      while (j < n && !(orderBy[j] == u'\'' && (j + 1 >= n || orderBy[j + 1] != u'\''))) j += orderBy[j] == u'\'' ? 2 : 1;
+      out += orderBy.mid(i, j + 1 - i);
+      i = j + 1;
+    } else if (c == u'"') {
+      qsizetype j = i + 1;
+      while (j < n && orderBy[j] != u'"') ++j;
+      const QString name = orderBy.mid(i + 1, j - i - 1);
+      const QString col = column(name);
+      out += col.isEmpty() ? orderBy.mid(i, j + 1 - i) : col;
+      i = j + 1;
+    } else if (c.isLetter() || c == u'_') {
+      qsizetype j = i;
+      while (j < n && (orderBy[j].isLetterOrNumber() || orderBy[j] == u'_')) ++j;
+      const QString word = orderBy.mid(i, j - i);
+      const QString col = column(word);
+      out += col.isEmpty() ? word : col;
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Plan, for the articles by family, rubro, subrubro and code:
+//   Sort (Cod_Familia, Cod_Rubro, Cod_SubRubro, Cod_Articulo, _pos) -> Seq Scan on articulos
+Err Table::positionsInOrder(const QString& orderBy, std::vector<long long>& out) {
   out.clear();
-  lastError_ = QStringLiteral("Orden no disponible en el servidor de datos");
-  return Err::Driver;
+  PG_CONN;
+  // Orders are made up per report (codes written in): not worth preparing.
+  Result res = c->exec(QStringLiteral("SELECT \"_pos\" FROM %1 WHERE \"_res\"=0 ORDER BY %2, \"_pos\"")
+                           .arg(table_, serverOrder(orderBy)));
+  if (!res.ok()) return fail(res);
+  out.reserve(size_t(res.rows()));
+  for (int row = 0; row < res.rows(); ++row) out.push_back(res.colInt(row, 0));
+  return Err::Ok;
 }
 
 }  // namespace talomir::store::pg

@@ -7,6 +7,10 @@
 
 namespace talomir::store::pg {
 
+// The name of the lock under which a table's key is numbered: whoever takes the
+// next number (highest + 1) of that key holds it while counting.
+QString numberingLock(const QString& path, int key);
+
 // A table kept on the server. Text fields carry a sort key beside them, which
 // every key order and every comparison of text reads, so rows order and match as
 // they do in the files.
@@ -46,10 +50,12 @@ class Table final : public TableEngine {
   Err notOpen();
   int findDuplicate(const Record& r);
   QString equalities(const std::vector<int>& fields, int firstParam) const;
+  QString serverOrder(const QString& orderBy) const;
 
   Session* session_;
   const TableDecl* decl_;
   QString table_;  // quoted
+  QString path_;
   QString select_, insert_;
   QString lastError_;
 };
