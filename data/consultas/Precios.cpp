@@ -67,7 +67,8 @@ store::Err ArticulosDesde(Thread& thread, long long ultimo, int cuantos, std::ve
   if (!abierto(a)) return noAbierto(error);
   const int escala = a.escala(u"PrecioCosto");
   if (a.servidor) {
-    // Plan: Limit -> Index Scan using articulos_ART01 (Cod_Articulo > $1)
+    // Plan: Limit -> Incremental Sort (Cod_Articulo, the position)
+    //         -> Index Scan using artics_ART01_u (Cod_Articulo > $1)
     store::pg::Params p;
     p.add(ultimo);
     p.add((long long)cuantos);
@@ -102,7 +103,8 @@ store::Err PreciosEnRango(Thread& thread, int lista, long long lo, long long hi,
   if (p.servidor) {
     // The rows read are held to the end of the transaction, as the files' write
     // lock holds them: no other station changes them before they are written.
-    // Plan: LockRows -> Index Scan using precios_PRE04 (COD_LISTA = $1 AND Cod_Articulo >= $2 AND <= $3)
+    // Plan: LockRows -> Sort (Cod_Articulo, the position) -> Bitmap Heap Scan on precios
+    //         -> Bitmap Index Scan on precios_PRE04_u (COD_LISTA = $1 AND Cod_Articulo >= $2 AND <= $3)
     store::pg::Params q;
     q.add((long long)lista);
     q.add(lo);

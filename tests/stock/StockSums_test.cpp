@@ -157,8 +157,11 @@ TEST_F(StockSumsTest, ReprocesoLocksOnlyTheArticlesFile) {
 
 // A window's computations keep the three files open between them (so SQLite's
 // cache is kept), and let them go when it ends; each computation sees the
-// movements posted since the one before.
-TEST_F(StockSumsTest, StockAtADateKeepsItsFilesOpenBetweenRuns) {
+// movements posted since the one before. On either engine.
+class StockAtADateEngines : public StockEngines {};
+STOCK_ENGINES(StockAtADateEngines);
+
+TEST_P(StockAtADateEngines, StockAtADateKeepsItsFilesOpenBetweenRuns) {
   const unsigned long a = articulo("A", "1");
   seed::addMovement(*thread, a, 2, "3");
   TableManager& mov = thread->access(u"MovimientosStock");
