@@ -12,9 +12,12 @@
 #include "data/Globals.h"
 #include "data/TableRegistry.h"
 #include "data/Thread.h"
+#include "platform/runtime/Message.h"
+#include "platform/settings/ConfigServidor.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Profile.h"
 #include "platform/store/FileNames.h"
+#include "platform/store/Location.h"
 #include "platform/store/Maintenance.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/tables/ErrorReporter.h"
@@ -83,7 +86,38 @@ void InicioPrograma::writeBanner(bool closing) {
   }
 }
 
-void InicioPrograma::StartUp() {
+// The store the station chose, before any table opens: a station set to a server
+// that does not answer does not start on the data folder's files instead, where
+// its work would be apart from the other stations'.
+bool InicioPrograma::chooseStore() {
+  const AlmacenEstacion almacen = almacenEstacion();
+  QString problema;
+  if (almacen.tipo == TipoAlmacen::Invalido) {
+    problema = QStringLiteral("La configuración del almacén de esta estación no se puede usar:|%1").arg(almacen.problema);
+  } else if (almacen.tipo == TipoAlmacen::Servidor) {
+    QString causa;
+    if (store::serverAnswers(almacen.conexion, &causa)) {
+      store::useServer(almacen.conexion);
+      return true;
+    }
+    const ConfigServidor c = leerConfigServidor().config;
+    problema = QStringLiteral("No se puede conectar con el servidor de datos %1 (puerto %2, base %3, usuario %4): %5.|"
+                              "Revise que el servidor esté encendido y se llegue a él por la red, y la clave con "
+                              "\"talomir-estacion clave\".")
+                   .arg(c.host)
+                   .arg(c.puerto)
+                   .arg(c.base, c.usuario, causa);
+  } else {
+    return true;
+  }
+  problema += QStringLiteral("|El programa se cierra sin abrir ningún dato.");
+  // Also where a start from a terminal or a session log shows it.
+  QTextStream(stderr) << QString(problema).replace(u'|', u'\n') << Qt::endl;
+  Message(problema, QStringLiteral("Servidor de datos"), Icon::Hand, Button::Ok);
+  return false;
+}
+
+bool InicioPrograma::StartUp() {
   Globals& g = Globals::instance();
   // 1-2: the shared services.
   errors_ = std::make_unique<ErrorReporter>();
@@ -103,6 +137,7 @@ void InicioPrograma::StartUp() {
   if (qApp) QApplication::setWindowIcon(QIcon(QStringLiteral("sistema.ico")));
   installEvoMessage();
   checkDamagedIni(settings_->fileName());
+  if (!chooseStore()) return false;
   // 7-8: the upgrade library and the tables.
   fileupg::ds_PassHandleForUpgrading();
   registerTables();
@@ -117,6 +152,7 @@ void InicioPrograma::StartUp() {
   g.FontSettingsFlags = 3;
   g.FontSettingsFile.clear();
   g.FontSettingsSection = QStringLiteral("AnyFont");
+  return true;
 }
 
 void InicioPrograma::registerTables() {
@@ -172,7 +208,10 @@ void InicioPrograma::ShutDown() {
 }
 
 int InicioPrograma::Run() {
-  StartUp();
+  if (!StartUp()) {
+    ShutDown();
+    return 1;
+  }
   if (!Procedures::call(QStringLiteral("Principal"), *mainThread_)) {
     // Until the frame exists: a bare main window.
     QMainWindow bare;

@@ -20,7 +20,9 @@ class InicioPrograma {
   explicit InicioPrograma(QStringList arguments, TraceSink trace = {});
   ~InicioPrograma();
 
-  void StartUp();   // every step before the frame
+  // Every step before the frame; false when the station's store cannot be used
+  // (the user has been told why), and then nothing else was done.
+  bool StartUp();
   void ShutDown();  // the steps after the frame returns
   int Run();        // StartUp, the frame until it closes, ShutDown
 
@@ -30,6 +32,7 @@ class InicioPrograma {
   static const QStringList& netSwitches();
 
  private:
+  bool chooseStore();
   void registerTables();
   void checkBadFile();
   void writeBanner(bool closing);

@@ -43,6 +43,12 @@ QString entreComillas(const QString& valor) {
 
 }  // namespace
 
+const QStringList& modosSsl() {
+  static const QStringList modos{QStringLiteral("disable"), QStringLiteral("allow"),     QStringLiteral("prefer"),
+                                 QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+  return modos;
+}
+
 QString archivoConfigServidor() { return QDir(profileFolder()).filePath(QStringLiteral("estacion.ini")); }
 
 LecturaConfigServidor leerConfigServidor() {
@@ -58,6 +64,8 @@ LecturaConfigServidor leerConfigServidor() {
   out.config.host = ini.value(kSeccion, QStringLiteral("Servidor"), QString());
   out.config.base = ini.value(kSeccion, QStringLiteral("Base"), QString());
   out.config.usuario = ini.value(kSeccion, QStringLiteral("Usuario"), QString());
+  // libpq takes the mode in lower case only.
+  out.config.ssl = ini.value(kSeccion, QStringLiteral("ModoSSL"), QString()).trimmed().toLower();
   const QString puerto = ini.value(kSeccion, QStringLiteral("Puerto"), QString()).trimmed();
   if (!puerto.isEmpty()) {
     bool ok = false;
@@ -79,13 +87,15 @@ QString problemaConfigServidor(const ConfigServidor& c) {
     return QStringLiteral("El puerto %1 no es válido: va de 1 a 65535.").arg(c.puerto);
   if (tieneControl(c.host) || tieneControl(c.base) || tieneControl(c.usuario))
     return QStringLiteral("El servidor, la base y el usuario no pueden llevar saltos de línea ni caracteres de control.");
+  if (!c.ssl.isEmpty() && !modosSsl().contains(c.ssl))
+    return QStringLiteral("\"ModoSSL\" dice \"%1\"; se espera uno de: %2.").arg(c.ssl, modosSsl().join(QStringLiteral(", ")));
   return {};
 }
 
 bool guardarConfigServidor(const ConfigServidor& c) {
   // The server's values are kept while the station is on the files, so going
   // back to the server needs no retyping; but nothing that would break the file.
-  if (tieneControl(c.host) || tieneControl(c.base) || tieneControl(c.usuario)) return false;
+  if (tieneControl(c.host) || tieneControl(c.base) || tieneControl(c.usuario) || tieneControl(c.ssl)) return false;
   if (c.motor == ConfigServidor::Motor::Postgres && !problemaConfigServidor(c).isEmpty()) return false;
   QString texto = QStringLiteral("[Almacen]\n");
   texto += QStringLiteral("Motor=") + (c.motor == ConfigServidor::Motor::Postgres ? kPostgres : kArchivos) + u'\n';
@@ -93,6 +103,7 @@ bool guardarConfigServidor(const ConfigServidor& c) {
   texto += QStringLiteral("Puerto=%1\n").arg(c.puerto);
   texto += linea(QStringLiteral("Base"), c.base);
   texto += linea(QStringLiteral("Usuario"), c.usuario);
+  if (!c.ssl.isEmpty()) texto += linea(QStringLiteral("ModoSSL"), c.ssl);
   // The whole file at once: a station never points at one server's host and
   // another's database.
   QSaveFile f(archivoConfigServidor());
@@ -113,7 +124,10 @@ std::optional<QString> leerClaveServidor() { return secret::leer(kSecreto); }
 QString cadenaConexion(const ConfigServidor& c, const QString& clave) {
   QString s = QStringLiteral("host=") + entreComillas(c.host) + QStringLiteral(" port=") +
               entreComillas(QString::number(c.puerto)) + QStringLiteral(" dbname=") + entreComillas(c.base) +
-              QStringLiteral(" user=") + entreComillas(c.usuario);
+              QStringLiteral(" user=") + entreComillas(c.usuario) + QStringLiteral(" connect_timeout=") +
+              entreComillas(QString::number(kEsperaConexion)) +
+              QStringLiteral(" keepalives_idle='30' keepalives_interval='10' keepalives_count='3'");
+  if (!c.ssl.isEmpty()) s += QStringLiteral(" sslmode=") + entreComillas(c.ssl);
   if (!clave.isEmpty()) s += QStringLiteral(" password=") + entreComillas(clave);
   return s;
 }

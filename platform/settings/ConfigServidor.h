@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace talomir {
@@ -16,6 +17,8 @@ struct ConfigServidor {
   int puerto = 5432;
   QString base;
   QString usuario;
+  // libpq's sslmode ("require", "verify-full", ...); empty leaves libpq's own default.
+  QString ssl;
   bool operator==(const ConfigServidor&) const = default;
 };
 
@@ -43,8 +46,13 @@ std::optional<QString> leerClaveServidor();
 
 // libpq's key='value' connection string: every value quoted, a quote or a
 // backslash in it escaped, so no name or password can change what the string
-// says. An empty password is left out.
+// says. An empty password is left out. A server that does not answer is given
+// up after kEsperaConexion seconds, and a connection whose peer went silent is
+// found by keep-alives instead of waiting on it for good.
+inline constexpr int kEsperaConexion = 5;
 QString cadenaConexion(const ConfigServidor& config, const QString& clave);
+// The SSL modes libpq knows.
+const QStringList& modosSsl();
 
 // What the store opens on this station.
 enum class TipoAlmacen { Archivos, Servidor, Invalido };

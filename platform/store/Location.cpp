@@ -3,6 +3,7 @@
 #include <QMutex>
 
 #include "platform/store/FileNames.h"
+#include "platform/store/postgres/PgConnection.h"
 
 namespace talomir::store {
 
@@ -28,5 +29,10 @@ QString server() {
 }
 
 bool onServer(const QString& path) { return !isMemoryFile(path) && !server().isEmpty(); }
+
+bool serverAnswers(const QString& connectionString, QString* cause) {
+  std::unique_ptr<pg::Connection> c;
+  return pg::Connection::open(connectionString, c, cause) == Err::Ok;
+}
 
 }  // namespace talomir::store

@@ -12,5 +12,8 @@ void useServer(const QString& connectionString);  // empty: the SQLite files aga
 QString server();
 // Whether a table of this path is kept on the server.
 bool onServer(const QString& path);
+// Whether a server answers and lets this station in, tried once (libpq waits as
+// the string says); *cause gets why not, in words for the user.
+bool serverAnswers(const QString& connectionString, QString* cause = nullptr);
 
 }  // namespace talomir::store

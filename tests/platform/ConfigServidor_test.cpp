@@ -11,9 +11,15 @@ using namespace talomir;
 
 namespace {
 
-ConfigServidor servidor(QString host, int puerto, QString base, QString usuario) {
-  return ConfigServidor{ConfigServidor::Motor::Postgres, std::move(host), puerto, std::move(base), std::move(usuario)};
+ConfigServidor servidor(QString host, int puerto, QString base, QString usuario, QString ssl = {}) {
+  return ConfigServidor{ConfigServidor::Motor::Postgres, std::move(host), puerto, std::move(base), std::move(usuario),
+                        std::move(ssl)};
 }
+
+// What every connection string carries after the user: how long to wait for the
+// server and how to find a connection gone silent.
+const QString kEspera =
+    QStringLiteral(" connect_timeout='5' keepalives_idle='30' keepalives_interval='10' keepalives_count='3'");
 
 QByteArray contenido(const QString& path) {
   QFile f(path);
@@ -46,6 +52,7 @@ TEST(ConfigServidor, EveryValueComesBackAsWritten) {
       servidor("192.168.1.10", 5432, "talomir", "caja1"),
       servidor("  servidor con blancos ", 6543, "\"base\"", "'usuario'"),
       servidor("srv;comentario", 1, "b=c [Almacen]", "Ñandú \\ \"x\" 'y'"),
+      servidor("192.168.1.10", 5432, "talomir", "caja1", "verify-full"),
   };
   for (const ConfigServidor& c : casos) {
     ASSERT_TRUE(guardarConfigServidor(c));
@@ -83,6 +90,7 @@ TEST(ConfigServidor, AServerSettingThatCannotBeUsedIsSaidAndNotOpened) {
       {"[Almacen]\nMotor=PostgreSQL\nServidor=srv\nBase=b\n", "usuario"},
       {"[Almacen]\nMotor=PostgreSQL\nBase=b\nUsuario=u\n", "servidor"},
       {"[Almacen]\nMotor=postgresql\nServidor=srv\nUsuario=u\n", "base"},
+      {"[Almacen]\nMotor=PostgreSQL\nServidor=srv\nBase=b\nUsuario=u\nModoSSL=siempre\n", "\"ModoSSL\" dice \"siempre\""},
   };
   for (const Caso& c : casos) {
     TestFolder folder;
@@ -111,7 +119,8 @@ TEST(ConfigServidor, ThePasswordIsASecretOfTheProfileNeverInTheFile) {
 
   AlmacenEstacion a = almacenEstacion();
   ASSERT_EQ(a.tipo, TipoAlmacen::Servidor);
-  EXPECT_EQ(a.conexion, QStringLiteral("host='srv' port='5432' dbname='talomir' user='caja1' password='s3cr3t\\' o\\\\ \"no\"'"));
+  EXPECT_EQ(a.conexion, QStringLiteral("host='srv' port='5432' dbname='talomir' user='caja1'") + kEspera +
+                           QStringLiteral(" password='s3cr3t\\' o\\\\ \"no\"'"));
 
   // A secret that no longer opens is not taken for no password.
   QByteArray caja = contenido(secreto);
@@ -126,20 +135,42 @@ TEST(ConfigServidor, ThePasswordIsASecretOfTheProfileNeverInTheFile) {
   EXPECT_FALSE(QFile::exists(secreto));
   a = almacenEstacion();
   ASSERT_EQ(a.tipo, TipoAlmacen::Servidor);
-  EXPECT_EQ(a.conexion, QStringLiteral("host='srv' port='5432' dbname='talomir' user='caja1'"));
+  EXPECT_EQ(a.conexion, QStringLiteral("host='srv' port='5432' dbname='talomir' user='caja1'") + kEspera);
 }
 
 TEST(ConfigServidor, ConnectionStringQuotesEveryValue) {
   struct Caso {
     ConfigServidor config;
     QString clave;
-    QString cadena;
+    QString antes, despues;  // around the waits
   } casos[] = {
-      {servidor("srv", 5432, "talomir", "caja1"), "", "host='srv' port='5432' dbname='talomir' user='caja1'"},
-      {servidor("/tmp/pg sock", 1, "a b", "x"), "p w", "host='/tmp/pg sock' port='1' dbname='a b' user='x' password='p w'"},
+      {servidor("srv", 5432, "talomir", "caja1"), "", "host='srv' port='5432' dbname='talomir' user='caja1'", ""},
+      {servidor("/tmp/pg sock", 1, "a b", "x"), "p w", "host='/tmp/pg sock' port='1' dbname='a b' user='x'",
+       " password='p w'"},
       {servidor("h", 2, "o'brien", "back\\slash"), "' password='otra",
-       "host='h' port='2' dbname='o\\'brien' user='back\\\\slash' password='\\' password=\\'otra'"},
-      {servidor("h", 3, "b", "u"), "\\", "host='h' port='3' dbname='b' user='u' password='\\\\'"},
+       "host='h' port='2' dbname='o\\'brien' user='back\\\\slash'", " password='\\' password=\\'otra'"},
+      {servidor("h", 3, "b", "u"), "\\", "host='h' port='3' dbname='b' user='u'", " password='\\\\'"},
+      {servidor("h", 3, "b", "u", "verify-full"), "c", "host='h' port='3' dbname='b' user='u'",
+       " sslmode='verify-full' password='c'"},
   };
-  for (const Caso& c : casos) EXPECT_EQ(cadenaConexion(c.config, c.clave), c.cadena);
+  for (const Caso& c : casos) EXPECT_EQ(cadenaConexion(c.config, c.clave), c.antes + kEspera + c.despues);
+}
+
+// The station's SSL mode is read as written, in any case, and goes to libpq as
+// libpq spells it; none leaves libpq's own default.
+TEST(ConfigServidor, TheSslModeOfTheStationReachesTheConnection) {
+  struct Caso {
+    const char* dice;
+    const char* modo;
+  } casos[] = {{"", ""}, {"ModoSSL=require\n", "require"}, {"ModoSSL=\"Verify-Full\"\n", "verify-full"}};
+  for (const Caso& c : casos) {
+    TestFolder folder;
+    escribir(archivoConfigServidor(),
+             QByteArray("[Almacen]\nMotor=PostgreSQL\nServidor=srv\nBase=b\nUsuario=u\n") + c.dice);
+    const AlmacenEstacion a = almacenEstacion();
+    ASSERT_EQ(a.tipo, TipoAlmacen::Servidor) << a.problema.toStdString();
+    const QString modo = QString::fromLatin1(c.modo);
+    EXPECT_EQ(a.conexion.contains(QStringLiteral("sslmode")), !modo.isEmpty()) << a.conexion.toStdString();
+    if (!modo.isEmpty()) EXPECT_TRUE(a.conexion.contains(QStringLiteral(" sslmode='%1'").arg(modo)));
+  }
 }

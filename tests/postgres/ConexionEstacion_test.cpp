@@ -32,8 +32,9 @@ std::map<std::string, std::string> leidoPorLibpq(const QString& conninfo) {
   return out;
 }
 
-ConfigServidor servidor(QString host, int puerto, QString base, QString usuario) {
-  return ConfigServidor{ConfigServidor::Motor::Postgres, std::move(host), puerto, std::move(base), std::move(usuario)};
+ConfigServidor servidor(QString host, int puerto, QString base, QString usuario, QString ssl = {}) {
+  return ConfigServidor{ConfigServidor::Motor::Postgres, std::move(host), puerto, std::move(base), std::move(usuario),
+                        std::move(ssl)};
 }
 
 struct Corrida {
@@ -102,6 +103,7 @@ TEST(ConexionEstacion, LibpqReadsEveryValueAsItWasGiven) {
       {servidor("h' dbname='otra", 1, "b\\' user='root", "u\\\\"), "' host='ajeno' password='"},
       {servidor("h", 2, "\"comillas\"", "Ñandú"), "\\\\'\\'\\"},
       {servidor("h", 3, "b", "u"), "x sslmode=disable"},
+      {servidor("h", 4, "b", "u", "verify-full"), "y sslmode=disable"},
   };
   for (const auto& c : casos) {
     auto leido = leidoPorLibpq(cadenaConexion(c.config, c.clave));
@@ -111,7 +113,9 @@ TEST(ConexionEstacion, LibpqReadsEveryValueAsItWasGiven) {
     EXPECT_EQ(QString::fromStdString(leido["dbname"]), c.config.base);
     EXPECT_EQ(QString::fromStdString(leido["user"]), c.config.usuario);
     EXPECT_EQ(QString::fromStdString(leido["password"]), c.clave);
-    EXPECT_EQ(leido.count("sslmode"), 0u);
+    // libpq's own default unless the station names a mode; never one a value brought.
+    EXPECT_EQ(QString::fromStdString(leido["sslmode"]), c.config.ssl);
+    EXPECT_EQ(leido["connect_timeout"], std::to_string(kEsperaConexion));
   }
 }
 

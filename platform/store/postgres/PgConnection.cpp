@@ -2,14 +2,37 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <cstdlib>
 
 #include "platform/store/Connection.h"
 
 namespace talomir::store::pg {
 
+namespace {
+
+// The connection itself ended: the network, or the server stopping or restarting.
+bool connectionGone(const QByteArray& state) {
+  return state.startsWith("08") || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+// A statement that changes nothing once its transaction is gone, so asking it
+// again on a new connection cannot do anything twice.
+bool harmlessToRepeat(const QString& sql) {
+  return sql.startsWith(QLatin1String("SELECT ")) ||
+         (sql.startsWith(QLatin1String("BEGIN")) && !sql.contains(QLatin1String("COMMIT")));
+}
+
+const QString kLostText = QStringLiteral("se perdió la conexión con el servidor de datos");
+
+}  // namespace
+
 Err errorCode(const QByteArray& state) {
   if (state == "23505") return Err::DuplicateKey;
+  // Gone with the connection: busy as well; the work was not done, and a later
+  // try, on a new connection, may succeed.
+  if (connectionGone(state)) return Err::FileLocked;
   // A lock held past the wait, a deadlock given up, a statement stopped: busy,
   // trying again later may succeed.
   if (state == "55P03" || state == "40P01" || state == "57014" || state == "40001") return Err::FileLocked;
@@ -20,6 +43,7 @@ Err errorCode(const QByteArray& state) {
 }
 
 QString cause(const QByteArray& state) {
+  if (connectionGone(state)) return QStringLiteral("%1 (%2)").arg(kLostText, QString::fromLatin1(state));
   const char* text = "error del servidor de datos";
   switch (errorCode(state)) {
     case Err::DuplicateKey: text = "el registro viola una clave o una restricción de la tabla"; break;
@@ -56,6 +80,7 @@ Connection::~Connection() { PQfinish(c_); }
 
 Err Connection::open(const QString& connectionString, std::unique_ptr<Connection>& out, QString* errorText) {
   std::unique_ptr<Connection> conn(new Connection);
+  conn->info_ = connectionString;
   conn->c_ = PQconnectdb(connectionString.toUtf8().constData());
   if (PQstatus(conn->c_) != CONNECTION_OK) {
     // libpq's own text is English and may name the server's address: the user
@@ -64,17 +89,82 @@ Err Connection::open(const QString& connectionString, std::unique_ptr<Connection
     if (errorText) *errorText = QStringLiteral("no se pudo conectar con el servidor de datos");
     return Err::NotOpen;
   }
+  if (Err rc = conn->setUp(errorText); rc != Err::Ok) return rc;
+  out = std::move(conn);
+  return Err::Ok;
+}
+
+Err Connection::setUp(QString* errorText) {
   // Notices (a table already there, ...) are the server's business, not the user's.
-  PQsetNoticeProcessor(conn->c_, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
   const QString setup = QStringLiteral("SET lock_timeout = %1; SET client_encoding = 'UTF8'; "
                                        "SET default_transaction_isolation = 'read committed'")
                             .arg(lockTimeoutMs());
-  if (Result r = conn->exec(setup); !r.ok()) {
+  Result r = answer(PQexec(c_, setup.toUtf8().constData()));
+  txStatus_ = PQtransactionStatus(c_);
+  if (!r.ok()) {
     if (errorText) *errorText = r.errorText();
     return r.err();
   }
-  out = std::move(conn);
   return Err::Ok;
+}
+
+bool Connection::reconnect(QString* errorText) {
+  PQfinish(c_);
+  prepared_.clear();
+  lostTransaction_ = false;
+  txStatus_ = PQTRANS_IDLE;
+  c_ = PQconnectdb(info_.toUtf8().constData());
+  if (PQstatus(c_) != CONNECTION_OK) {
+    qWarning("servidor de datos: %s", PQerrorMessage(c_));
+    if (errorText) *errorText = QStringLiteral("no se pudo conectar con el servidor de datos");
+    return false;
+  }
+  return setUp(errorText) == Err::Ok;
+}
+
+// A server that stops or restarts closes its idle connections (saying so first,
+// or not): what waits on the socket tells it without a round trip.
+bool Connection::closedByServer() {
+  if (PQstatus(c_) == CONNECTION_BAD) return true;
+  for (int i = 0; i < 4; ++i) {
+    pollfd p{PQsocket(c_), POLLIN, 0};
+    if (p.fd < 0 || ::poll(&p, 1, 0) <= 0 || !PQconsumeInput(c_)) break;
+  }
+  return PQstatus(c_) == CONNECTION_BAD;
+}
+
+Result Connection::lost(const QString& text) {
+  Result r;
+  r.err_ = Err::FileLocked;
+  r.text_ = text;
+  return r;
+}
+
+bool Connection::ready(Result& failure) {
+  if (lostTransaction_) {
+    failure = lost(kLostText + QStringLiteral(" (la transacción se deshizo)"));
+    return false;
+  }
+  if (!closedByServer()) return true;
+  if (txStatus_ != PQTRANS_IDLE) {
+    // The server dropped the transaction with the connection.
+    lostTransaction_ = true;
+    failure = lost(kLostText + QStringLiteral(" (la transacción se deshizo)"));
+    return false;
+  }
+  QString text;
+  if (reconnect(&text)) return true;
+  failure = lost(text);
+  return false;
+}
+
+void Connection::settle(const Result&) {
+  if (PQstatus(c_) != CONNECTION_BAD) {
+    txStatus_ = PQtransactionStatus(c_);
+    return;
+  }
+  if (txStatus_ != PQTRANS_IDLE) lostTransaction_ = true;
 }
 
 Result Connection::answer(pg_result* raw) {
@@ -90,9 +180,41 @@ Result Connection::answer(pg_result* raw) {
   return r;
 }
 
-Result Connection::exec(const QString& sql) { return answer(PQexec(c_, sql.toUtf8().constData())); }
+Result Connection::exec(const QString& sql) {
+  if (sql == QLatin1String("ROLLBACK") && (lostTransaction_ || closedByServer())) {
+    // What the server held went with the connection: nothing is left to undo.
+    lostTransaction_ = false;
+    txStatus_ = PQTRANS_IDLE;
+    return Result();
+  }
+  Result failure;
+  if (!ready(failure)) return failure;
+  const int before = txStatus_;
+  Result r = answer(PQexec(c_, sql.toUtf8().constData()));
+  settle(r);
+  if (!r.ok() && PQstatus(c_) == CONNECTION_BAD && before == PQTRANS_IDLE && harmlessToRepeat(sql) &&
+      reconnect(nullptr)) {
+    r = answer(PQexec(c_, sql.toUtf8().constData()));
+    settle(r);
+  }
+  return r;
+}
 
 Result Connection::run(const QString& sql, const Params& params) {
+  Result failure;
+  if (!ready(failure)) return failure;
+  const int before = txStatus_;
+  Result r = runOnce(sql, params);
+  settle(r);
+  if (!r.ok() && PQstatus(c_) == CONNECTION_BAD && before == PQTRANS_IDLE && harmlessToRepeat(sql) &&
+      reconnect(nullptr)) {
+    r = runOnce(sql, params);
+    settle(r);
+  }
+  return r;
+}
+
+Result Connection::runOnce(const QString& sql, const Params& params) {
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
     const QByteArray name = "s" + QByteArray::number(prepared_.size() + 1);
@@ -110,8 +232,8 @@ Result Connection::run(const QString& sql, const Params& params) {
                                params.formats_.data(), 0));
 }
 
-bool Connection::inTransaction() const { return PQtransactionStatus(c_) != PQTRANS_IDLE; }
-bool Connection::transactionFailed() const { return PQtransactionStatus(c_) == PQTRANS_INERROR; }
+bool Connection::inTransaction() const { return lostTransaction_ || txStatus_ != PQTRANS_IDLE; }
+bool Connection::transactionFailed() const { return lostTransaction_ || txStatus_ == PQTRANS_INERROR; }
 
 Result Connection::runGuarded(const QString& sql, const Params& params) {
   if (!inTransaction()) return run(sql, params);

@@ -60,6 +60,13 @@ class Result {
 // One connection to the server. Statements are prepared once per connection and
 // run with bound parameters; a failure is told as the store code the SQLite files
 // give for the same cause (a lock held past the wait is the busy file).
+//
+// A server that restarts, or a network that drops, ends the connection. Outside a
+// transaction the next statement connects again first (once: a server still
+// down answers at once, busy), and a read cut off half-way is asked again. Inside
+// a transaction nothing is asked again on a new connection, where it would run
+// apart from what the transaction did: every statement fails busy, COMMIT too,
+// until the caller's ROLLBACK; the next BEGIN connects again.
 class Connection {
  public:
   ~Connection();
@@ -74,8 +81,20 @@ class Connection {
 
  private:
   Connection() = default;
+  Err setUp(QString* errorText);
+  // Before a statement: false (and the failure) when it cannot be sent.
+  bool ready(Result& failure);
+  bool closedByServer();
+  bool reconnect(QString* errorText);
+  // After a statement: notes a transaction the connection took with it.
+  void settle(const Result& r);
+  Result runOnce(const QString& sql, const Params& params);
+  static Result lost(const QString& text);
   pg_conn* c_ = nullptr;
+  QString info_;
   QHash<QString, QByteArray> prepared_;  // text -> statement name
+  int txStatus_ = 0;                     // libpq's transaction status after the last statement
+  bool lostTransaction_ = false;
   Result answer(pg_result* r);
 };
 
