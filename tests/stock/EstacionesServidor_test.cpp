@@ -38,7 +38,8 @@ void dice(const QString& texto) {
 // (so every line says which station and posting made it); "mixto": new lines,
 // changes and deletions of any stored line of the note, at random (SEMILLA).
 // PASO/VEZ: killed at the VEZ-th time a posting reaches the step PASO. LARGADA: a
-// file to wait for before posting. A station stops after FALLOS refusals in a row.
+// file to wait for before posting. A station stops after FALLOS refusals in a row,
+// or once BASTA exists.
 TEST(EstacionServidorHijo, Postea) {
   const QString servidor = entorno("TALOMIR_ESTACION_SERVIDOR");
   if (servidor.isEmpty()) GTEST_SKIP() << "la corren las pruebas de estaciones sobre el servidor";
@@ -77,8 +78,10 @@ TEST(EstacionServidorHijo, Postea) {
   QDeadlineTimer espera(30000);
   while (!largada.isEmpty() && !QFile::exists(largada) && !espera.hasExpired()) QThread::msleep(5);
 
+  const QString basta = entorno("TALOMIR_ESTACION_BASTA");
   int fallos = 0;
-  for (int j = 0; j < posteos && fallos < maxFallos; ++j) {
+  for (int j = 0; j < posteos && fallos < maxFallos && (basta.isEmpty() || !QFile::exists(basta)); ++j) {
+    if (fallos > 0 && !basta.isEmpty()) QThread::msleep(20);  // the server is away: try again soon
     TableManager& m = t.access(u"DetalleRemitoMovStock");
     if (m.Open() != TableResult::Ok) {
       dice(QStringLiteral("rechazo %1 apertura").arg(marca + j));
@@ -345,55 +348,76 @@ class EstacionesServidorParada : public EstacionesServidor {
   QByteArray anterior;
 };
 
-// Ten times: two stations post new lines, the server stops at once, the stations
-// are told their postings are refused and end; the server starts again. Each
+// Ten times: two stations post new lines, the server stops at once under them and
+// starts again. The stations are told their postings are refused while it is
+// away and post again once it is back, on a connection of their own making. Each
 // posting told stored is there once; one refused is there once at most (the
 // server may have committed it just before it stopped, as a power cut can), and
 // always whole.
 TEST_F(EstacionesServidorParada, AnImmediateStopOfTheServerLeavesEveryPostingWholeOrRefused) {
-  thread.reset();  // this station's connection would not outlive the first stop
+  thread.reset();  // this station's session is not the one under test
   std::mt19937 azar(35);
   int enDuda = 0;
   QStringList avisos;
+  const QString basta = folder.file(QStringLiteral("basta"));
+  std::vector<Estacion> estaciones;
+  for (int s = 0; s < 2; ++s)
+    estaciones.push_back(lanzar({{"MODO", "alta"},
+                                 {"POSTEOS", "100000"},
+                                 {"MARCA", QString::number(100000 * (s + 1))},
+                                 {"FALLOS", "1000000"},
+                                 {"RENUNCIA", "1"},
+                                 {"BASTA", basta}}));
+  // Waits until every station has said `que` more than `antes` times.
+  auto esperar = [&](const char* que, const std::vector<qsizetype>& antes) {
+    QDeadlineTimer d(30000);
+    for (size_t k = 0; k < estaciones.size(); ++k)
+      while (estaciones[k].marcas(que).size() <= antes[k] && !d.hasExpired() &&
+             estaciones[k].proceso->state() != QProcess::NotRunning) {
+        estaciones[k].proceso->waitForReadyRead(20);
+        estaciones[k].leer();
+      }
+    for (size_t k = 0; k < estaciones.size(); ++k)
+      if (estaciones[k].marcas(que).size() <= antes[k]) return false;
+    return true;
+  };
+  auto cuantas = [&](const char* que) {
+    std::vector<qsizetype> n;
+    for (Estacion& e : estaciones) {
+      e.leer();
+      n.push_back(e.marcas(que).size());
+    }
+    return n;
+  };
+  ASSERT_TRUE(esperar("ok", {0, 0})) << estaciones[0].dichos.join(u'\n').toStdString();
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(QStringLiteral("vuelta %1").arg(i).toStdString());
-    std::vector<Estacion> estaciones;
-    for (int s = 0; s < 2; ++s)
-      estaciones.push_back(lanzar({{"MODO", "alta"},
-                                   {"POSTEOS", "2000"},
-                                   {"MARCA", QString::number(10000 * (i + 1) + 1000 * s)},
-                                   {"FALLOS", "3"},
-                                   {"RENUNCIA", "1"}}));
-    for (Estacion& e : estaciones) {
-      QDeadlineTimer d(30000);
-      while (e.marcas("ok").isEmpty() && !d.hasExpired() && e.proceso->state() != QProcess::NotRunning) {
-        e.proceso->waitForReadyRead(50);
-        e.leer();
-      }
-      ASSERT_FALSE(e.marcas("ok").isEmpty()) << e.dichos.join(u'\n').toStdString();
-    }
     QThread::msleep(azar() % 200);
+    const auto rechazos = cuantas("rechazo");
     ASSERT_TRUE(servidor("halt"));
-    QList<long long> guardadas, rechazadas;
-    for (Estacion& e : estaciones) {
-      EXPECT_TRUE(terminar(e)) << "una estación quedó colgada con el servidor detenido";
-      EXPECT_EQ(e.proceso->exitStatus(), QProcess::NormalExit) << e.dichos.join(u'\n').toStdString();
-      guardadas += e.marcas("ok");
-      rechazadas += e.marcas("rechazo");
-      for (const QString& d : e.dichos)
-        if (d.startsWith(QLatin1String("mensaje")) || d.startsWith(QLatin1String("fatal"))) avisos << d;
-    }
-    EXPECT_FALSE(rechazadas.isEmpty());
+    EXPECT_TRUE(esperar("rechazo", rechazos)) << "una estación no supo que el servidor se detuvo";
+    const auto guardados = cuantas("ok");
     ASSERT_TRUE(servidor("resume"));
-    const QMap<long long, int> lineas = lineasPorCantidad();
-    for (long long g : guardadas) EXPECT_EQ(lineas.value(g), 1) << "línea " << g << " contada como guardada";
-    for (long long r : rechazadas) {
-      EXPECT_LE(lineas.value(r), 1) << "línea " << r;
-      enDuda += lineas.value(r);
-    }
-    const QStringList v = violaciones(conninfo);
-    ASSERT_TRUE(v.isEmpty()) << v.join(u'\n').toStdString();
+    EXPECT_TRUE(esperar("ok", guardados)) << "una estación no volvió a grabar con el servidor de vuelta";
   }
+  QFile(basta).open(QIODevice::WriteOnly);
+  QList<long long> guardadas, rechazadas;
+  for (Estacion& e : estaciones) {
+    EXPECT_TRUE(terminar(e)) << "una estación quedó colgada";
+    EXPECT_EQ(e.proceso->exitStatus(), QProcess::NormalExit) << e.dichos.join(u'\n').toStdString();
+    guardadas += e.marcas("ok");
+    rechazadas += e.marcas("rechazo");
+    for (const QString& d : e.dichos)
+      if (d.startsWith(QLatin1String("mensaje")) || d.startsWith(QLatin1String("fatal"))) avisos << d;
+  }
+  const QMap<long long, int> lineas = lineasPorCantidad();
+  for (long long g : guardadas) EXPECT_EQ(lineas.value(g), 1) << "línea " << g << " contada como guardada";
+  for (long long r : rechazadas) {
+    EXPECT_LE(lineas.value(r), 1) << "línea " << r;
+    enDuda += lineas.value(r);
+  }
+  const QStringList v = violaciones(conninfo);
+  EXPECT_TRUE(v.isEmpty()) << v.join(u'\n').toStdString();
   thread = std::make_unique<Thread>();
   sinReservasComoDatos();
   avisos.removeDuplicates();
