@@ -3,6 +3,9 @@
 #   pg-cluster.sh start <dir>   starts one and prints its connection string
 #                               (also kept in <dir>/conninfo)
 #   pg-cluster.sh stop <dir>    stops it at once and removes it with <dir>
+#   pg-cluster.sh halt <dir>    stops the server at once (as a power cut would
+#                               stop it) and keeps the cluster
+#   pg-cluster.sh resume <dir>  starts a halted cluster again, on the same socket
 # The cluster lives in a temporary folder of its own, reached only through a Unix
 # socket in that folder (no TCP). The server never runs as root: as root it runs as
 # `nobody` (or a user made for it when there is none).
@@ -45,7 +48,37 @@ stop_cluster() {
   forget_state
 }
 
+# The server of the cluster up, on its socket and port; false when it did not start.
+start_server() {
+  local cluster=$1 port=$2
+  as_server "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 \
+    -o "-c listen_addresses='' -c unix_socket_directories='$cluster' -p $port -c fsync=off" \
+    start >/dev/null || return 1
+  # Accepting connections, not only started.
+  for _ in $(seq 1 100); do
+    if "$bindir/pg_isready" -q -h "$cluster" -p "$port"; then return 0; fi
+    sleep 0.1
+  done
+  "$bindir/pg_isready" -q -h "$cluster" -p "$port"
+}
+
 case "$action" in
+  halt)
+    [ -f "$state/cluster" ] && [ -n "$bindir" ] || { echo "no hay un servidor de prueba en $state" >&2; exit 1; }
+    cluster=$(cat "$state/cluster")
+    [ -f "$state/user" ] && server_user=$(cat "$state/user")
+    cd "$cluster"
+    as_server "$bindir/pg_ctl" -D "$cluster/data" -m immediate -w stop >/dev/null
+    ;;
+  resume)
+    [ -f "$state/cluster" ] && [ -f "$state/conninfo" ] && [ -n "$bindir" ] ||
+      { echo "no hay un servidor de prueba en $state" >&2; exit 1; }
+    cluster=$(cat "$state/cluster")
+    [ -f "$state/user" ] && server_user=$(cat "$state/user")
+    port=$(sed -n 's/.*port=\([0-9]*\).*/\1/p' "$state/conninfo")
+    cd "$cluster"
+    start_server "$cluster" "$port" || { tail -n 30 "$cluster/server.log" >&2; exit 1; }
+    ;;
   stop)
     stop_cluster
     ;;
@@ -86,20 +119,12 @@ case "$action" in
       stop_cluster
       exit 1
     fi
-    if ! as_server "$bindir/pg_ctl" -D "$cluster/data" -l "$log" -w -t 60 \
-        -o "-c listen_addresses='' -c unix_socket_directories='$cluster' -p $port -c fsync=off" \
-        start >/dev/null; then
+    if ! start_server "$cluster" "$port"; then
       cat "$log" >&2 || true
       stop_cluster
       exit 1
     fi
     conninfo="host=$cluster port=$port user=talomir dbname=postgres"
-    # Accepting connections, not only started.
-    for _ in $(seq 1 100); do
-      if "$bindir/pg_isready" -q -h "$cluster" -p "$port"; then break; fi
-      sleep 0.1
-    done
-    "$bindir/pg_isready" -q -h "$cluster" -p "$port" || { cat "$log" >&2; stop_cluster; exit 1; }
     echo "$conninfo" >"$state/conninfo"
     echo "$conninfo"
     ;;
