@@ -42,30 +42,20 @@ set(SERVIDOR_PENDIENTES
   tools:Respaldo.UnreadableFileGoesInAsItsBytes
   tools:Respaldo.CopiesAreConsistentWhileAnotherConnectionWrites
   tools:ArchivosDatos.EachActionAnswersWhatTheListShows
-  # Browses on the server: a filter ("Filtro no disponible en el servidor de
-  # datos"), an order by expression, the stock and price statements.
-  ui_Agenda_test:agenda,localidades
-  ui_BrowseExport_test:exportsTheWholeFilteredViewAsTyped,handsTheSiteDataToTheLibrary
-  ui_BrowseFeatures_test
-  ui_BrowseSearch_test:dialogOffersTheColumnsAndFindsNextFromTheHighlightedRow,f4FiltersAndRemovingItRestoresTheList,findsWithWildcardsLiterallyAndWithoutWrapping
-  ui_Clasificaciones_test:addChangeDelete,gapAndNoRow,renumberAndMove,rubrosActiveIconsAndTabs,selectRoundTrip
-  ui_ConceptosMovStock_test
-  ui_EdicionRapidaPrecios_test:aRefusedTransactionIsToldAndWritesNothing,closingRightAfterOpeningRecalculates
-  ui_ExaminarArticulos_test
-  ui_FormularioArticulos_test:insertWithEveryLookupAndNumbering
-  ui_ImprimirRemito_test:imprimirDesdeElFormulario,reimprimirDesdeElMarco
-  ui_ListBrowser_test:aBrowseOpensWithAFullPage,activeOnlyBoxKeepsOrderAndRow,pagingAndLocatorOnSeveralHundredRows,selectModeLeavesRowInBuffer,thumbFollowsThePlaceInTheList
-  ui_ListasPrecios_test:aMarginOutOfRangeStopsNothing,browseDirectListsAndBase,closingABaseListRecalculates,priceRowsMarginAndQuery,recalculationPausedContinuedAndCancelled,recalculationRunsToTheEnd
-  ui_Marco_test
-  ui_Pantalla_test:everyWindowFitsAndShowsWhole
-  ui_Principal_test:standardToolbarButtonsGoToTheActiveChild
-  ui_QueryByExample_test
-  ui_RemitoMovStock_test
-  ui_ReportesCatalogo_test
-  ui_StockReports_test
-  ui_TemasNotas_test:reporteFiltrado,temasNuevos
-  # The backup and the file manager on the server.
-  ui_Respaldo_test:backupFromTheWindow,damagedFilesAreNamedAndNotRecorded
+  # Start-up of the frame on the server: the first-run seeds are made again
+  # ("Configuración Inicial del Software", "Crea índice duplicado").
+  ui_BrowseFeatures_test:browsesOfTheMenusSearchAndExportTheirListsColumns,windowsReachedFromOthers,noteLinesExportAndTheFolderStays
+  ui_ImprimirRemito_test:reimprimirDesdeElMarco
+  ui_RemitoMovStock_test:nivelDelConceptoNoRestringe
+  # Not sorted yet on the server: a refused price transaction, the catalogue
+  # report form's preview, an older file's index update in the status bar.
+  ui_EdicionRapidaPrecios_test:aRefusedTransactionIsToldAndWritesNothing
+  ui_ReportesCatalogo_test:formularioGeneraYAbreLaLista,cifrasGrandesLegibles
+  ui_Marco_test:anOlderFileOpenedShowsTheIndexUpdateInTheStatusBar
+  # About the data files on disk (a damaged or unreadable file, its repair, its
+  # name): to skip on the server with a reason.
+  ui_StockReports_test:movimientosArchivoDanado
+  ui_Respaldo_test:damagedFilesAreNamedAndNotRecorded,unreadableFileIsNamed
   ui_RuntimeFileManager_test
   # Start-up on the server: the first-run seeds are made again at each start
   # ("Configuración Inicial del Software", "Crea índice duplicado").
@@ -73,8 +63,6 @@ set(SERVIDOR_PENDIENTES
   ui_ResetVentanas_test
   ui_Salir_test
   ui_Teclado_test
-  # Not sorted yet: ends on a null pointer while a form inserts a numbered row.
-  ui_UpdateForm_test
 )
 
 # "-A.b:C.d": the filter that keeps the listed tests of test_<dir> out.

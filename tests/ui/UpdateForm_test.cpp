@@ -52,6 +52,7 @@ class UpdateFormTest : public QObject {
       });
       click(browse, "INSERT");
       ListBrowser* b = static_cast<BrowseWindow*>(browse)->browser();
+      QVERIFY2(b->currentRow(), "the browse highlights no row after the insert");
       QCOMPARE(b->currentRow()->row.primary.s(u"Descripcion"), QString("Zeta"));
       onModal([&](QWidget* form) { click(form, "CANCEL"); });
       click(browse, "INSERT");
