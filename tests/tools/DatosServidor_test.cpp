@@ -484,3 +484,39 @@ TEST(ArchivoDeRespaldo, UnNombreConCarpetaNoSaleDeLaCarpeta) {
   EXPECT_FALSE(QFile::exists(dir.filePath("fuera.tps")));
   EXPECT_TRUE(detail.contains("../fuera.tps")) << detail.toStdString();
 }
+
+// The stock sums read the movements' article key alone: on the server its index
+// carries the fields they add up. A table made before it carried them gets them
+// when a station opens it, and the movements read as before.
+TEST_F(EnServidor, LaClaveDeLasSumasLlevaSusCamposTambienEnUnaTablaAnterior) {
+  store::useServer(servidor());
+  const auto sumas = [] {
+    QStringList out;
+    for (const Record& r : readback::rows(QStringLiteral("MovimientosStock"), 1)) {
+      QStringList campos;
+      for (const char* f : {"COD_ARTICULO", "CANTIDAD_UN", "DEVOLUCION"})
+        campos << r.getString(r.decl().fieldIndex(QString::fromLatin1(f)));
+      out << campos.join(u'|');
+    }
+    return out;
+  };
+  const QString definicion =
+      QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'movstock_MST02' AND schemaname = current_schema()");
+  const QString llevados = QStringLiteral("INCLUDE (\"DEVOLUCION\", \"COD_CONCEPTO\", \"CANTIDAD_UN\", \"FECHA\", _res)");
+  {
+    Thread t;
+    siembra(t);
+  }
+  EXPECT_TRUE(valor(definicion).endsWith(llevados)) << valor(definicion).toStdString();
+  const QStringList antes = sumas();
+  ASSERT_EQ(antes.size(), 3);
+
+  ASSERT_TRUE(schema_->run(QStringLiteral("DROP INDEX \"movstock_MST02\"; CREATE INDEX \"movstock_MST02\" ON movstock "
+                                          "(\"COD_ARTICULO\", \"_pos\")")))
+      << schema_->reason().toStdString();
+  ASSERT_FALSE(valor(definicion).contains(QLatin1String("INCLUDE")));
+  store::useServer({});
+  store::useServer(servidor());
+  EXPECT_EQ(sumas(), antes);
+  EXPECT_TRUE(valor(definicion).endsWith(llevados)) << valor(definicion).toStdString();
+}
