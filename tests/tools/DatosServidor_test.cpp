@@ -2,6 +2,7 @@
 // against the throw-away cluster of the tests, each in a schema of its own.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "data/Thread.h"
 #include "platform/settings/IniFile.h"
 #include "platform/store/Location.h"
+#include "platform/store/Schema.h"
 #include "platform/store/Store.h"
 #include "platform/upgrade/FileUpgrade.h"
 #include "platform/zip/ZipArchive.h"
@@ -188,6 +190,39 @@ TEST_F(EnServidor, ElRespaldoDelServidorSeAbreEnUnaCarpeta) {
   }
   EXPECT_EQ(todas(), enServidor);
   EXPECT_EQ(getIni("Usuario", "Usuario", {}, restaurada.file("morvek.ini")), QStringLiteral("Ferretería Ñandú"));
+  // Each file of the archive has the shape of a file the station makes itself:
+  // the same table, indexes, key checks and structure rows.
+  const auto forma = [](const QString& file) {
+    std::unique_ptr<store::Connection> c;
+    QStringList out;
+    if (store::openConnection(file, true, false, c, nullptr) != store::Err::Ok) return out;
+    for (const char* q : {"SELECT type, name, sql FROM sqlite_master ORDER BY name",
+                          "SELECT clave, valor FROM \"_estructura\" ORDER BY clave"}) {
+      store::Stmt s = c->prepare(QString::fromLatin1(q));
+      while (s.ok() && s.step() == SQLITE_ROW) out << s.colText(0) + u'|' + s.colText(1) + u'|' + s.colText(2);
+    }
+    return out;
+  };
+  for (const char* tabla : {"Articulos", "MovimientosStock"}) {
+    const TableDecl* d = tableDecl(QString::fromLatin1(tabla));
+    ASSERT_NE(d, nullptr) << tabla;
+    TestFolder nueva;
+    {
+      std::unique_ptr<store::Connection> c;
+      ASSERT_EQ(store::openConnection(nueva.file("nuevo.tps"), false, true, c, nullptr), store::Err::Ok);
+      ASSERT_EQ(store::createStructure(*c, *d, 1, nullptr), store::Err::Ok);
+    }
+    const QStringList esperada = forma(nueva.file("nuevo.tps"));
+    const QStringList copia = forma(restaurada.file(d->fileName));
+    // The version is the server table's, and the reservations' index is made when
+    // a station opens the file: compare the rest.
+    const auto resto = [](QStringList l) {
+      l.removeIf([](const QString& x) { return x.startsWith(QLatin1String("version|")) || x.contains(QLatin1String("__reservas")); });
+      return l.join(u'\n').toStdString();
+    };
+    EXPECT_EQ(resto(copia), resto(esperada)) << tabla;
+    EXPECT_FALSE(esperada.isEmpty()) << tabla;
+  }
   Thread t;
   EXPECT_GT(seed::addNumbered(t, "Marcas", [](Record& m) { m.set(u"Descripcion", "Otra"); }).position, 3);
 }
@@ -448,4 +483,40 @@ TEST(ArchivoDeRespaldo, UnNombreConCarpetaNoSaleDeLaCarpeta) {
   EXPECT_EQ(zip::extractArchive(archivo, dir.filePath("dentro"), &nombres, &detail), zip::Code::BadStructure);
   EXPECT_FALSE(QFile::exists(dir.filePath("fuera.tps")));
   EXPECT_TRUE(detail.contains("../fuera.tps")) << detail.toStdString();
+}
+
+// The stock sums read the movements' article key alone: on the server its index
+// carries the fields they add up. A table made before it carried them gets them
+// when a station opens it, and the movements read as before.
+TEST_F(EnServidor, LaClaveDeLasSumasLlevaSusCamposTambienEnUnaTablaAnterior) {
+  store::useServer(servidor());
+  const auto sumas = [] {
+    QStringList out;
+    for (const Record& r : readback::rows(QStringLiteral("MovimientosStock"), 1)) {
+      QStringList campos;
+      for (const char* f : {"COD_ARTICULO", "CANTIDAD_UN", "DEVOLUCION"})
+        campos << r.getString(r.decl().fieldIndex(QString::fromLatin1(f)));
+      out << campos.join(u'|');
+    }
+    return out;
+  };
+  const QString definicion =
+      QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'movstock_MST02' AND schemaname = current_schema()");
+  const QString llevados = QStringLiteral("INCLUDE (\"DEVOLUCION\", \"COD_CONCEPTO\", \"CANTIDAD_UN\", \"FECHA\", _res)");
+  {
+    Thread t;
+    siembra(t);
+  }
+  EXPECT_TRUE(valor(definicion).endsWith(llevados)) << valor(definicion).toStdString();
+  const QStringList antes = sumas();
+  ASSERT_EQ(antes.size(), 3);
+
+  ASSERT_TRUE(schema_->run(QStringLiteral("DROP INDEX \"movstock_MST02\"; CREATE INDEX \"movstock_MST02\" ON movstock "
+                                          "(\"COD_ARTICULO\", \"_pos\")")))
+      << schema_->reason().toStdString();
+  ASSERT_FALSE(valor(definicion).contains(QLatin1String("INCLUDE")));
+  store::useServer({});
+  store::useServer(servidor());
+  EXPECT_EQ(sumas(), antes);
+  EXPECT_TRUE(valor(definicion).endsWith(llevados)) << valor(definicion).toStdString();
 }

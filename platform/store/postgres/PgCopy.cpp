@@ -9,6 +9,7 @@
 #include "platform/runtime/Collation.h"
 #include "platform/store/Connection.h"
 #include "platform/store/Schema.h"
+#include "platform/store/ViewIndexes.h"
 #include "platform/store/postgres/PgConnection.h"
 #include "platform/store/postgres/PgSession.h"
 
@@ -299,12 +300,19 @@ Err Copier::toFile(const StoredTable& t, const TableDecl& decl, const QString& f
   QFile::remove(file);
   std::unique_ptr<store::Connection> f;
   if (Err rc = openFile(file, true, f, errorText); rc != Err::Ok) return rc;
-  if (Err rc = createStructure(*f, decl, t.version, errorText); rc != Err::Ok) return rc;
   const Columns cols(decl);
   QStringList params;
   for (int k = 1; k <= int(cols.names.size()); ++k) params << QStringLiteral("?%1").arg(k);
+  // The file is made in one transaction: the table, its rows, then its indexes and
+  // key checks (built once over all rows: kept from the start, every row would
+  // pay an index insert and a unique key's look-up), then its structure rows.
   if (int rc = f->exec(QStringLiteral("BEGIN IMMEDIATE")); rc != SQLITE_OK) {
     if (errorText) *errorText = driverCause(f->db(), rc);
+    return store::errorCode(rc);
+  }
+  if (int rc = f->exec(createTableStatement(decl, quoteId(decl.label))); rc != SQLITE_OK) {
+    if (errorText) *errorText = driverCause(f->db(), rc);
+    (void)f->exec(QStringLiteral("ROLLBACK"));
     return store::errorCode(rc);
   }
   int failed = SQLITE_OK;
@@ -350,7 +358,11 @@ Err Copier::toFile(const StoredTable& t, const TableDecl& decl, const QString& f
     PQclear(s);
   }
   PQclear(r);
-  int rc = keepPositionsGiven(*f, decl.label, given);
+  int rc = SQLITE_OK;
+  for (const QString& st : indexStatements(decl, quoteId(decl.label)) + viewIndexStatements(decl, quoteId(decl.label)))
+    if (rc == SQLITE_OK) rc = f->exec(st);
+  if (rc == SQLITE_OK) rc = writeStructureRows(*f, decl, t.version);
+  if (rc == SQLITE_OK) rc = keepPositionsGiven(*f, decl.label, given);
   if (rc == SQLITE_OK) rc = f->exec(QStringLiteral("COMMIT"));
   if (rc != SQLITE_OK) {
     if (errorText) *errorText = driverCause(f->db(), rc);

@@ -18,6 +18,34 @@ QString tableName(const QString& path) {
 
 QString sortKeyColumn(const QString& field) { return quoteId(field + QStringLiteral("~es")); }
 
+namespace {
+
+// A key's ordering index: the key, the position, and the fields the key carries
+// (with the row's reservation mark), so a sum over many rows reads the index alone.
+QString orderingIndex(const TableDecl& d, const KeyDecl& k, const QString& name, const QString& comps) {
+  QString include;
+  if (!k.covers.empty()) {
+    QStringList c;
+    for (const QString& f : k.covers) c << quoteId(d.fields[d.fieldIndex(f)].name);
+    c << QStringLiteral("\"_res\"");
+    include = QStringLiteral(" INCLUDE (%1)").arg(c.join(u','));
+  }
+  return QStringLiteral("CREATE INDEX %1 ON %2 (%3, \"_pos\")%4")
+      .arg(quoteId(name + u'_' + k.label), quoteId(name), comps, include);
+}
+
+QString keyColumns(const TableDecl& d, const KeyDecl& k) {
+  QStringList comps;
+  for (const KeyPart& p : k.parts) {
+    const FieldDecl& f = d.fields[d.fieldIndex(p.field)];
+    comps << (f.type == FieldType::String ? sortKeyColumn(f.name) : quoteId(f.name)) +
+                 (p.descending ? QStringLiteral(" DESC") : QString());
+  }
+  return comps.join(u',');
+}
+
+}  // namespace
+
 QStringList createStatements(const TableDecl& d, const QString& name) {
   const QString table = quoteId(name);
   QStringList cols;
@@ -38,20 +66,19 @@ QStringList createStatements(const TableDecl& d, const QString& name) {
   cols << QStringLiteral("\"_ver\" bigint NOT NULL DEFAULT 1") << QStringLiteral("\"_res\" smallint NOT NULL DEFAULT 0");
   QStringList out{QStringLiteral("CREATE TABLE %1 (%2)").arg(table, cols.join(QStringLiteral(", ")))};
   for (const KeyDecl& k : d.keys) {
-    QStringList comps, blank;
+    QStringList blank;
     for (const KeyPart& p : k.parts) {
       const FieldDecl& f = d.fields[d.fieldIndex(p.field)];
-      const bool text = f.type == FieldType::String;
-      comps << (text ? sortKeyColumn(f.name) : quoteId(f.name)) + (p.descending ? QStringLiteral(" DESC") : QString());
-      blank << quoteId(f.name) + (text ? QStringLiteral(" <> ''") : QStringLiteral(" <> 0"));
+      blank << quoteId(f.name) + (f.type == FieldType::String ? QStringLiteral(" <> ''") : QStringLiteral(" <> 0"));
     }
     const QString index = name + u'_' + k.label;
+    const QString comps = keyColumns(d, k);
     // The ordering index holds every row; equal keys follow the position.
-    out << QStringLiteral("CREATE INDEX %1 ON %2 (%3, \"_pos\")").arg(quoteId(index), table, comps.join(u','));
+    out << orderingIndex(d, k, name, comps);
     // Unique keys ignore rows whose key is all zero or blank.
     if (k.unique)
       out << QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) WHERE %4")
-                 .arg(quoteId(index + QStringLiteral("_u")), table, comps.join(u','), blank.join(QStringLiteral(" OR ")));
+                 .arg(quoteId(index + QStringLiteral("_u")), table, comps, blank.join(QStringLiteral(" OR ")));
   }
   // The browses' filter indexes: the filtered fields, then a key's order.
   auto column = [&](const QString& field) {
@@ -97,11 +124,26 @@ Err Session::ensureTable(const QString& table, const TableDecl& d, int version, 
   if (!st.ok()) return failed(st);
   const QString signature = structureSignature(d);
   if (st.rows() > 0) {
-    (void)c->exec(QStringLiteral("COMMIT"));
     if (st.colText(0, 0) != d.label || st.colInt(0, 1) != version || st.colText(0, 2) != signature) {
+      (void)c->exec(QStringLiteral("COMMIT"));
       if (errorText) *errorText = QStringLiteral("La tabla del servidor tiene otra estructura");
       return Err::BadFile;
     }
+    // A table made before its keys carried their fields gets them once, here.
+    for (const KeyDecl& k : d.keys) {
+      if (k.covers.empty()) continue;
+      Params ix;
+      ix.add(table + u'_' + k.label);
+      Result def = c->run(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                                         "AND indexname = $1"),
+                          ix);
+      if (!def.ok()) return failed(def);
+      if (def.rows() > 0 && def.colText(0, 0).contains(QLatin1String(" INCLUDE "))) continue;
+      const QString again = QStringLiteral("DROP INDEX IF EXISTS %1; ").arg(quoteId(table + u'_' + k.label)) +
+                            orderingIndex(d, k, table, keyColumns(d, k));
+      if (Result r = c->exec(again); !r.ok()) return failed(r);
+    }
+    if (Result r = c->exec(QStringLiteral("COMMIT")); !r.ok()) return failed(r);
     checked_.insert(table);
     return Err::Ok;
   }
