@@ -10,23 +10,9 @@
 set(SERVIDOR_PENDIENTES
   # The stock and price statements of data/consultas (posting, proceso, reproceso,
   # stock at a date, the recalculation) on the server.
-  stock:StockTest.LineRoadInNumbers
-  stock:StockTest.MovingALineToAnotherArticleRecomputesBoth
-  stock:StockTest.ReturnsGoApartWithTheirConceptsSign
-  stock:StockTest.RefusedLinesStoreNothing
-  stock:StockTest.ClosedNoteRefusesChangeAndDelete
-  stock:StockTest.LineChangedElsewhereIsNotOverwritten
-  stock:StockTest.ThePostingAnswersWhatItStored
-  stock:StockTest.ProcesoAndReprocesoAgree
-  stock:StockTest.ReprocesoFailuresAreReportedAndRolledBack
-  stock:StockTest.ReprocesoIsBlockedOnlyByALivingHolder
-  stock:StockTest.StockWriteLeavesAFormsRecordWritable
-  stock:StockSumsTest.StockAtADateKeepsItsFilesOpenBetweenRuns
   stock:StaleEdit.ALineDeletedAndPostedAgainElsewhereIsNotOverwritten/NewFile
   stock:StaleEdit.AnArticleDeletedElsewhereWithANewOneAddedIsNotOverwritten/NewFile
   stock:StockCrash.StoppedAtAnyStepLeavesAllOrNothing
-  catalogue:Recalculo.DerivedRowsUpdatedCreatedAndLeftAlone
-  catalogue:RecalculoFueraDeRango.TheRunGoesOnAndNamesTheArticles
   # The backup, restore and file manager on the server.
   tools:Mantenimiento.RepairRecoversTheRowsOfEverySoundLeaf
   tools:Mantenimiento.OperationsNeedTheFileToThemselves
@@ -36,9 +22,7 @@ set(SERVIDOR_PENDIENTES
   tools:Mantenimiento.TwoRepairsInOneSecondKeepBothCopies
   tools:RespaldoConStock.ArchiveIsOneMomentWhileAnotherStationPosts
   tools:Respaldo.DamagedFilesAreNamedAndTheBackupIsNotGood
-  tools:Respaldo.ArchiveRestoresIntoAnEmptyFolder
   tools:Respaldo.ArchiveHoldsEverySettingsAndDataFileAndNothingElse
-  tools:Respaldo.BacksUpTheFolderGivenAtTheMomentGiven
   tools:Respaldo.UnreadableFileGoesInAsItsBytes
   tools:Respaldo.CopiesAreConsistentWhileAnotherConnectionWrites
   tools:ArchivosDatos.EachActionAnswersWhatTheListShows
