@@ -10,22 +10,9 @@
 set(SERVIDOR_PENDIENTES
   # The stock and price statements of data/consultas (posting, proceso, reproceso,
   # stock at a date, the recalculation) on the server.
-  stock:StaleEdit.ALineDeletedAndPostedAgainElsewhereIsNotOverwritten/NewFile
-  stock:StaleEdit.AnArticleDeletedElsewhereWithANewOneAddedIsNotOverwritten/NewFile
   stock:StockCrash.StoppedAtAnyStepLeavesAllOrNothing
   # The backup, restore and file manager on the server.
-  tools:Mantenimiento.RepairRecoversTheRowsOfEverySoundLeaf
-  tools:Mantenimiento.OperationsNeedTheFileToThemselves
-  tools:Mantenimiento.RepairThatRecoversTooLittleKeepsTheDamagedFile
-  tools:Mantenimiento.BuildPackReleaseAndFreshenKeepTheRecords
-  tools:Mantenimiento.RepairKeepsTheDamagedFileAndRecoversReadableRows
-  tools:Mantenimiento.TwoRepairsInOneSecondKeepBothCopies
-  tools:RespaldoConStock.ArchiveIsOneMomentWhileAnotherStationPosts
-  tools:Respaldo.DamagedFilesAreNamedAndTheBackupIsNotGood
-  tools:Respaldo.ArchiveHoldsEverySettingsAndDataFileAndNothingElse
-  tools:Respaldo.UnreadableFileGoesInAsItsBytes
   tools:Respaldo.CopiesAreConsistentWhileAnotherConnectionWrites
-  tools:ArchivosDatos.EachActionAnswersWhatTheListShows
   # Browses on the server: a filter ("Filtro no disponible en el servidor de
   # datos"), an order by expression, the stock and price statements.
   ui_Agenda_test:agenda,localidades
