@@ -12,7 +12,6 @@ set(SERVIDOR_PENDIENTES
   # stock at a date, the recalculation) on the server.
   stock:StockCrash.StoppedAtAnyStepLeavesAllOrNothing
   # The backup, restore and file manager on the server.
-  tools:Respaldo.CopiesAreConsistentWhileAnotherConnectionWrites
   # Browses on the server: a filter ("Filtro no disponible en el servidor de
   # datos"), an order by expression, the stock and price statements.
   ui_Agenda_test:agenda,localidades
@@ -38,9 +37,7 @@ set(SERVIDOR_PENDIENTES
   # The backup and the file manager on the server.
   ui_Respaldo_test:backupFromTheWindow,damagedFilesAreNamedAndNotRecorded
   ui_RuntimeFileManager_test
-  # Start-up on the server: the first-run seeds are made again at each start
-  # ("Configuración Inicial del Software", "Crea índice duplicado").
-  app:Parameters.DamagedSettingsAreToldOnceKeptBesideAndWrittenClean
+  # Start-up on the server (the window tests of the frame).
   ui_ResetVentanas_test
   ui_Salir_test
   ui_Teclado_test

@@ -12,5 +12,12 @@ void useServer(const QString& connectionString);  // empty: the SQLite files aga
 QString server();
 // Whether a table of this path is kept on the server.
 bool onServer(const QString& path);
+// Whether the table of this data file name is already kept: a file of that name
+// in the current folder (any case), or its table on the server. False when the
+// server cannot be asked: the caller's open then says why.
+bool dataFileKept(const QString& name);
+// Removes what dataFileKept finds: the file with its journals, or the table on
+// the server.
+void removeDataFile(const QString& path);
 
 }  // namespace talomir::store

@@ -120,6 +120,7 @@ TEST(Respaldo, ArchiveHoldsEverySettingsAndDataFileAndNothingElse) {
 // A writer commits the whole time the backup runs: every copy is still one sound
 // moment of the file.
 TEST(Respaldo, CopiesAreConsistentWhileAnotherConnectionWrites) {
+  SOLO_ARCHIVOS("otra conexión SQLite escribe el archivo; en el servidor, EnServidor.ElRespaldoEsUnMomentoDelServidorMientrasOtraEstacionGraba");
   DataFolder d;
   talomir::testing::addBrands(d.thread, 50);
   std::atomic<bool> stop{false};
