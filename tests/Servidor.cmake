@@ -8,10 +8,9 @@
 # SQLite files themselves is not listed here: it skips itself on the server and
 # says why.
 set(SERVIDOR_PENDIENTES
-  # The stock and price statements of data/consultas (posting, proceso, reproceso,
-  # stock at a date, the recalculation) on the server.
+  # The killed child posts on the folder's files, not on the test's schema, and
+  # the nested folders share one schema, so each case's seed collides.
   stock:StockCrash.StoppedAtAnyStepLeavesAllOrNothing
-  # The backup, restore and file manager on the server.
   # Browses on the server: a filter ("Filtro no disponible en el servidor de
   # datos"), an order by expression, the stock and price statements.
   ui_Agenda_test:agenda,localidades
