@@ -14,6 +14,7 @@
 #include "platform/runtime/StdDate.h"
 #include "platform/runtime/Message.h"
 #include "platform/settings/IniFile.h"
+#include "platform/store/Location.h"
 #include "platform/store/Record.h"
 #include "data/TableRegistry.h"
 
@@ -88,14 +89,7 @@ void cargaParametros(const IniFile& ini) {
 
 }  // namespace
 
-bool ExisteArchivoDatos(const QString& name) {
-  QDir dir = QDir::current();
-  if (dir.exists(name)) return true;
-  const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
-  for (const QString& e : entries)
-    if (e.compare(name, Qt::CaseInsensitive) == 0) return true;
-  return false;
-}
+bool ExisteArchivoDatos(const QString& name) { return store::dataFileKept(name); }
 
 void PreparaArchivoParametros() {
   Globals& g = Globals::instance();
@@ -166,7 +160,7 @@ bool SiembraTabla(const QString& label, int rows, const std::function<void(int r
   manager.Release();
   if (failure.isEmpty()) return true;
   // No half-filled file: without it the seed runs again at the next start.
-  for (const QString& f : {path, path + "-journal", path + "-wal", path + "-shm"}) QFile::remove(f);
+  store::removeDataFile(path);
   Message(QStringLiteral("No se pudieron crear los datos iniciales del archivo %1.|%2|"
                          "Se intentará nuevamente al próximo inicio del sistema.")
               .arg(decl->fileName, failure),

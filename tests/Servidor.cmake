@@ -8,22 +8,8 @@
 # SQLite files themselves is not listed here: it skips itself on the server and
 # says why.
 set(SERVIDOR_PENDIENTES
-  # The stock and price statements of data/consultas (posting, proceso, reproceso,
-  # stock at a date, the recalculation) on the server.
-  stock:StockTest.LineRoadInNumbers
-  stock:StockTest.MovingALineToAnotherArticleRecomputesBoth
-  stock:StockTest.ReturnsGoApartWithTheirConceptsSign
-  stock:StockTest.RefusedLinesStoreNothing
-  stock:StockTest.ClosedNoteRefusesChangeAndDelete
-  stock:StockTest.LineChangedElsewhereIsNotOverwritten
-  stock:StockTest.ThePostingAnswersWhatItStored
-  stock:StockTest.ProcesoAndReprocesoAgree
-  stock:StockTest.ReprocesoFailuresAreReportedAndRolledBack
-  stock:StockTest.ReprocesoIsBlockedOnlyByALivingHolder
-  stock:StockTest.StockWriteLeavesAFormsRecordWritable
-  stock:StockSumsTest.StockAtADateKeepsItsFilesOpenBetweenRuns
-  stock:StaleEdit.ALineDeletedAndPostedAgainElsewhereIsNotOverwritten/NewFile
-  stock:StaleEdit.AnArticleDeletedElsewhereWithANewOneAddedIsNotOverwritten/NewFile
+  # The killed child posts on the folder's files, not on the test's schema, and
+  # the nested folders share one schema, so each case's seed collides.
   stock:StockCrash.StoppedAtAnyStepLeavesAllOrNothing
   catalogue:Recalculo.DerivedRowsUpdatedCreatedAndLeftAlone
   catalogue:RecalculoFueraDeRango.TheRunGoesOnAndNamesTheArticles
@@ -57,9 +43,7 @@ set(SERVIDOR_PENDIENTES
   ui_StockReports_test:movimientosArchivoDanado
   ui_Respaldo_test:damagedFilesAreNamedAndNotRecorded,unreadableFileIsNamed
   ui_RuntimeFileManager_test
-  # Start-up on the server: the first-run seeds are made again at each start
-  # ("Configuración Inicial del Software", "Crea índice duplicado").
-  app:Parameters.DamagedSettingsAreToldOnceKeptBesideAndWrittenClean
+  # Start-up on the server (the window tests of the frame).
   ui_ResetVentanas_test
   ui_Salir_test
   ui_Teclado_test

@@ -35,5 +35,12 @@ Err readSharedFile(const QString& name, SharedFile& out, QString* errorText = nu
 // when another station changed it first, and then nothing was written.
 Err writeSharedFile(const QString& name, const QByteArray& content, long long version, long long* newVersion,
                     QString* errorText = nullptr);
+// Whether the table of this data file name is already kept: a file of that name
+// in the current folder (any case), or its table on the server. False when the
+// server cannot be asked: the caller's open then says why.
+bool dataFileKept(const QString& name);
+// Removes what dataFileKept finds: the file with its journals, or the table on
+// the server.
+void removeDataFile(const QString& path);
 
 }  // namespace talomir::store

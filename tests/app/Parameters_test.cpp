@@ -15,6 +15,7 @@
 #include "data/Globals.h"
 #include "data/Thread.h"
 #include "platform/runtime/Message.h"
+#include "platform/store/Location.h"
 #include "platform/store/Record.h"
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
@@ -325,7 +326,6 @@ TEST_F(Seeds, EmptyFolderGetsTheThreeSeeds) {
 }
 
 TEST_F(Seeds, ADeletedConceptsFileAloneIsRecreated) {
-  SOLO_ARCHIVOS("un archivo .tps borrado de la carpeta");
   start();
   {
     // The user's own changes in the other files must survive.
@@ -337,7 +337,10 @@ TEST_F(Seeds, ADeletedConceptsFileAloneIsRecreated) {
     ASSERT_EQ(iva.TryDelete(), TableResult::Ok);
     iva.Close();
   }
-  ASSERT_TRUE(QFile::remove(folder.file("ConMStk.tps")));
+  // The file deleted from the folder, or its table dropped on the server.
+  ASSERT_TRUE(ExisteArchivoDatos("ConMStk.tps"));
+  store::removeDataFile(folder.file("ConMStk.tps"));
+  ASSERT_FALSE(ExisteArchivoDatos("ConMStk.tps"));
   start();
   EXPECT_EQ(rows("ConceptosMovStock", "Cod_Concepto").size(), 9);
   EXPECT_EQ(rows("CategIVA", "Cod_Iva").size(), 7);

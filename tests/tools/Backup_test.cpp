@@ -13,6 +13,7 @@
 #include <QSysInfo>
 
 #include "support/Written.h"
+#include "support/SoloArchivos.h"
 #include "data/DataLayerFixture.h"
 #include "ToolsSupport.h"
 #include "support/ReadBack.h"
@@ -81,6 +82,7 @@ QString estado() { return archivoEstadoRespaldo(store::dataFolder()); }
 // Only the settings and data files of the folder go in, whatever the case of their
 // extension, each data file as a sound database; the comment names the user.
 TEST(Respaldo, ArchiveHoldsEverySettingsAndDataFileAndNothingElse) {
+  SOLO_ARCHIVOS("qué archivos .tps de la carpeta entran");
   DataFolder d;
   talomir::testing::addBrands(d.thread, 5);
   EXPECT_EQ(d.thread.access(u"Familias").Open(), TableResult::Ok);
@@ -118,6 +120,7 @@ TEST(Respaldo, ArchiveHoldsEverySettingsAndDataFileAndNothingElse) {
 // A writer commits the whole time the backup runs: every copy is still one sound
 // moment of the file.
 TEST(Respaldo, CopiesAreConsistentWhileAnotherConnectionWrites) {
+  SOLO_ARCHIVOS("otra conexión SQLite escribe el archivo; en el servidor, EnServidor.ElRespaldoEsUnMomentoDelServidorMientrasOtraEstacionGraba");
   DataFolder d;
   talomir::testing::addBrands(d.thread, 50);
   std::atomic<bool> stop{false};
@@ -224,6 +227,7 @@ class RespaldoConStock : public talomir::testing::StockTest {};
 // moment of the folder, so a restore gives stock that matches its movements and
 // every line with its movement.
 TEST_F(RespaldoConStock, ArchiveIsOneMomentWhileAnotherStationPosts) {
+  SOLO_ARCHIVOS("más archivos de los que SQLite une a una conexión; en el servidor, EnServidor.ElRespaldoEsUnMomentoDelServidorMientrasOtraEstacionGraba");
   const unsigned long arts[] = {articulo("Tornillo", "1"), articulo("Tuerca", "2"), articulo("Arandela", "3")};
   const unsigned long notas[] = {remito(2), remito(3)};  // "E" adds, "S" subtracts
   // More files than SQLite attaches to one connection, as in a real folder.
@@ -279,6 +283,7 @@ TEST_F(RespaldoConStock, ArchiveIsOneMomentWhileAnotherStationPosts) {
 // A data file whose first page is destroyed still goes into the archive, as its
 // bytes; the others are sound copies and the result names the raw one and why.
 TEST(Respaldo, UnreadableFileGoesInAsItsBytes) {
+  SOLO_ARCHIVOS("un archivo ilegible entra como sus bytes");
   DataFolder d;
   talomir::testing::addBrands(d.thread, 3);
   EXPECT_EQ(d.thread.access(u"Familias").Open(), TableResult::Ok);
@@ -464,6 +469,7 @@ QString fillMovements(Thread& t, int rows) {
 // both as they lie, the result names each and why, and it is no good backup (the
 // archive's respaldo.ini keeps the folder's last good one).
 TEST(Respaldo, DamagedFilesAreNamedAndTheBackupIsNotGood) {
+  SOLO_ARCHIVOS("una página dañada");
   DataFolder d;
   talomir::testing::addBrands(d.thread, 3);
   const QString movs = fillMovements(d.thread, 2000);

@@ -19,6 +19,7 @@
 #include "rules/tools/ArchivosDatos.h"
 #include "support/DamagedPage.h"
 #include "support/FixedClock.h"
+#include "support/SoloArchivos.h"
 
 using namespace talomir;
 using talomir::testing::DataFolder;
@@ -165,6 +166,7 @@ long long rowsRecoveredBySqlite(const QString& path, int columns) {
 // A page of rows destroyed in the middle of the file: the rows around it come
 // back in a file of the current structure, the damaged file is kept as it was.
 TEST(Mantenimiento, RepairKeepsTheDamagedFileAndRecoversReadableRows) {
+  SOLO_ARCHIVOS("una página dañada y su reparación");
   DataFolder d;
   fillBrands(d.thread);
   const QString path = d.thread.access(u"Marcas").filePath();
@@ -208,6 +210,7 @@ TEST(Mantenimiento, RepairKeepsTheDamagedFileAndRecoversReadableRows) {
 // A repair that gets nothing back, or much less than the file says it holds,
 // leaves the damaged file in place: an empty or thin file would pass for the data.
 TEST(Mantenimiento, RepairThatRecoversTooLittleKeepsTheDamagedFile) {
+  SOLO_ARCHIVOS("una página dañada y su reparación");
   struct Case {
     const char* name;
     std::function<void(const QString& path)> damage;
@@ -262,6 +265,7 @@ TEST(Mantenimiento, RepairThatRecoversTooLittleKeepsTheDamagedFile) {
 // Whoever else holds the file, the operations that need it alone refuse and leave
 // it as it was.
 TEST(Mantenimiento, OperationsNeedTheFileToThemselves) {
+  SOLO_ARCHIVOS("el bloqueo del archivo entero");
   DataFolder d;
   talomir::testing::addBrands(d.thread, 3);
   const QString path = d.thread.access(u"Marcas").filePath();
@@ -315,6 +319,7 @@ TEST(Mantenimiento, OperationsNeedTheFileToThemselves) {
 // Build, pack, release and freshen keep every record; release drops only the
 // reservations left behind.
 TEST(Mantenimiento, BuildPackReleaseAndFreshenKeepTheRecords) {
+  SOLO_ARCHIVOS("las operaciones sobre el archivo en disco");
   DataFolder d;
   talomir::testing::addBrands(d.thread, 40);
   const QString path = d.thread.access(u"Marcas").filePath();
@@ -349,6 +354,7 @@ TEST(Mantenimiento, BuildPackReleaseAndFreshenKeepTheRecords) {
 // that lost rows leaves the damaged file in place until the user takes the rows
 // found, and one that lost none puts the whole new file in place.
 TEST(Mantenimiento, RepairRecoversTheRowsOfEverySoundLeaf) {
+  SOLO_ARCHIVOS("el recorrido de páginas de la reparación");
   struct Case {
     const char* name;
     int interior;     // second-level pages of the table zeroed
@@ -430,6 +436,7 @@ TEST(Mantenimiento, RepairRecoversTheRowsOfEverySoundLeaf) {
 
 // Two repairs of one file within one second each keep their copy.
 TEST(Mantenimiento, TwoRepairsInOneSecondKeepBothCopies) {
+  SOLO_ARCHIVOS("las copias del archivo dañado en disco");
   talomir::testing::FixedClock clock(QDateTime(QDate(2026, 3, 7), QTime(10, 30, 15)));
   DataFolder d;
   fillBrands(d.thread);
@@ -462,6 +469,7 @@ TEST(Mantenimiento, TwoRepairsInOneSecondKeepBothCopies) {
 // window holds and a free one: the failure to tell, the file's line read again,
 // or nothing at all.
 TEST(ArchivosDatos, EachActionAnswersWhatTheListShows) {
+  SOLO_ARCHIVOS("las acciones sobre un archivo en disco; en el servidor, EnServidor.ElAdministradorDeArchivosUsaLasOperacionesDelServidor");
   DataFolder d;
   talomir::testing::addBrands(d.thread, 3);
   const QString path = d.thread.access(u"Marcas").filePath();
