@@ -11,28 +11,6 @@ set(SERVIDOR_PENDIENTES
   # The killed child posts on the folder's files, not on the test's schema, and
   # the nested folders share one schema, so each case's seed collides.
   stock:StockCrash.StoppedAtAnyStepLeavesAllOrNothing
-  catalogue:Recalculo.DerivedRowsUpdatedCreatedAndLeftAlone
-  catalogue:RecalculoFueraDeRango.TheRunGoesOnAndNamesTheArticles
-  # The backup, restore and file manager on the server.
-  tools:Mantenimiento.RepairRecoversTheRowsOfEverySoundLeaf
-  tools:Mantenimiento.OperationsNeedTheFileToThemselves
-  tools:Mantenimiento.RepairThatRecoversTooLittleKeepsTheDamagedFile
-  tools:Mantenimiento.BuildPackReleaseAndFreshenKeepTheRecords
-  tools:Mantenimiento.RepairKeepsTheDamagedFileAndRecoversReadableRows
-  tools:Mantenimiento.TwoRepairsInOneSecondKeepBothCopies
-  tools:RespaldoConStock.ArchiveIsOneMomentWhileAnotherStationPosts
-  tools:Respaldo.DamagedFilesAreNamedAndTheBackupIsNotGood
-  tools:Respaldo.ArchiveRestoresIntoAnEmptyFolder
-  tools:Respaldo.ArchiveHoldsEverySettingsAndDataFileAndNothingElse
-  tools:Respaldo.BacksUpTheFolderGivenAtTheMomentGiven
-  tools:Respaldo.UnreadableFileGoesInAsItsBytes
-  tools:Respaldo.CopiesAreConsistentWhileAnotherConnectionWrites
-  tools:ArchivosDatos.EachActionAnswersWhatTheListShows
-  # Start-up of the frame on the server: the first-run seeds are made again
-  # ("Configuración Inicial del Software", "Crea índice duplicado").
-  ui_BrowseFeatures_test:browsesOfTheMenusSearchAndExportTheirListsColumns,windowsReachedFromOthers,noteLinesExportAndTheFolderStays
-  ui_ImprimirRemito_test:reimprimirDesdeElMarco
-  ui_RemitoMovStock_test:nivelDelConceptoNoRestringe
   # Not sorted yet on the server: a refused price transaction, the catalogue
   # report form's preview, an older file's index update in the status bar.
   ui_EdicionRapidaPrecios_test:aRefusedTransactionIsToldAndWritesNothing
@@ -43,10 +21,6 @@ set(SERVIDOR_PENDIENTES
   ui_StockReports_test:movimientosArchivoDanado
   ui_Respaldo_test:damagedFilesAreNamedAndNotRecorded,unreadableFileIsNamed
   ui_RuntimeFileManager_test
-  # Start-up on the server (the window tests of the frame).
-  ui_ResetVentanas_test
-  ui_Salir_test
-  ui_Teclado_test
 )
 
 # "-A.b:C.d": the filter that keeps the listed tests of test_<dir> out.
