@@ -40,17 +40,24 @@ Code codeOf(int zipError) {
 
 QString textOf(zip_error_t* e) { return QString::fromUtf8(zip_error_strerror(e)); }
 
+// An archive opened to read, its consistency checked; null with libzip's code
+// in *err and its words in *detail.
+zip_t* openToRead(const QString& path, int* err, QString* detail) {
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, err);
+  if (!z) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, *err);
+    if (detail) *detail = textOf(&e);
+    zip_error_fini(&e);
+  }
+  return z;
+}
+
 // Reads every entry to its end: libzip checks each CRC as the data runs out.
 Code verify(const QString& path, size_t expected, QString* detail) {
   int err = 0;
-  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!z) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, err);
-    if (detail) *detail = textOf(&e);
-    zip_error_fini(&e);
-    return codeOf(err) == Code::Internal ? Code::BadStructure : codeOf(err);
-  }
+  zip_t* z = openToRead(path, &err, detail);
+  if (!z) return codeOf(err) == Code::Internal ? Code::BadStructure : codeOf(err);
   Code code = Code::Ok;
   const zip_int64_t n = zip_get_num_entries(z, 0);
   if (n != zip_int64_t(expected)) code = Code::TestFailed;
@@ -184,14 +191,8 @@ QStringList entryNames(const QString& path) {
 
 Code extractArchive(const QString& path, const QString& folder, QStringList* names, QString* detail) {
   int err = 0;
-  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!z) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, err);
-    if (detail) *detail = textOf(&e);
-    zip_error_fini(&e);
-    return codeOf(err);
-  }
+  zip_t* z = openToRead(path, &err, detail);
+  if (!z) return codeOf(err);
   const QDir dir(folder);
   const zip_int64_t n = zip_get_num_entries(z, 0);
   Code code = Code::Ok;

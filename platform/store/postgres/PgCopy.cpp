@@ -119,6 +119,22 @@ bool good(pg_result* r) {
 }
 
 // Rows of a data file's table in position order.
+// The digest of every row a read hands over, each as its canonical line: equal
+// for a file and a server table that hold the same rows.
+Err digestRows(const Columns& cols, QByteArray* out,
+               const std::function<Err(const std::function<bool(const Row&)>&)>& read) {
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  QByteArray line;
+  const Err rc = read([&](const Row& row) {
+    line.clear();
+    canonical(line, cols, row);
+    h.addData(line);
+    return true;
+  });
+  if (rc == Err::Ok) *out = h.result();
+  return rc;
+}
+
 Err readFile(store::Connection& c, const QString& label, const Columns& cols, const std::function<bool(const Row&)>& each,
              long long* rows, QString* errorText) {
   Stmt s = c.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY \"_pos\"").arg(cols.list(), quoteId(label)));
@@ -489,19 +505,9 @@ Err Copier::fromFile(const QString& file, const TableDecl& decl, int version, co
 
 Err Copier::digest(const QString& table, const TableDecl& decl, QByteArray* out, long long* rows, QString* errorText) {
   const Columns cols(decl);
-  QCryptographicHash h(QCryptographicHash::Sha256);
-  QByteArray line;
-  const Err rc = readServer(
-      c_, table, cols,
-      [&](const Row& row) {
-        line.clear();
-        canonical(line, cols, row);
-        h.addData(line);
-        return true;
-      },
-      rows, errorText);
-  if (rc == Err::Ok) *out = h.result();
-  return rc;
+  return digestRows(cols, out, [&](const std::function<bool(const Row&)>& each) {
+    return readServer(c_, table, cols, each, rows, errorText);
+  });
 }
 
 Err Copier::reindex(const QString& table, QString* errorText) {
@@ -530,19 +536,9 @@ Err fileDigest(const QString& file, const TableDecl& decl, QByteArray* out, long
   std::unique_ptr<store::Connection> f;
   if (Err rc = openFile(file, false, f, errorText); rc != Err::Ok) return rc;
   const Columns cols(decl);
-  QCryptographicHash h(QCryptographicHash::Sha256);
-  QByteArray line;
-  const Err rc = readFile(
-      *f, decl.label, cols,
-      [&](const Row& row) {
-        line.clear();
-        canonical(line, cols, row);
-        h.addData(line);
-        return true;
-      },
-      rows, errorText);
-  if (rc == Err::Ok) *out = h.result();
-  return rc;
+  return digestRows(cols, out, [&](const std::function<bool(const Row&)>& each) {
+    return readFile(*f, decl.label, cols, each, rows, errorText);
+  });
 }
 
 }  // namespace talomir::store::pg
