@@ -34,13 +34,6 @@
 namespace talomir::testing {
 namespace {
 
-QString entorno(const char* nombre) { return qEnvironmentVariable(nombre); }
-
-void dice(const QString& texto) {
-  std::fprintf(stdout, "estacion: %s\n", texto.toUtf8().constData());
-  std::fflush(stdout);
-}
-
 // Waits, the windows running, for a file the parent makes.
 bool esperarArchivo(const QString& ruta, int ms = 60000) {
   QDeadlineTimer d(ms);
@@ -211,37 +204,6 @@ TEST(EstacionProgramaHijo, Corre) {
 
 // ---- The parent ------------------------------------------------------------------
 
-struct Estacion {
-  std::unique_ptr<QProcess> proceso = std::make_unique<QProcess>();
-  QStringList dichos;
-  QByteArray resto;
-  void leer() {
-    resto += proceso->readAllStandardOutput();
-    qsizetype fin;
-    while ((fin = resto.indexOf('\n')) >= 0) {
-      const QByteArray linea = resto.left(fin);
-      resto.remove(0, fin + 1);
-      if (linea.startsWith("estacion: ")) dichos << QString::fromUtf8(linea.mid(10));
-    }
-  }
-  bool esperar(const QString& algo, int ms = 60000) {
-    QDeadlineTimer d(ms);
-    for (leer(); !dichos.contains(algo) && !d.hasExpired() && proceso->state() != QProcess::NotRunning; leer())
-      proceso->waitForReadyRead(50);
-    return dichos.contains(algo);
-  }
-  bool terminar(int ms = 120000) {
-    const bool ok = proceso->waitForFinished(ms);
-    if (!ok) {
-      proceso->kill();
-      proceso->waitForFinished(5000);
-    }
-    leer();
-    return ok && proceso->exitStatus() == QProcess::NormalExit && proceso->exitCode() == 0;
-  }
-  QString todo() const { return dichos.join(u'\n'); }
-};
-
 class DosEstacionesServidor : public StockTest {
  protected:
   void SetUp() override {
@@ -294,12 +256,12 @@ TEST_F(DosEstacionesServidor, AnArticleChangedElsewhereWhileHeldInTheFormGetsMes
   ASSERT_TRUE(retiene.esperar(QStringLiteral("abierto"))) << retiene.todo().toStdString()
                                                           << retiene.proceso->readAllStandardError().toStdString();
   Estacion cambia = lanzar({{"PAPEL", "cambia"}, {"TEXTO", "Suyo"}});
-  EXPECT_TRUE(cambia.terminar()) << cambia.todo().toStdString() << cambia.proceso->readAllStandardError().toStdString();
+  EXPECT_TRUE(cambia.terminoBien()) << cambia.todo().toStdString() << cambia.proceso->readAllStandardError().toStdString();
   EXPECT_TRUE(cambia.dichos.contains(QStringLiteral("guardado"))) << cambia.todo().toStdString();
   EXPECT_EQ(descripcion(1), QStringLiteral("Suyo"));
 
   QFile(sigue).open(QIODevice::WriteOnly);
-  EXPECT_TRUE(retiene.terminar()) << retiene.todo().toStdString() << retiene.proceso->readAllStandardError().toStdString();
+  EXPECT_TRUE(retiene.terminoBien()) << retiene.todo().toStdString() << retiene.proceso->readAllStandardError().toStdString();
   // Refused with message 8, the form still open on what the other station stored.
   const QStringList m8 = retiene.dichos.filter(QStringLiteral("mensaje Registro no Actualizado: Este registro fue modificado por otra estación."));
   EXPECT_EQ(m8.size(), 1) << retiene.todo().toStdString();
@@ -319,9 +281,9 @@ TEST_F(DosEstacionesServidor, LinesPostedWhileTheOtherStationReprocessesLeaveSto
   ASSERT_TRUE(postea.esperar(QStringLiteral("en marcha"))) << postea.proceso->readAllStandardError().toStdString();
   ASSERT_TRUE(reprocesa.esperar(QStringLiteral("en marcha"))) << reprocesa.proceso->readAllStandardError().toStdString();
   QFile(largada).open(QIODevice::WriteOnly);
-  EXPECT_TRUE(postea.terminar()) << postea.todo().toStdString();
+  EXPECT_TRUE(postea.terminoBien()) << postea.todo().toStdString();
   QFile(basta).open(QIODevice::WriteOnly);
-  EXPECT_TRUE(reprocesa.terminar()) << reprocesa.todo().toStdString();
+  EXPECT_TRUE(reprocesa.terminoBien()) << reprocesa.todo().toStdString();
   EXPECT_GE(reprocesa.dichos.filter(QRegularExpression(QStringLiteral("^reproceso "))).size(), 2) << reprocesa.todo().toStdString();
   EXPECT_TRUE(reprocesa.dichos.filter(QStringLiteral("mensaje")).isEmpty()) << reprocesa.todo().toStdString();
   EXPECT_EQ(postea.dichos.filter(QRegularExpression(QStringLiteral("^ok "))).size(), 40) << postea.todo().toStdString();

@@ -24,14 +24,6 @@
 namespace talomir::testing {
 namespace {
 
-QString entorno(const char* nombre) { return qEnvironmentVariable(nombre); }
-
-// What a station tells its parent, one line each, flushed at once.
-void dice(const QString& texto) {
-  std::fprintf(stdout, "estacion: %s\n", texto.toUtf8().constData());
-  std::fflush(stdout);
-}
-
 // ---- The station: posts lines into one note, stops itself where told ----------------
 
 // TALOMIR_ESTACION_MODO "alta": new lines only, quantity MARCA+j for its j-th posting
@@ -140,39 +132,6 @@ TEST(EstacionServidorHijo, Postea) {
 
 // ---- The parent ------------------------------------------------------------------
 
-// A station running, and what it said.
-struct Estacion {
-  std::unique_ptr<QProcess> proceso = std::make_unique<QProcess>();
-  QStringList dichos;
-  QByteArray resto;
-
-  void leer() {
-    resto += proceso->readAllStandardOutput();
-    qsizetype fin;
-    while ((fin = resto.indexOf('\n')) >= 0) {
-      const QByteArray linea = resto.left(fin);
-      resto.remove(0, fin + 1);
-      if (linea.startsWith("estacion: ")) dichos << QString::fromUtf8(linea.mid(10));
-    }
-  }
-  bool dijo(const QString& algo) {
-    leer();
-    return dichos.contains(algo);
-  }
-  bool esperar(const QString& algo, int ms) {
-    QDeadlineTimer d(ms);
-    while (!dijo(algo) && !d.hasExpired() && proceso->state() != QProcess::NotRunning) proceso->waitForReadyRead(50);
-    return dijo(algo);
-  }
-  // The quantities (marks) of its postings told stored, and of those refused.
-  QList<long long> marcas(const char* que) const {
-    QList<long long> m;
-    for (const QString& d : dichos)
-      if (d.startsWith(QLatin1String(que) + u' ')) m << d.section(u' ', 1, 1).toLongLong();
-    return m;
-  }
-};
-
 class EstacionesServidor : public StockTest {
  protected:
   void SetUp() override {
@@ -208,16 +167,6 @@ class EstacionesServidor : public StockTest {
     e.proceso->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EstacionServidorHijo.Postea")});
     EXPECT_TRUE(e.proceso->waitForStarted(10000));
     return e;
-  }
-  // Waits for the end of a station that stops on its own; false when it hangs (it is killed).
-  static bool terminar(Estacion& e, int ms = 60000) {
-    const bool termino = e.proceso->waitForFinished(ms);
-    if (!termino) {
-      e.proceso->kill();
-      e.proceso->waitForFinished(5000);
-    }
-    e.leer();
-    return termino;
   }
   // The lines stored, by quantity (in units): how many carry each.
   QMap<long long, int> lineasPorCantidad() {
@@ -292,7 +241,7 @@ TEST_F(EstacionesServidor, FourStationsPostingIntoOneNoteStoreEachLineOnceOrRefu
   QFile(largada).open(QIODevice::WriteOnly);
   QList<long long> guardadas, rechazadas;
   for (Estacion& e : estaciones) {
-    ASSERT_TRUE(terminar(e)) << "una estación no terminó";
+    ASSERT_TRUE(e.terminar()) << "una estación no terminó";
     EXPECT_EQ(e.proceso->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(e.proceso->exitCode(), 0) << e.dichos.join(u'\n').toStdString();
     EXPECT_TRUE(e.dijo(QStringLiteral("fin")));
@@ -403,7 +352,7 @@ TEST_F(EstacionesServidorParada, AnImmediateStopOfTheServerLeavesEveryPostingWho
   QFile(basta).open(QIODevice::WriteOnly);
   QList<long long> guardadas, rechazadas;
   for (Estacion& e : estaciones) {
-    EXPECT_TRUE(terminar(e)) << "una estación quedó colgada";
+    EXPECT_TRUE(e.terminar()) << "una estación quedó colgada";
     EXPECT_EQ(e.proceso->exitStatus(), QProcess::NormalExit) << e.dichos.join(u'\n').toStdString();
     guardadas += e.marcas("ok");
     rechazadas += e.marcas("rechazo");

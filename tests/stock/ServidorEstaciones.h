@@ -6,9 +6,12 @@
 #pragma once
 #include <libpq-fe.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace talomir::testing {
@@ -86,5 +89,61 @@ inline QProcessEnvironment entornoHijo(const QString& conninfo, const QString& c
   env.insert(QStringLiteral("TALOMIR_ESTACION_CARPETA"), carpeta);
   return env;
 }
+
+// ---- The station's side: what it tells its parent, one line each, flushed at once.
+inline QString entorno(const char* nombre) { return qEnvironmentVariable(nombre); }
+
+inline void dice(const QString& texto) {
+  std::fprintf(stdout, "estacion: %s\n", texto.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+// ---- The parent's side: a station running, and what it said.
+struct Estacion {
+  std::unique_ptr<QProcess> proceso = std::make_unique<QProcess>();
+  QStringList dichos;
+  QByteArray resto;
+
+  void leer() {
+    resto += proceso->readAllStandardOutput();
+    qsizetype fin;
+    while ((fin = resto.indexOf('\n')) >= 0) {
+      const QByteArray linea = resto.left(fin);
+      resto.remove(0, fin + 1);
+      if (linea.startsWith("estacion: ")) dichos << QString::fromUtf8(linea.mid(10));
+    }
+  }
+  bool dijo(const QString& algo) {
+    leer();
+    return dichos.contains(algo);
+  }
+  bool esperar(const QString& algo, int ms = 60000) {
+    QDeadlineTimer d(ms);
+    while (!dijo(algo) && !d.hasExpired() && proceso->state() != QProcess::NotRunning) proceso->waitForReadyRead(50);
+    return dijo(algo);
+  }
+  // Waits for a station that stops on its own; false when it hangs (it is then killed).
+  bool terminar(int ms = 60000) {
+    const bool termino = proceso->waitForFinished(ms);
+    if (!termino) {
+      proceso->kill();
+      proceso->waitForFinished(5000);
+    }
+    leer();
+    return termino;
+  }
+  // It ended by itself, and well.
+  bool terminoBien(int ms = 120000) {
+    return terminar(ms) && proceso->exitStatus() == QProcess::NormalExit && proceso->exitCode() == 0;
+  }
+  QString todo() const { return dichos.join(u'\n'); }
+  // The numbers (marks) of what it told done ("ok N ...") or refused ("rechazo N ...").
+  QList<long long> marcas(const char* que) const {
+    QList<long long> m;
+    for (const QString& d : dichos)
+      if (d.startsWith(QLatin1String(que) + u' ')) m << d.section(u' ', 1, 1).toLongLong();
+    return m;
+  }
+};
 
 }  // namespace talomir::testing
