@@ -11,13 +11,6 @@ set(SERVIDOR_PENDIENTES
   # The killed child posts on the folder's files, not on the test's schema, and
   # the nested folders share one schema, so each case's seed collides.
   stock:StockCrash.StoppedAtAnyStepLeavesAllOrNothing
-  # Not sorted yet on the server: an older file's index update in the status bar.
-  ui_Marco_test:anOlderFileOpenedShowsTheIndexUpdateInTheStatusBar
-  # About the data files on disk (a damaged or unreadable file, its repair, its
-  # name): to skip on the server with a reason.
-  ui_StockReports_test:movimientosArchivoDanado
-  ui_Respaldo_test:damagedFilesAreNamedAndNotRecorded,unreadableFileIsNamed
-  ui_RuntimeFileManager_test
 )
 
 # "-A.b:C.d": the filter that keeps the listed tests of test_<dir> out.
