@@ -176,6 +176,9 @@ int cargar(const QString& origen, bool soloVacia, const ConsolaEstacion& c) {
                              .arg(t.archivo)
                              .arg(t.filas)
                              .arg(t.enServidor < 0 ? QStringLiteral("?") : QString::number(t.enServidor)));
+  for (const AjusteCargado& a : r.ajustes)
+    c.salida(a.iguales ? QStringLiteral("  %1: igual en el servidor.").arg(a.archivo)
+                       : QStringLiteral("  %1: NO COINCIDE con el del servidor.").arg(a.archivo));
   if (r.stockRevisado && r.stock.isEmpty())
     c.salida(QStringLiteral("  Stock: el de cada artículo es la suma de sus movimientos."));
   for (const QString& s : r.stock) c.salida(QStringLiteral("  Stock distinto de sus movimientos: ") + s);
