@@ -54,8 +54,10 @@ const TableDecl* declaracionDe(const QString& etiqueta, const QString& firma, QS
 }  // namespace
 
 Err CopiaTablasDelServidor(const QString& servidor, const QString& carpeta, std::vector<CopiaServidor>& copias,
-                           QString* error, const std::function<void(long long, long long)>& avance) {
+                           QString* error, const std::function<void(long long, long long)>& avance,
+                           AjustesServidor* ajustes) {
   copias.clear();
+  if (ajustes) ajustes->clear();
   std::unique_ptr<pg::Copier> cp;
   if (Err rc = pg::Copier::open(servidor, cp, error); rc != Err::Ok) return rc;
   if (Err rc = cp->beginSnapshot(error); rc != Err::Ok) return rc;
@@ -79,6 +81,14 @@ Err CopiaTablasDelServidor(const QString& servidor, const QString& carpeta, std:
     }
     copias.push_back(c);
     if (avance) avance(static_cast<long long>(k + 1), static_cast<long long>(tablas.size()));
+  }
+  if (rc == Err::Ok && ajustes) {
+    AjustesServidor todos;
+    rc = cp->sharedFiles(todos, error);
+    // Only settings files of a plain name (a damaged one's kept copy stays out).
+    for (auto& [nombre, contenido] : todos)
+      if (nombre.endsWith(QLatin1String(".ini")) && QFileInfo(nombre).fileName() == nombre && !nombre.startsWith(u'.'))
+        ajustes->emplace_back(nombre, contenido);
   }
   if (rc != Err::Ok) {
     cp->rollback();

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QByteArray>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/Resultado.h"
@@ -24,10 +26,14 @@ struct CopiaServidor {
   QString tabla;    // the server's table
   long long filas = 0;
 };
+// The settings files the stations share (*.ini), by name, with their bytes.
+using AjustesServidor = std::vector<std::pair<QString, QByteArray>>;
 // Writes every table of the server into `carpeta`, as of one moment of the whole
-// database (other stations go on posting). Progress in tables.
+// database (other stations go on posting), and reads the shared settings files
+// as of the same moment into `ajustes` when given. Progress in tables.
 store::Err CopiaTablasDelServidor(const QString& servidor, const QString& carpeta, std::vector<CopiaServidor>& copias,
-                                  QString* error, const std::function<void(long long, long long)>& avance = {});
+                                  QString* error, const std::function<void(long long, long long)>& avance = {},
+                                  AjustesServidor* ajustes = nullptr);
 
 // Loading data files into the server: a data folder or a backup archive.
 struct PedidoCarga {

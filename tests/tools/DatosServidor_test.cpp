@@ -230,16 +230,22 @@ TEST_F(EnServidor, ElRespaldoDelServidorSeAbreEnUnaCarpeta) {
     siembra(t);
   }
   const QMap<QString, QStringList> enServidor = todas();
-  // The stations' settings go in as the settings store reads them.
+  // The stations' settings (kept on the server: the station's profile is apart, and
+  // the folder has no settings file of its own) go in as the server holds them.
+  QTemporaryDir perfil;
+  qputenv("TALOMIR_PROFILE_DIR", perfil.path().toUtf8());
   ASSERT_TRUE(putIni("Usuario", "Usuario", QStringLiteral("Ferretería Ñandú"), datos.file("morvek.ini")));
+  ASSERT_TRUE(AnotaEstadoRespaldo(archivoEstadoRespaldo(datos.path()), {"/copias/antes", 80000, 360000}));
+  ASSERT_TRUE(QDir(datos.path()).entryList({"*.ini"}).isEmpty());
   QTemporaryDir destino;
   const ResultadoRespaldo r =
       GeneraRespaldo({datos.path(), destino.path(), "Ana", QDateTime(QDate(2026, 3, 7), QTime(10, 30))});
   ASSERT_TRUE(r.bueno()) << r.mensaje.toStdString() << r.danados.join(u' ').toStdString();
   store::useServer({});
+  qputenv("TALOMIR_PROFILE_DIR", datos.path().toUtf8());
 
   const QMap<QString, QByteArray> archivo = talomir::testing::readArchive(r.archive);
-  for (const char* f : {"Artics.tps", "MARCAS.tps", "MovStock.tps", "ConMStk.tps", "respaldo.ini"})
+  for (const char* f : {"Artics.tps", "MARCAS.tps", "MovStock.tps", "ConMStk.tps", "respaldo.ini", "morvek.ini"})
     EXPECT_TRUE(archivo.contains(QString::fromLatin1(f))) << f << " " << archivo.keys().join(u' ').toStdString();
 
   TestFolder restaurada;
@@ -250,6 +256,10 @@ TEST_F(EnServidor, ElRespaldoDelServidorSeAbreEnUnaCarpeta) {
   }
   EXPECT_EQ(todas(), enServidor);
   EXPECT_EQ(getIni("Usuario", "Usuario", {}, restaurada.file("morvek.ini")), QStringLiteral("Ferretería Ñandú"));
+  // The archive's respaldo.ini is this backup's own.
+  const EstadoRespaldo estado = LeeEstadoRespaldo(restaurada.file("respaldo.ini"));
+  EXPECT_EQ(estado.destino, destino.path());
+  EXPECT_NE(estado.dia, 80000);
   // Each file of the archive has the shape of a file the station makes itself:
   // the same table, indexes, key checks and structure rows.
   const auto forma = [](const QString& file) {
