@@ -97,6 +97,13 @@ Err CopiaTablasDelServidor(const QString& servidor, const QString& carpeta, std:
   return cp->commit(error);
 }
 
+Err TamanoDelServidor(const QString& servidor, long long* bytes, QString* error) {
+  *bytes = 0;
+  std::unique_ptr<pg::Copier> cp;
+  if (Err rc = pg::Copier::open(servidor, cp, error); rc != Err::Ok) return rc;
+  return cp->tableBytes(bytes, error);
+}
+
 bool ResultadoCarga::verificada() const {
   if (!ok || !stockRevisado || !stock.isEmpty()) return false;
   for (const TablaCargada& t : tablas)

@@ -35,6 +35,10 @@ store::Err CopiaTablasDelServidor(const QString& servidor, const QString& carpet
                                   QString* error, const std::function<void(long long, long long)>& avance = {},
                                   AjustesServidor* ajustes = nullptr);
 
+// About the room the server's tables take as data files: what they take on the
+// server with their indexes.
+store::Err TamanoDelServidor(const QString& servidor, long long* bytes, QString* error);
+
 // Loading data files into the server: a data folder or a backup archive.
 struct PedidoCarga {
   QString origen;    // a data folder or a backup archive (.zip)

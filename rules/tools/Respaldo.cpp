@@ -86,25 +86,34 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
   long long bytes = 0;
   // On a server the tables come from its database, not from the folder's files.
   const QString servidor = store::server();
-  // On a server its settings files are the shared ones, taken with the tables.
-  for (const QString& name : servidor.isEmpty() ? datos.entryList(QDir::Files | QDir::Hidden, QDir::Name) : QStringList()) {
+  // The settings files as the settings store has them: on a server, the ones the
+  // stations share, taken with the tables (unless the folder is this station's profile).
+  const bool ajustesCompartidos =
+      !servidor.isEmpty() && !store::sharedFileName(datos.filePath(QStringLiteral("respaldo.ini"))).isEmpty();
+  for (const QString& name : datos.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
     const QString suffix = QFileInfo(name).suffix().toLower();
-    if (name.compare(QLatin1String("respaldo.ini"), Qt::CaseInsensitive) == 0) {
+    if (suffix == QLatin1String("ini") && ajustesCompartidos) {
+      continue;
+    } else if (name.compare(QLatin1String("respaldo.ini"), Qt::CaseInsensitive) == 0) {
       estado = name;
     } else if (suffix == QLatin1String("ini")) {
       entries.push_back({datos.filePath(name), name});
-    } else if (suffix == QLatin1String("tps")) {
+    } else if (suffix == QLatin1String("tps") && servidor.isEmpty()) {
       copias.push_back({datos.filePath(name), name, false, {}});
       bytes += QFileInfo(datos.filePath(name)).size();
     }
   }
-  // The copies go to the system's temporary folder: there must be room for all.
+  // The copies go to the system's temporary folder: there must be room for all
+  // (from a server, about what its tables take there; unknown when it does not
+  // answer, and then the copy says why).
+  long long necesarios = bytes;
+  if (!servidor.isEmpty()) (void)TamanoDelServidor(servidor, &necesarios, nullptr);
   const long long libre = lugarLibre(QDir::tempPath());
-  if (libre >= 0 && libre < bytes + kMargen) {
+  if (libre >= 0 && libre < necesarios + kMargen) {
     r.codigo = zip::Code::TempFile;
     r.detail = QStringLiteral("No hay lugar en %1 para copiar los datos: hacen falta %2 MB y quedan %3 MB libres. "
                               "Libere lugar y vuelva a intentar.")
-                   .arg(QDir::toNativeSeparators(QDir::tempPath()), megas(bytes + kMargen), megas(libre));
+                   .arg(QDir::toNativeSeparators(QDir::tempPath()), megas(necesarios + kMargen), megas(libre));
     return r;
   }
   QTemporaryDir carpeta(QDir(QDir::tempPath()).filePath(kCarpetaCopias + zip::workTag() + QStringLiteral("XXXXXX")));
@@ -123,7 +132,8 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
     // One snapshot of the whole database, each table written as the folder's file.
     std::vector<CopiaServidor> tablas;
     AjustesServidor ajustes;
-    if (CopiaTablasDelServidor(servidor, carpeta.path(), tablas, &error, {}, &ajustes) != store::Err::Ok) {
+    if (CopiaTablasDelServidor(servidor, carpeta.path(), tablas, &error, {},
+                               ajustesCompartidos ? &ajustes : nullptr) != store::Err::Ok) {
       r.codigo = zip::Code::CannotRead;
       r.detail = QStringLiteral("No se pudieron leer los datos del servidor: ") + error;
       return r;

@@ -563,6 +563,21 @@ Err Copier::sharedFiles(std::vector<std::pair<QString, QByteArray>>& out, QStrin
   return Err::Ok;
 }
 
+Err Copier::tableBytes(long long* bytes, QString* errorText) {
+  pg_result* r = PQexec(c_,
+                        "SELECT coalesce(sum(pg_total_relation_size(c.oid)), 0) FROM pg_class c JOIN pg_namespace n "
+                        "ON n.oid = c.relnamespace WHERE c.relkind = 'r' AND n.nspname = current_schema()");
+  Err code = Err::Ok;
+  if (!good(r)) {
+    const QString why = errorOf(c_, r, &code);
+    if (errorText) *errorText = why;
+  } else {
+    *bytes = std::atoll(PQgetvalue(r, 0, 0));
+  }
+  PQclear(r);
+  return code;
+}
+
 Err fileStructure(const QString& file, StoredTable* out, QString* errorText) {
   std::unique_ptr<store::Connection> f;
   if (Err rc = openFile(file, false, f, errorText); rc != Err::Ok) return rc;

@@ -68,6 +68,9 @@ class Copier {
   // a changed version); a snapshot reads them as of its moment.
   Err putSharedFile(const QString& name, const QByteArray& content, QString* errorText);
   Err sharedFiles(std::vector<std::pair<QString, QByteArray>>& out, QString* errorText);
+  // What the database's tables take on the server with their indexes: about what
+  // their data files take (a backup checks for the room first).
+  Err tableBytes(long long* bytes, QString* errorText);
 
  private:
   Copier() = default;
