@@ -15,10 +15,10 @@ const QString kUso = QStringLiteral(
     "  talomir-estacion clave           pide de nuevo la clave del servidor\n"
     "  talomir-estacion archivos        vuelve a los archivos de la carpeta de datos\n"
     "  talomir-estacion cargar CARPETA|RESPALDO.zip\n"
-    "                                   carga una carpeta de datos o un respaldo en la base\n"
-    "                                   VACÍA del servidor de esta estación y lo verifica\n"
+    "                                   carga una carpeta de datos o un respaldo, con sus .ini,\n"
+    "                                   en la base VACÍA del servidor de esta estación y lo verifica\n"
     "  talomir-estacion restaurar RESPALDO.zip\n"
-    "                                   reemplaza las tablas del servidor por las del respaldo\n"
+    "                                   reemplaza las tablas y los .ini del servidor por los del respaldo\n"
     "La clave se escribe sin que se vea, o llega en una línea por la entrada estándar;\n"
     "se guarda cifrada en la carpeta del perfil, nunca en un archivo .ini.");
 
