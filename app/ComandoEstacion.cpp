@@ -15,10 +15,10 @@ const QString kUso = QStringLiteral(
     "  talomir-estacion clave           pide de nuevo la clave del servidor\n"
     "  talomir-estacion archivos        vuelve a los archivos de la carpeta de datos\n"
     "  talomir-estacion cargar CARPETA|RESPALDO.zip\n"
-    "                                   carga una carpeta de datos o un respaldo en la base\n"
-    "                                   VACÍA del servidor de esta estación y lo verifica\n"
+    "                                   carga una carpeta de datos o un respaldo, con sus .ini,\n"
+    "                                   en la base VACÍA del servidor de esta estación y lo verifica\n"
     "  talomir-estacion restaurar RESPALDO.zip\n"
-    "                                   reemplaza las tablas del servidor por las del respaldo\n"
+    "                                   reemplaza las tablas y los .ini del servidor por los del respaldo\n"
     "La clave se escribe sin que se vea, o llega en una línea por la entrada estándar;\n"
     "se guarda cifrada en la carpeta del perfil, nunca en un archivo .ini.");
 
@@ -176,6 +176,9 @@ int cargar(const QString& origen, bool soloVacia, const ConsolaEstacion& c) {
                              .arg(t.archivo)
                              .arg(t.filas)
                              .arg(t.enServidor < 0 ? QStringLiteral("?") : QString::number(t.enServidor)));
+  for (const AjusteCargado& a : r.ajustes)
+    c.salida(a.iguales ? QStringLiteral("  %1: igual en el servidor.").arg(a.archivo)
+                       : QStringLiteral("  %1: NO COINCIDE con el del servidor.").arg(a.archivo));
   if (r.stockRevisado && r.stock.isEmpty())
     c.salida(QStringLiteral("  Stock: el de cada artículo es la suma de sus movimientos."));
   for (const QString& s : r.stock) c.salida(QStringLiteral("  Stock distinto de sus movimientos: ") + s);

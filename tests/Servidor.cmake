@@ -1,27 +1,13 @@
 # The second run of the suites that touch data, with their tables on the test
 # server (see SERVIDOR_SUITES in CMakeLists.txt), and the tests kept out of it.
 #
-# Kept out for now: what the server engine does not do yet. Each entry is
+# Kept out: what the server engine does not do yet (none now). Each entry is
 # "<folder>:<Suite>.<Test>" for test_<folder> (a "*" pattern as gtest takes it),
 # or "ui_<File>_test" for a window test program, with its Qt Test functions after
 # a colon, comma-separated (none: the whole program). A test about the
 # SQLite files themselves is not listed here: it skips itself on the server and
 # says why.
-set(SERVIDOR_PENDIENTES
-  # The killed child posts on the folder's files, not on the test's schema, and
-  # the nested folders share one schema, so each case's seed collides.
-  stock:StockCrash.StoppedAtAnyStepLeavesAllOrNothing
-  # Not sorted yet on the server: a refused price transaction, the catalogue
-  # report form's preview, an older file's index update in the status bar.
-  ui_EdicionRapidaPrecios_test:aRefusedTransactionIsToldAndWritesNothing
-  ui_ReportesCatalogo_test:formularioGeneraYAbreLaLista,cifrasGrandesLegibles
-  ui_Marco_test:anOlderFileOpenedShowsTheIndexUpdateInTheStatusBar
-  # About the data files on disk (a damaged or unreadable file, its repair, its
-  # name): to skip on the server with a reason.
-  ui_StockReports_test:movimientosArchivoDanado
-  ui_Respaldo_test:damagedFilesAreNamedAndNotRecorded,unreadableFileIsNamed
-  ui_RuntimeFileManager_test
-)
+set(SERVIDOR_PENDIENTES)
 
 # "-A.b:C.d": the filter that keeps the listed tests of test_<dir> out.
 function(servidor_gtest_filter dir out)

@@ -99,6 +99,23 @@ Err StoreSession::begin(const QStringList& allPaths, int timeoutMs, QString* err
     if (serverFor(p)) onServerToo = true;
     else paths << p;
   }
+  // A begin inside a running transaction joins it only when it holds everything
+  // asked for, on the server as on the files: else an inner commit or rollback
+  // would end the outer transaction's part on the server.
+  const bool serverRunning = server_ && server_->inTransaction();
+  if (serverRunning || depth_ > 0) {
+    bool held = !onServerToo || serverRunning;
+    for (const QString& p : paths)
+      if (depth_ == 0 || !txSchemas_.contains(p)) held = false;
+    if (!held) {
+      if (errorText) *errorText = QStringLiteral("Ya hay una transacción en progreso");
+      return Err::InTransaction;
+    }
+    if (serverRunning)
+      if (Err rc = server_->begin(timeoutMs, errorText); rc != Err::Ok) return rc;
+    if (depth_ > 0) ++depth_;
+    return Err::Ok;
+  }
   if (onServerToo) {
     if (Err rc = server_->begin(timeoutMs, errorText); rc != Err::Ok) return rc;
     if (paths.isEmpty() && depth_ == 0) return Err::Ok;

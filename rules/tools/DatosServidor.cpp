@@ -54,8 +54,10 @@ const TableDecl* declaracionDe(const QString& etiqueta, const QString& firma, QS
 }  // namespace
 
 Err CopiaTablasDelServidor(const QString& servidor, const QString& carpeta, std::vector<CopiaServidor>& copias,
-                           QString* error, const std::function<void(long long, long long)>& avance) {
+                           QString* error, const std::function<void(long long, long long)>& avance,
+                           AjustesServidor* ajustes) {
   copias.clear();
+  if (ajustes) ajustes->clear();
   std::unique_ptr<pg::Copier> cp;
   if (Err rc = pg::Copier::open(servidor, cp, error); rc != Err::Ok) return rc;
   if (Err rc = cp->beginSnapshot(error); rc != Err::Ok) return rc;
@@ -80,6 +82,14 @@ Err CopiaTablasDelServidor(const QString& servidor, const QString& carpeta, std:
     copias.push_back(c);
     if (avance) avance(static_cast<long long>(k + 1), static_cast<long long>(tablas.size()));
   }
+  if (rc == Err::Ok && ajustes) {
+    AjustesServidor todos;
+    rc = cp->sharedFiles(todos, error);
+    // Only settings files of a plain name (a damaged one's kept copy stays out).
+    for (auto& [nombre, contenido] : todos)
+      if (nombre.endsWith(QLatin1String(".ini")) && QFileInfo(nombre).fileName() == nombre && !nombre.startsWith(u'.'))
+        ajustes->emplace_back(nombre, contenido);
+  }
   if (rc != Err::Ok) {
     cp->rollback();
     return rc;
@@ -87,10 +97,19 @@ Err CopiaTablasDelServidor(const QString& servidor, const QString& carpeta, std:
   return cp->commit(error);
 }
 
+Err TamanoDelServidor(const QString& servidor, long long* bytes, QString* error) {
+  *bytes = 0;
+  std::unique_ptr<pg::Copier> cp;
+  if (Err rc = pg::Copier::open(servidor, cp, error); rc != Err::Ok) return rc;
+  return cp->tableBytes(bytes, error);
+}
+
 bool ResultadoCarga::verificada() const {
   if (!ok || !stockRevisado || !stock.isEmpty()) return false;
   for (const TablaCargada& t : tablas)
     if (!t.iguales) return false;
+  for (const AjusteCargado& a : ajustes)
+    if (!a.iguales) return false;
   return true;
 }
 
@@ -104,7 +123,8 @@ struct ArchivoACargar {
 };
 
 // The source's data files, copied into `trabajo`: the source itself is never changed.
-bool juntaArchivos(const QString& origen, const QString& trabajo, QStringList* nombres, QStringList* avisos,
+// The source's settings files go in `ajustes` (their paths).
+bool juntaArchivos(const QString& origen, const QString& trabajo, QStringList* nombres, QStringList* ajustes,
                    QString* error) {
   const QFileInfo info(origen);
   if (info.isDir()) {
@@ -118,7 +138,7 @@ bool juntaArchivos(const QString& origen, const QString& trabajo, QStringList* n
         }
         *nombres << name;
       } else if (suffix == QLatin1String("ini")) {
-        *avisos << QStringLiteral("%1 no va al servidor: queda en la carpeta de datos de cada estación.").arg(name);
+        *ajustes << d.filePath(name);
       }
     }
     return true;
@@ -137,7 +157,7 @@ bool juntaArchivos(const QString& origen, const QString& trabajo, QStringList* n
     const QString suffix = QFileInfo(name).suffix().toLower();
     if (suffix == QLatin1String("tps")) *nombres << name;
     else if (suffix == QLatin1String("ini"))
-      *avisos << QStringLiteral("%1 no va al servidor: queda en el respaldo.").arg(name);
+      *ajustes << QDir(trabajo).filePath(name);
   }
   return true;
 }
@@ -190,9 +210,9 @@ ResultadoCarga CargaEnServidor(const PedidoCarga& pedido, const std::function<vo
     r.fallar(QStringLiteral("No se pudo crear una carpeta de trabajo: %1").arg(trabajo.errorString()));
     return r;
   }
-  QStringList nombres;
+  QStringList nombres, ajustes;
   QString error;
-  if (!juntaArchivos(pedido.origen, trabajo.path(), &nombres, &r.avisos, &error)) {
+  if (!juntaArchivos(pedido.origen, trabajo.path(), &nombres, &ajustes, &error)) {
     r.fallar(error);
     return r;
   }
@@ -220,6 +240,26 @@ ResultadoCarga CargaEnServidor(const PedidoCarga& pedido, const std::function<vo
     archivos.push_back(a);
   }
   for (size_t k = 0; k < archivos.size(); ++k) archivos[k].fila = &r.tablas[k];
+  // The settings files, read whole before anything is written.
+  std::vector<QByteArray> contenidos;
+  QHash<QString, QString> porNombre;
+  for (const QString& path : ajustes) {
+    const QString archivo = QFileInfo(path).fileName();
+    const QString nombre = archivo.toLower();
+    if (porNombre.contains(nombre)) {
+      r.fallar(QStringLiteral("%1 y %2 son el mismo archivo de configuración: deje uno solo. No se cargó nada.")
+                   .arg(porNombre[nombre], archivo));
+      return r;
+    }
+    porNombre.insert(nombre, archivo);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+      r.fallar(QStringLiteral("No se pudo leer %1: %2. No se cargó nada.").arg(archivo, f.errorString()));
+      return r;
+    }
+    contenidos.push_back(f.readAll());
+    r.ajustes.push_back({archivo, nombre, false});
+  }
 
   std::unique_ptr<pg::Copier> cp;
   auto falla = [&](const QString& que) {
@@ -244,6 +284,11 @@ ResultadoCarga CargaEnServidor(const PedidoCarga& pedido, const std::function<vo
                          .arg(n));
     }
   }
+  for (size_t k = 0; k < r.ajustes.size(); ++k) {
+    dice(QStringLiteral("Cargando %1...").arg(r.ajustes[k].archivo));
+    if (cp->putSharedFile(r.ajustes[k].nombre, contenidos[k], &error) != Err::Ok)
+      return falla(QStringLiteral("No se pudo cargar %1 en el servidor: %2.").arg(r.ajustes[k].archivo, error));
+  }
   for (ArchivoACargar& a : archivos) {
     dice(QStringLiteral("Cargando %1...").arg(a.fila->archivo));
     if (cp->fromFile(a.path, *a.decl, a.version, a.fila->tabla, &a.fila->filas, &error) != Err::Ok)
@@ -265,12 +310,18 @@ ResultadoCarga CargaEnServidor(const PedidoCarga& pedido, const std::function<vo
         cp->digest(a.fila->tabla, *a.decl, &enServidor, &a.fila->enServidor, &error) == Err::Ok)
       a.fila->iguales = enArchivo == enServidor && n == a.fila->enServidor;
   }
+  std::vector<std::pair<QString, QByteArray>> compartidos;
+  if (cp->sharedFiles(compartidos, &error) == Err::Ok)
+    for (size_t k = 0; k < r.ajustes.size(); ++k)
+      for (const auto& [nombre, contenido] : compartidos)
+        if (nombre == r.ajustes[k].nombre) r.ajustes[k].iguales = contenido == contenidos[k];
   cp->rollback();
   cp.reset();
 
   // The stock of every article against its movements, read from the server.
   if (store::server().isEmpty()) {
-    const QString folder = store::dataFolder();
+    // Back as it was: a folder set, or the current folder wherever it goes next.
+    const QString folder = store::dataFolder() == QDir::currentPath() ? QString() : store::dataFolder();
     store::setDataFolder(trabajo.path());
     store::useServer(pedido.servidor);
     long long articulos = 0;

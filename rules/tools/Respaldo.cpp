@@ -40,18 +40,6 @@ bool destinoUtilizable(const QString& destino) {
   return probe.open();
 }
 
-// A settings file as the settings store reads it (on a server the stations share
-// it there), written out as an INI file. False when it cannot be written.
-bool copiaAjustes(const QString& origen, const QString& copia) {
-  const IniFile in(origen);
-  IniFile out(copia);
-  if (!QFile(copia).open(QIODevice::WriteOnly)) return false;
-  for (const QString& s : in.sections())
-    for (const QString& k : in.keys(s))
-      if (!out.setValue(s, k, in.value(s, k, QString()))) return false;
-  return true;
-}
-
 QString megas(long long bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
 
 }  // namespace
@@ -98,9 +86,15 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
   long long bytes = 0;
   // On a server the tables come from its database, not from the folder's files.
   const QString servidor = store::server();
+  // The settings files as the settings store has them: on a server, the ones the
+  // stations share, taken with the tables (unless the folder is this station's profile).
+  const bool ajustesCompartidos =
+      !servidor.isEmpty() && !store::sharedFileName(datos.filePath(QStringLiteral("respaldo.ini"))).isEmpty();
   for (const QString& name : datos.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
     const QString suffix = QFileInfo(name).suffix().toLower();
-    if (name.compare(QLatin1String("respaldo.ini"), Qt::CaseInsensitive) == 0) {
+    if (suffix == QLatin1String("ini") && ajustesCompartidos) {
+      continue;
+    } else if (name.compare(QLatin1String("respaldo.ini"), Qt::CaseInsensitive) == 0) {
       estado = name;
     } else if (suffix == QLatin1String("ini")) {
       entries.push_back({datos.filePath(name), name});
@@ -109,13 +103,17 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
       bytes += QFileInfo(datos.filePath(name)).size();
     }
   }
-  // The copies go to the system's temporary folder: there must be room for all.
+  // The copies go to the system's temporary folder: there must be room for all
+  // (from a server, about what its tables take there; unknown when it does not
+  // answer, and then the copy says why).
+  long long necesarios = bytes;
+  if (!servidor.isEmpty()) (void)TamanoDelServidor(servidor, &necesarios, nullptr);
   const long long libre = lugarLibre(QDir::tempPath());
-  if (libre >= 0 && libre < bytes + kMargen) {
+  if (libre >= 0 && libre < necesarios + kMargen) {
     r.codigo = zip::Code::TempFile;
     r.detail = QStringLiteral("No hay lugar en %1 para copiar los datos: hacen falta %2 MB y quedan %3 MB libres. "
                               "Libere lugar y vuelva a intentar.")
-                   .arg(QDir::toNativeSeparators(QDir::tempPath()), megas(bytes + kMargen), megas(libre));
+                   .arg(QDir::toNativeSeparators(QDir::tempPath()), megas(necesarios + kMargen), megas(libre));
     return r;
   }
   QTemporaryDir carpeta(QDir(QDir::tempPath()).filePath(kCarpetaCopias + zip::workTag() + QStringLiteral("XXXXXX")));
@@ -133,7 +131,9 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
   if (!servidor.isEmpty()) {
     // One snapshot of the whole database, each table written as the folder's file.
     std::vector<CopiaServidor> tablas;
-    if (CopiaTablasDelServidor(servidor, carpeta.path(), tablas, &error) != store::Err::Ok) {
+    AjustesServidor ajustes;
+    if (CopiaTablasDelServidor(servidor, carpeta.path(), tablas, &error, {},
+                               ajustesCompartidos ? &ajustes : nullptr) != store::Err::Ok) {
       r.codigo = zip::Code::CannotRead;
       r.detail = QStringLiteral("No se pudieron leer los datos del servidor: ") + error;
       return r;
@@ -143,14 +143,16 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
       bytes += QFileInfo(t.archivo).size();
     }
     avance(bytes);
-    for (zip::Entry& e : entries) {
-      const QString copia = carpeta.filePath(e.name);
-      if (!copiaAjustes(e.source, copia)) {
+    for (const auto& [nombre, contenido] : ajustes) {
+      const QString copia = carpeta.filePath(nombre);
+      QFile f(copia);
+      if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size() || !f.flush()) {
         r.codigo = zip::Code::TempFile;
-        r.detail = QStringLiteral("No se pudo escribir %1 en %2.").arg(e.name, QDir::toNativeSeparators(carpeta.path()));
+        r.detail = QStringLiteral("No se pudo escribir %1 en %2.").arg(nombre, QDir::toNativeSeparators(carpeta.path()));
         return r;
       }
-      e.source = copia;
+      // respaldo.ini gets this backup's own state below.
+      if (nombre != QLatin1String("respaldo.ini")) entries.push_back({copia, nombre});
     }
   } else if (store::maintenance::snapshotTogether(copias, &error, [&](long long done, long long) { avance(done); }) !=
              store::Err::Ok) {
@@ -177,8 +179,7 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
   const QString ini = carpeta.filePath(estado.isEmpty() ? QStringLiteral("respaldo.ini") : estado);
   // An archive whose respaldo.ini is missing or not its own would, once restored,
   // show another backup as the last one: no archive then.
-  if ((!estado.isEmpty() && !(servidor.isEmpty() ? QFile::copy(datos.filePath(estado), ini)
-                                                 : copiaAjustes(datos.filePath(estado), ini))) ||
+  if ((!estado.isEmpty() && !QFile::copy(datos.filePath(estado), ini)) ||
       (r.danados.isEmpty() && !AnotaEstadoRespaldo(ini, {pedido.destino, r.dia, r.hora}))) {
     r.codigo = zip::Code::TempFile;
     r.detail = QStringLiteral("No se pudo escribir %1 en %2.")

@@ -183,6 +183,38 @@ TEST_P(StoreEngines, ATransactionOverTwoTablesCommitsWholeOrNotAtAll) {
   items.session.close(otherPath);
 }
 
+// A transaction begun inside another joins it only over what that one holds: a
+// scratch table in memory (never on the server) is refused, and neither the
+// refusal nor an inner commit ends the outer transaction's writes.
+TEST_P(StoreEngines, ABeginInsideATransactionJoinsItOnlyOverWhatItHolds) {
+  Direct items;
+  ASSERT_EQ(items.opened, store::Err::Ok);
+  TableDecl scratchDecl = itemsDecl(QStringLiteral("Borrador"));
+  const QString scratch = store::memoryFileName(QStringLiteral("borrador-%1").arg(GetParam()));
+  QString text;
+  ASSERT_EQ(fileupg::createFile(scratchDecl, scratch, &text), store::Err::Ok) << qPrintable(text);
+  ASSERT_EQ(fileupg::ds_FileOpen(items.session, scratchDecl, scratch, false, &text), store::Err::Ok) << qPrintable(text);
+  {
+    Transaction outer(items.session);
+    ASSERT_EQ(outer.begin({items.path}), store::Err::Ok);
+    ASSERT_EQ(items.add("antes"), store::Err::Ok);
+    {
+      Transaction inner(items.session);
+      EXPECT_EQ(inner.begin({scratch}), store::Err::InTransaction);
+    }
+    {
+      Transaction inner(items.session);
+      ASSERT_EQ(inner.begin({items.path}), store::Err::Ok);
+      ASSERT_EQ(items.add("adentro"), store::Err::Ok);
+      ASSERT_EQ(inner.commit(), store::Err::Ok);
+    }
+    ASSERT_EQ(items.add("despues"), store::Err::Ok);
+  }  // the outer one rolls everything back
+  Direct reader;
+  EXPECT_TRUE(reader.names().empty());
+  items.session.close(scratch);
+}
+
 // Key-ordered reads from a cursor, both ways, with the leading component fixed.
 TEST_P(StoreEngines, WalksFromACursorBothWaysWithinARange) {
   Direct d;

@@ -10,6 +10,9 @@
 #include <tuple>
 
 #include "StockFixture.h"
+#include "platform/store/Location.h"
+#include "support/ReadBack.h"
+#include "support/ServerSchema.h"
 
 namespace talomir::testing {
 namespace {
@@ -22,6 +25,8 @@ TEST(StockCrashChild, Run) {
   const QString dir = entorno("TALOMIR_STOCK_CRASH_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "run by StockCrash";
   QDir::setCurrent(dir);
+  // On the server run the child is a station of the parent's own schema.
+  store::useServer(entorno("TALOMIR_STOCK_CRASH_SERVIDOR"));
   const QByteArray paso = entorno("TALOMIR_STOCK_CRASH_STEP").toUtf8();
   Thread t;
   StockPosting posting(t);
@@ -66,28 +71,21 @@ struct Foto {
 
 class StockCrash : public StockTest {
  protected:
-  template <class F>
-  void consultar(const char* tabla, const QString& sql, F fila) {
-    TableManager& m = thread->access(QString::fromLatin1(tabla));
-    ASSERT_EQ(m.Open(), TableResult::Ok);
-    {
-      store::Stmt s = m.session().handle(m.filePath()).conn->prepare(sql);
-      ASSERT_TRUE(s.ok());
-      while (s.step() == 100) fila(s);
-    }
-    m.Close();
-  }
+  // What is stored, read through the store as another station reads it (on the
+  // files or the server alike).
   Foto foto() {
     Foto f;
-    consultar("DetalleRemitoMovStock",
-              "SELECT COD_DETALLEREMMOVSTK, COD_ARTICULO, CANTIDAD_UN, COD_MOVSTOCK FROM DetalleRemitoMovStock "
-              "WHERE _res=0",
-              [&](store::Stmt& s) { f.lineas[s.colInt(0)] = {s.colInt(1), s.colInt(2), s.colInt(3)}; });
-    consultar("MovimientosStock",
-              "SELECT COD_MOVSTOCK, COD_ARTICULO, CANTIDAD_UN, COD_REMITOMOVSTK FROM MovimientosStock WHERE _res=0",
-              [&](store::Stmt& s) { f.movs[s.colInt(0)] = {s.colInt(1), s.colInt(2), s.colInt(3)}; });
-    consultar("Articulos", "SELECT Cod_Articulo, Stock_Unidades, Stock_Devolucion FROM Articulos WHERE _res=0",
-              [&](store::Stmt& s) { f.stock[s.colInt(0)] = {s.colInt(1), s.colInt(2)}; });
+    for (const Record& r : readback::rows(*thread, QStringLiteral("DetalleRemitoMovStock")))
+      f.lineas[r.getInt(r.decl().requireField(u"COD_DETALLEREMMOVSTK"))] = {
+          r.getInt(r.decl().requireField(u"COD_ARTICULO")), r.rawInt(r.decl().requireField(u"CANTIDAD_UN")),
+          r.getInt(r.decl().requireField(u"COD_MOVSTOCK"))};
+    for (const Record& r : readback::rows(*thread, QStringLiteral("MovimientosStock")))
+      f.movs[r.getInt(r.decl().requireField(u"COD_MOVSTOCK"))] = {
+          r.getInt(r.decl().requireField(u"COD_ARTICULO")), r.rawInt(r.decl().requireField(u"CANTIDAD_UN")),
+          r.getInt(r.decl().requireField(u"COD_REMITOMOVSTK"))};
+    for (const Record& r : readback::rows(*thread, QStringLiteral("Articulos")))
+      f.stock[r.getInt(r.decl().requireField(u"Cod_Articulo"))] = {
+          r.rawInt(r.decl().requireField(u"Stock_Unidades")), r.rawInt(r.decl().requireField(u"Stock_Devolucion"))};
     return f;
   }
   // Every line has its movement (same article and quantity), every movement its one
@@ -120,6 +118,7 @@ class StockCrash : public StockTest {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TALOMIR_STOCK_CRASH_DIR", QDir::currentPath());
+    env.insert("TALOMIR_STOCK_CRASH_SERVIDOR", store::server());
     env.insert("TALOMIR_STOCK_CRASH_OP", op);
     env.insert("TALOMIR_STOCK_CRASH_STEP", paso);
     env.insert("TALOMIR_STOCK_CRASH_REM", QString::number(rem));
@@ -138,6 +137,23 @@ class StockCrash : public StockTest {
   long long lineaA = 0;
 };
 
+// A schema of the case's own on the server run: a folder made inside the test's
+// shares the test's schema, and each case seeds from nothing.
+struct EsquemaPropio {
+  std::unique_ptr<test::ServerSchema> schema;
+  QString before;
+  EsquemaPropio() {
+    if (!test::serverRun()) return;
+    schema = std::make_unique<test::ServerSchema>();
+    EXPECT_TRUE(schema->ready()) << schema->reason().toStdString();
+    before = store::server();
+    store::useServer(schema->connectionString());
+  }
+  ~EsquemaPropio() {
+    if (schema) store::useServer(before);
+  }
+};
+
 TEST_F(StockCrash, StoppedAtAnyStepLeavesAllOrNothing) {
   struct Caso {
     const char* op;
@@ -153,6 +169,7 @@ TEST_F(StockCrash, StoppedAtAnyStepLeavesAllOrNothing) {
     Foto despues;
     {
       TestFolder otra;
+      const EsquemaPropio esquema;
       fileupg::resetForTest();
       thread = std::make_unique<Thread>();
       seed::seedConcepts();
@@ -165,6 +182,7 @@ TEST_F(StockCrash, StoppedAtAnyStepLeavesAllOrNothing) {
     for (const char* paso : c.pasos) {
       SCOPED_TRACE(std::string(c.op) + " detenido en " + paso);
       TestFolder otra;
+      const EsquemaPropio esquema;
       fileupg::resetForTest();
       thread = std::make_unique<Thread>();
       seed::seedConcepts();

@@ -360,11 +360,13 @@ TEST(Respaldo, LeftoversOfAStoppedBackupAreRemoved) {
 }
 
 // No room for the copies: a clear message before anything is copied, no archive.
+// The room left over is there, not the room for the data (on a server, for what
+// its tables take).
 TEST(Respaldo, NoRoomForTheCopiesIsToldFirst) {
   DataFolder d;
   talomir::testing::addBrands(d.thread, 50);
   QTemporaryDir dest;
-  setLugarLibreParaPruebas([](const QString&) { return 4096LL; });
+  setLugarLibreParaPruebas([](const QString&) { return (1LL << 20) + 2048; });
   const ResultadoRespaldo r = respalda(dest.path());
   setLugarLibreParaPruebas({});
   EXPECT_EQ(r.codigo, zip::Code::TempFile);

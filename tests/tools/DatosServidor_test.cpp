@@ -26,6 +26,7 @@
 #include "platform/zip/ZipArchive.h"
 #include "rules/tools/ArchivosDatos.h"
 #include "rules/tools/DatosServidor.h"
+#include "rules/tools/EstadoRespaldo.h"
 #include "rules/tools/Respaldo.h"
 #include "support/DamagedPage.h"
 #include "support/MessageLog.h"
@@ -142,6 +143,65 @@ TEST_F(EnServidor, UnaCarpetaSeCargaEnElServidorYSeVerifica) {
   EXPECT_EQ(filas("Marcas").size(), 3);
 }
 
+// The folder's settings files go to the server with its data, in the same
+// transaction: a station of the server (its profile apart, no files of its own)
+// reads them through the settings store. A load that fails leaves the server's.
+TEST_F(EnServidor, LosAjustesDeLaCarpetaVanAlServidorConSusDatos) {
+  TestFolder carpeta;
+  {
+    Thread t;
+    siembra(t);
+  }
+  ASSERT_TRUE(AnotaEstadoRespaldo(archivoEstadoRespaldo(carpeta.path()), {"/copias/negocio", 80000, 360000}));
+  ASSERT_TRUE(putIni("Usuario", "Usuario", QStringLiteral("Ferretería Ñandú"), carpeta.file("MORVEK.INI")));
+  const ResultadoCarga r = CargaEnServidor({carpeta.path(), servidor(), true});
+  ASSERT_TRUE(r.ok) << r.mensaje.toStdString();
+  EXPECT_TRUE(r.verificada());
+  QStringList cargados;
+  for (const AjusteCargado& a : r.ajustes) {
+    EXPECT_TRUE(a.iguales) << a.archivo.toStdString();
+    cargados << a.nombre;
+  }
+  EXPECT_EQ(cargados, QStringList({"morvek.ini", "respaldo.ini"}));
+
+  QTemporaryDir perfil;
+  qputenv("TALOMIR_PROFILE_DIR", perfil.path().toUtf8());
+  {
+    TestFolder estacion;
+    qputenv("TALOMIR_PROFILE_DIR", perfil.path().toUtf8());
+    store::useServer(servidor());
+    const EstadoRespaldo estado = LeeEstadoRespaldo(archivoEstadoRespaldo(estacion.path()));
+    EXPECT_EQ(estado.destino, "/copias/negocio");
+    EXPECT_EQ(estado.dia, 80000);
+    EXPECT_EQ(getIni("Usuario", "Usuario", {}, estacion.file("morvek.ini")), QStringLiteral("Ferretería Ñandú"));
+    EXPECT_TRUE(QDir(estacion.path()).entryList({"*.ini"}).isEmpty());
+
+    // A restore whose table cannot be written (another station holds it) changes
+    // no setting either.
+    QTemporaryDir otra;
+    ASSERT_TRUE(QFile::copy(carpeta.file("MARCAS.tps"), otra.filePath("MARCAS.tps")));
+    {
+      QFile f(otra.filePath("respaldo.ini"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("[Respaldo]\nDestino=/otro\n");
+    }
+    store::useServer({});
+    PGconn* ocupa = PQconnectdb(servidor().toUtf8().constData());
+    ASSERT_EQ(PQstatus(ocupa), CONNECTION_OK);
+    PQclear(PQexec(ocupa, "BEGIN; UPDATE marcas SET \"_ver\" = \"_ver\" WHERE \"_pos\" = 1"));
+    store::setLockTimeoutForTest(200);
+    const ResultadoCarga fallida = CargaEnServidor({otra.path(), servidor(), false});
+    store::setLockTimeoutForTest(0);
+    PQclear(PQexec(ocupa, "ROLLBACK"));
+    PQfinish(ocupa);
+    EXPECT_FALSE(fallida.ok);
+    EXPECT_TRUE(fallida.mensaje.endsWith(QStringLiteral("No se cargó nada."))) << fallida.mensaje.toStdString();
+    store::useServer(servidor());
+    EXPECT_EQ(LeeEstadoRespaldo(archivoEstadoRespaldo(estacion.path())).destino, "/copias/negocio");
+  }
+  qputenv("TALOMIR_PROFILE_DIR", carpeta.path().toUtf8());
+}
+
 // The check tells an article whose stock is not its movements' sum.
 TEST_F(EnServidor, LaVerificacionNombraElStockQueNoEsSusMovimientos) {
   TestFolder carpeta;
@@ -170,16 +230,22 @@ TEST_F(EnServidor, ElRespaldoDelServidorSeAbreEnUnaCarpeta) {
     siembra(t);
   }
   const QMap<QString, QStringList> enServidor = todas();
-  // The stations' settings go in as the settings store reads them.
+  // The stations' settings (kept on the server: the station's profile is apart, and
+  // the folder has no settings file of its own) go in as the server holds them.
+  QTemporaryDir perfil;
+  qputenv("TALOMIR_PROFILE_DIR", perfil.path().toUtf8());
   ASSERT_TRUE(putIni("Usuario", "Usuario", QStringLiteral("Ferretería Ñandú"), datos.file("morvek.ini")));
+  ASSERT_TRUE(AnotaEstadoRespaldo(archivoEstadoRespaldo(datos.path()), {"/copias/antes", 80000, 360000}));
+  ASSERT_TRUE(QDir(datos.path()).entryList({"*.ini"}).isEmpty());
   QTemporaryDir destino;
   const ResultadoRespaldo r =
       GeneraRespaldo({datos.path(), destino.path(), "Ana", QDateTime(QDate(2026, 3, 7), QTime(10, 30))});
   ASSERT_TRUE(r.bueno()) << r.mensaje.toStdString() << r.danados.join(u' ').toStdString();
   store::useServer({});
+  qputenv("TALOMIR_PROFILE_DIR", datos.path().toUtf8());
 
   const QMap<QString, QByteArray> archivo = talomir::testing::readArchive(r.archive);
-  for (const char* f : {"Artics.tps", "MARCAS.tps", "MovStock.tps", "ConMStk.tps", "respaldo.ini"})
+  for (const char* f : {"Artics.tps", "MARCAS.tps", "MovStock.tps", "ConMStk.tps", "respaldo.ini", "morvek.ini"})
     EXPECT_TRUE(archivo.contains(QString::fromLatin1(f))) << f << " " << archivo.keys().join(u' ').toStdString();
 
   TestFolder restaurada;
@@ -190,6 +256,10 @@ TEST_F(EnServidor, ElRespaldoDelServidorSeAbreEnUnaCarpeta) {
   }
   EXPECT_EQ(todas(), enServidor);
   EXPECT_EQ(getIni("Usuario", "Usuario", {}, restaurada.file("morvek.ini")), QStringLiteral("Ferretería Ñandú"));
+  // The archive's respaldo.ini is this backup's own.
+  const EstadoRespaldo estado = LeeEstadoRespaldo(restaurada.file("respaldo.ini"));
+  EXPECT_EQ(estado.destino, destino.path());
+  EXPECT_NE(estado.dia, 80000);
   // Each file of the archive has the shape of a file the station makes itself:
   // the same table, indexes, key checks and structure rows.
   const auto forma = [](const QString& file) {
@@ -347,6 +417,7 @@ TEST_F(EnServidor, ElComandoDeLaEstacionCargaLaCarpetaYLaVerifica) {
     Thread t;
     siembra(t);
   }
+  ASSERT_TRUE(AnotaEstadoRespaldo(archivoEstadoRespaldo(carpeta.path()), {"/copias", 80000, 360000}));
   const QString info = qEnvironmentVariable("TALOMIR_PG_CLUSTER");
   QFile f(info + QStringLiteral("/conninfo"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -364,6 +435,7 @@ TEST_F(EnServidor, ElComandoDeLaEstacionCargaLaCarpetaYLaVerifica) {
   const QString todo = salida.join(u'\n');
   EXPECT_TRUE(todo.contains(QStringLiteral("  MARCAS.tps: 2 registros, iguales en el servidor."))) << todo.toStdString();
   EXPECT_TRUE(todo.contains(QStringLiteral("  Artics.tps: 2 registros, iguales en el servidor."))) << todo.toStdString();
+  EXPECT_TRUE(todo.contains(QStringLiteral("  respaldo.ini: igual en el servidor."))) << todo.toStdString();
   EXPECT_TRUE(todo.contains(QStringLiteral("Stock: el de cada artículo es la suma de sus movimientos.")))
       << todo.toStdString();
   EXPECT_TRUE(salida.last().startsWith(QStringLiteral("Listo: los datos están en el servidor"))) << todo.toStdString();

@@ -319,6 +319,7 @@ class MarcoTest : public QObject {
   // own) gets its present indexes when a window opens it; meanwhile the status bar
   // says so, and then shows again what it showed.
   void anOlderFileOpenedShowsTheIndexUpdateInTheStatusBar() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: los índices de un archivo de la versión anterior");
     addRow("Familias", u"Cod_Familia", 900, u"Descripcion", QStringLiteral("Bulonería"));
     {
       std::unique_ptr<store::Connection> c;

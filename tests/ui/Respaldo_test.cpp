@@ -180,6 +180,7 @@ class RespaldoTest : public QObject {
   // written with them as they lie, the real message names both and why, and
   // respaldo.ini stays as it was: this is no last good backup.
   void damagedFilesAreNamedAndNotRecorded() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: un archivo dañado o ilegible en el disco");
     TestFolder folder;
     Thread thread;
     seed::addBrands(thread, 3);
@@ -235,6 +236,7 @@ class RespaldoTest : public QObject {
   // A data file SQLite cannot read: the backup is written all the same and the
   // real message names the file that went in as it lies, and why.
   void unreadableFileIsNamed() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: un archivo dañado o ilegible en el disco");
     TestFolder folder;
     Thread thread;
     QVERIFY(thread.access(u"Marcas").Open() == TableResult::Ok);

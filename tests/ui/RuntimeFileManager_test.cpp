@@ -1,3 +1,4 @@
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include "ui/Procedures.h"
 #include "data/Thread.h"
 #include "platform/settings/Profile.h"
+#include "platform/store/Location.h"
 #include "platform/store/Maintenance.h"
 #include "platform/store/Store.h"
 #include "platform/upgrade/FileUpgrade.h"
@@ -56,6 +58,7 @@ class RuntimeFileManagerTest : public QObject {
  private slots:
   // The list of tables; actions only with a tag; Info on a missing file; Create.
   void infoAndCreate() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: un archivo que falta y su creación en la carpeta (en el servidor: serverTablesAndTheirUpkeep)");
     TestFolder folder;
     Thread thread;
     seed::addBrands(thread, 3);
@@ -91,6 +94,7 @@ class RuntimeFileManagerTest : public QObject {
 
   // A file another program holds: the access message, then the next file is built.
   void buildGoesOnPastAHeldFile() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: un archivo que otro programa tiene abierto (en el servidor: serverTablesAndTheirUpkeep)");
     TestFolder folder;
     Thread thread;
     seed::addBrands(thread, 3);
@@ -129,6 +133,7 @@ class RuntimeFileManagerTest : public QObject {
   // The marker of a damaged file: the question before anything else, cleared even
   // on "&No"; Fix then repairs the file and says how many rows came back.
   void damagedFileMarkerAndFix() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: la reparación de un archivo dañado");
     TestFolder folder;
     Thread thread;
     seed::addBrands(thread, 30);
@@ -161,6 +166,7 @@ class RuntimeFileManagerTest : public QObject {
   // A repair that gets nothing back leaves the damaged file and says so; a stock
   // file that was repaired calls for the stock's reprocess.
   void fixThatRecoversNothingKeepsTheFile() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: la reparación de un archivo dañado");
     TestFolder folder;
     Thread thread;
     seed::addBrands(thread, 5);
@@ -196,6 +202,7 @@ class RuntimeFileManagerTest : public QObject {
   // codes are missing; "No" leaves the damaged file as it was and the rows found
   // beside it, "Si" puts them in its place and keeps the damaged file.
   void fixThatLostRowsAsksFirst() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: la reparación de un archivo dañado");
     TestFolder folder;
     Thread thread;
     seed::addBrands(thread, 250, QStringLiteral("Marca con una descripción larga"));
@@ -247,6 +254,63 @@ class RuntimeFileManagerTest : public QObject {
     QFile kept(folder.file(danado[0]));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), damaged);
+  }
+  // On the server the list shows each table with its rows, and the buttons run
+  // what the server does for a table itself: "Reconstruir" builds its indexes
+  // again, "Compactar" rewrites it, "Arreglar" does both and says there are no
+  // rows to recover; a table another station is writing gives the exclusive
+  // access message once the lock wait is over.
+  void serverTablesAndTheirUpkeep() {
+    if (!talomir::test::serverRun()) QSKIP("trata de las tablas del servidor: corre en la pasada sobre el servidor");
+    TestFolder folder;
+    Thread thread;
+    seed::addBrands(thread, 3);
+    PGconn* otra = PQconnectdb(store::server().toUtf8().constData());
+    QCOMPARE(PQstatus(otra), CONNECTION_OK);
+    auto valor = [&](const char* sql) {
+      PGresult* r = PQexec(otra, sql);
+      const QString v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0))
+                                                                              : QStringLiteral("(falló)");
+      PQclear(r);
+      return v;
+    };
+    const char* tabla = "SELECT pg_relation_filenode('marcas')";
+    const char* indices = "SELECT string_agg(pg_relation_filenode(indexrelid)::text, ',' ORDER BY indexrelid) "
+                          "FROM pg_index WHERE indrelid = 'marcas'::regclass";
+    const QString tablaAntes = valor(tabla), indicesAntes = valor(indices);
+    ui::RealMessages messages;
+    ui::onModal([&](QWidget* w) {
+      auto* list = ui::find<QTreeWidget>(w, "LIST");
+      QCOMPARE(list->topLevelItemCount(), 21);
+      tag(w, {"Marcas"});
+      ui::click(w, "INFORMACION");
+      QCOMPARE(cell(w, "Marcas", 2), QStringLiteral("3"));
+      QCOMPARE(cell(w, "Marcas", 3), QStringLiteral("marcas (tabla del servidor)"));
+
+      ui::click(w, "RECONSTRUIR");
+      QVERIFY(valor(indices) != indicesAntes);
+      QCOMPARE(valor(tabla), tablaAntes);
+      ui::click(w, "COMPACTAR");
+      QVERIFY(valor(tabla) != tablaAntes);
+      QCOMPARE(cell(w, "Marcas", 2), QStringLiteral("3"));
+
+      ui::click(w, "ARREGLAR");
+      QCOMPARE(cell(w, "Marcas", 2), QStringLiteral("3"));
+
+      PQclear(PQexec(otra, "BEGIN; UPDATE marcas SET \"_ver\" = \"_ver\" WHERE \"_pos\" = 1"));
+      store::setLockTimeoutForTest(200);
+      ui::click(w, "COMPACTAR");
+      store::setLockTimeoutForTest(0);
+      PQclear(PQexec(otra, "ROLLBACK"));
+      ui::click(w, "LISTO");
+    });
+    QVERIFY(Procedures::call("RuntimeFileManager", thread));
+    PQfinish(otra);
+    QCOMPARE(messages.shown.size(), 2);
+    QCOMPARE(messages.shown[0], QStringLiteral("Marcas: el servidor reescribió la tabla y reconstruyó sus índices; sus "
+                                               "datos los cuida el propio servidor, no hay registros que recuperar."));
+    QVERIFY2(messages.shown[1].startsWith("This option requires exclusive file access."), qPrintable(messages.shown[1]));
+    QCOMPARE(readback::rows(QStringLiteral("Marcas"), 0).size(), size_t(3));
   }
 };
 

@@ -454,6 +454,7 @@ class StockReportsTest : public QObject {
   // it for the maintenance window; it never passes for a period without movements
   // (nothing is previewed).
   void movimientosArchivoDanado() {
+    if (talomir::test::serverRun()) QSKIP("trata de los archivos SQLite: las páginas dañadas de un archivo");
     Folder f;
     numeroMov = 0;
     QString path;

@@ -518,6 +518,66 @@ Err Copier::vacuumFull(const QString& table, QString* errorText) {
   return run(QStringLiteral("VACUUM (FULL, ANALYZE) %1").arg(quoteId(table)), errorText);
 }
 
+Err Copier::putSharedFile(const QString& name, const QByteArray& content, QString* errorText) {
+  if (Err rc = run(sharedFilesTable(), errorText); rc != Err::Ok) return rc;
+  const QByteArray n = name.toUtf8();
+  const char* values[] = {n.constData(), content.constData()};
+  const int lengths[] = {0, int(content.size())};
+  const int formats[] = {0, 1};
+  pg_result* r = PQexecParams(c_,
+                              "INSERT INTO \"_archivos\" VALUES ($1, $2, 1) ON CONFLICT (nombre) DO UPDATE SET "
+                              "contenido = EXCLUDED.contenido, version = \"_archivos\".version + 1",
+                              2, nullptr, values, lengths, formats, 0);
+  Err code = Err::Ok;
+  if (!good(r)) {
+    const QString why = errorOf(c_, r, &code);
+    if (errorText) *errorText = why;
+  }
+  PQclear(r);
+  return code;
+}
+
+Err Copier::sharedFiles(std::vector<std::pair<QString, QByteArray>>& out, QString* errorText) {
+  out.clear();
+  pg_result* r = PQexec(c_, "SELECT to_regclass('\"_archivos\"') IS NOT NULL");
+  Err code = Err::Ok;
+  const bool present = good(r) && PQntuples(r) > 0 && PQgetvalue(r, 0, 0)[0] == 't';
+  if (!good(r)) {
+    const QString why = errorOf(c_, r, &code);
+    if (errorText) *errorText = why;
+  }
+  PQclear(r);
+  if (code != Err::Ok || !present) return code;
+  r = PQexecParams(c_, "SELECT nombre, contenido FROM \"_archivos\" ORDER BY nombre", 0, nullptr, nullptr, nullptr,
+                   nullptr, 1);
+  if (!good(r)) {
+    const QString why = errorOf(c_, r, &code);
+    if (errorText) *errorText = why;
+    PQclear(r);
+    return code;
+  }
+  for (int k = 0; k < PQntuples(r); ++k)
+    out.emplace_back(QString::fromUtf8(PQgetvalue(r, k, 0), PQgetlength(r, k, 0)),
+                     QByteArray(PQgetvalue(r, k, 1), PQgetlength(r, k, 1)));
+  PQclear(r);
+  return Err::Ok;
+}
+
+Err Copier::tableBytes(long long* bytes, QString* errorText) {
+  pg_result* r = PQexec(c_,
+                        "SELECT coalesce(sum(pg_total_relation_size(c.oid)), 0) FROM pg_class c JOIN pg_namespace n "
+                        "ON n.oid = c.relnamespace WHERE c.relkind = 'r' AND n.nspname = current_schema()");
+  Err code = Err::Ok;
+  if (!good(r)) {
+    const QString why = errorOf(c_, r, &code);
+    if (errorText) *errorText = why;
+  } else {
+    *bytes = std::atoll(PQgetvalue(r, 0, 0));
+  }
+  PQclear(r);
+  return code;
+}
+
 Err fileStructure(const QString& file, StoredTable* out, QString* errorText) {
   std::unique_ptr<store::Connection> f;
   if (Err rc = openFile(file, false, f, errorText); rc != Err::Ok) return rc;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/store/Errors.h"
@@ -61,11 +62,24 @@ class Copier {
   Err reindex(const QString& table, QString* errorText);
   Err vacuumFull(const QString& table, QString* errorText);
 
+  // The data folder's settings files the stations share (the table of files,
+  // PgFiles), by their shared name ("morvek.ini"). A load puts each in its
+  // transaction over the one of the same name (stations holding the old one meet
+  // a changed version); a snapshot reads them as of its moment.
+  Err putSharedFile(const QString& name, const QByteArray& content, QString* errorText);
+  Err sharedFiles(std::vector<std::pair<QString, QByteArray>>& out, QString* errorText);
+  // What the database's tables take on the server with their indexes: about what
+  // their data files take (a backup checks for the room first).
+  Err tableBytes(long long* bytes, QString* errorText);
+
  private:
   Copier() = default;
   Err run(const QString& sql, QString* errorText);
   pg_conn* c_ = nullptr;
 };
+
+// The statement that makes the table of shared files (PgFiles.cpp).
+QString sharedFilesTable();
 
 // The structure a data file says it has (its label, version and signature).
 Err fileStructure(const QString& file, StoredTable* out, QString* errorText);

@@ -7,8 +7,19 @@
 #include "platform/store/FileNames.h"
 #include "platform/store/Location.h"
 #include "platform/store/postgres/PgConnection.h"
+#include "platform/store/postgres/PgCopy.h"
 
 namespace talomir::store {
+
+namespace pg {
+// Made once under a lock of its own, so two stations' first writes (or a load) do
+// not both make it.
+QString sharedFilesTable() {
+  return QStringLiteral(
+      "SELECT pg_advisory_xact_lock(7411002); CREATE TABLE IF NOT EXISTS \"_archivos\" (nombre text "
+      "PRIMARY KEY, contenido bytea NOT NULL, version bigint NOT NULL)");
+}
+}  // namespace pg
 
 namespace {
 
@@ -22,10 +33,7 @@ pg::Connection* filesConnection(QString* errorText) {
   conn.reset();
   info = now;
   if (pg::Connection::open(now, conn, errorText) != Err::Ok) return nullptr;
-  // Made once under a lock of its own, so two stations' first writes do not both make it.
-  pg::Result r = conn->exec(QStringLiteral(
-      "BEGIN; SELECT pg_advisory_xact_lock(7411002); CREATE TABLE IF NOT EXISTS \"_archivos\" (nombre text "
-      "PRIMARY KEY, contenido bytea NOT NULL, version bigint NOT NULL); COMMIT"));
+  pg::Result r = conn->exec(QStringLiteral("BEGIN; ") + pg::sharedFilesTable() + QStringLiteral("; COMMIT"));
   if (!r.ok()) {
     (void)conn->exec(QStringLiteral("ROLLBACK"));
     if (errorText) *errorText = r.errorText();

@@ -520,7 +520,29 @@ QString Table::serverOrder(const QString& orderBy) const {
       ++i;
     }
   }
-  return out;
+  // A term that is NULL alone orders nothing; the server refuses a constant there.
+  QStringList terms;
+  int depth = 0;
+  QChar quote;  // inside a text constant or a quoted name: its quote
+  qsizetype from = 0;
+  for (qsizetype i = 0; i <= out.size(); ++i) {
+    const QChar c = i < out.size() ? out[i] : QChar(u',');
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      continue;
+    }
+    if (c == u'\'' || c == u'"') {
+      quote = c;
+      continue;
+    }
+    if (c == u'(') ++depth;
+    if (c == u')') --depth;
+    if (c != u',' || depth != 0) continue;
+    const QString term = out.mid(from, i - from);
+    if (term.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0) terms << term;
+    from = i + 1;
+  }
+  return terms.join(u',');
 }
 
 // Plan, for the articles by family, rubro, subrubro and code:
@@ -529,8 +551,9 @@ Err Table::positionsInOrder(const QString& orderBy, std::vector<long long>& out)
   out.clear();
   PG_CONN;
   // Orders are made up per report (codes written in): not worth preparing.
-  Result res = c->exec(QStringLiteral("SELECT \"_pos\" FROM %1 WHERE \"_res\"=0 ORDER BY %2, \"_pos\"")
-                           .arg(table_, serverOrder(orderBy)));
+  const QString order = serverOrder(orderBy);
+  Result res = c->exec(QStringLiteral("SELECT \"_pos\" FROM %1 WHERE \"_res\"=0 ORDER BY %2\"_pos\"")
+                           .arg(table_, order.trimmed().isEmpty() ? QString() : order + QStringLiteral(", ")));
   if (!res.ok()) return fail(res);
   out.reserve(size_t(res.rows()));
   for (int row = 0; row < res.rows(); ++row) out.push_back(res.colInt(row, 0));
