@@ -299,7 +299,7 @@ int ListBrowser::titleWidth(int column) const {
   const int margin = view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   QFont titleFont = header->font();
   titleFont.setBold(true);  // the current row's titles are drawn bold
-  return QFontMetrics(titleFont).horizontalAdvance(columns_[column].title) + 2 * margin + 4;
+  return textAdvance(header, titleFont, columns_[column].title) + 2 * margin + 4;
 }
 
 int ListBrowser::naturalWidth(int column) const {
@@ -314,7 +314,7 @@ int ListBrowser::naturalWidth(int column) const {
     int chars = c.width;
     if (pictureKind(c.picture) == PictureKind::String || c.compute)
       chars = std::min(chars, column == stretchColumn() ? kStretchColumnChars : kTextColumnChars);
-    content = pictureTextWidth(view_->fontMetrics(), c.picture, chars) + cell;
+    content = pictureTextWidth(view_, view_->font(), c.picture, chars) + cell;
   }
   return std::max({title, content, header->minimumSectionSize()});
 }
