@@ -166,9 +166,8 @@ WindowResult ClasificacionForm::TakeCompleted() {
 
 ClasificacionBrowse::ClasificacionBrowse(Thread& thread, const QString& procedureName, const QString& table,
                                          const QString& caption, ListBrowser* list)
-    : BrowseWindow(thread, procedureName, table) {
+    : BrowseWindow(thread, procedureName, table, list) {
   setWindowTitle(caption);
-  if (list) setBrowser(list);  // before the query, which keeps the list it works on
   queryButton(QStringLiteral("&Consulta"));
 }
 

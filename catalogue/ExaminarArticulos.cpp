@@ -51,11 +51,11 @@ QString ExaminarArticulos::typeFilter(const QString& letter) {
 }
 
 ExaminarArticulos::ExaminarArticulos(Thread& thread, const QString& tipoProducto, QWidget* parent)
-    : BrowseWindow(thread, QStringLiteral("ExaminarArticulos"), QStringLiteral("Articulos"), parent),
+    : BrowseWindow(thread, QStringLiteral("ExaminarArticulos"), QStringLiteral("Articulos"),
+                   new BrowseArticulos(thread.access(u"Articulos")), parent),
       tipoProducto_(tipoProducto) {
   setWindowTitle(QStringLiteral("Examinando el archivo de Artículos"));
-  auto* list = new BrowseArticulos(thread.access(u"Articulos"));
-  setBrowser(list);
+  auto* list = static_cast<BrowseArticulos*>(browser());
   setOpenRelated(true);
   setUpdateProcedure(QStringLiteral("FormularioArticulos"));
 

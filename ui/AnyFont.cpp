@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "data/Globals.h"
+#include "platform/windows/Look.h"
 
 namespace talomir {
 
@@ -170,9 +171,7 @@ void AnyFont::setFont(QWidget* c, const FontSpec& spec, bool pinAll) {
   if (spec.CHARSET >= 0) c->setProperty(kCharsetProperty, int(spec.CHARSET));
 }
 
-double AnyFont::unitX(const QWidget* w) const {
-  return QFontMetricsF(w->font()).horizontalAdvance(alphabet()) / kAlphabetLength;
-}
+double AnyFont::unitX(const QWidget* w) const { return textAdvanceF(w, w->font(), alphabet()) / kAlphabetLength; }
 
 double AnyFont::unitY(const QWidget* w) const { return QFontMetricsF(w->font()).height(); }
 

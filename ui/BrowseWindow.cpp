@@ -53,9 +53,15 @@ const bool closedStepInstalled = [] {
 }  // namespace
 
 BrowseWindow::BrowseWindow(Thread& thread, const QString& procedureName, const QString& table, QWidget* parent)
+    : BrowseWindow(thread, procedureName, table, nullptr, parent) {}
+
+BrowseWindow::BrowseWindow(Thread& thread, const QString& procedureName, const QString& table, ListBrowser* list,
+                           QWidget* parent)
     : WindowController(parent), thread_(&thread), procedure_(procedureName), table_(table) {
   setObjectName(procedureName);
-  browser_ = new ListBrowser(thread.access(table), this);
+  // The plain list heads the tab chain; a list of the window's own follows the
+  // buttons, where it always stood.
+  if (!list) browser_ = new ListBrowser(thread.access(table), this);
   insert_ = makeButton(QStringLiteral("INSERT"), QStringLiteral("&Agregar"), QStringLiteral("Agregar un registro"),
                        QStringLiteral("Agrega un registro a la base de datos a traves del acceso al formulario "
                                       "correspondiente."));
@@ -67,6 +73,10 @@ BrowseWindow::BrowseWindow(Thread& thread, const QString& procedureName, const Q
   select_ = makeButton(QStringLiteral("SELECT"), QStringLiteral("&Seleccionar"), QStringLiteral("Selecciona el ítem"),
                        QStringLiteral("Selecciona el ítem actualmente resaltado"));
   close_ = makeButton(QStringLiteral("CLOSE"), QStringLiteral("&Cerrar"), QStringLiteral("Cierra la ventana"), {});
+  if (list) {
+    browser_ = list;
+    browser_->setParent(this);
+  }
   wireBrowser();
 }
 

@@ -35,12 +35,16 @@ class BrowseWindow : public WindowController {
 
  public:
   BrowseWindow(Thread& thread, const QString& procedureName, const QString& table, QWidget* parent = nullptr);
+  // With a list of its own (a ListBrowser subclass, not yet parented): the plain
+  // list is then never built.
+  BrowseWindow(Thread& thread, const QString& procedureName, const QString& table, ListBrowser* list,
+               QWidget* parent = nullptr);
   ~BrowseWindow() override;
 
   Thread& thread() { return *thread_; }
   const QString& procedureName() const { return procedure_; }
   ListBrowser* browser() const { return browser_; }
-  // A ListBrowser subclass in place of the plain one (before any set-up of it).
+  // A ListBrowser subclass in place of the one it has (before any set-up of it).
   void setBrowser(ListBrowser* browser);
 
   // Standard buttons (objectNames INSERT, CHANGE, DELETE, SELECT, CLOSE; created

@@ -75,6 +75,14 @@ class BrowseModel : public QAbstractTableModel {
     beginResetModel();
     endResetModel();
   }
+  // One column more at the end: the list and its header take the one section, the
+  // sections already there stay as they are.
+  void appendColumn(std::vector<BrowseColumn>& columns, BrowseColumn c) {
+    const int n = int(columns.size());
+    beginInsertColumns({}, n, n);
+    columns.push_back(std::move(c));
+    endInsertColumns();
+  }
 
  private:
   ListBrowser* b_;
@@ -240,11 +248,9 @@ int ListBrowser::addColumn(const QString& title, const QString& field, const QSt
   resolveColumn(c);
   // A name no table of the list declares ends the program, naming it.
   if (c.fieldIndex == -1) (c.table > 0 ? joins_[c.table - 1]->decl() : primary_->decl()).requireField(field);
-  columns_.push_back(c);
+  const int added = appendColumn(std::move(c));
   updateColumnsRead();
-  model_->reset();
-  sizeColumns();
-  return int(columns_.size()) - 1;
+  return added;
 }
 
 int ListBrowser::addComputedColumn(const QString& title, std::function<QString(const ViewRow&)> compute,
@@ -254,8 +260,16 @@ int ListBrowser::addComputedColumn(const QString& title, std::function<QString(c
   c.picture = picture;
   c.width = width > 0 ? width : pictureWidth(picture);
   c.compute = std::move(compute);
-  columns_.push_back(c);
-  model_->reset();
+  return appendColumn(std::move(c));
+}
+
+int ListBrowser::appendColumn(BrowseColumn c) {
+  {
+    // A hidden list places its header and scroll bars as it is shown; placing
+    // them at every column added costs more than the rest of the column.
+    const QSignalBlocker quiet(view_->isVisible() ? nullptr : view_->horizontalHeader());
+    model_->appendColumn(columns_, std::move(c));
+  }
   sizeColumns();
   return int(columns_.size()) - 1;
 }
@@ -299,7 +313,7 @@ int ListBrowser::titleWidth(int column) const {
   const int margin = view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   QFont titleFont = header->font();
   titleFont.setBold(true);  // the current row's titles are drawn bold
-  return QFontMetrics(titleFont).horizontalAdvance(columns_[column].title) + 2 * margin + 4;
+  return textAdvance(header, titleFont, columns_[column].title) + 2 * margin + 4;
 }
 
 int ListBrowser::naturalWidth(int column) const {
@@ -314,7 +328,7 @@ int ListBrowser::naturalWidth(int column) const {
     int chars = c.width;
     if (pictureKind(c.picture) == PictureKind::String || c.compute)
       chars = std::min(chars, column == stretchColumn() ? kStretchColumnChars : kTextColumnChars);
-    content = pictureTextWidth(view_->fontMetrics(), c.picture, chars) + cell;
+    content = pictureTextWidth(view_, view_->font(), c.picture, chars) + cell;
   }
   return std::max({title, content, header->minimumSectionSize()});
 }

@@ -215,6 +215,8 @@ class ListBrowser : public QWidget {
   class RowResolver;
 
   void resolveColumn(BrowseColumn& c);
+  // The column shown at the end of the list, sized with the others.
+  int appendColumn(BrowseColumn c);
   void updateColumnsRead();
   // Whether rows lie before the page's first row and after its last, where the
   // read that gave the page already tells (an extra row asked for); unknown ones

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
@@ -81,6 +82,52 @@ int pictureTextWidth(const QFontMetrics& fm, const QString& picture, int chars) 
   const PictureKind kind = pictureKind(picture);
   if (kind == PictureKind::String || kind == PictureKind::Invalid) return fm.averageCharWidth() * chars;
   return fm.horizontalAdvance(QString(chars, u'0'));
+}
+
+namespace {
+
+// Advances by screen resolution, font and text; exact (QFontMetricsF) and whole
+// pixels (QFontMetrics) apart, as each rounds in its own way.
+struct Advances {
+  QHash<int, QHash<QFont, QHash<QString, int>>> whole;
+  QHash<int, QHash<QFont, QHash<QString, double>>> exact;
+};
+
+Advances& advances() {
+  static Advances a;
+  static const bool watched = [] {
+    if (qGuiApp)
+      QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] {
+        a.whole.clear();
+        a.exact.clear();
+      });
+    return true;
+  }();
+  Q_UNUSED(watched);
+  return a;
+}
+
+}  // namespace
+
+int textAdvance(const QWidget* w, const QFont& font, const QString& text) {
+  QHash<QString, int>& texts = advances().whole[w->logicalDpiY()][font];
+  auto it = texts.constFind(text);
+  if (it == texts.constEnd()) it = texts.insert(text, QFontMetrics(font).horizontalAdvance(text));
+  return *it;
+}
+
+double textAdvanceF(const QWidget* w, const QFont& font, const QString& text) {
+  QHash<QString, double>& texts = advances().exact[w->logicalDpiY()][font];
+  auto it = texts.constFind(text);
+  if (it == texts.constEnd()) it = texts.insert(text, QFontMetricsF(font).horizontalAdvance(text));
+  return *it;
+}
+
+int pictureTextWidth(const QWidget* w, const QFont& font, const QString& picture, int chars) {
+  if (chars <= 0) return 0;
+  const PictureKind kind = pictureKind(picture);
+  if (kind == PictureKind::String || kind == PictureKind::Invalid) return QFontMetrics(font).averageCharWidth() * chars;
+  return textAdvance(w, font, QString(chars, u'0'));
 }
 
 void fitEntryToPicture(QLineEdit* entry, const QString& picture) {

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 
+class QFont;
 class QFontMetrics;
 class QLineEdit;
 class QWidget;
@@ -28,6 +29,16 @@ QIcon fileIcon(const QString& fileName);
 // Pixels that `chars` characters of a picture's kind take in `fm`: digits for
 // numbers, dates and times, average characters for text.
 int pictureTextWidth(const QFontMetrics& fm, const QString& picture, int chars);
+// The same in `font` as `w` draws it (its screen's resolution), measured once per
+// process like textAdvance.
+int pictureTextWidth(const QWidget* w, const QFont& font, const QString& picture, int chars);
+
+// What QFontMetrics(font).horizontalAdvance(text), respectively QFontMetricsF's,
+// gives on `w`'s screen, measured once per font, resolution and text in a process
+// and forgotten when the installed fonts change: every window measures the same
+// titles and units again, and shaping a text costs more than placing a control.
+int textAdvance(const QWidget* w, const QFont& font, const QString& text);
+double textAdvanceF(const QWidget* w, const QFont& font, const QString& text);
 
 // An entry as wide as its picture needs: numbers, codes, dates and times exactly
 // that wide (never cut by a crowded row, never stretched by a wide window),

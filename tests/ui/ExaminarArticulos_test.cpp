@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTabBar>
 
 #include "BrowseFixtures.h"
@@ -174,6 +176,42 @@ class ExaminarArticulosTest : public QObject {
       QCOMPARE(rows.at(2)[8].text.trimmed(), QString("-3"));
       QCOMPARE(rows.at(1)[4].text, QString("Ferretería"));
       QCOMPARE(rows.at(1)[7].text, QString("Acme"));
+      click(w, "CLOSE");
+    });
+    QVERIFY(Procedures::call("ExaminarArticulos", t));
+  }
+
+  // The titles lie over their columns as the window opens: the header as high as
+  // it asks, right above the rows and as wide as them, the scroll bar reaching the
+  // last column, the first row right under the titles.
+  void titlesLieOverTheirColumns() {
+    TestFolder folder;
+    Thread t;
+    seedCatalogue(t);
+    onModal([&](QWidget* w) {
+      ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
+      QTableView* list = b->list();
+      QHeaderView* h = list->horizontalHeader();
+      QCOMPARE(h->count(), 9);
+      QVERIFY(h->isVisible());
+      QVERIFY(h->height() > 0);
+      QCOMPARE(h->height(), h->sizeHint().height());
+      QCOMPARE(h->geometry().bottom() + 1, list->viewport()->geometry().top());
+      QCOMPARE(h->width(), list->viewport()->width());
+      // Scrolled to the right end, the last column shows whole, one step short it does not.
+      QScrollBar* across = list->horizontalScrollBar();
+      auto lastEnd = [&] { return list->columnViewportPosition(8) + list->columnWidth(8); };
+      across->setValue(across->maximum());
+      QVERIFY(lastEnd() <= list->viewport()->width());
+      if (across->maximum() > 0) {
+        across->setValue(across->maximum() - 1);
+        QVERIFY(lastEnd() > list->viewport()->width());
+        across->setValue(0);
+      }
+      for (int i = 0; i < h->count(); ++i)
+        QCOMPARE(list->columnViewportPosition(i), h->sectionViewportPosition(i));
+      QCOMPARE(list->visualRect(list->model()->index(0, 0)).top(), 0);
+      QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QString("Descripción"));
       click(w, "CLOSE");
     });
     QVERIFY(Procedures::call("ExaminarArticulos", t));
