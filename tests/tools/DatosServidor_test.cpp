@@ -127,6 +127,16 @@ TEST_F(EnServidor, UnaCarpetaSeCargaEnElServidorYSeVerifica) {
     cargadas << t.tabla;
   }
   EXPECT_TRUE(cargadas.contains("marcas") && cargadas.contains("artics") && cargadas.contains("movstock"));
+  // The load leaves each table vacuumed and analysed: the stock sums read their
+  // index alone from the first day, not the whole table until autovacuum comes.
+  for (const char* t : {"artics", "movstock"}) {
+    QString listo;
+    ASSERT_TRUE(schema_->run(QStringLiteral("SELECT c.relallvisible > 0 AND s.last_analyze IS NOT NULL FROM pg_class c "
+                                            "JOIN pg_stat_user_tables s ON s.relid = c.oid WHERE c.oid = '%1'::regclass")
+                                 .arg(QLatin1String(t)),
+                             &listo));
+    EXPECT_EQ(listo, QStringLiteral("t")) << t;
+  }
 
   TestFolder otra;  // a station of the server has no files of its own
   store::useServer(servidor());
