@@ -260,6 +260,44 @@ store::Err recalcularStockDeArticulo(store::StoreSession& session, const QString
                                      unsigned long codArticulo, StockCalculado* stock, QString* error) {
   constexpr long long maximo = kMaximoStockEscalado;
   if (store::Err rc = tomarArticulo(session, archivoArticulos, codArticulo, error); rc != Ok) return rc;
+  const Servidor sa = servidor(session, archivoArticulos), sm = servidor(session, archivoMovimientos),
+                 sc = servidor(session, archivoConceptos);
+  if (sa && sm && sc) {
+    // The article's row is held (above): one statement then sums its movements,
+    // signed by the concepts as conceptosDeSalida reads them, and writes the two
+    // figures when both fit the field. It starts after the hold, so it sees every
+    // movement committed before it.
+    // Plan: CTE s: Aggregate -> Index Only Scan using movstock_MST02 (COD_ARTICULO = $1)
+    //              (hashed SubPlan: Unique -> Sort -> Seq Scan on conmstk, a few rows)
+    //       CTE w: Update on artics -> Nested Loop -> Index Scan using artics_ART01_u (Cod_Articulo = $1)
+    const QString signada =
+        QStringLiteral("SELECT m.\"DEVOLUCION\"=1 AS dev, CASE WHEN m.\"COD_CONCEPTO\" IN (SELECT x.c FROM "
+                       "(SELECT DISTINCT ON (\"Cod_Concepto\") \"Cod_Concepto\" AS c, \"TipoConcepto\" AS t FROM %1 "
+                       "WHERE %2 ORDER BY \"Cod_Concepto\", %3) x WHERE x.t='S') THEN -m.\"CANTIDAD_UN\" "
+                       "ELSE m.\"CANTIDAD_UN\" END AS q FROM %4 m WHERE m.\"COD_ARTICULO\"=$1 AND %5")
+            .arg(tabla(sc, "ConceptosMovStock"), store::row::live(), store::row::position(),
+                 tabla(sm, "MovimientosStock"), store::row::live(u"m"));
+    store::pg::Params p;
+    p.add((long long)codArticulo);
+    p.add(maximo);
+    store::pg::Result r = sa.c->run(
+        QStringLiteral("WITH s AS (SELECT coalesce(sum(q) FILTER (WHERE NOT dev),0) AS u, "
+                       "coalesce(sum(q) FILTER (WHERE dev),0) AS d FROM (%1) m), "
+                       "w AS (UPDATE %2 a SET \"Stock_Unidades\"=s.u, \"Stock_Devolucion\"=s.d FROM s "
+                       "WHERE a.\"Cod_Articulo\"=$1 AND %3 AND abs(s.u)<=$2 AND abs(s.d)<=$2 RETURNING 1) "
+                       "SELECT u, d FROM s")
+            .arg(signada, tabla(sa, "Articulos"), store::row::live(u"a")),
+        p);
+    if (!r.ok()) return falloServidor(r, error);
+    StockCalculado st;
+    if (r.rows() != 1 || !sumaQueCabe(r, 0, 0, &st.unidades) || !sumaQueCabe(r, 0, 1, &st.devolucion) ||
+        st.unidades > maximo || st.unidades < -maximo || st.devolucion > maximo || st.devolucion < -maximo) {
+      if (error) *error = QStringLiteral("El stock calculado excede el máximo del campo");
+      return store::Err::Driver;
+    }
+    if (stock) *stock = st;
+    return Ok;
+  }
   QString salidas;
   if (store::Err rc = conceptosDeSalida(session, archivoConceptos, &salidas, error); rc != Ok) return rc;
   StockCalculado st;
