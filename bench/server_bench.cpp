@@ -808,6 +808,16 @@ int main(int argc, char** argv) {
   conFiltro = filtroEnServidor();
   if (!conFiltro)
     std::printf("El filtro de activos no llega al servidor: las veinte páginas se leen sin filtro, en ambos lados.\n");
+  // The backup of the large set, untimed by default (see BM_Respaldo): one run of
+  // each side when asked for.
+  if (!qEnvironmentVariableIsEmpty("TALOMIR_BENCH_RESPALDO_GRANDE")) {
+    benchmark::RegisterBenchmark("BM_Respaldo", BM_Respaldo)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Respaldo_PgDump", BM_Respaldo_PgDump)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+  }
   bench::interleaveByDefault(argc, argv);
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter r;
