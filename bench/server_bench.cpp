@@ -440,20 +440,32 @@ const char* const kIndiceCubierto =
     "CREATE INDEX piso_sumas ON movstock(\"COD_ARTICULO\", \"DEVOLUCION\", \"COD_CONCEPTO\", \"CANTIDAD_UN\", "
     "\"FECHA\", \"_res\")";
 
-// The person's copy of the three tables the sums read and write, with that index
-// and the articles' code as their key.
+// The person's copy of the three tables the sums read and write, with that index.
+// The articles keep every index the program's table has: the write of the stock
+// updates a row of that table, and each of its indexes takes the new row (the
+// same work on both sides, whatever SQL writes it).
 void prepararPiso(bool esGrande) {
   Pg pg(cluster.conninfo);
   const QString piso = esquemaPiso(esGrande), origen = esquemaStock(esGrande);
   pg.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(piso));
   pg.exec(QStringLiteral("CREATE SCHEMA %1").arg(piso));
-  for (const char* t : {"artics", "movstock", "conmstk"})
+  for (const char* t : {"movstock", "conmstk"})
     pg.exec(QStringLiteral("CREATE TABLE %1.%2 AS SELECT * FROM %3.%2").arg(piso, QLatin1String(t), origen));
+  pg.exec(QStringLiteral("CREATE TABLE %1.artics (LIKE %2.artics INCLUDING ALL)").arg(piso, origen));
+  pg.exec(QStringLiteral("INSERT INTO %1.artics SELECT * FROM %2.artics").arg(piso, origen));
   pg.exec(QStringLiteral("SET search_path=%1").arg(piso));
   pg.exec(QString::fromLatin1(kIndiceCubierto));
-  pg.exec(QStringLiteral("CREATE UNIQUE INDEX artics_codigo ON artics(\"Cod_Articulo\")"));
-  pg.exec(QStringLiteral("ALTER TABLE artics ADD PRIMARY KEY (\"_pos\")"));
   pg.exec(QStringLiteral("VACUUM ANALYZE"));
+}
+
+// A connection to the person's copy, planned with the page costs the program's
+// sums run under (a page read out of order costs little more than one in order,
+// as on an SSD): with the server's defaults the planner reads the table with a
+// hash on both sides and the covering index is never used.
+std::unique_ptr<Pg> pgPiso(bool esGrande) {
+  auto pg = std::make_unique<Pg>(enEsquema(esquemaPiso(esGrande)));
+  pg->exec(QStringLiteral("SET random_page_cost = 1.1"));
+  return pg;
 }
 
 void BM_ReprocesoGeneralStock(benchmark::State& state) {
@@ -482,7 +494,8 @@ void sumarTodoSql(Pg& pg) {
 }
 
 void BM_ReprocesoGeneralStock_Cubierto(benchmark::State& state) {
-  Pg pg(enEsquema(esquemaPiso(state.range(0) != 0)));
+  const auto piso = pgPiso(state.range(0) != 0);
+  Pg& pg = *piso;
   for (auto _ : state) {
     state.PauseTiming();
     pg.exec(QString::fromLatin1(kEnsuciarTodo));
@@ -542,7 +555,8 @@ QString stockAFechaSql() {
 }
 
 void BM_StockAFecha_Cubierto(benchmark::State& state) {
-  Pg pg(enEsquema(esquemaPiso(state.range(0) != 0)));
+  const auto piso = pgPiso(state.range(0) != 0);
+  Pg& pg = *piso;
   const QByteArray sql = stockAFechaSql().toUtf8();
   QHash<long long, long long> unidades;
   auto sumar = [&] {
@@ -710,7 +724,8 @@ void planes(bench::RatioReporter& r) {
     }
   }
   for (bool esGrande : {false, true}) {
-    Pg pg(enEsquema(esquemaPiso(esGrande)));
+    const auto piso = pgPiso(esGrande);
+    Pg& pg = *piso;
     const std::string s = esGrande ? "/1" : "/0";
     pg.exec(QStringLiteral("BEGIN"));
     pg.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sumas(k bigint PRIMARY KEY, u bigint NOT NULL, d bigint NOT NULL)"));
@@ -793,6 +808,16 @@ int main(int argc, char** argv) {
   conFiltro = filtroEnServidor();
   if (!conFiltro)
     std::printf("El filtro de activos no llega al servidor: las veinte páginas se leen sin filtro, en ambos lados.\n");
+  // The backup of the large set, untimed by default (see BM_Respaldo): one run of
+  // each side when asked for.
+  if (!qEnvironmentVariableIsEmpty("TALOMIR_BENCH_RESPALDO_GRANDE")) {
+    benchmark::RegisterBenchmark("BM_Respaldo", BM_Respaldo)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Respaldo_PgDump", BM_Respaldo_PgDump)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+  }
   bench::interleaveByDefault(argc, argv);
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter r;

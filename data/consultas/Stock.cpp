@@ -105,6 +105,29 @@ bool sumaQueCabe(const store::pg::Result& r, int fila, int col, long long* v) {
   return t.isEmpty() || ok;
 }
 
+// The sums read every movement. Through MST02's index alone (its pages marked
+// all-visible) they take a third of the time of the table read with a hash, but
+// with the server's default page costs the planner reckons each index page a
+// read out of order and picks the table. While one of these sums runs, a page
+// read out of order costs what it costs on a disk without a head, as on today's
+// PCs; nothing else of the station is planned with it.
+class CostosDeSumas {
+ public:
+  explicit CostosDeSumas(store::pg::Connection* c) : c_(c), propia_(!c->inTransaction()) {
+    (void)c_->exec(propia_ ? QStringLiteral("BEGIN READ ONLY; SET LOCAL random_page_cost = 1.1")
+                           : QStringLiteral("SET LOCAL random_page_cost = 1.1"));
+  }
+  ~CostosDeSumas() {
+    (void)c_->exec(propia_ ? QStringLiteral("COMMIT") : QStringLiteral("SET LOCAL random_page_cost TO DEFAULT"));
+  }
+  CostosDeSumas(const CostosDeSumas&) = delete;
+  CostosDeSumas& operator=(const CostosDeSumas&) = delete;
+
+ private:
+  store::pg::Connection* c_;
+  bool propia_;
+};
+
 // One article's recompute holds its row from before the sums until the end of
 // the transaction, so two stations posting to it at once read each other's
 // movements. On the files the transaction already holds the whole articles file;
@@ -237,6 +260,44 @@ store::Err recalcularStockDeArticulo(store::StoreSession& session, const QString
                                      unsigned long codArticulo, StockCalculado* stock, QString* error) {
   constexpr long long maximo = kMaximoStockEscalado;
   if (store::Err rc = tomarArticulo(session, archivoArticulos, codArticulo, error); rc != Ok) return rc;
+  const Servidor sa = servidor(session, archivoArticulos), sm = servidor(session, archivoMovimientos),
+                 sc = servidor(session, archivoConceptos);
+  if (sa && sm && sc) {
+    // The article's row is held (above): one statement then sums its movements,
+    // signed by the concepts as conceptosDeSalida reads them, and writes the two
+    // figures when both fit the field. It starts after the hold, so it sees every
+    // movement committed before it.
+    // Plan: CTE s: Aggregate -> Index Only Scan using movstock_MST02 (COD_ARTICULO = $1)
+    //              (hashed SubPlan: Unique -> Sort -> Seq Scan on conmstk, a few rows)
+    //       CTE w: Update on artics -> Nested Loop -> Index Scan using artics_ART01_u (Cod_Articulo = $1)
+    const QString signada =
+        QStringLiteral("SELECT m.\"DEVOLUCION\"=1 AS dev, CASE WHEN m.\"COD_CONCEPTO\" IN (SELECT x.c FROM "
+                       "(SELECT DISTINCT ON (\"Cod_Concepto\") \"Cod_Concepto\" AS c, \"TipoConcepto\" AS t FROM %1 "
+                       "WHERE %2 ORDER BY \"Cod_Concepto\", %3) x WHERE x.t='S') THEN -m.\"CANTIDAD_UN\" "
+                       "ELSE m.\"CANTIDAD_UN\" END AS q FROM %4 m WHERE m.\"COD_ARTICULO\"=$1 AND %5")
+            .arg(tabla(sc, "ConceptosMovStock"), store::row::live(), store::row::position(),
+                 tabla(sm, "MovimientosStock"), store::row::live(u"m"));
+    store::pg::Params p;
+    p.add((long long)codArticulo);
+    p.add(maximo);
+    store::pg::Result r = sa.c->run(
+        QStringLiteral("WITH s AS (SELECT coalesce(sum(q) FILTER (WHERE NOT dev),0) AS u, "
+                       "coalesce(sum(q) FILTER (WHERE dev),0) AS d FROM (%1) m), "
+                       "w AS (UPDATE %2 a SET \"Stock_Unidades\"=s.u, \"Stock_Devolucion\"=s.d FROM s "
+                       "WHERE a.\"Cod_Articulo\"=$1 AND %3 AND abs(s.u)<=$2 AND abs(s.d)<=$2 RETURNING 1) "
+                       "SELECT u, d FROM s")
+            .arg(signada, tabla(sa, "Articulos"), store::row::live(u"a")),
+        p);
+    if (!r.ok()) return falloServidor(r, error);
+    StockCalculado st;
+    if (r.rows() != 1 || !sumaQueCabe(r, 0, 0, &st.unidades) || !sumaQueCabe(r, 0, 1, &st.devolucion) ||
+        st.unidades > maximo || st.unidades < -maximo || st.devolucion > maximo || st.devolucion < -maximo) {
+      if (error) *error = QStringLiteral("El stock calculado excede el máximo del campo");
+      return store::Err::Driver;
+    }
+    if (stock) *stock = st;
+    return Ok;
+  }
   QString salidas;
   if (store::Err rc = conceptosDeSalida(session, archivoConceptos, &salidas, error); rc != Ok) return rc;
   StockCalculado st;
@@ -258,17 +319,22 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
   if (sa && sm) {
     // Every writer of an article's stock holds its row first: the table is held
     // against them until the end of the transaction, so no posting lands between
-    // the sums and their write. Plain reads go on.
-    if (store::pg::Result r = sa.c->run(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tabla(sa, "Articulos"))); !r.ok())
+    // the sums and their write. Plain reads go on. (With the lock, the sums'
+    // page costs: see CostosDeSumas; they end with the transaction.)
+    if (store::pg::Result r = sa.c->exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE; SET LOCAL random_page_cost = 1.1")
+                                             .arg(tabla(sa, "Articulos")));
+        !r.ok())
       return falloServidor(r, error);
     // One statement: the sums, the first article past the maximum (if any), and
-    // when there is none the write of every article whose two columns differ.
+    // when there is none the write of the articles whose two columns differ:
+    // those with movements from the sums, those without to zero.
     // Plan (20 000 articles, 400 000 movements):
-    //   CTE s: HashAggregate (COD_ARTICULO) -> Seq Scan on movstock m
+    //   CTE s: GroupAggregate -> Index Only Scan using movstock_MST02 on movstock m
     //   CTE f: Aggregate -> CTE Scan on s (past the maximum)
-    //   CTE w: Update on artics a -> Result (One-Time Filter: f is empty)
-    //     -> Hash Join (a and a2 on the position) -> Hash Right Join (s.k = a2.Cod_Articulo)
-    //        -> CTE Scan on s; Seq Scan on artics a2; Seq Scan on artics a
+    //   CTE c: Update on artics a -> Result (One-Time Filter: f is empty)
+    //            -> Hash Join (s.k = a.Cod_Articulo) -> CTE Scan on s; Seq Scan on artics a
+    //   CTE z: Update on artics a -> Result (One-Time Filter: f is empty)
+    //            -> Hash Anti Join (a.Cod_Articulo = s.k) -> Seq Scan on artics a; CTE Scan on s
     const QString q = cantidadConSigno(salidas);
     store::pg::Params p;
     p.add(maximo);
@@ -278,12 +344,14 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
                        "sum(CASE WHEN m.\"DEVOLUCION\"=1 THEN %1 ELSE 0 END) AS d "
                        "FROM %2 m WHERE %3 GROUP BY m.\"COD_ARTICULO\"), "
                        "f AS (SELECT min(k) AS k FROM s WHERE abs(u)>$1 OR abs(d)>$1), "
-                       "w AS (UPDATE %4 a SET \"Stock_Unidades\"=coalesce(x.u,0), \"Stock_Devolucion\"=coalesce(x.d,0) "
-                       "FROM (SELECT a2.%5 AS p, s.u, s.d FROM %4 a2 LEFT JOIN s ON s.k=a2.\"Cod_Articulo\" "
-                       "WHERE %6) x WHERE a.%5=x.p AND (SELECT k FROM f) IS NULL AND (a.\"Stock_Unidades\", "
-                       "a.\"Stock_Devolucion\") IS DISTINCT FROM (coalesce(x.u,0), coalesce(x.d,0)) RETURNING 1) "
+                       "c AS (UPDATE %4 a SET \"Stock_Unidades\"=s.u, \"Stock_Devolucion\"=s.d FROM s "
+                       "WHERE s.k=a.\"Cod_Articulo\" AND %5 AND (SELECT k FROM f) IS NULL AND "
+                       "(a.\"Stock_Unidades\", a.\"Stock_Devolucion\") IS DISTINCT FROM (s.u, s.d) RETURNING 1), "
+                       "z AS (UPDATE %4 a SET \"Stock_Unidades\"=0, \"Stock_Devolucion\"=0 "
+                       "WHERE %5 AND (a.\"Stock_Unidades\"<>0 OR a.\"Stock_Devolucion\"<>0) AND (SELECT k FROM f) IS NULL "
+                       "AND NOT EXISTS (SELECT 1 FROM s WHERE s.k=a.\"Cod_Articulo\") RETURNING 1) "
                        "SELECT k FROM f")
-            .arg(q, tabla(sm, "MovimientosStock"), store::row::live(u"m"), tabla(sa, "Articulos"), store::row::position(), store::row::live(u"a2")),
+            .arg(q, tabla(sm, "MovimientosStock"), store::row::live(u"m"), tabla(sa, "Articulos"), store::row::live(u"a")),
         p);
     if (!r.ok()) return falloServidor(r, error);
     if (r.rows() > 0 && !r.colText(0, 0).isEmpty()) {
@@ -358,15 +426,19 @@ store::Err stockAFecha(store::StoreSession& session, const QString& archivoMovim
                 long long fecha, const std::function<void(long long, long long)>& fila, long long* desbordado,
                 QString* error) {
   if (Servidor sv = servidor(session, archivoMovimientos)) {
-    // Plan: Sort (COD_ARTICULO) -> HashAggregate -> Seq Scan on movstock m
-    //         (FECHA <= $1, not a return, live: most of the file)
+    // Plan: GroupAggregate -> Index Only Scan using movstock_MST02 on movstock m
+    //         (Filter: FECHA <= $1, not a return, live; Heap Fetches: 0)
     store::pg::Params p;
     p.add(fecha);
-    store::pg::Result r = sv.c->run(QStringLiteral("SELECT m.\"COD_ARTICULO\", sum(%1) FROM %2 m "
+    store::pg::Result r;
+    {
+      CostosDeSumas costos(sv.c);
+      r = sv.c->run(QStringLiteral("SELECT m.\"COD_ARTICULO\", sum(%1) FROM %2 m "
                                                    "WHERE %3 AND m.\"FECHA\"<=$1 AND NOT (m.\"DEVOLUCION\"=1) "
                                                    "GROUP BY m.\"COD_ARTICULO\" ORDER BY m.\"COD_ARTICULO\"")
                                         .arg(cantidadConSigno(salidas), tabla(sv, "MovimientosStock"), store::row::live(u"m")),
                                     p);
+    }
     if (!r.ok()) return falloServidor(r, error);
     for (int i = 0; i < r.rows(); ++i) {
       long long u = 0;

@@ -296,6 +296,12 @@ ResultadoCarga CargaEnServidor(const PedidoCarga& pedido, const std::function<vo
   }
   if (cp->commit(&error) != Err::Ok)
     return falla(QStringLiteral("El servidor no aceptó la carga: %1.").arg(error));
+  // A table filled by COPY has neither statistics nor its visibility map: without
+  // them the sums read the whole table instead of their index until autovacuum
+  // comes by. The rows are in already, so a failure here is only told.
+  for (const ArchivoACargar& a : archivos)
+    if (cp->vacuumAnalyze(a.fila->tabla, &error) != Err::Ok)
+      r.avisos << QStringLiteral("No se pudo preparar la tabla %1 para las consultas: %2").arg(a.fila->tabla, error);
   cp.reset();
 
   // What the server holds now, read back and compared row by row with each file.

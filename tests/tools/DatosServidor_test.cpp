@@ -128,6 +128,18 @@ TEST_F(EnServidor, UnaCarpetaSeCargaEnElServidorYSeVerifica) {
     cargadas << t.tabla;
   }
   EXPECT_TRUE(cargadas.contains("marcas") && cargadas.contains("artics") && cargadas.contains("movstock"));
+  // The load leaves each table vacuumed and analysed: the stock sums read their
+  // index alone from the first day, not the whole table until autovacuum comes.
+  for (const char* t : {"artics", "movstock"}) {
+    QString listo;
+    // (Whether every page is then marked all-visible depends on the transactions
+    // other tests hold open on the same server: the vacuum itself is what is asked.)
+    ASSERT_TRUE(schema_->run(QStringLiteral("SELECT last_vacuum IS NOT NULL AND last_analyze IS NOT NULL "
+                                            "FROM pg_stat_user_tables WHERE relid = '%1'::regclass")
+                                 .arg(QLatin1String(t)),
+                             &listo));
+    EXPECT_EQ(listo, QStringLiteral("t")) << t;
+  }
 
   TestFolder otra;  // a station of the server has no files of its own
   store::useServer(servidor());

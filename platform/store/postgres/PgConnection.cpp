@@ -214,13 +214,39 @@ Result Connection::run(const QString& sql, const Params& params) {
   return r;
 }
 
-Result Connection::runOnce(const QString& sql, const Params& params) {
+Result Connection::prepare(const QString& sql, int params, QByteArray* name) {
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
-    const QByteArray name = "s" + QByteArray::number(prepared_.size() + 1);
-    Result p = answer(PQprepare(c_, name.constData(), sql.toUtf8().constData(), params.size(), nullptr));
+    const QByteArray given = "s" + QByteArray::number(prepared_.size() + 1);
+    Result p = answer(PQprepare(c_, given.constData(), sql.toUtf8().constData(), params, nullptr));
     if (!p.ok()) return p;
-    it = prepared_.insert(sql, name);
+    it = prepared_.insert(sql, given);
+  }
+  *name = *it;
+  return Result();
+}
+
+Result Connection::runOnce(const QString& sql, const Params& params) {
+  QByteArray name;
+  if (Result p = prepare(sql, params.size(), &name); !p.ok()) return p;
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  for (const QByteArray& v : params.values_) {
+    values.push_back(v.constData());
+    lengths.push_back(int(v.size()));
+  }
+  return answer(PQexecPrepared(c_, name.constData(), params.size(), values.data(), lengths.data(),
+                               params.formats_.data(), 0));
+}
+
+Result Connection::runBetween(const QStringList& before, const QString& sql, const Params& params,
+                              const QStringList& after) {
+  Result failure;
+  if (!ready(failure)) return failure;
+  QByteArray name;
+  if (Result p = prepare(sql, params.size(), &name); !p.ok()) {
+    settle(p);
+    return p;
   }
   std::vector<const char*> values;
   std::vector<int> lengths;
@@ -228,19 +254,66 @@ Result Connection::runOnce(const QString& sql, const Params& params) {
     values.push_back(v.constData());
     lengths.push_back(int(v.size()));
   }
-  return answer(PQexecPrepared(c_, it->constData(), params.size(), values.data(), lengths.data(),
-                               params.formats_.data(), 0));
+  bool sent = PQenterPipelineMode(c_) == 1;
+  auto plain = [&](const QString& text) {
+    sent = sent && PQsendQueryParams(c_, text.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  };
+  for (const QString& b : before) plain(b);
+  sent = sent && PQsendQueryPrepared(c_, name.constData(), params.size(), values.data(), lengths.data(),
+                                     params.formats_.data(), 0) == 1;
+  for (const QString& a : after) plain(a);
+  sent = sent && PQpipelineSync(c_) == 1;
+  // Every answer read, up to the end of the round trip (or of the connection).
+  const int total = int(before.size() + 1 + after.size());
+  Result out, first;
+  bool failed = false;
+  for (int i = 0; sent && i < total; ++i) {
+    pg_result* raw = PQgetResult(c_);
+    if (!raw) {
+      sent = false;
+      break;
+    }
+    const bool skipped = PQresultStatus(raw) == PGRES_PIPELINE_ABORTED;
+    Result r = skipped ? Result(raw) : answer(raw);
+    while (pg_result* more = PQgetResult(c_)) PQclear(more);  // the end of this statement's answer
+    if (skipped) continue;
+    if (!r.ok() && !failed) {
+      failed = true;
+      first = std::move(r);
+    } else if (i == int(before.size())) {
+      out = std::move(r);
+    }
+  }
+  if (sent) {
+    pg_result* sync = PQgetResult(c_);
+    sent = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+  }
+  if (!sent || PQexitPipelineMode(c_) != 1) {
+    // The connection broke on the way: a new one, and a transaction it held is
+    // gone with the old (told as such until the caller's ROLLBACK).
+    const bool heldTransaction = txStatus_ != PQTRANS_IDLE;
+    if (!failed) first = answer(nullptr);
+    (void)reconnect(nullptr);
+    lostTransaction_ = heldTransaction;
+    return first;
+  }
+  settle(out);
+  return failed ? std::move(first) : std::move(out);
 }
 
 bool Connection::inTransaction() const { return lostTransaction_ || txStatus_ != PQTRANS_IDLE; }
 bool Connection::transactionFailed() const { return lostTransaction_ || txStatus_ == PQTRANS_INERROR; }
 
+// The savepoint, the statement and its release go in one round trip; only a
+// failure takes another, to undo the statement.
 Result Connection::runGuarded(const QString& sql, const Params& params) {
   if (!inTransaction()) return run(sql, params);
-  if (Result s = exec(QStringLiteral("SAVEPOINT talomir_paso")); !s.ok()) return s;
-  Result r = run(sql, params);
-  (void)exec(r.ok() ? QStringLiteral("RELEASE SAVEPOINT talomir_paso")
-                    : QStringLiteral("ROLLBACK TO SAVEPOINT talomir_paso; RELEASE SAVEPOINT talomir_paso"));
+  const bool failedBefore = transactionFailed();  // then the savepoint is refused, and nothing runs
+  Result r = runBetween({QStringLiteral("SAVEPOINT talomir_paso")}, sql, params,
+                        {QStringLiteral("RELEASE SAVEPOINT talomir_paso")});
+  if (!r.ok() && !failedBefore && transactionFailed() && !lostTransaction_)
+    (void)exec(QStringLiteral("ROLLBACK TO SAVEPOINT talomir_paso; RELEASE SAVEPOINT talomir_paso"));
   return r;
 }
 

@@ -78,6 +78,10 @@ class Connection {
   bool transactionFailed() const;  // a statement failed unguarded: COMMIT would roll back
   // A failure inside a transaction undoes that statement only, as a file's would.
   Result runGuarded(const QString& sql, const Params& params = {});
+  // The statements `before` (no parameters), the prepared `sql`, and `after`,
+  // sent together and answered in one round trip, each run as if sent alone; the
+  // first that fails stops the rest. The answer is `sql`'s, or that failure.
+  Result runBetween(const QStringList& before, const QString& sql, const Params& params, const QStringList& after);
 
  private:
   Connection() = default;
@@ -89,6 +93,8 @@ class Connection {
   // After a statement: notes a transaction the connection took with it.
   void settle(const Result& r);
   Result runOnce(const QString& sql, const Params& params);
+  // The statement's name on this connection, prepared the first time it is met.
+  Result prepare(const QString& sql, int params, QByteArray* name);
   static Result lost(const QString& text);
   pg_conn* c_ = nullptr;
   QString info_;

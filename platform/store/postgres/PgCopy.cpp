@@ -578,6 +578,10 @@ Err Copier::tableBytes(long long* bytes, QString* errorText) {
   return code;
 }
 
+Err Copier::vacuumAnalyze(const QString& table, QString* errorText) {
+  return run(QStringLiteral("VACUUM (ANALYZE) %1").arg(quoteId(table)), errorText);
+}
+
 Err fileStructure(const QString& file, StoredTable* out, QString* errorText) {
   std::unique_ptr<store::Connection> f;
   if (Err rc = openFile(file, false, f, errorText); rc != Err::Ok) return rc;

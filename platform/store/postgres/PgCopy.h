@@ -61,6 +61,10 @@ class Copier {
   // again; the table rewritten without its dead rows, and its statistics renewed.
   Err reindex(const QString& table, QString* errorText);
   Err vacuumFull(const QString& table, QString* errorText);
+  // After a load (outside any transaction): the table's statistics taken and its
+  // pages marked all-visible, so the planner knows its size and a sum over a
+  // covering index never reads the table.
+  Err vacuumAnalyze(const QString& table, QString* errorText);
 
   // The data folder's settings files the stations share (the table of files,
   // PgFiles), by their shared name ("morvek.ini"). A load puts each in its

@@ -236,17 +236,15 @@ Err Table::reserve(int key, Record& r, int* dupKey) {
                            .arg(table_, cols.join(u','), values.join(u','), quoteId(decl_->fields[kf].name));
   Connection* side = session_->side(&lastError_);
   if (!side) return Err::NotOpen;
-  Params lock;
-  lock.add(numberingLock(path_, key));
-  Result res = side->exec(QStringLiteral("BEGIN"));
-  if (res.ok()) res = side->run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), lock);
-  if (res.ok()) res = side->run(text, p);
-  if (res.ok()) {
-    Result done = side->exec(QStringLiteral("COMMIT"));
-    if (!done.ok()) res = std::move(done);
-  } else {
-    (void)side->exec(QStringLiteral("ROLLBACK"));
-  }
+  // One round trip: the lock, then the count under it (its own statement, so it
+  // sees what the lock's last holder committed), then the commit. The lock's
+  // name is the program's own (a table and a key number), written as a literal.
+  QString lock = numberingLock(path_, key);
+  lock.replace(u'\'', QStringLiteral("''"));
+  Result res = side->runBetween(
+      {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'))").arg(lock)}, text, p,
+      {QStringLiteral("COMMIT")});
+  if (!res.ok() && side->inTransaction()) (void)side->exec(QStringLiteral("ROLLBACK"));
   // This session's own transaction may hold a row the new number would meet:
   // then the number is taken inside it.
   if (res.err() == Err::FileLocked && c->inTransaction()) res = c->runGuarded(text, p);
