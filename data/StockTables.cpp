@@ -17,6 +17,10 @@ TableDecl conceptos() {
       "Notas", 1000);
 }
 
+// A note's client, supplier, supplier's note number, order, forwarder and
+// delivery address, and a line's client, are never set by this program (0 in
+// every row it writes) and no procedure or relation reads their keys: their
+// indexes hold only the rows that carry one.
 TableDecl remitos() {
   return table("RemitosMovStock", "RMS", "RemiMStk.tps", 19,
       {fld("Cod_RemitoMovStk", T::ULong), fld("Fecha", T::Date), fld("Hora", T::Time),
@@ -31,12 +35,12 @@ TableDecl remitos() {
       {key("RMS01", "Codigo Interno", {up("Cod_RemitoMovStk")}, Kind::PrimaryAuto),
        key("RMS02", "Usuario", {up("COD_USUARIO")}, Kind::Dup),
        key("RMS03", "Concepto", {up("COD_CONCEPTO")}, Kind::Dup),
-       key("RMS04", "Cod. Cliente", {up("COD_CLIENTE")}, Kind::Dup),
-       key("RMS05", "Cod_Proveedor", {up("COD_PROVEEDOR")}, Kind::Dup),
-       key("RMS06", "Proveedor y Remito", {up("COD_PROVEEDOR"), up("NRO_REMITO_PROVEEDOR")}, Kind::Dup),
-       key("RMS07", "Pedido", {up("COD_PEDIDO")}, Kind::Dup),
-       key("RMS08", "Redespacho", {up("COD_REDESPACHO")}, Kind::Dup),
-       key("RMS09", "Dirección de Entrega", {up("COD_DIRECCIONENTREGA")}, Kind::Dup)},
+       sparse(key("RMS04", "Cod. Cliente", {up("COD_CLIENTE")}, Kind::Dup)),
+       sparse(key("RMS05", "Cod_Proveedor", {up("COD_PROVEEDOR")}, Kind::Dup)),
+       sparse(key("RMS06", "Proveedor y Remito", {up("COD_PROVEEDOR"), up("NRO_REMITO_PROVEEDOR")}, Kind::Dup)),
+       sparse(key("RMS07", "Pedido", {up("COD_PEDIDO")}, Kind::Dup)),
+       sparse(key("RMS08", "Redespacho", {up("COD_REDESPACHO")}, Kind::Dup)),
+       sparse(key("RMS09", "Dirección de Entrega", {up("COD_DIRECCIONENTREGA")}, Kind::Dup))},
       "Notas", 1000);
 }
 
@@ -54,7 +58,7 @@ TableDecl detalle() {
        key("DRM03", "Articulo", {up("COD_ARTICULO")}, Kind::Dup),
        key("DRM04", "Concepto", {up("COD_CONCEPTO")}, Kind::Dup),
        key("DRM05", "Mov. Stock", {up("COD_MOVSTOCK")}, Kind::Unique),
-       key("DRM06", "Cod. Cliente", {up("COD_CLIENTE")}, Kind::Dup)},
+       sparse(key("DRM06", "Cod. Cliente", {up("COD_CLIENTE")}, Kind::Dup))},
       "Notas", 1000);
 }
 

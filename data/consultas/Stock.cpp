@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <QStringList>
+#include <algorithm>
+#include <vector>
 
 #include "platform/store/Store.h"
 #include "platform/store/postgres/PgSession.h"
@@ -144,6 +146,50 @@ store::Err tomarArticulo(store::StoreSession& session, const QString& archivoArt
       p);
   return r.ok() ? Ok : falloServidor(r, error);
 }
+
+// The whole reprocess's sums, one row per article with movements, in article
+// order, looked up by the articles' write as the function stock_suma(code, 0 for
+// units or 1 for returns). The articles are mostly stored in code order, so the
+// next article is looked for right after the last one found first.
+struct SumasPorArticulo {
+  struct Fila {
+    long long k, u, d;
+  };
+  std::vector<Fila> filas;
+  size_t ultima = 0;
+  const Fila* buscar(long long k) {
+    if (ultima < filas.size() && filas[ultima].k == k) return &filas[ultima];
+    if (ultima + 1 < filas.size() && filas[ultima + 1].k == k) return &filas[++ultima];
+    auto it = std::lower_bound(filas.begin(), filas.end(), k, [](const Fila& f, long long v) { return f.k < v; });
+    if (it == filas.end() || it->k != k) return nullptr;
+    ultima = size_t(it - filas.begin());
+    return &*it;
+  }
+};
+
+void stockSuma(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* sumas = static_cast<SumasPorArticulo*>(sqlite3_user_data(ctx));
+  const SumasPorArticulo::Fila* f = sumas->buscar(sqlite3_value_int64(argv[0]));
+  sqlite3_result_int64(ctx, !f ? 0 : sqlite3_value_int(argv[1]) ? f->d : f->u);
+}
+
+// stock_suma on a connection for one statement's time. Removing it makes the
+// connection prepare its kept statements again: only after a reprocess.
+class FuncionSumas {
+ public:
+  FuncionSumas(store::Connection& c, SumasPorArticulo& sumas) : c_(c) {
+    ok_ = sqlite3_create_function_v2(c.db(), "stock_suma", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                     &sumas, stockSuma, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~FuncionSumas() {
+    if (ok_) sqlite3_create_function_v2(c_.db(), "stock_suma", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  store::Connection& c_;
+  bool ok_ = false;
+};
 
 }  // namespace
 
@@ -365,25 +411,20 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
   if (!ha.conn || !hm.conn) return noAbierto(error);
   store::Connection& ca = *ha.conn;
   store::Connection& cm = *hm.conn;
-  // The sums are kept aside beside the articles (their files may be reached
-  // through different connections), a row per article in article order.
-  for (const char* sql : {"CREATE TEMP TABLE IF NOT EXISTS \"stock_sumas\"("
-                          "k INTEGER PRIMARY KEY, u INTEGER NOT NULL, d INTEGER NOT NULL)",
-                          "DELETE FROM temp.\"stock_sumas\""})
-    if (int rc = ca.exec(QString::fromLatin1(sql)); rc != SQLITE_OK) return fallo(ca, rc, error);
   const QString q = cantidadConSigno(salidas);
   // Every movement read once, from the covering index in article order: the
   // groups come out one after another, with no sort and no look at the table.
+  // The sums are kept in memory in that order (the two files may be reached
+  // through different connections): nothing is written until all are read.
   // Plan: SCAN m USING COVERING INDEX MovimientosStock_MST02
+  store::OnePassRead pasada(cm, hm.schema);
   store::Stmt s = cm.prepare(QStringLiteral("SELECT m.\"COD_ARTICULO\", "
                                             "sum(CASE WHEN m.\"DEVOLUCION\"=1 THEN 0 ELSE %1 END), "
                                             "sum(CASE WHEN m.\"DEVOLUCION\"=1 THEN %1 ELSE 0 END) "
                                             "FROM %2 m WHERE %3 GROUP BY m.\"COD_ARTICULO\"")
                                  .arg(q, tabla(hm, "MovimientosStock"), store::row::live(u"m")));
   if (!s.ok()) return fallo(cm, SQLITE_ERROR, error);
-  // (Rows come in key order: each is appended at the end of the temp table.)
-  store::Stmt ins = ca.prepare(QStringLiteral("INSERT INTO temp.\"stock_sumas\"(k, u, d) VALUES(?1, ?2, ?3)"));
-  if (!ins.ok()) return fallo(ca, SQLITE_ERROR, error);
+  SumasPorArticulo sumas;
   int rc;
   while ((rc = s.step()) == SQLITE_ROW) {
     const long long k = s.colInt(0), u = s.colInt(1), d = s.colInt(2);
@@ -392,11 +433,7 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
       if (error) *error = QStringLiteral("El stock calculado del artículo %1 excede el máximo del campo").arg(k);
       return store::Err::Driver;
     }
-    sqlite3_reset(ins.raw());  // a statement that has run takes no new values until reset
-    ins.bind(1, k);
-    ins.bind(2, u);
-    ins.bind(3, d);
-    if (int w = ins.step(); w != SQLITE_DONE) return fallo(ca, w, error);
+    sumas.filas.push_back({k, u, d});
   }
   if (rc != SQLITE_DONE) {
     if (!desbordaSuma(cm)) return fallo(cm, rc, error);
@@ -405,20 +442,16 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
       *error = QStringLiteral("El stock calculado del artículo %1 excede el máximo del campo").arg(*fuera);
     return r;
   }
-  // Only the two stock columns of every (non-reserved) article.
+  // One pass over the articles: each live one whose two columns differ from its
+  // sums (0 without movements) is written once; the others are left as they are.
   // Plan: SCAN Articulos
-  //       CORRELATED SCALAR SUBQUERY 1: SEARCH temp.stock_sumas USING INTEGER PRIMARY KEY (rowid=?)
-  //       CORRELATED SCALAR SUBQUERY 2: SEARCH temp.stock_sumas USING INTEGER PRIMARY KEY (rowid=?)
-  const QString art = tabla(ha, "Articulos");
-  rc = ca.exec(QStringLiteral("UPDATE %1 SET "
-                              "\"Stock_Unidades\"=coalesce((SELECT u FROM temp.\"stock_sumas\" "
-                              "WHERE k=%1.\"Cod_Articulo\"),0), "
-                              "\"Stock_Devolucion\"=coalesce((SELECT d FROM temp.\"stock_sumas\" "
-                              "WHERE k=%1.\"Cod_Articulo\"),0) "
-                              "WHERE %2")
-                   .arg(art, store::row::live()));
+  FuncionSumas funcion(ca, sumas);
+  if (!funcion.ok()) return fallo(ca, SQLITE_ERROR, error);
+  const QString u = QStringLiteral("stock_suma(\"Cod_Articulo\",0)"), d = QStringLiteral("stock_suma(\"Cod_Articulo\",1)");
+  rc = ca.exec(QStringLiteral("UPDATE %1 SET \"Stock_Unidades\"=%3, \"Stock_Devolucion\"=%4 "
+                              "WHERE %2 AND (\"Stock_Unidades\"<>%3 OR \"Stock_Devolucion\"<>%4)")
+                   .arg(tabla(ha, "Articulos"), store::row::live(), u, d));
   if (rc != SQLITE_OK) return fallo(ca, rc, error);
-  (void)ca.exec(QStringLiteral("DELETE FROM temp.\"stock_sumas\""));  // memory only: each run clears it first
   return Ok;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/store/Collation.h"
 #include "platform/store/FileNames.h"
 #include "platform/store/FileState.h"
+#include "platform/store/Schema.h"
 
 namespace talomir::store {
 
@@ -163,6 +164,21 @@ Err openConnection(const QString& path, bool readOnly, bool create, std::unique_
   }
   out = std::move(conn);
   return Err::Ok;
+}
+
+namespace {
+constexpr int kOnePassCacheKiB = 2000;  // SQLite's own default
+}
+
+OnePassRead::OnePassRead(Connection& c, const QString& schema) : c_(c), schema_(quoteId(schema)) {
+  Stmt s = c_.prepare(QStringLiteral("PRAGMA %1.cache_size").arg(schema_));
+  if (!s.ok() || s.step() != SQLITE_ROW) return;
+  before_ = s.colInt(0);
+  set_ = c_.exec(QStringLiteral("PRAGMA %1.cache_size=-%2").arg(schema_).arg(kOnePassCacheKiB)) == SQLITE_OK;
+}
+
+OnePassRead::~OnePassRead() {
+  if (set_) (void)c_.exec(QStringLiteral("PRAGMA %1.cache_size=%2").arg(schema_).arg(before_));  // a size: cannot fail
 }
 
 int connectionsOpen(const QString& path) {

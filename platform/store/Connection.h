@@ -74,6 +74,25 @@ class Connection {
   QHash<QString, sqlite3_stmt*> cache_;
 };
 
+// Keeps a file's page cache small while one read passes over more of its pages
+// than the cache holds (the sums over every movement): no page is read twice, so
+// a large cache would only take memory, and a connection whose cache was let go
+// (kept for a later open) would allocate every page of it again. The size before
+// comes back at the end; the pages cached before may be gone.
+class OnePassRead {
+ public:
+  OnePassRead(Connection& c, const QString& schema);
+  ~OnePassRead();
+  OnePassRead(const OnePassRead&) = delete;
+  OnePassRead& operator=(const OnePassRead&) = delete;
+
+ private:
+  Connection& c_;
+  QString schema_;
+  long long before_ = 0;  // cache_size as SQLite gives it (pages, or -KiB)
+  bool set_ = false;
+};
+
 // Opens a connection as the store uses it: Spanish collation, rollback journal,
 // busy time-out. Returns a store error code.
 Err openConnection(const QString& path, bool readOnly, bool create, std::unique_ptr<Connection>& out,

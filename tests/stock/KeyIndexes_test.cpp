@@ -154,6 +154,52 @@ TEST_F(KeyIndexesTest, AnOlderFileGetsThePresentKeyIndexesOnOpenAndEveryKeyReads
   EXPECT_EQ(objetos("MovStock.tps"), mov);  // a later open changes nothing
 }
 
+// The notes' and lines' keys on codes the program never sets (client, supplier,
+// supplier's note, order, forwarder, delivery address) index only the rows that
+// carry one once an older file is opened; every key of both reads the same rows
+// in the same order, both ways, before and after.
+TEST_F(KeyIndexesTest, TheNotesKeysOnCodesNeverSetIndexOnlyTheRowsThatCarryOne) {
+  SOLO_ARCHIVOS("un archivo de una versión anterior, hecho a mano con SQLite");
+  for (int i = 0; i < 6; ++i) {
+    seed::addNote(*thread, 1 + i, 2, 1, [i](Record& r) {
+      if (i == 1) r.set(u"COD_CLIENTE", 4LL);
+      if (i == 2 || i == 4) r.set(u"COD_PROVEEDOR", 3LL);
+      if (i == 4) r.set(u"NRO_REMITO_PROVEEDOR", dec("77"));
+      if (i == 3) r.set(u"COD_PEDIDO", 5LL);
+      if (i == 5) r.set(u"COD_REDESPACHO", 2LL);
+      if (i == 5) r.set(u"COD_DIRECCIONENTREGA", 6LL);
+    });
+    seed::addRow(*thread, QStringLiteral("DetalleRemitoMovStock"), [i](Record& r) {
+      r.set(u"COD_DETALLEREMMOVSTK", (long long)(10 + i));
+      r.set(u"Cod_RemitoMovStk", (long long)(1 + i % 2));
+      r.set(u"COD_MOVSTOCK", (long long)(20 + i));
+      if (i % 3 == 1) r.set(u"COD_CLIENTE", (long long)(9 - i));
+    });
+  }
+  const auto notas = lecturas("RemitosMovStock", "Cod_RemitoMovStk");
+  const auto lineas = lecturas("DetalleRemitoMovStock", "COD_DETALLEREMMOVSTK");
+  for (const auto& orden : notas) EXPECT_EQ(orden.size(), 6u);
+  for (const auto& orden : lineas) EXPECT_EQ(orden.size(), 6u);
+
+  comoVersionAnterior("RemiMStk.tps", "RemitosMovStock");
+  comoVersionAnterior("DetRMstk.tps", "DetalleRemitoMovStock");
+  thread.reset();
+  thread = std::make_unique<Thread>();
+  EXPECT_EQ(lecturas("RemitosMovStock", "Cod_RemitoMovStk"), notas);
+  EXPECT_EQ(lecturas("DetalleRemitoMovStock", "COD_DETALLEREMMOVSTK"), lineas);
+
+  const auto rms = objetos("RemiMStk.tps");
+  for (const char* k : {"RMS04", "RMS05", "RMS06", "RMS07", "RMS08", "RMS09"})
+    EXPECT_TRUE(rms.value(QStringLiteral("RemitosMovStock_") + QLatin1String(k)).contains(QLatin1String(" WHERE ")))
+        << k;
+  for (const char* k : {"RMS02", "RMS03"})
+    EXPECT_FALSE(rms.value(QStringLiteral("RemitosMovStock_") + QLatin1String(k)).contains(QLatin1String(" WHERE ")))
+        << k;
+  const auto drm = objetos("DetRMstk.tps");
+  EXPECT_TRUE(drm.value(QStringLiteral("DetalleRemitoMovStock_DRM06")).contains(QLatin1String(" WHERE ")));
+  EXPECT_FALSE(drm.value(QStringLiteral("DetalleRemitoMovStock_DRM03")).contains(QLatin1String(" WHERE ")));
+}
+
 // A unique key checked through its ordering index refuses what the unique index
 // refused, on an insert and on a change, and lets blank keys repeat.
 TEST_F(KeyIndexesTest, AUniqueKeyRefusesASecondRowWithItsValueOnInsertAndOnChange) {
