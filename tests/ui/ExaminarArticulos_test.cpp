@@ -153,6 +153,45 @@ class ExaminarArticulosTest : public QObject {
     QVERIFY(Procedures::call("ExaminarArticulos", t));
   }
 
+  // Another station renames the brand and the rubro every article shows: the next
+  // page shows the new names, and so does the first page read again.
+  void namesChangedElsewhereShowOnTheNextPage() {
+    TestFolder folder;
+    Thread t;
+    seedCatalogue(t);
+    for (int i = 10; i < 70; ++i) {
+      const QByteArray desc = QStringLiteral("Artículo %1").arg(i).toUtf8();
+      addArticle(t, Art{i, desc.constData(), "P", 0, 5, "1"});
+    }
+    onModal([&](QWidget* w) {
+      ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
+      auto shown = [&](const QString& title) {
+        QStringList out;
+        for (size_t c = 0; c < b->columns().size(); ++c)
+          if (b->columns()[c].title == title)
+            for (const BrowseRow& r : b->pageRows()) out << r.cells[c].text.trimmed();
+        out.removeDuplicates();
+        return out;
+      };
+      QVERIFY(b->rowCount() > 1 && b->rowCount() < 30);
+      QCOMPARE(shown("Marca"), QStringList{"Acme"});
+      QCOMPARE(shown("Rubro"), QStringList{"Ferretería"});
+      seed::changeElsewhere("Marcas", "MAR01", [](Record& r) { r.set(u"Cod_Marca", 1); },
+                            [](Record& r) { r.set(u"Descripcion", "Bronce"); });
+      seed::changeElsewhere("Rubros", "RUB01", [](Record& r) { r.set(u"Cod_Rubro", 1); },
+                            [](Record& r) { r.set(u"Descripcion", "Pinturería"); });
+      QTest::keyClick(b->list(), Qt::Key_PageDown);
+      QCOMPARE(shown("Marca"), QStringList{"Bronce"});
+      QCOMPARE(shown("Rubro"), QStringList{"Pinturería"});
+      QCOMPARE(shown("Sub Rubro"), QStringList{"Tornillería"});
+      QTest::keyClick(b->list(), Qt::Key_Home);
+      QCOMPARE(b->pageRows().front().row.primary.i(u"Cod_Articulo"), 1);
+      QCOMPARE(shown("Marca"), QStringList{"Bronce"});
+      click(w, "CLOSE");
+    });
+    QVERIFY(Procedures::call("ExaminarArticulos", t));
+  }
+
   // Description red without VAT category; stock red, blue, green by its sign.
   void coloursByVatAndStock() {
     TestFolder folder;

@@ -80,10 +80,10 @@ QString Table::selectOf(const std::vector<bool>* columns) const {
   return QStringLiteral("SELECT ") + cols.join(u',') + QStringLiteral(" FROM ") + table_;
 }
 
-void Table::readRow(const Result& res, int row, Record& out, const std::vector<bool>* columns) const {
-  out.position = res.colInt(row, 0);
-  out.version = res.colInt(row, 1);
-  int c = 2;
+void Table::readRow(const Result& res, int row, Record& out, const std::vector<bool>* columns, int first) const {
+  out.position = res.colInt(row, first);
+  out.version = res.colInt(row, first + 1);
+  int c = first + 2;
   const int n = int(decl_->fields.size());
   for (int f = 0; f < n; ++f) {
     if (columns && !(*columns)[size_t(f)]) continue;
@@ -334,6 +334,55 @@ Err Table::removeReservation(long long position) {
   return res.ok() ? Err::Ok : fail(res);
 }
 
+// A joined key's component meets the row's field as the look-up's record would
+// take it: the same kind of value, kept whole (no text cut, no number out of range).
+namespace {
+bool sameValue(const FieldDecl& row, const FieldDecl& key) {
+  if (row.type == FieldType::String)
+    return key.type == FieldType::String && key.numberText == row.numberText && key.length >= row.textCapacity();
+  if (row.isIntegral() && key.isIntegral()) return key.minValue() <= row.minValue() && key.maxValue() >= row.maxValue();
+  return row.type == FieldType::Decimal && key.type == FieldType::Decimal && key.scale == row.scale &&
+         key.length >= row.length;
+}
+}  // namespace
+
+// Each join is the first live row of its key, as fetch reads it: a lateral look-up
+// of one row, its columns named apart so the walk's own conditions and order
+// still name the primary row's columns alone.
+Table::Joins Table::joinsOf(const Walk& w) const {
+  Joins out;
+  if (!w.joins || !w.joined || w.joins->empty()) return out;
+  for (size_t j = 0; j < w.joins->size(); ++j) {
+    const Walk::Join& join = (*w.joins)[j];
+    const Table* other = join.table ? dynamic_cast<const Table*>(&join.table->engine()) : nullptr;
+    if (!other || other->session_ != session_) return {};
+    const TableDecl& od = *other->decl_;
+    if (join.key < 0 || join.key >= int(od.keys.size())) return {};
+    const KeyDecl& k = od.keys[size_t(join.key)];
+    if (k.parts.size() != join.fields.size()) return {};
+    const QString alias = QStringLiteral("\"_j%1\"").arg(j);
+    QStringList cols{QStringLiteral("\"_pos\""), QStringLiteral("\"_ver\"")};
+    for (const FieldDecl& f : od.fields) cols << quoteId(f.name);
+    if (od.hasMemo()) cols << quoteId(od.memoName);
+    QStringList named;
+    for (int c = 0; c < cols.size(); ++c) {
+      named << QStringLiteral("o.%1 AS \"_j%2_%3\"").arg(cols[c]).arg(j).arg(c);
+      out.columns += QStringLiteral(",%1.\"_j%2_%3\"").arg(alias).arg(j).arg(c);
+    }
+    QString match;
+    for (size_t i = 0; i < k.parts.size(); ++i) {
+      const int of = od.fieldIndex(k.parts[i].field), pf = join.fields[i];
+      if (of < 0 || pf < 0 || pf >= int(decl_->fields.size())) return {};
+      if (!sameValue(decl_->fields[size_t(pf)], od.fields[size_t(of)])) return {};
+      match += QStringLiteral(" AND o.") + other->keyColumn(of) + QStringLiteral("=a.") + keyColumn(pf);
+    }
+    out.from += QStringLiteral(" LEFT JOIN LATERAL (SELECT %1 FROM %2 o WHERE o.\"_res\"=0%3 ORDER BY o.\"_pos\" LIMIT 1) %4 ON true")
+                    .arg(named.join(u','), other->table_, match, alias);
+    out.tables.push_back(other);
+  }
+  return out;
+}
+
 Err Table::walk(const Walk& w, std::vector<Record>& out) {
   PG_CONN;
   if (!w.condition.isEmpty() && !w.serverCondition) {
@@ -358,7 +407,17 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
   if (fixed > 0 && !w.range) return Err::BadDeclaration;
   const bool some = w.columns && w.columns->size() == decl_->fields.size() + (decl_->hasMemo() ? 1 : 0);
   const std::vector<bool>* columns = some ? w.columns : nullptr;
-  const QString select = columns ? selectOf(columns) : select_;
+  const Joins joins = joinsOf(w);
+  QString select = columns ? selectOf(columns) : select_;
+  if (!joins.tables.empty()) {
+    const qsizetype from = select.lastIndexOf(QStringLiteral(" FROM "));
+    select = select.left(from) + joins.columns + select.mid(from) + QStringLiteral(" a") + joins.from;
+  }
+  const int primaryColumns = [&] {
+    int n = 2;
+    for (size_t f = 0; f < decl_->fields.size(); ++f) n += !columns || (*columns)[f];
+    return n + (decl_->hasMemo() && (!columns || (*columns)[decl_->fields.size()]) ? 1 : 0);
+  }();
   auto orderFrom = [&](int from) {
     QStringList o;
     for (int i = from; i < n; ++i) o << keyColumn(f[i]) + (desc[i] ? QStringLiteral(" DESC") : QString());
@@ -371,6 +430,13 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
     for (int row = 0; row < res.rows(); ++row) {
       out.emplace_back(*decl_);
       readRow(res, row, out.back(), columns);
+      int first = primaryColumns;
+      for (const Table* t : joins.tables) {
+        w.joined->emplace_back(*t->decl_);
+        Record& jr = w.joined->back();
+        if (res.colInt(row, first) != 0) t->readRow(res, row, jr, nullptr, first);
+        first += 2 + int(t->decl_->fields.size()) + (t->decl_->hasMemo() ? 1 : 0);
+      }
     }
     return Err::Ok;
   };
