@@ -346,9 +346,9 @@ bool sameValue(const FieldDecl& row, const FieldDecl& key) {
 }
 }  // namespace
 
-// Each join is the first live row of its key, as fetch reads it: a lateral look-up
-// of one row, its columns named apart so the walk's own conditions and order
-// still name the primary row's columns alone.
+// Each join is the first live row of its key, as fetch reads it, its columns named
+// apart so the walk's own conditions and order still name the primary row's
+// columns alone.
 Table::Joins Table::joinsOf(const Walk& w) const {
   Joins out;
   if (!w.joins || !w.joined || w.joins->empty()) return out;
@@ -369,15 +369,27 @@ Table::Joins Table::joinsOf(const Walk& w) const {
       named << QStringLiteral("o.%1 AS \"_j%2_%3\"").arg(cols[c]).arg(j).arg(c);
       out.columns += QStringLiteral(",%1.\"_j%2_%3\"").arg(alias).arg(j).arg(c);
     }
-    QString match;
+    QString match, same;
+    QStringList filled;
     for (size_t i = 0; i < k.parts.size(); ++i) {
       const int of = od.fieldIndex(k.parts[i].field), pf = join.fields[i];
       if (of < 0 || pf < 0 || pf >= int(decl_->fields.size())) return {};
       if (!sameValue(decl_->fields[size_t(pf)], od.fields[size_t(of)])) return {};
-      match += QStringLiteral(" AND o.") + other->keyColumn(of) + QStringLiteral("=a.") + keyColumn(pf);
+      const QString col = other->keyColumn(of);
+      match += QStringLiteral(" AND o.") + col + QStringLiteral("=a.") + keyColumn(pf);
+      same += QStringLiteral(" AND d.") + col + QStringLiteral("=o.") + col;
+      filled << QStringLiteral("o.") + quoteId(od.fields[size_t(of)].name) +
+                    (od.fields[size_t(of)].type == FieldType::String ? QStringLiteral("<>''") : QStringLiteral("<>0"));
     }
-    out.from += QStringLiteral(" LEFT JOIN LATERAL (SELECT %1 FROM %2 o WHERE o.\"_res\"=0%3 ORDER BY o.\"_pos\" LIMIT 1) %4 ON true")
-                    .arg(named.join(u','), other->table_, match, alias);
+    // A unique key holds one row for each value but the blank one (its index leaves
+    // blank keys out): the first of those is taken as fetch takes it. The subquery
+    // is then a plain join the server plans as it would the join written by hand;
+    // a key that repeats takes the first row of its value.
+    const QString first = QStringLiteral("o.\"_pos\"=(SELECT min(d.\"_pos\") FROM %1 d WHERE d.\"_res\"=0%2)").arg(other->table_, same);
+    const QString where = k.unique ? QStringLiteral("%1%2 AND (%3 OR %4)").arg(QStringLiteral("o.\"_res\"=0"), match, filled.join(QStringLiteral(" OR ")), first)
+                                   : QStringLiteral("o.\"_res\"=0%1 AND %2").arg(match, first);
+    out.from += QStringLiteral(" LEFT JOIN LATERAL (SELECT %1 FROM %2 o WHERE %3) %4 ON true")
+                    .arg(named.join(u','), other->table_, where, alias);
     out.tables.push_back(other);
   }
   return out;
