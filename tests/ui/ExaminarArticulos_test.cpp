@@ -192,6 +192,30 @@ class ExaminarArticulosTest : public QObject {
     QVERIFY(Procedures::call("ExaminarArticulos", t));
   }
 
+  // An article without a brand or rubro is listed once, those columns blank.
+  void anArticleWithoutBrandIsListedWithItsColumnsBlank() {
+    TestFolder folder;
+    Thread t;
+    seedCatalogue(t);
+    seed::addArticle(t, 6, "Cable", [](Record& r) { r.set(u"Cod_Familia", 1); });
+    onModal([&](QWidget* w) {
+      ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
+      QCOMPARE(codes(b), (QList<long long>{1, 2, 3, 5, 6}));
+      auto cell = [&](const BrowseRow& r, const char* title) {
+        for (size_t c = 0; c < b->columns().size(); ++c)
+          if (b->columns()[c].title == QString::fromUtf8(title)) return r.cells.at(c).text.trimmed();
+        return QStringLiteral("?");
+      };
+      const BrowseRow& cable = b->pageRows().back();
+      QCOMPARE(cell(cable, "Marca"), QString());
+      QCOMPARE(cell(cable, "Rubro"), QString());
+      QCOMPARE(cell(cable, "Familia"), QString("Metales"));
+      QCOMPARE(cell(b->pageRows().front(), "Marca"), QString("Acme"));
+      click(w, "CLOSE");
+    });
+    QVERIFY(Procedures::call("ExaminarArticulos", t));
+  }
+
   // Description red without VAT category; stock red, blue, green by its sign.
   void coloursByVatAndStock() {
     TestFolder folder;
