@@ -436,6 +436,10 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
     o << QStringLiteral("\"_pos\"") + (posDesc ? QStringLiteral(" DESC") : QString());
     return o.join(u',');
   };
+  // The count of rows written in the statement, not bound: a plan the server keeps
+  // for a bound count guesses a tenth of the table and may sort all of it, where a
+  // page reads a few rows of an index in order. Pages ask few different counts.
+  auto limit = [&] { return QStringLiteral(" LIMIT ") + QString::number(std::max(0, w.limit - int(out.size()))); };
   auto collect = [&](const QString& text, const Params& p) -> Err {
     Result res = c->run(text, p);
     if (!res.ok()) return fail(res);
@@ -468,9 +472,8 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
       p.add(w.cursorPosition);
       where += QStringLiteral(" AND \"_pos\"") + (posDesc ? u'<' : u'>') + param(p.size());
     }
-    p.add((long long)(w.limit - int(out.size())));
     return collect(select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
-                       orderFrom(level < n ? level : n) + QStringLiteral(" LIMIT ") + param(p.size()),
+                       orderFrom(level < n ? level : n) + limit(),
                    p);
   };
   if (!w.cursor) return run(fixed, false);
@@ -499,9 +502,7 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
     if (!lhs.isEmpty())
       where += QStringLiteral(" AND (") + lhs.join(u',') + (posDesc ? QStringLiteral(")<") : QStringLiteral(")>")) +
                (w.inclusive ? QStringLiteral("=(") : QStringLiteral("(")) + rhs.join(u',') + u')';
-    p.add((long long)(w.limit - int(out.size())));
-    return collect(select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) +
-                       QStringLiteral(" LIMIT ") + param(p.size()),
+    return collect(select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) + limit(),
                    p);
   }
   for (int level = n; level >= fixed && int(out.size()) < w.limit; --level) {
