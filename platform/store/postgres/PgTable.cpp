@@ -420,11 +420,7 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
   const bool some = w.columns && w.columns->size() == decl_->fields.size() + (decl_->hasMemo() ? 1 : 0);
   const std::vector<bool>* columns = some ? w.columns : nullptr;
   const Joins joins = joinsOf(w);
-  QString select = columns ? selectOf(columns) : select_;
-  if (!joins.tables.empty()) {
-    const qsizetype from = select.lastIndexOf(QStringLiteral(" FROM "));
-    select = select.left(from) + joins.columns + select.mid(from) + QStringLiteral(" a") + joins.from;
-  }
+  const QString select = columns ? selectOf(columns) : select_;
   const int primaryColumns = [&] {
     int n = 2;
     for (size_t f = 0; f < decl_->fields.size(); ++f) n += !columns || (*columns)[f];
@@ -440,6 +436,17 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
   // for a bound count guesses a tenth of the table and may sort all of it, where a
   // page reads a few rows of an index in order. Pages ask few different counts.
   auto limit = [&] { return QStringLiteral(" LIMIT ") + QString::number(std::max(0, w.limit - int(out.size()))); };
+  // The page's rows first, then their joined rows: joined for the page alone
+  // whatever plan the server picks for the rows (one that sorts every row a filter
+  // lets through would otherwise join them all).
+  auto statement = [&](const QString& where, const QString& order) {
+    if (joins.tables.empty())
+      return select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + order + limit();
+    const qsizetype from = select.lastIndexOf(QStringLiteral(" FROM "));
+    return select.left(from) + joins.columns + QStringLiteral(" FROM (SELECT * FROM ") + table_ +
+           QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + order + limit() + QStringLiteral(") a") +
+           joins.from + QStringLiteral(" ORDER BY ") + order;
+  };
   auto collect = [&](const QString& text, const Params& p) -> Err {
     Result res = c->run(text, p);
     if (!res.ok()) return fail(res);
@@ -472,9 +479,7 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
       p.add(w.cursorPosition);
       where += QStringLiteral(" AND \"_pos\"") + (posDesc ? u'<' : u'>') + param(p.size());
     }
-    return collect(select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
-                       orderFrom(level < n ? level : n) + limit(),
-                   p);
+    return collect(statement(where, orderFrom(level < n ? level : n)), p);
   };
   if (!w.cursor) return run(fixed, false);
   // When the free components all run the way of the row order, "after the cursor"
@@ -502,8 +507,7 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
     if (!lhs.isEmpty())
       where += QStringLiteral(" AND (") + lhs.join(u',') + (posDesc ? QStringLiteral(")<") : QStringLiteral(")>")) +
                (w.inclusive ? QStringLiteral("=(") : QStringLiteral("(")) + rhs.join(u',') + u')';
-    return collect(select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) + limit(),
-                   p);
+    return collect(statement(where, orderFrom(fixed)), p);
   }
   for (int level = n; level >= fixed && int(out.size()) < w.limit; --level) {
     if (Err rc = run(level, true); rc != Err::Ok) return rc;
