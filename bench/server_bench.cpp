@@ -1,8 +1,8 @@
 // The benches of the stock road and the articles window on the PostgreSQL server,
 // against the plain SQL a person writes on the same server (libpq, prepared
 // statements, the index a person adds; every baseline's plan printed by EXPLAIN
-// ANALYZE): posting one line, twenty pages of the articles window by code and by
-// description, the whole-stock reprocess, the stock at a date, and the backup
+// ANALYZE): posting one line, twenty pages of the articles window by code, by
+// description and by description of a type 1 % of the articles have, the whole-stock reprocess, the stock at a date, and the backup
 // (against pg_dump, on the hundredth of the data).
 //
 // The bench starts a throw-away cluster of its own (scripts/pg-cluster.sh), loads
@@ -354,26 +354,32 @@ std::unique_ptr<ExaminarArticulos> abrirVentana(Thread& t, bool porDescripcion) 
   return w;
 }
 
-void veintePaginas(benchmark::State& state, bool porDescripcion) {
+// The type 1 % of the articles have (with the active box: the third case of the
+// pages, by description).
+constexpr char kTipoUno[] = "B";
+
+void veintePaginas(benchmark::State& state, bool porDescripcion, bool unoPorCiento = false) {
   alServidor(esquemaCatalogo(state.range(0)));
   Thread t;
   auto w = abrirVentana(t, porDescripcion);
   ListBrowser* b = w->browser();
   b->setFilter("Filtro_1", conFiltro ? QStringLiteral("ART:Inactivo = 0") : QString());
-  b->setFilter("Filtro_2", QString());
+  b->setFilter("Filtro_2", unoPorCiento ? ExaminarArticulos::typeFilter(QString::fromLatin1(kTipoUno)) : QString());
   for (auto _ : state) {
     b->home();
     for (int i = 1; i < kPaginas; ++i) b->pageDown();
     benchmark::DoNotOptimize(b->rowCount());
   }
-  if (b->rowCount() < kPage) state.SkipWithError("la ventana no mostró una página entera");
+  // 1 % of 1,000 articles is less than a page.
+  if (b->rowCount() < (unoPorCiento ? 1 : kPage)) state.SkipWithError("la ventana no mostró una página entera");
   if (w->Cleanup() != WindowResult::Ok) std::abort();
 }
 
 // The page a person reads: the columns the window shows (and the two its colours
 // need) with the same four LEFT JOINs, paged by keyset on the key's own index, one
-// row more to know the list goes on.
-QString paginaSql(bool porDescripcion, bool despues) {
+// row more to know the list goes on. The type compared as the server keeps text
+// keys (its sort key, which the filter index holds).
+QString paginaSql(bool porDescripcion, bool despues, bool unoPorCiento = false) {
   const QString orden = porDescripcion ? QStringLiteral("a.\"Descripcion~es\"") : QStringLiteral("a.\"Cod_Articulo\"");
   return QStringLiteral(
              "SELECT a.\"_pos\", a.\"Cod_Articulo\", a.\"Descripcion\", a.\"TipoArticulo\", a.\"PrecioVenta\", "
@@ -385,13 +391,17 @@ QString paginaSql(bool porDescripcion, bool despues) {
              "LEFT JOIN %6 k ON k.\"Cod_Marca\"=a.\"Cod_Marca\" AND k.\"_res\"=0 WHERE a.\"_res\"=0")
              .arg(orden, tabla("Articulos"), tabla("Rubros"), tabla("SubRubros"), tabla("Familias"), tabla("Marcas")) +
          (conFiltro ? QStringLiteral(" AND a.\"Inactivo\"=0") : QString()) +
+         (unoPorCiento ? QStringLiteral(" AND a.\"TipoArticulo~es\"='\\x%1'::bytea")
+                             .arg(QString::fromLatin1(claveOrdenES(QString::fromLatin1(kTipoUno)).toHex()))
+                       : QString()) +
          (despues ? QStringLiteral(" AND (%1, a.\"_pos\") > ($1, $2)").arg(orden) : QString()) +
          QStringLiteral(" ORDER BY %1, a.\"_pos\" LIMIT %2").arg(orden).arg(kPage + 1);
 }
 
-void veintePaginasSql(benchmark::State& state, bool porDescripcion) {
+void veintePaginasSql(benchmark::State& state, bool porDescripcion, bool unoPorCiento = false) {
   Pg pg(enEsquema(esquemaCatalogo(state.range(0))));
-  const QByteArray primera = paginaSql(porDescripcion, false).toUtf8(), otra = paginaSql(porDescripcion, true).toUtf8();
+  const QByteArray primera = paginaSql(porDescripcion, false, unoPorCiento).toUtf8(),
+                   otra = paginaSql(porDescripcion, true, unoPorCiento).toUtf8();
   for (auto _ : state) {
     QByteArray clave, pos;
     for (int p = 0; p < kPaginas; ++p) {
@@ -412,6 +422,8 @@ void BM_Paginas_Codigo(benchmark::State& s) { veintePaginas(s, false); }
 void BM_Paginas_Codigo_SQL(benchmark::State& s) { veintePaginasSql(s, false); }
 void BM_Paginas_Descripcion(benchmark::State& s) { veintePaginas(s, true); }
 void BM_Paginas_Descripcion_SQL(benchmark::State& s) { veintePaginasSql(s, true); }
+void BM_Paginas_UnoPorCiento(benchmark::State& s) { veintePaginas(s, true, true); }
+void BM_Paginas_UnoPorCiento_SQL(benchmark::State& s) { veintePaginasSql(s, true, true); }
 
 // ---- the stock sums --------------------------------------------------------------
 
@@ -718,9 +730,9 @@ void planes(bench::RatioReporter& r) {
                                          .arg(desc ? QStringLiteral("\"Descripcion~es\"::text") : QStringLiteral("\"Cod_Articulo\""),
                                               tabla("Articulos"))
                                          .arg(n / 2));
-      r.plan(nombre.toStdString() + s,
-             pg.plan(paginaSql(desc, true), {u'\'' + medio + u'\'' + (desc ? QStringLiteral("::bytea") : QString()),
-                                             QStringLiteral("0")}));
+      const QStringList cursor{u'\'' + medio + u'\'' + (desc ? QStringLiteral("::bytea") : QString()), QStringLiteral("0")};
+      r.plan(nombre.toStdString() + s, pg.plan(paginaSql(desc, true), cursor));
+      if (desc) r.plan("BM_Paginas_UnoPorCiento_SQL" + s, pg.plan(paginaSql(true, true, true), cursor));
     }
   }
   for (bool esGrande : {false, true}) {
@@ -771,6 +783,8 @@ PAGINAS(BM_Paginas_Codigo);
 PAGINAS(BM_Paginas_Codigo_SQL);
 PAGINAS(BM_Paginas_Descripcion);
 PAGINAS(BM_Paginas_Descripcion_SQL);
+PAGINAS(BM_Paginas_UnoPorCiento);
+PAGINAS(BM_Paginas_UnoPorCiento_SQL);
 #define SUMAS(fn) BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)->UseRealTime()
 SUMAS(BM_ReprocesoGeneralStock);
 SUMAS(BM_ReprocesoGeneralStock_Cubierto);
@@ -826,7 +840,7 @@ int main(int argc, char** argv) {
   std::printf("\nCocientes en el servidor (tiempo / tiempo del SQL plano en el mismo servidor), uno por repeticion; "
               "%lu articulos y %lld movimientos (/1), la centesima parte (/0):\n",
               grande.articulos, grande.movimientos);
-  for (const char* fn : {"BM_Paginas_Descripcion", "BM_Paginas_Codigo"}) {
+  for (const char* fn : {"BM_Paginas_Descripcion", "BM_Paginas_Codigo", "BM_Paginas_UnoPorCiento"}) {
     const std::string n = fn;
     for (const char* size : {"/1000", "/100000"})
       r.ratio(n + size, n + "_SQL" + size, (n + size + " / SQL plano").c_str(), 1.5);

@@ -74,6 +74,18 @@ class TableStore {
     // The fields read (one flag per field, then one for the memo); null: all of them.
     // The others are left blank in the rows given.
     const std::vector<bool>* columns = nullptr;
+    // Tables left-joined to each row: the first live row (by position) of `table`
+    // whose key `key` equals the row's `fields`. An engine that reads them in the
+    // walk's own statement puts, for each row given, one record per join (in the
+    // joined table's storage layout, cleared with position 0 when none) into
+    // *joined; one that does not leaves *joined empty and the caller looks them up.
+    struct Join {
+      const TableStore* table = nullptr;
+      int key = 0;
+      std::vector<int> fields;
+    };
+    const std::vector<Join>* joins = nullptr;
+    std::vector<Record>* joined = nullptr;
   };
   Err walk(const Walk& w, std::vector<Record>& out);
   // Number of rows whose link fields equal values (child look-up of the relations).
@@ -91,6 +103,7 @@ class TableStore {
   Err positionsInOrder(const QString& orderBy, std::vector<long long>& out);
 
   QString lastErrorText() const;
+  const TableEngine& engine() const { return *engine_; }
 
  private:
   std::unique_ptr<TableEngine> engine_;  // the SQLite file's or the server's

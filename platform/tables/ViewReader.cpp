@@ -136,7 +136,21 @@ const std::vector<bool>* ViewReader::columnMask() {
   return &mask_;
 }
 
-bool ViewReader::build(ViewRow& out) {
+// On the server every look-up is a round trip and no change counter lets rows be
+// kept from page to page, so the walk reads the joined rows in its own statement.
+// In the files a look-up is a read of a page mostly cached, and rows are kept.
+const std::vector<store::TableStore::Walk::Join>* ViewReader::walkJoins() {
+  if (joins_.empty() || !primary_->session().serverFor(primary_->filePath())) return nullptr;
+  if (&primary_->storageDecl() != &primary_->decl()) return nullptr;  // fields numbered for the view
+  walkJoins_.clear();
+  for (const Join& j : joins_) {
+    if (!j.table->table()) return nullptr;
+    walkJoins_.push_back({j.table->table(), j.key, j.fields});
+  }
+  return &walkJoins_;
+}
+
+bool ViewReader::build(ViewRow& out, const Record* joined) {
   const Record& r = out.primary;
   out.joined.clear();
   if (!passes(out, true)) return false;
@@ -144,6 +158,11 @@ bool ViewReader::build(ViewRow& out) {
   for (Join& j : joins_) {
     out.joined.emplace_back(j.table->decl());
     Record& jr = out.joined.back();
+    if (joined) {
+      const Record& found = joined[out.joined.size() - 1];
+      if (found.position != 0) jr.assignFrom(found);
+      continue;
+    }
     if (!j.table->table() || !j.probe) continue;
     Record& probe = *j.probe;
     const TableDecl& od = probe.decl();
@@ -223,8 +242,9 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
   };
   // Batches grow while filters reject rows, so a sparse filter needs few queries.
   int batch = std::max(n, 16);
+  const auto* joins = walkJoins();
   for (;;) {
-    std::vector<Record> rows;
+    std::vector<Record> rows, joined;
     store::TableStore::Walk w;
     w.key = primary_->storageKey(key_);
     w.reversed = reversed_;
@@ -238,6 +258,8 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     w.condition = cond.sql;
     w.index = cond.index;
     w.columns = mask;
+    w.joins = joins;
+    w.joined = joins ? &joined : nullptr;
     if (!cond.sql.isEmpty()) {
       w.bindCondition = bindCondition;
       w.serverCondition = serverCondition;
@@ -252,15 +274,19 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
       cur->assignFrom(rows.back());
       pos = rows.back().position;
     }
-    for (Record& r : rows) {
+    // Joined rows the walk read, one per join for each row; else looked up.
+    const bool walkJoined = joins && joined.size() == rows.size() * joins_.size();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      Record& r = rows[i];
+      const Record* jr = walkJoined ? &joined[i * joins_.size()] : nullptr;
       if (&r.decl() == &primary_->decl()) {
         ViewRow vr(std::move(r));
-        if (build(vr)) out.push_back(std::move(vr));
+        if (build(vr, jr)) out.push_back(std::move(vr));
       } else {
         ViewRow vr(primary_->decl());
         vr.primary.assignFrom(r);
         vr.position = r.position;
-        if (build(vr)) out.push_back(std::move(vr));
+        if (build(vr, jr)) out.push_back(std::move(vr));
       }
       if (int(out.size()) >= n) break;
     }

@@ -93,7 +93,13 @@ class ViewReader {
 
  private:
   std::vector<ViewRow> read(const Record* cursor, long long pos, bool inclusive, bool backward, int n);
-  bool build(ViewRow& out);
+  // The row's joined records: from `joined` (one per join, as the walk read them)
+  // or looked up.
+  bool build(ViewRow& out, const Record* joined = nullptr);
+  // The joins for a walk whose engine reads them in its own statement (the
+  // server's); null where the look-ups are the cheaper way (the files').
+  const std::vector<store::TableStore::Walk::Join>* walkJoins();
+  std::vector<store::TableStore::Walk::Join> walkJoins_;
   const std::vector<bool>* columnMask();
   void holdFiles(store::ReadScope& scope);
   struct Join {

@@ -155,6 +155,69 @@ class ExaminarArticulosTest : public QObject {
     QVERIFY(Procedures::call("ExaminarArticulos", t));
   }
 
+  // Another station renames the brand and the rubro every article shows: the next
+  // page shows the new names, and so does the first page read again.
+  void namesChangedElsewhereShowOnTheNextPage() {
+    TestFolder folder;
+    Thread t;
+    seedCatalogue(t);
+    for (int i = 10; i < 70; ++i) {
+      const QByteArray desc = QStringLiteral("Artículo %1").arg(i).toUtf8();
+      addArticle(t, Art{i, desc.constData(), "P", 0, 5, "1"});
+    }
+    onModal([&](QWidget* w) {
+      ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
+      auto shown = [&](const QString& title) {
+        QStringList out;
+        for (size_t c = 0; c < b->columns().size(); ++c)
+          if (b->columns()[c].title == title)
+            for (const BrowseRow& r : b->pageRows()) out << r.cells[c].text.trimmed();
+        out.removeDuplicates();
+        return out;
+      };
+      QVERIFY(b->rowCount() > 1 && b->rowCount() < 30);
+      QCOMPARE(shown("Marca"), QStringList{"Acme"});
+      QCOMPARE(shown("Rubro"), QStringList{"Ferretería"});
+      seed::changeElsewhere("Marcas", "MAR01", [](Record& r) { r.set(u"Cod_Marca", 1); },
+                            [](Record& r) { r.set(u"Descripcion", "Bronce"); });
+      seed::changeElsewhere("Rubros", "RUB01", [](Record& r) { r.set(u"Cod_Rubro", 1); },
+                            [](Record& r) { r.set(u"Descripcion", "Pinturería"); });
+      QTest::keyClick(b->list(), Qt::Key_PageDown);
+      QCOMPARE(shown("Marca"), QStringList{"Bronce"});
+      QCOMPARE(shown("Rubro"), QStringList{"Pinturería"});
+      QCOMPARE(shown("Sub Rubro"), QStringList{"Tornillería"});
+      QTest::keyClick(b->list(), Qt::Key_Home);
+      QCOMPARE(b->pageRows().front().row.primary.i(u"Cod_Articulo"), 1);
+      QCOMPARE(shown("Marca"), QStringList{"Bronce"});
+      click(w, "CLOSE");
+    });
+    QVERIFY(Procedures::call("ExaminarArticulos", t));
+  }
+
+  // An article without a brand or rubro is listed once, those columns blank.
+  void anArticleWithoutBrandIsListedWithItsColumnsBlank() {
+    TestFolder folder;
+    Thread t;
+    seedCatalogue(t);
+    seed::addArticle(t, 6, "Cable", [](Record& r) { r.set(u"Cod_Familia", 1); });
+    onModal([&](QWidget* w) {
+      ListBrowser* b = static_cast<BrowseWindow*>(w)->browser();
+      QCOMPARE(codes(b), (QList<long long>{1, 2, 3, 5, 6}));
+      auto cell = [&](const BrowseRow& r, const char* title) {
+        for (size_t c = 0; c < b->columns().size(); ++c)
+          if (b->columns()[c].title == QString::fromUtf8(title)) return r.cells.at(c).text.trimmed();
+        return QStringLiteral("?");
+      };
+      const BrowseRow& cable = b->pageRows().back();
+      QCOMPARE(cell(cable, "Marca"), QString());
+      QCOMPARE(cell(cable, "Rubro"), QString());
+      QCOMPARE(cell(cable, "Familia"), QString("Metales"));
+      QCOMPARE(cell(b->pageRows().front(), "Marca"), QString("Acme"));
+      click(w, "CLOSE");
+    });
+    QVERIFY(Procedures::call("ExaminarArticulos", t));
+  }
+
   // Description red without VAT category; stock red, blue, green by its sign.
   void coloursByVatAndStock() {
     TestFolder folder;

@@ -80,10 +80,10 @@ QString Table::selectOf(const std::vector<bool>* columns) const {
   return QStringLiteral("SELECT ") + cols.join(u',') + QStringLiteral(" FROM ") + table_;
 }
 
-void Table::readRow(const Result& res, int row, Record& out, const std::vector<bool>* columns) const {
-  out.position = res.colInt(row, 0);
-  out.version = res.colInt(row, 1);
-  int c = 2;
+void Table::readRow(const Result& res, int row, Record& out, const std::vector<bool>* columns, int first) const {
+  out.position = res.colInt(row, first);
+  out.version = res.colInt(row, first + 1);
+  int c = first + 2;
   const int n = int(decl_->fields.size());
   for (int f = 0; f < n; ++f) {
     if (columns && !(*columns)[size_t(f)]) continue;
@@ -332,6 +332,67 @@ Err Table::removeReservation(long long position) {
   return res.ok() ? Err::Ok : fail(res);
 }
 
+// A joined key's component meets the row's field as the look-up's record would
+// take it: the same kind of value, kept whole (no text cut, no number out of range).
+namespace {
+bool sameValue(const FieldDecl& row, const FieldDecl& key) {
+  if (row.type == FieldType::String)
+    return key.type == FieldType::String && key.numberText == row.numberText && key.length >= row.textCapacity();
+  if (row.isIntegral() && key.isIntegral()) return key.minValue() <= row.minValue() && key.maxValue() >= row.maxValue();
+  return row.type == FieldType::Decimal && key.type == FieldType::Decimal && key.scale == row.scale &&
+         key.length >= row.length;
+}
+}  // namespace
+
+// Each join is the first live row of its key, as fetch reads it, its columns named
+// apart so the walk's own conditions and order still name the primary row's
+// columns alone.
+Table::Joins Table::joinsOf(const Walk& w) const {
+  Joins out;
+  if (!w.joins || !w.joined || w.joins->empty()) return out;
+  for (size_t j = 0; j < w.joins->size(); ++j) {
+    const Walk::Join& join = (*w.joins)[j];
+    const Table* other = join.table ? dynamic_cast<const Table*>(&join.table->engine()) : nullptr;
+    if (!other || other->session_ != session_) return {};
+    const TableDecl& od = *other->decl_;
+    if (join.key < 0 || join.key >= int(od.keys.size())) return {};
+    const KeyDecl& k = od.keys[size_t(join.key)];
+    if (k.parts.size() != join.fields.size()) return {};
+    const QString alias = QStringLiteral("\"_j%1\"").arg(j);
+    QStringList cols{QStringLiteral("\"_pos\""), QStringLiteral("\"_ver\"")};
+    for (const FieldDecl& f : od.fields) cols << quoteId(f.name);
+    if (od.hasMemo()) cols << quoteId(od.memoName);
+    QStringList named;
+    for (int c = 0; c < cols.size(); ++c) {
+      named << QStringLiteral("o.%1 AS \"_j%2_%3\"").arg(cols[c]).arg(j).arg(c);
+      out.columns += QStringLiteral(",%1.\"_j%2_%3\"").arg(alias).arg(j).arg(c);
+    }
+    QString match, same;
+    QStringList filled;
+    for (size_t i = 0; i < k.parts.size(); ++i) {
+      const int of = od.fieldIndex(k.parts[i].field), pf = join.fields[i];
+      if (of < 0 || pf < 0 || pf >= int(decl_->fields.size())) return {};
+      if (!sameValue(decl_->fields[size_t(pf)], od.fields[size_t(of)])) return {};
+      const QString col = other->keyColumn(of);
+      match += QStringLiteral(" AND o.") + col + QStringLiteral("=a.") + keyColumn(pf);
+      same += QStringLiteral(" AND d.") + col + QStringLiteral("=o.") + col;
+      filled << QStringLiteral("o.") + quoteId(od.fields[size_t(of)].name) +
+                    (od.fields[size_t(of)].type == FieldType::String ? QStringLiteral("<>''") : QStringLiteral("<>0"));
+    }
+    // A unique key holds one row for each value but the blank one (its index leaves
+    // blank keys out): the first of those is taken as fetch takes it. The subquery
+    // is then a plain join the server plans as it would the join written by hand;
+    // a key that repeats takes the first row of its value.
+    const QString first = QStringLiteral("o.\"_pos\"=(SELECT min(d.\"_pos\") FROM %1 d WHERE d.\"_res\"=0%2)").arg(other->table_, same);
+    const QString where = k.unique ? QStringLiteral("%1%2 AND (%3 OR %4)").arg(QStringLiteral("o.\"_res\"=0"), match, filled.join(QStringLiteral(" OR ")), first)
+                                   : QStringLiteral("o.\"_res\"=0%1 AND %2").arg(match, first);
+    out.from += QStringLiteral(" LEFT JOIN LATERAL (SELECT %1 FROM %2 o WHERE %3) %4 ON true")
+                    .arg(named.join(u','), other->table_, where, alias);
+    out.tables.push_back(other);
+  }
+  return out;
+}
+
 Err Table::walk(const Walk& w, std::vector<Record>& out) {
   PG_CONN;
   if (!w.condition.isEmpty() && !w.serverCondition) {
@@ -356,12 +417,33 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
   if (fixed > 0 && !w.range) return Err::BadDeclaration;
   const bool some = w.columns && w.columns->size() == decl_->fields.size() + (decl_->hasMemo() ? 1 : 0);
   const std::vector<bool>* columns = some ? w.columns : nullptr;
+  const Joins joins = joinsOf(w);
   const QString select = columns ? selectOf(columns) : select_;
+  const int primaryColumns = [&] {
+    int n = 2;
+    for (size_t f = 0; f < decl_->fields.size(); ++f) n += !columns || (*columns)[f];
+    return n + (decl_->hasMemo() && (!columns || (*columns)[decl_->fields.size()]) ? 1 : 0);
+  }();
   auto orderFrom = [&](int from) {
     QStringList o;
     for (int i = from; i < n; ++i) o << keyColumn(f[i]) + (desc[i] ? QStringLiteral(" DESC") : QString());
     o << QStringLiteral("\"_pos\"") + (posDesc ? QStringLiteral(" DESC") : QString());
     return o.join(u',');
+  };
+  // The count of rows written in the statement, not bound: a plan the server keeps
+  // for a bound count guesses a tenth of the table and may sort all of it, where a
+  // page reads a few rows of an index in order. Pages ask few different counts.
+  auto limit = [&] { return QStringLiteral(" LIMIT ") + QString::number(std::max(0, w.limit - int(out.size()))); };
+  // The page's rows first, then their joined rows: joined for the page alone
+  // whatever plan the server picks for the rows (one that sorts every row a filter
+  // lets through would otherwise join them all).
+  auto statement = [&](const QString& where, const QString& order) {
+    if (joins.tables.empty())
+      return select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + order + limit();
+    const qsizetype from = select.lastIndexOf(QStringLiteral(" FROM "));
+    return select.left(from) + joins.columns + QStringLiteral(" FROM (SELECT * FROM ") + table_ +
+           QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + order + limit() + QStringLiteral(") a") +
+           joins.from + QStringLiteral(" ORDER BY ") + order;
   };
   auto collect = [&](const QString& text, const Params& p) -> Err {
     Result res = c->run(text, p);
@@ -369,6 +451,13 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
     for (int row = 0; row < res.rows(); ++row) {
       out.emplace_back(*decl_);
       readRow(res, row, out.back(), columns);
+      int first = primaryColumns;
+      for (const Table* t : joins.tables) {
+        w.joined->emplace_back(*t->decl_);
+        Record& jr = w.joined->back();
+        if (res.colInt(row, first) != 0) t->readRow(res, row, jr, nullptr, first);
+        first += 2 + int(t->decl_->fields.size()) + (t->decl_->hasMemo() ? 1 : 0);
+      }
     }
     return Err::Ok;
   };
@@ -388,10 +477,7 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
       p.add(w.cursorPosition);
       where += QStringLiteral(" AND \"_pos\"") + (posDesc ? u'<' : u'>') + param(p.size());
     }
-    p.add((long long)(w.limit - int(out.size())));
-    return collect(select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
-                       orderFrom(level < n ? level : n) + QStringLiteral(" LIMIT ") + param(p.size()),
-                   p);
+    return collect(statement(where, orderFrom(level < n ? level : n)), p);
   };
   if (!w.cursor) return run(fixed, false);
   // When the free components all run the way of the row order, "after the cursor"
@@ -419,10 +505,7 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
     if (!lhs.isEmpty())
       where += QStringLiteral(" AND (") + lhs.join(u',') + (posDesc ? QStringLiteral(")<") : QStringLiteral(")>")) +
                (w.inclusive ? QStringLiteral("=(") : QStringLiteral("(")) + rhs.join(u',') + u')';
-    p.add((long long)(w.limit - int(out.size())));
-    return collect(select + QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") + orderFrom(fixed) +
-                       QStringLiteral(" LIMIT ") + param(p.size()),
-                   p);
+    return collect(statement(where, orderFrom(fixed)), p);
   }
   for (int level = n; level >= fixed && int(out.size()) < w.limit; --level) {
     if (Err rc = run(level, true); rc != Err::Ok) return rc;

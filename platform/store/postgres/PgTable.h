@@ -44,7 +44,17 @@ class Table final : public TableEngine {
   void addKeyValue(Params& p, const Record& r, int f) const;  // as keyColumn compares it
   void addConverted(Params& p, int field, const Record& src, int srcField, bool asKey) const;
   QString selectOf(const std::vector<bool>* columns) const;
-  void readRow(const Result& res, int row, Record& out, const std::vector<bool>* columns = nullptr) const;
+  void readRow(const Result& res, int row, Record& out, const std::vector<bool>* columns = nullptr,
+               int first = 0) const;
+  // The walk's joins as LEFT JOINs of its own statement: the select list's and the
+  // FROM clause's additions, and the joined tables in order; empty when one of
+  // them cannot be read there (another engine or session, a key the row's fields
+  // do not match as the look-up would).
+  struct Joins {
+    QString columns, from;
+    std::vector<const Table*> tables;
+  };
+  Joins joinsOf(const Walk& w) const;
   Err readOne(const Result& res, Record& out);
   Err fail(const Result& res);
   Err notOpen();
