@@ -113,6 +113,15 @@ QString errorOf(pg_conn* c, pg_result* r, Err* code) {
   return cause(s);
 }
 
+// The failure of a statement as the store names it, its cause given to the caller
+// when asked for: the code stands whether or not the text is wanted.
+Err failure(pg_conn* c, pg_result* r, QString* errorText) {
+  Err code = Err::Ok;
+  const QString why = errorOf(c, r, &code);
+  if (errorText) *errorText = why;
+  return code;
+}
+
 bool good(pg_result* r) {
   const ExecStatusType st = PQresultStatus(r);
   return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
@@ -194,11 +203,7 @@ Err Copier::open(const QString& connectionString, std::unique_ptr<Copier>& out, 
 
 Err Copier::run(const QString& sql, QString* errorText) {
   pg_result* r = PQexec(c_, sql.toUtf8().constData());
-  Err code = Err::Ok;
-  if (!good(r)) {
-    const QString why = errorOf(c_, r, &code);
-    if (errorText) *errorText = why;
-  }
+  const Err code = good(r) ? Err::Ok : failure(c_, r, errorText);
   PQclear(r);
   return code;
 }
@@ -228,7 +233,7 @@ Err Copier::tables(std::vector<StoredTable>& out, QString* errorText) {
   pg_result* r = PQexec(c_, "SELECT to_regclass('\"_estructura\"') IS NOT NULL");
   Err code = Err::Ok;
   if (!good(r)) {
-    if (errorText) *errorText = errorOf(c_, r, &code);
+    code = failure(c_, r, errorText);
     PQclear(r);
     return code;
   }
@@ -237,7 +242,7 @@ Err Copier::tables(std::vector<StoredTable>& out, QString* errorText) {
   if (!present) return Err::Ok;
   r = PQexec(c_, "SELECT tabla, etiqueta, version, firma FROM \"_estructura\" ORDER BY tabla");
   if (!good(r)) {
-    if (errorText) *errorText = errorOf(c_, r, &code);
+    code = failure(c_, r, errorText);
     PQclear(r);
     return code;
   }
@@ -253,7 +258,7 @@ Err Copier::rowCount(const QString& table, long long* rows, QString* errorText) 
       PQexec(c_, QStringLiteral("SELECT count(*) FROM %1 WHERE \"_res\"=0").arg(quoteId(table)).toUtf8().constData());
   Err code = Err::Ok;
   if (!good(r)) {
-    if (errorText) *errorText = errorOf(c_, r, &code);
+    code = failure(c_, r, errorText);
   } else {
     *rows = std::atoll(PQgetvalue(r, 0, 0));
   }
@@ -270,7 +275,7 @@ Err readServer(pg_conn* c, const QString& table, const Columns& cols, const std:
   pg_result* r = PQexec(c, sql.toUtf8().constData());
   Err code = Err::Ok;
   if (PQresultStatus(r) != PGRES_COPY_OUT) {
-    if (errorText) *errorText = errorOf(c, r, &code);
+    code = failure(c, r, errorText);
     PQclear(r);
     return code;
   }
@@ -301,7 +306,7 @@ Err readServer(pg_conn* c, const QString& table, const Columns& cols, const std:
     PQfreemem(line);
   }
   r = PQgetResult(c);
-  if (!good(r) && errorText) *errorText = errorOf(c, r, &code);
+  if (!good(r)) code = failure(c, r, errorText);
   PQclear(r);
   while ((r = PQgetResult(c))) PQclear(r);
   if (code == Err::Ok && stopped) code = Err::Driver;
@@ -400,7 +405,7 @@ Err Copier::fromFile(const QString& file, const TableDecl& decl, int version, co
                               std::vector<const char*>{table.toUtf8().constData()}.data(), nullptr, nullptr, 0);
   Err code = Err::Ok;
   if (!good(r)) {
-    if (errorText) *errorText = errorOf(c_, r, &code);
+    code = failure(c_, r, errorText);
     PQclear(r);
     return code;
   }
@@ -424,7 +429,7 @@ Err Copier::fromFile(const QString& file, const TableDecl& decl, int version, co
                            : "INSERT INTO \"_estructura\" VALUES ($1, $2, $3, $4)",
                      4, nullptr, values, nullptr, nullptr, 0);
     if (!good(r)) {
-      if (errorText) *errorText = errorOf(c_, r, &code);
+      code = failure(c_, r, errorText);
       PQclear(r);
       return code;
     }
@@ -444,7 +449,7 @@ Err Copier::fromFile(const QString& file, const TableDecl& decl, int version, co
   }
   r = PQexec(c_, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(q, target.join(u',')).toUtf8().constData());
   if (PQresultStatus(r) != PGRES_COPY_IN) {
-    if (errorText) *errorText = errorOf(c_, r, &code);
+    code = failure(c_, r, errorText);
     PQclear(r);
     return code;
   }
@@ -483,7 +488,7 @@ Err Copier::fromFile(const QString& file, const TableDecl& decl, int version, co
   PQputCopyEnd(c_, whole ? nullptr : "copia interrumpida");
   r = PQgetResult(c_);
   if (!good(r) && whole) {
-    if (errorText) *errorText = errorOf(c_, r, &code);
+    code = failure(c_, r, errorText);
   }
   PQclear(r);
   while ((r = PQgetResult(c_))) PQclear(r);
@@ -528,11 +533,7 @@ Err Copier::putSharedFile(const QString& name, const QByteArray& content, QStrin
                               "INSERT INTO \"_archivos\" VALUES ($1, $2, 1) ON CONFLICT (nombre) DO UPDATE SET "
                               "contenido = EXCLUDED.contenido, version = \"_archivos\".version + 1",
                               2, nullptr, values, lengths, formats, 0);
-  Err code = Err::Ok;
-  if (!good(r)) {
-    const QString why = errorOf(c_, r, &code);
-    if (errorText) *errorText = why;
-  }
+  const Err code = good(r) ? Err::Ok : failure(c_, r, errorText);
   PQclear(r);
   return code;
 }
@@ -543,16 +544,14 @@ Err Copier::sharedFiles(std::vector<std::pair<QString, QByteArray>>& out, QStrin
   Err code = Err::Ok;
   const bool present = good(r) && PQntuples(r) > 0 && PQgetvalue(r, 0, 0)[0] == 't';
   if (!good(r)) {
-    const QString why = errorOf(c_, r, &code);
-    if (errorText) *errorText = why;
+    code = failure(c_, r, errorText);
   }
   PQclear(r);
   if (code != Err::Ok || !present) return code;
   r = PQexecParams(c_, "SELECT nombre, contenido FROM \"_archivos\" ORDER BY nombre", 0, nullptr, nullptr, nullptr,
                    nullptr, 1);
   if (!good(r)) {
-    const QString why = errorOf(c_, r, &code);
-    if (errorText) *errorText = why;
+    code = failure(c_, r, errorText);
     PQclear(r);
     return code;
   }
@@ -569,8 +568,7 @@ Err Copier::tableBytes(long long* bytes, QString* errorText) {
                         "ON n.oid = c.relnamespace WHERE c.relkind = 'r' AND n.nspname = current_schema()");
   Err code = Err::Ok;
   if (!good(r)) {
-    const QString why = errorOf(c_, r, &code);
-    if (errorText) *errorText = why;
+    code = failure(c_, r, errorText);
   } else {
     *bytes = std::atoll(PQgetvalue(r, 0, 0));
   }
