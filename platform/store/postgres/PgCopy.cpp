@@ -127,6 +127,15 @@ bool good(pg_result* r) {
   return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
 }
 
+// The one number a statement answers.
+Err oneNumber(pg_conn* c, const QString& sql, long long* out, QString* errorText) {
+  pg_result* r = PQexec(c, sql.toUtf8().constData());
+  const Err code = good(r) ? Err::Ok : failure(c, r, errorText);
+  if (code == Err::Ok) *out = std::atoll(PQgetvalue(r, 0, 0));
+  PQclear(r);
+  return code;
+}
+
 // Rows of a data file's table in position order.
 // The digest of every row a read hands over, each as its canonical line: equal
 // for a file and a server table that hold the same rows.
@@ -254,16 +263,7 @@ Err Copier::tables(std::vector<StoredTable>& out, QString* errorText) {
 }
 
 Err Copier::rowCount(const QString& table, long long* rows, QString* errorText) {
-  pg_result* r =
-      PQexec(c_, QStringLiteral("SELECT count(*) FROM %1 WHERE \"_res\"=0").arg(quoteId(table)).toUtf8().constData());
-  Err code = Err::Ok;
-  if (!good(r)) {
-    code = failure(c_, r, errorText);
-  } else {
-    *rows = std::atoll(PQgetvalue(r, 0, 0));
-  }
-  PQclear(r);
-  return code;
+  return oneNumber(c_, QStringLiteral("SELECT count(*) FROM %1 WHERE \"_res\"=0").arg(quoteId(table)), rows, errorText);
 }
 
 namespace {
@@ -563,17 +563,11 @@ Err Copier::sharedFiles(std::vector<std::pair<QString, QByteArray>>& out, QStrin
 }
 
 Err Copier::tableBytes(long long* bytes, QString* errorText) {
-  pg_result* r = PQexec(c_,
-                        "SELECT coalesce(sum(pg_total_relation_size(c.oid)), 0) FROM pg_class c JOIN pg_namespace n "
-                        "ON n.oid = c.relnamespace WHERE c.relkind = 'r' AND n.nspname = current_schema()");
-  Err code = Err::Ok;
-  if (!good(r)) {
-    code = failure(c_, r, errorText);
-  } else {
-    *bytes = std::atoll(PQgetvalue(r, 0, 0));
-  }
-  PQclear(r);
-  return code;
+  return oneNumber(c_,
+                   QStringLiteral("SELECT coalesce(sum(pg_total_relation_size(c.oid)), 0) FROM pg_class c JOIN "
+                                  "pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind = 'r' AND "
+                                  "n.nspname = current_schema()"),
+                   bytes, errorText);
 }
 
 Err Copier::vacuumAnalyze(const QString& table, QString* errorText) {
