@@ -113,11 +113,12 @@ bool sumaQueCabe(const store::pg::Result& r, int fila, int col, long long* v) {
 // read out of order and picks the table. While one of these sums runs, a page
 // read out of order costs what it costs on a disk without a head, as on today's
 // PCs; nothing else of the station is planned with it.
+const QString kCostosDeSumas = QStringLiteral("SET LOCAL random_page_cost = 1.1");
+
 class CostosDeSumas {
  public:
   explicit CostosDeSumas(store::pg::Connection* c) : c_(c), propia_(!c->inTransaction()) {
-    (void)c_->exec(propia_ ? QStringLiteral("BEGIN READ ONLY; SET LOCAL random_page_cost = 1.1")
-                           : QStringLiteral("SET LOCAL random_page_cost = 1.1"));
+    (void)c_->exec(propia_ ? QStringLiteral("BEGIN READ ONLY; ") + kCostosDeSumas : kCostosDeSumas);
   }
   ~CostosDeSumas() {
     (void)c_->exec(propia_ ? QStringLiteral("COMMIT") : QStringLiteral("SET LOCAL random_page_cost TO DEFAULT"));
@@ -367,8 +368,8 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
     // against them until the end of the transaction, so no posting lands between
     // the sums and their write. Plain reads go on. (With the lock, the sums'
     // page costs: see CostosDeSumas; they end with the transaction.)
-    if (store::pg::Result r = sa.c->exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE; SET LOCAL random_page_cost = 1.1")
-                                             .arg(tabla(sa, "Articulos")));
+    if (store::pg::Result r = sa.c->exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE; ").arg(tabla(sa, "Articulos")) +
+                                         kCostosDeSumas);
         !r.ok())
       return falloServidor(r, error);
     // One statement: the sums, the first article past the maximum (if any), and
