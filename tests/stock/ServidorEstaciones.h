@@ -1,8 +1,9 @@
 // Stations that post on the PostgreSQL server as separate processes, stopped at
 // will, and what their data must look like afterwards, read straight from the
 // server: every line with its movement, every movement with its one line, every
-// article's stock the sum of its movements. Reserved rows (numbers taken by a form
-// that never stored them) are not data and count nowhere.
+// article's stock the sum of its movements, and no movement left reserved (a
+// posting numbers its movement inside its own transaction). Reserved lines
+// (numbers taken by a form that never stored them) are not data and count nowhere.
 #pragma once
 #include <libpq-fe.h>
 
@@ -60,6 +61,8 @@ inline QStringList violaciones(const QString& conninfo) {
       "UNION ALL "
       "SELECT 'número de movimiento ' || \"COD_MOVSTOCK\" || ' repetido' FROM movstock WHERE _res=0 "
       "  GROUP BY \"COD_MOVSTOCK\" HAVING count(*)>1 "
+      "UNION ALL "
+      "SELECT 'movimiento ' || \"COD_MOVSTOCK\" || ' reservado y dejado' FROM movstock WHERE _res<>0 "
       "UNION ALL "
       "SELECT 'artículo ' || a.\"Cod_Articulo\" || ': stock ' || a.\"Stock_Unidades\" || ', movimientos ' "
       "  || coalesce(s.t, 0) FROM artics a LEFT JOIN (SELECT \"COD_ARTICULO\" k, sum(\"CANTIDAD_UN\") t "

@@ -179,6 +179,38 @@ TEST_P(StockPostingEngines, LineChangedElsewhereIsNotOverwritten) {
   EXPECT_EQ(stock(art), dec("2"));
 }
 
+// A posting refused after its movement was numbered takes the number back with
+// it: no movement is left, not even a hidden one, and the next posting is given
+// the same number, on either engine.
+TEST_P(StockPostingEngines, ARefusedPostingGivesItsMovementNumberBack) {
+  unsigned long art = articulo("Perno", "1");
+  unsigned long rem = remito(2);
+  // A stray line naming movement 1 already: the line that would name it next is refused.
+  seed::addRow(*thread, QStringLiteral("DetalleRemitoMovStock"), [&](Record& r) {
+    r.set(u"COD_DETALLEREMMOVSTK", 900);
+    r.set(u"Cod_RemitoMovStk", (long long)rem);
+    r.set(u"COD_MOVSTOCK", 1);
+  });
+  Linea rechazada = nuevaLinea(rem, art, "4");
+  ASSERT_FALSE(rechazada.r.ok);
+  EXPECT_TRUE(rechazada.r.mensaje.contains(QStringLiteral("No se pudo grabar la línea"))) << rechazada.r.mensaje.toStdString();
+  EXPECT_EQ(contar("MovimientosStock"), 0);
+  EXPECT_EQ(contar("DetalleRemitoMovStock"), 1);
+  EXPECT_EQ(stock(art), dec("0"));
+
+  TableManager& m = thread->access(u"DetalleRemitoMovStock");
+  ASSERT_EQ(m.Open(), TableResult::Ok);
+  m.buffer().set(u"COD_DETALLEREMMOVSTK", 900);
+  ASSERT_EQ(m.TryFetch(0), TableResult::Ok);
+  ASSERT_EQ(m.TryDelete(), TableResult::Ok);
+  m.Close();
+  Linea l = nuevaLinea(rem, art, "4");
+  ASSERT_TRUE(l.r.ok) << l.r.mensaje.toStdString();
+  EXPECT_EQ(l.r.movimiento->i(u"COD_MOVSTOCK"), 1);
+  EXPECT_EQ(contar("MovimientosStock"), 1);
+  EXPECT_EQ(stock(art), dec("4"));
+}
+
 // What a posting answers is what it stored: the line, its movement and the stock
 // of every article it touched (both, when the line moves to another article).
 TEST_P(StockPostingEngines, ThePostingAnswersWhatItStored) {

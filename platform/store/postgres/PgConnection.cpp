@@ -307,10 +307,15 @@ bool Connection::transactionFailed() const { return lostTransaction_ || txStatus
 
 // The savepoint, the statement and its release go in one round trip; only a
 // failure takes another, to undo the statement.
-Result Connection::runGuarded(const QString& sql, const Params& params) {
-  if (!inTransaction()) return run(sql, params);
+Result Connection::runGuarded(const QString& sql, const Params& params, const QStringList& first) {
+  if (!inTransaction()) {
+    if (first.isEmpty()) return run(sql, params);
+    Result r = runBetween(QStringList{QStringLiteral("BEGIN")} + first, sql, params, {QStringLiteral("COMMIT")});
+    if (!r.ok() && inTransaction()) (void)exec(QStringLiteral("ROLLBACK"));
+    return r;
+  }
   const bool failedBefore = transactionFailed();  // then the savepoint is refused, and nothing runs
-  Result r = runBetween({QStringLiteral("SAVEPOINT talomir_paso")}, sql, params,
+  Result r = runBetween(QStringList{QStringLiteral("SAVEPOINT talomir_paso")} + first, sql, params,
                         {QStringLiteral("RELEASE SAVEPOINT talomir_paso")});
   if (!r.ok() && !failedBefore && transactionFailed() && !lostTransaction_)
     (void)exec(QStringLiteral("ROLLBACK TO SAVEPOINT talomir_paso; RELEASE SAVEPOINT talomir_paso"));

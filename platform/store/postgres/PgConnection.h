@@ -77,7 +77,9 @@ class Connection {
   bool inTransaction() const;
   bool transactionFailed() const;  // a statement failed unguarded: COMMIT would roll back
   // A failure inside a transaction undoes that statement only, as a file's would.
-  Result runGuarded(const QString& sql, const Params& params = {});
+  // `first` (no parameters) run just before it, in the same round trip and under
+  // the same guard; outside a transaction all of them make one transaction.
+  Result runGuarded(const QString& sql, const Params& params = {}, const QStringList& first = {});
   // The statements `before` (no parameters), the prepared `sql`, and `after`,
   // sent together and answered in one round trip, each run as if sent alone; the
   // first that fails stops the rest. The answer is `sql`'s, or that failure.

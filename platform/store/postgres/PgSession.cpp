@@ -188,6 +188,7 @@ Err Session::begin(int timeoutMs, QString* errorText) {
   }
   depth_ = 1;
   failed_ = false;
+  numbering_.clear();
   return Err::Ok;
 }
 

@@ -40,6 +40,9 @@ class Session {
   void rollback();
   bool inTransaction() const { return depth_ > 0; }
   bool depthOne() const { return depth_ == 1; }  // the next commit is the outermost
+  // The numbering locks the session's transaction took (held to its end).
+  void holdNumbering(const QString& lock) { numbering_.insert(lock); }
+  bool holdsNumbering(const QString& lock) const { return depth_ > 0 && numbering_.contains(lock); }
   void failTransaction() {
     if (depth_ > 0) failed_ = true;
   }
@@ -51,6 +54,7 @@ class Session {
   std::unique_ptr<Connection> main_, side_;
   QHash<QString, int> uses_;
   QSet<QString> checked_;  // tables whose structure this session has seen
+  QSet<QString> numbering_;
   int depth_ = 0;
   bool failed_ = false;
 };

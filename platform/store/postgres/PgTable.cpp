@@ -197,25 +197,15 @@ Err Table::insert(Record& r, int* dupKey) {
   return Err::Ok;
 }
 
-// The number is the highest present + 1, taken and stored at once in a short
-// transaction of its own under a lock of the table's numbering, so it is seen by
-// every station before the next one counts: two stations never get the same.
-// The number is taken as a reservation (committed at once, so no other station
-// gets it) and the row completed inside the caller's transaction. A rollback
-// leaves the reservation, which is never read and is cleared as any other.
-Err Table::insertNumbered(int key, Record& r, int* dupKey) {
-  if (Err e = reserve(key, r, dupKey); e != Err::Ok) return e;
-  return update(r, dupKey, true);
-}
-
-Err Table::reserve(int key, Record& r, int* dupKey) {
-  PG_CONN;
-  const int kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);
+// The statement that adds r with the next number of `key` (the highest present
+// + 1, counted in the statement itself), as a record or as a reservation, and the
+// values it binds; *kf is the numbered field.
+QString Table::numberedInsert(int key, const Record& r, bool live, Params& p, int* kf) const {
+  *kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);
   QStringList cols, values;
-  Params p;
   for (int f = 0; f < int(decl_->fields.size()); ++f) {
     cols << quoteId(decl_->fields[f].name);
-    if (f == kf) {
+    if (f == *kf) {
       values << QStringLiteral("(SELECT coalesce(max(%1),0)+1 FROM %2)").arg(quoteId(decl_->fields[f].name), table_);
       continue;
     }
@@ -232,22 +222,62 @@ Err Table::reserve(int key, Record& r, int* dupKey) {
     p.add(r.memo());
     values << param(p.size());
   }
-  const QString text = QStringLiteral("INSERT INTO %1 (%2,\"_res\") VALUES (%3,1) RETURNING \"_pos\", %4")
-                           .arg(table_, cols.join(u','), values.join(u','), quoteId(decl_->fields[kf].name));
-  Connection* side = session_->side(&lastError_);
-  if (!side) return Err::NotOpen;
-  // One round trip: the lock, then the count under it (its own statement, so it
-  // sees what the lock's last holder committed), then the commit. The lock's
-  // name is the program's own (a table and a key number), written as a literal.
+  return QStringLiteral("INSERT INTO %1 (%2,\"_res\") VALUES (%3,%4) RETURNING \"_pos\", %5")
+      .arg(table_, cols.join(u','), values.join(u','), live ? QStringLiteral("0") : QStringLiteral("1"),
+           quoteId(decl_->fields[*kf].name));
+}
+
+// The lock under which a key is numbered, taken by its own statement before the
+// count, so the count sees what the lock's last holder committed. The lock's
+// name is the program's own (a table and a key number), written as a literal.
+QString Table::numberingLockStatement(int key) const {
   QString lock = numberingLock(path_, key);
   lock.replace(u'\'', QStringLiteral("''"));
-  Result res = side->runBetween(
-      {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'))").arg(lock)}, text, p,
-      {QStringLiteral("COMMIT")});
+  return QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'))").arg(lock);
+}
+
+// The number is counted and the record added in the caller's transaction, under
+// the numbering's lock, which the transaction keeps to its end: a station that
+// numbers the same key next waits for it and counts its row, or, after a
+// rollback, counts without it. So two stations never get the same number, the
+// record is written once, and a rollback leaves no row behind (its number is
+// given again), as in the files.
+Err Table::insertNumbered(int key, Record& r, int* dupKey) {
+  PG_CONN;
+  Params p;
+  int kf = -1;
+  const QString text = numberedInsert(key, r, true, p, &kf);
+  const bool inTransaction = c->inTransaction();
+  Result res = c->runGuarded(text, p, {numberingLockStatement(key)});
+  if (res.ok() && inTransaction) session_->holdNumbering(numberingLock(path_, key));
+  return numbered(res, kf, r, dupKey, true);
+}
+
+// A reservation is taken and stored at once in a short transaction of its own
+// under the numbering's lock, so it is seen by every station before the next one
+// counts: a form holds its number while it is being filled in.
+Err Table::reserve(int key, Record& r, int* dupKey) {
+  PG_CONN;
+  Params p;
+  int kf = -1;
+  const QString text = numberedInsert(key, r, false, p, &kf);
+  // This session's own transaction numbers the key already: it holds the lock,
+  // and the number is taken inside it (a reservation that goes with a rollback).
+  if (c->inTransaction() && session_->holdsNumbering(numberingLock(path_, key)))
+    return numbered(c->runGuarded(text, p), kf, r, dupKey, false);
+  Connection* side = session_->side(&lastError_);
+  if (!side) return Err::NotOpen;
+  // One round trip: the lock, the count and the row, the commit.
+  Result res = side->runBetween({QStringLiteral("BEGIN"), numberingLockStatement(key)}, text, p,
+                                {QStringLiteral("COMMIT")});
   if (!res.ok() && side->inTransaction()) (void)side->exec(QStringLiteral("ROLLBACK"));
   // This session's own transaction may hold a row the new number would meet:
   // then the number is taken inside it.
   if (res.err() == Err::FileLocked && c->inTransaction()) res = c->runGuarded(text, p);
+  return numbered(res, kf, r, dupKey, false);
+}
+
+Err Table::numbered(const Result& res, int kf, Record& r, int* dupKey, bool live) {
   if (!res.ok()) {
     const Err code = fail(res);
     if (code == Err::DuplicateKey && dupKey) *dupKey = findDuplicate(r);
@@ -256,7 +286,7 @@ Err Table::reserve(int key, Record& r, int* dupKey) {
   const long long pos = res.colInt(0, 0), number = res.colInt(0, 1);
   if (decl_->fields[kf].isIntegral() && number > decl_->fields[kf].maxValue()) {
     // A SHORT or USHORT code would wrap onto an existing one: refuse instead.
-    (void)removeReservation(pos);
+    (void)(live ? remove(pos) : removeReservation(pos));
     lastError_ = QStringLiteral("No quedan números libres para la clave");
     return Err::NumberingFull;
   }

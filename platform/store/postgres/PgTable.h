@@ -55,6 +55,10 @@ class Table final : public TableEngine {
     std::vector<const Table*> tables;
   };
   Joins joinsOf(const Walk& w) const;
+  QString numberedInsert(int key, const Record& r, bool live, Params& p, int* kf) const;
+  QString numberingLockStatement(int key) const;
+  // What a numbered insert answered, into r (number, position, version).
+  Err numbered(const Result& res, int kf, Record& r, int* dupKey, bool live);
   Err readOne(const Result& res, Record& out);
   Err fail(const Result& res);
   Err notOpen();
