@@ -790,8 +790,8 @@ SUMAS(BM_ReprocesoGeneralStock);
 SUMAS(BM_ReprocesoGeneralStock_Cubierto);
 SUMAS(BM_StockAFecha);
 SUMAS(BM_StockAFecha_Cubierto);
-BENCHMARK(BM_PostingLinea)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_PostingLinea_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_PostingLinea)->Unit(benchmark::kMicrosecond)->Repetitions(15)->UseRealTime();
+BENCHMARK(BM_PostingLinea_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(15)->UseRealTime();
 BENCHMARK(BM_Respaldo)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_Respaldo_PgDump)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 

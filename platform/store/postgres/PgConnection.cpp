@@ -146,13 +146,10 @@ bool Connection::ready(Result& failure) {
     failure = lost(kLostText + QStringLiteral(" (la transacción se deshizo)"));
     return false;
   }
-  if (!closedByServer()) return true;
-  if (txStatus_ != PQTRANS_IDLE) {
-    // The server dropped the transaction with the connection.
-    lostTransaction_ = true;
-    failure = lost(kLostText + QStringLiteral(" (la transacción se deshizo)"));
-    return false;
-  }
+  // Inside a transaction nothing is asked again: a connection gone fails the
+  // statement itself, and settle() tells the transaction lost. Only an idle one is
+  // looked at first (a poll), so it can connect again before the statement.
+  if (txStatus_ != PQTRANS_IDLE || !closedByServer()) return true;
   QString text;
   if (reconnect(&text)) return true;
   failure = lost(text);
