@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/store/Connection.h"
 
@@ -178,6 +179,25 @@ Result Connection::answer(pg_result* raw) {
 }
 
 Result Connection::exec(const QString& sql) {
+  if (!pendingBegin_.isEmpty()) {
+    // Nothing was sent yet: nothing to end.
+    if (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK")) {
+      pendingBegin_.clear();
+      return Result();
+    }
+    const QString text = pendingBegin_.join(QStringLiteral("; ")) + QStringLiteral("; ") + sql;
+    pendingBegin_.clear();
+    Result failure;
+    if (!ready(failure)) {
+      lostTransaction_ = true;
+      return failure;
+    }
+    Result r = answer(PQexec(c_, text.toUtf8().constData()));
+    settle(r);
+    // The caller counts on a transaction: one that did not start is one lost.
+    if (PQstatus(c_) == CONNECTION_BAD || txStatus_ == PQTRANS_IDLE) lostTransaction_ = true;
+    return r;
+  }
   if (sql == QLatin1String("ROLLBACK") && (lostTransaction_ || closedByServer())) {
     // What the server held went with the connection: nothing is left to undo.
     lostTransaction_ = false;
@@ -198,6 +218,7 @@ Result Connection::exec(const QString& sql) {
 }
 
 Result Connection::run(const QString& sql, const Params& params) {
+  if (!pendingBegin_.isEmpty()) return runBetween({}, sql, params, {});
   Result failure;
   if (!ready(failure)) return failure;
   const int before = txStatus_;
@@ -236,13 +257,22 @@ Result Connection::runOnce(const QString& sql, const Params& params) {
                                params.formats_.data(), 0));
 }
 
-Result Connection::runBetween(const QStringList& before, const QString& sql, const Params& params,
+Result Connection::runBetween(const QStringList& given, const QString& sql, const Params& params,
                               const QStringList& after) {
+  // A transaction begun with this statement: its beginning goes first.
+  const QStringList opening = std::exchange(pendingBegin_, {});
+  const bool opens = !opening.isEmpty();
+  const QStringList before = opening + given;
   Result failure;
-  if (!ready(failure)) return failure;
+  if (!ready(failure)) {
+    if (opens) lostTransaction_ = true;
+    return failure;
+  }
   QByteArray name;
   if (Result p = prepare(sql, params.size(), &name); !p.ok()) {
     settle(p);
+    if (opens && PQstatus(c_) != CONNECTION_BAD) pendingBegin_ = opening;  // nothing was sent
+    else if (opens) lostTransaction_ = true;
     return p;
   }
   std::vector<const char*> values;
@@ -289,17 +319,20 @@ Result Connection::runBetween(const QStringList& before, const QString& sql, con
   if (!sent || PQexitPipelineMode(c_) != 1) {
     // The connection broke on the way: a new one, and a transaction it held is
     // gone with the old (told as such until the caller's ROLLBACK).
-    const bool heldTransaction = txStatus_ != PQTRANS_IDLE;
+    const bool heldTransaction = txStatus_ != PQTRANS_IDLE || opens;
     if (!failed) first = answer(nullptr);
     (void)reconnect(nullptr);
     lostTransaction_ = heldTransaction;
     return first;
   }
   settle(out);
+  if (opens && txStatus_ == PQTRANS_IDLE) lostTransaction_ = true;
   return failed ? std::move(first) : std::move(out);
 }
 
-bool Connection::inTransaction() const { return lostTransaction_ || txStatus_ != PQTRANS_IDLE; }
+bool Connection::inTransaction() const {
+  return !pendingBegin_.isEmpty() || lostTransaction_ || txStatus_ != PQTRANS_IDLE;
+}
 bool Connection::transactionFailed() const { return lostTransaction_ || txStatus_ == PQTRANS_INERROR; }
 
 // The savepoint, the statement and its release go in one round trip; only a

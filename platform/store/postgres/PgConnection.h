@@ -74,6 +74,10 @@ class Connection {
   static Err open(const QString& connectionString, std::unique_ptr<Connection>& out, QString* errorText);
   Result run(const QString& sql, const Params& params = {});
   Result exec(const QString& sql);  // no parameters, not prepared (transaction control)
+  // Opens a transaction with the next statement: `statements` (no parameters) go
+  // ahead of it in its round trip. Until then the connection counts as in a
+  // transaction, and a COMMIT or ROLLBACK ends it without asking the server.
+  void beginWithNext(const QStringList& statements) { pendingBegin_ = statements; }
   bool inTransaction() const;
   bool transactionFailed() const;  // a statement failed unguarded: COMMIT would roll back
   // A failure inside a transaction undoes that statement only, as a file's would.
@@ -103,6 +107,7 @@ class Connection {
   QHash<QString, QByteArray> prepared_;  // text -> statement name
   int txStatus_ = 0;                     // libpq's transaction status after the last statement
   bool lostTransaction_ = false;
+  QStringList pendingBegin_;
   Result answer(pg_result* r);
 };
 

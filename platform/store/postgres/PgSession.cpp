@@ -180,12 +180,10 @@ Err Session::begin(int timeoutMs, QString* errorText) {
     return Err::Ok;
   }
   if (!main_) return Err::NotOpen;
-  Result r = main_->exec(QStringLiteral("BEGIN; SET LOCAL lock_timeout = %1").arg(timeoutMs));
-  if (!r.ok()) {
-    if (errorText) *errorText = r.errorText();
-    (void)main_->exec(QStringLiteral("ROLLBACK"));
-    return r.err();
-  }
+  // Sent with the transaction's first statement, in its round trip: a server that
+  // cannot be reached fails that statement, and the transaction with it.
+  main_->beginWithNext({QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL lock_timeout = %1").arg(timeoutMs)});
+  (void)errorText;
   depth_ = 1;
   failed_ = false;
   numbering_.clear();
