@@ -665,9 +665,8 @@ void BM_PostingLinea_SQL(benchmark::State& state) {
 // ---- the backup ------------------------------------------------------------------
 
 // The program's backup of a data set on the server: every table of its schema, as
-// one snapshot, into the archive of SQLite files and settings. Timed on the
-// hundredth: one backup of the large set takes over ten minutes (each row goes into
-// a data file with all its indexes), too long for five interleaved repetitions.
+// one snapshot, into the archive of SQLite files and settings. Five repetitions on
+// the hundredth; the large set once each side, when asked for.
 void BM_Respaldo(benchmark::State& state) {
   alServidor(esquemaStock(state.range(0) != 0));
   const QString datos = trabajo->filePath(QStringLiteral("datos"));
@@ -699,15 +698,20 @@ QString pgDump() {
   return QStringLiteral("pg_dump");
 }
 
+// Arg(1) of the second kind: its archive uncompressed (-Z0), which splits pg_dump's
+// time into reading the tables and compressing them.
 void BM_Respaldo_PgDump(benchmark::State& state) {
   qint64 bytes = 0;
   const QString programa = pgDump();
+  const bool sinCompresion = state.range(1) != 0;
   for (auto _ : state) {
     QTemporaryDir destino(trabajo->filePath(QStringLiteral("pgdump-XXXXXX")));
     const QString archivo = destino.filePath(QStringLiteral("respaldo.dump"));
     QProcess p;
-    p.start(programa, {QStringLiteral("-Fc"), QStringLiteral("-n"), esquemaStock(state.range(0) != 0), QStringLiteral("-f"), archivo,
-                       QStringLiteral("-d"), cluster.conninfo});
+    QStringList args{QStringLiteral("-Fc"), QStringLiteral("-n"), esquemaStock(state.range(0) != 0), QStringLiteral("-f"),
+                     archivo, QStringLiteral("-d"), cluster.conninfo};
+    if (sinCompresion) args << QStringLiteral("-Z0");
+    p.start(programa, args);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
       state.SkipWithError(p.readAllStandardError().constData());
       break;
@@ -793,7 +797,7 @@ SUMAS(BM_StockAFecha_Cubierto);
 BENCHMARK(BM_PostingLinea)->Unit(benchmark::kMicrosecond)->Repetitions(15)->UseRealTime();
 BENCHMARK(BM_PostingLinea_SQL)->Unit(benchmark::kMicrosecond)->Repetitions(15)->UseRealTime();
 BENCHMARK(BM_Respaldo)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_Respaldo_PgDump)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Respaldo_PgDump)->Args({0, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -827,7 +831,8 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("TALOMIR_BENCH_RESPALDO_GRANDE")) {
     benchmark::RegisterBenchmark("BM_Respaldo", BM_Respaldo)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     benchmark::RegisterBenchmark("BM_Respaldo_PgDump", BM_Respaldo_PgDump)
-        ->Arg(1)
+        ->Args({1, 0})
+        ->Args({1, 1})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->UseRealTime();
@@ -856,7 +861,10 @@ int main(int argc, char** argv) {
   r.growth("BM_ReprocesoGeneralStock/1", "BM_ReprocesoGeneralStock/0", "BM_ReprocesoGeneralStock_Cubierto/1",
            "BM_ReprocesoGeneralStock_Cubierto/0", "ReprocesoGeneralStock: crecimiento / el del SQL", 1.2);
   r.ratio("BM_PostingLinea", "BM_PostingLinea_SQL", "Grabar una linea / SQL plano", 1.1);
-  r.ratio("BM_Respaldo/0", "BM_Respaldo_PgDump/0", "Respaldo/0 / pg_dump -Fc de las mismas tablas", 1.2);
+  r.ratio("BM_Respaldo/0", "BM_Respaldo_PgDump/0/0", "Respaldo/0 / pg_dump -Fc de las mismas tablas", 1.2);
+  // Printed only when the large set was timed.
+  r.ratio("BM_Respaldo/1", "BM_Respaldo_PgDump/1/0", "Respaldo/1 / pg_dump -Fc de las mismas tablas", 1.2);
+  r.ratio("BM_Respaldo_PgDump/1/1", "BM_Respaldo_PgDump/1/0", "pg_dump -Z0 / pg_dump -Fc: su lectura sin comprimir", 0);
   std::fflush(stdout);
   benchmark::Shutdown();
   QDir::setCurrent(QDir::tempPath());

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace talomir::zip {
 
@@ -82,7 +84,40 @@ Code verify(const QString& path, size_t expected, QString* detail) {
   return code;
 }
 
+// libzip deflates at zlib's highest level unless told: twice the time for a few
+// bytes less.
+int setCompression(zip_t* z, zip_uint64_t at) { return zip_set_file_compression(z, at, ZIP_CM_DEFLATE, 6); }
+
 }  // namespace
+
+Code compressPart(const QString& source, const QString& name, const QString& part, QString* detail) {
+  int err = 0;
+  zip_t* z = zip_open(QFile::encodeName(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!z) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, err);
+    if (detail) *detail = textOf(&e);
+    zip_error_fini(&e);
+    return codeOf(err);
+  }
+  auto abandon = [&](Code code) {
+    if (detail) *detail = textOf(zip_get_error(z));
+    zip_discard(z);
+    QFile::remove(part);
+    return code;
+  };
+  zip_source_t* s = zip_source_file(z, QFile::encodeName(source).constData(), 0, -1);
+  if (!s) return abandon(Code::CannotRead);
+  const QByteArray n = name.toUtf8();
+  const zip_int64_t at = zip_file_add(z, n.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  if (at < 0) {
+    zip_source_free(s);
+    return abandon(codeOf(zip_error_code_zip(zip_get_error(z))));
+  }
+  if (setCompression(z, zip_uint64_t(at)) < 0) return abandon(Code::Internal);
+  if (zip_close(z) < 0) return abandon(codeOf(zip_error_code_zip(zip_get_error(z))));
+  return Code::Ok;
+}
 
 QString workTag() {
   static const QString tag = QStringLiteral("~%1~%2~")
@@ -146,8 +181,27 @@ Code writeArchive(const QString& path, const std::vector<Entry>& entries, const 
     zip_discard(z);
     return fail(code);
   };
+  // Parts stay open until the archive is closed: their entries are read then.
+  std::vector<std::unique_ptr<zip_t, decltype(&zip_discard)>> parts;
   for (const Entry& e : entries) {
-    zip_source_t* s = zip_source_file(z, QFile::encodeName(e.source).constData(), 0, -1);
+    zip_source_t* s = nullptr;
+    if (e.compressed) {
+      int perr = 0;
+      zip_t* p = openToRead(e.source, &perr, detail);
+      if (!p) {
+        zip_discard(z);
+        return fail(Code::CannotRead);
+      }
+      parts.emplace_back(p, &zip_discard);
+      if (zip_get_num_entries(p, 0) != 1) {
+        zip_discard(z);
+        if (detail) *detail = QStringLiteral("%1 no tiene una sola entrada").arg(e.source);
+        return fail(Code::BadStructure);
+      }
+      s = zip_source_zip(z, p, 0, ZIP_FL_COMPRESSED, 0, -1);
+    } else {
+      s = zip_source_file(z, QFile::encodeName(e.source).constData(), 0, -1);
+    }
     if (!s) return abandon(Code::CannotRead);
     const QByteArray name = e.name.toUtf8();
     const zip_int64_t at = zip_file_add(z, name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
@@ -155,9 +209,7 @@ Code writeArchive(const QString& path, const std::vector<Entry>& entries, const 
       zip_source_free(s);
       return abandon(codeOf(zip_error_code_zip(zip_get_error(z))));
     }
-    // libzip deflates at zlib's highest level unless told: twice the time for a
-    // few bytes less.
-    if (zip_set_file_compression(z, zip_uint64_t(at), ZIP_CM_DEFLATE, 6) < 0) return abandon(Code::Internal);
+    if (!e.compressed && setCompression(z, zip_uint64_t(at)) < 0) return abandon(Code::Internal);
   }
   std::function<void(double)> report = progress;
   if (report)

@@ -36,7 +36,16 @@ enum class [[nodiscard]] Code : int {
 struct Entry {
   QString source;  // file on disk
   QString name;    // name inside the archive
+  // `source` is an archive of one entry made by compressPart: that entry goes in
+  // as it was compressed there, not compressed again.
+  bool compressed = false;
 };
+
+// Compresses `source` into `part`, a new archive of one entry `name` deflated as
+// writeArchive deflates: several files can be compressed at once on different
+// threads and then put into one archive together. `part` is removed on failure.
+[[nodiscard]] Code compressPart(const QString& source, const QString& name, const QString& part,
+                                QString* detail = nullptr);
 
 // Writes a ZIP archive of the entries with its comment, deflated at zlib's default
 // level. The archive is built under a hidden temporary name beside `path` that

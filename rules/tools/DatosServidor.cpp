@@ -55,7 +55,8 @@ const TableDecl* declaracionDe(const QString& etiqueta, const QString& firma, QS
 
 Err CopiaTablasDelServidor(const QString& servidor, const QString& carpeta, std::vector<CopiaServidor>& copias,
                            QString* error, const std::function<void(long long, long long)>& avance,
-                           AjustesServidor* ajustes) {
+                           AjustesServidor* ajustes,
+                           const std::function<void(const CopiaServidor&, TerminaCopia)>& aparte) {
   copias.clear();
   if (ajustes) ajustes->clear();
   std::unique_ptr<pg::Copier> cp;
@@ -74,12 +75,23 @@ Err CopiaTablasDelServidor(const QString& servidor, const QString& carpeta, std:
     }
     CopiaServidor c{QDir(carpeta).filePath(ArchivoDeTabla(t.table, t.label)), t.table, 0};
     QString why;
-    rc = cp->toFile(t, *d, c.archivo, &c.filas, &why);
+    std::unique_ptr<pg::FileInProgress> resto;
+    rc = cp->toFile(t, *d, c.archivo, &c.filas, &why, aparte ? &resto : nullptr);
     if (rc != Err::Ok) {
       if (error) *error = QStringLiteral("%1: %2").arg(t.table, why);
       break;
     }
     copias.push_back(c);
+    if (aparte) {
+      std::shared_ptr<pg::FileInProgress> archivo(std::move(resto));
+      const QString tabla = t.table;
+      aparte(c, [archivo, tabla](QString* error) {
+        QString why;
+        const Err rc = archivo->finish(&why);
+        if (rc != Err::Ok && error) *error = QStringLiteral("%1: %2").arg(tabla, why);
+        return rc;
+      });
+    }
     if (avance) avance(static_cast<long long>(k + 1), static_cast<long long>(tablas.size()));
   }
   if (rc == Err::Ok && ajustes) {

@@ -28,12 +28,17 @@ struct CopiaServidor {
 };
 // The settings files the stations share (*.ini), by name, with their bytes.
 using AjustesServidor = std::vector<std::pair<QString, QByteArray>>;
+// What is left of writing a table's data file once its rows are in: its indexes.
+using TerminaCopia = std::function<store::Err(QString* error)>;
 // Writes every table of the server into `carpeta`, as of one moment of the whole
 // database (other stations go on posting), and reads the shared settings files
-// as of the same moment into `ajustes` when given. Progress in tables.
+// as of the same moment into `ajustes` when given. Progress in tables. Given
+// `aparte`, each file's indexes are handed to it to build (on another thread, say)
+// while the next table is read: a file whose TerminaCopia is not run is removed.
 store::Err CopiaTablasDelServidor(const QString& servidor, const QString& carpeta, std::vector<CopiaServidor>& copias,
                                   QString* error, const std::function<void(long long, long long)>& avance = {},
-                                  AjustesServidor* ajustes = nullptr);
+                                  AjustesServidor* ajustes = nullptr,
+                                  const std::function<void(const CopiaServidor&, TerminaCopia)>& aparte = {});
 
 // About the room the server's tables take as data files: what they take on the
 // server with their indexes.

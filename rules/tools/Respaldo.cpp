@@ -6,7 +6,9 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <algorithm>
+#include <deque>
 
 #include "platform/runtime/StdDate.h"
 #include "platform/settings/IniFile.h"
@@ -130,17 +132,60 @@ ResultadoRespaldo copiaYComprime(const PedidoRespaldo& pedido, const ProgresoRes
   QString error;
   if (!servidor.isEmpty()) {
     // One snapshot of the whole database, each table written as the folder's file.
+    // While a table is read, the files already read get their indexes built,
+    // are checked and compressed on other threads: the snapshot ends when the
+    // last row is read, and the archive is put together from what they compressed.
+    struct Archivo {
+      QString copia, nombre, parte;
+      store::Err rc = store::Err::Ok;
+      QString error, revision;
+      zip::Code comprimido = zip::Code::Ok;
+    };
+    std::deque<Archivo> archivos;
+    const QString partes = carpeta.filePath(QStringLiteral(".partes"));
+    if (!QDir().mkpath(partes)) {
+      r.codigo = zip::Code::TempFile;
+      r.detail = QStringLiteral("No se pudo crear %1.").arg(QDir::toNativeSeparators(partes));
+      return r;
+    }
+    QThreadPool hilos;
+    hilos.setMaxThreadCount(2);
     std::vector<CopiaServidor> tablas;
     AjustesServidor ajustes;
-    if (CopiaTablasDelServidor(servidor, carpeta.path(), tablas, &error, {},
-                               ajustesCompartidos ? &ajustes : nullptr) != store::Err::Ok) {
+    const store::Err leido = CopiaTablasDelServidor(
+        servidor, carpeta.path(), tablas, &error, {}, ajustesCompartidos ? &ajustes : nullptr,
+        [&](const CopiaServidor& t, TerminaCopia termina) {
+          const QString nombre = QFileInfo(t.archivo).fileName();
+          Archivo& a = archivos.emplace_back(Archivo{t.archivo, nombre, QDir(partes).filePath(nombre)});
+          hilos.start([&a, termina = std::move(termina)] {
+            a.rc = termina(&a.error);
+            if (a.rc != store::Err::Ok) return;
+            a.revision = store::maintenance::quickCheck(a.copia);
+            a.comprimido = zip::compressPart(a.copia, a.nombre, a.parte, &a.error);
+          });
+        });
+    if (leido != store::Err::Ok) hilos.clear();  // what has not begun is not needed
+    hilos.waitForDone();
+    if (leido != store::Err::Ok) {
       r.codigo = zip::Code::CannotRead;
       r.detail = QStringLiteral("No se pudieron leer los datos del servidor: ") + error;
       return r;
     }
-    for (const CopiaServidor& t : tablas) {
-      copias.push_back({t.archivo, t.archivo, false, {}});
-      bytes += QFileInfo(t.archivo).size();
+    for (const Archivo& a : archivos) {
+      if (a.rc != store::Err::Ok) {
+        r.codigo = zip::Code::TempFile;
+        r.detail = QStringLiteral("No se pudieron escribir los datos del servidor: ") + a.error;
+        return r;
+      }
+      if (a.comprimido != zip::Code::Ok) {
+        r.codigo = a.comprimido;
+        r.detail = a.error;
+        return r;
+      }
+      if (a.revision != QLatin1String("ok"))
+        r.danados << a.nombre + QStringLiteral(": el archivo está dañado (") + a.revision + u')';
+      entries.push_back({a.parte, a.nombre, true});
+      bytes += QFileInfo(a.copia).size();
     }
     avance(bytes);
     for (const auto& [nombre, contenido] : ajustes) {

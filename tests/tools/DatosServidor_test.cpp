@@ -604,3 +604,84 @@ TEST_F(EnServidor, LaClaveDeLasSumasLlevaSusCamposTambienEnUnaTablaAnterior) {
   EXPECT_EQ(sumas(), antes);
   EXPECT_TRUE(valor(definicion).endsWith(llevados)) << valor(definicion).toStdString();
 }
+
+// Every kind of value a table holds comes out of the server into the archive as
+// it went in: negative and widest numbers, reals with a fraction, texts with tabs,
+// line ends, backslashes and letters of any alphabet, an empty text, and a row
+// still reserved for a number.
+TEST_F(EnServidor, CadaValorDelServidorLlegaIgualAlArchivo) {
+  TestFolder datos;
+  store::useServer(servidor());
+  // The station that holds the reservation is still working during the backup.
+  Thread t;
+  {
+    seed::seedConcepts();
+    seed::addArticle(t, 4294967295LL, QStringLiteral("tab\tfin\nbarra \\ \\N ñ € 漢字 🙂"), [](Record& r) {
+      r.set(u"Stock_Unidades", dec("-99999999999.99"));
+      r.set(u"Stock_Devolucion", dec("99999999999.99"));
+      r.setMemo(QString());
+    });
+    seed::addArticle(t, 1, QString(), [](Record& r) { r.set(u"Stock_Unidades", dec("-0.01")); });
+    seed::addNumbered(t, "RemitosMovStock", [](Record& r) {
+      r.setReal(r.decl().fieldIndex(u"NRO_REMITO"), 1234567.125);
+      r.setReal(r.decl().fieldIndex(u"NRO_REMITO_PROVEEDOR"), -0.1);
+      r.setReal(r.decl().fieldIndex(u"NRO_REMITO_TRANSPORTE"), 1e300);
+    });
+    // A number reserved by a form that is still open.
+    TableManager& m = t.access(u"RemitosMovStock");
+    ASSERT_EQ(m.Open(), TableResult::Ok);
+    ASSERT_EQ(m.TryPrimeAutoNumber(), TableResult::Ok);
+  }
+  const QStringList tablas = {"Articulos", "RemitosMovStock"};
+  QMap<QString, QStringList> enServidor;
+  for (const QString& t : tablas) enServidor[t] = filas(t);
+  const QString reservadas = valor(QStringLiteral("SELECT count(*) FROM remimstk WHERE _res <> 0"));
+  ASSERT_EQ(enServidor["RemitosMovStock"].size(), 1);
+  QTemporaryDir destino;
+  const ResultadoRespaldo r = GeneraRespaldo({datos.path(), destino.path(), "Ana", QDateTime::currentDateTime()});
+  ASSERT_TRUE(r.bueno()) << r.mensaje.toStdString();
+  EXPECT_EQ(t.access(u"RemitosMovStock").CancelAutoIncrement(), TableResult::Ok);
+  t.access(u"RemitosMovStock").Close();
+  store::useServer({});
+  TestFolder restaurada;
+  const QMap<QString, QByteArray> archivo = talomir::testing::readArchive(r.archive);
+  for (auto it = archivo.begin(); it != archivo.end(); ++it) {
+    QFile f(restaurada.file(it.key()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(it.value());
+  }
+  // The reserved row travels with its mark (a station's start clears it there).
+  {
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(restaurada.file("RemiMStk.tps"), true, false, c, nullptr), store::Err::Ok);
+    store::Stmt s = c->prepare(QStringLiteral("SELECT count(*) FROM \"RemitosMovStock\" WHERE \"_res\" <> 0"));
+    ASSERT_TRUE(s.ok() && s.step() == SQLITE_ROW);
+    EXPECT_EQ(QString::number(s.colInt(0)).toStdString(), reservadas.toStdString());
+  }
+  for (const QString& t : tablas) EXPECT_EQ(filas(t), enServidor[t]) << t.toStdString();
+}
+
+// A backup that cannot read a table after others were read leaves nothing: no
+// archive, no half-written one, no copies in the temporary folder.
+TEST_F(EnServidor, UnRespaldoQueNoLeeUnaTablaNoDejaNada) {
+  TestFolder datos;
+  QTemporaryDir temporal;
+  const QByteArray antes = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temporal.path().toUtf8());
+  store::useServer(servidor());
+  {
+    Thread t;
+    siembra(t);
+  }
+  // Tables are read by name: artics, conmstk, marcas have been written when
+  // movstock fails.
+  ASSERT_TRUE(schema_->run(QStringLiteral("ALTER TABLE movstock DROP COLUMN \"HORA\""))) << schema_->reason().toStdString();
+  QTemporaryDir destino;
+  const ResultadoRespaldo r = GeneraRespaldo({datos.path(), destino.path(), "Ana", QDateTime::currentDateTime()});
+  qputenv("TMPDIR", antes);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.codigo, zip::Code::CannotRead);
+  EXPECT_TRUE(r.detail.contains(QLatin1String("movstock"))) << r.detail.toStdString();
+  EXPECT_EQ(QDir(destino.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString(), "");
+  EXPECT_EQ(QDir(temporal.path()).entryList({"talomir-respaldo*"}, QDir::AllEntries | QDir::Hidden).join(u' ').toStdString(), "");
+}

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/runtime/Collation.h"
 #include "platform/store/Connection.h"
@@ -314,83 +316,239 @@ Err readServer(pg_conn* c, const QString& table, const Columns& cols, const std:
   return code;
 }
 
+// A field of a row read in COPY's binary form: its bytes in network order, as
+// long as the row is being handed over.
+struct Value {
+  const char* p = nullptr;
+  int n = -1;  // -1: NULL
+  long long integer() const {
+    unsigned long long u = 0;
+    for (int k = 0; k < n; ++k) u = (u << 8) | static_cast<unsigned char>(p[k]);
+    // Sign-extend a value narrower than 64 bits (smallint, integer).
+    if (n > 0 && n < 8 && (static_cast<unsigned char>(p[0]) & 0x80)) u |= ~0ULL << (8 * n);
+    return static_cast<long long>(u);
+  }
+  double real() const {
+    if (n == 4) {
+      const auto bits = static_cast<std::uint32_t>(integer());
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      return f;
+    }
+    const auto bits = static_cast<std::uint64_t>(integer());
+    double d = 0;
+    if (n == 8) std::memcpy(&d, &bits, sizeof d);
+    return d;
+  }
+};
+
+// Rows of a server table in position order, read through COPY in its binary
+// form: numbers as they are stored and texts as their bytes, nothing to unescape
+// or convert on the way to a data file. Each row's values point into the read
+// buffer only while `each` runs.
+Err readServerBinary(pg_conn* c, const QString& table, const Columns& cols,
+                     const std::function<bool(const std::vector<Value>&)>& each, long long* rows,
+                     QString* errorText) {
+  const QString sql =
+      QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY \"_pos\") TO STDOUT (FORMAT binary)").arg(cols.list(), quoteId(table));
+  pg_result* r = PQexec(c, sql.toUtf8().constData());
+  Err code = Err::Ok;
+  if (PQresultStatus(r) != PGRES_COPY_OUT) {
+    code = failure(c, r, errorText);
+    PQclear(r);
+    return code;
+  }
+  PQclear(r);
+  static constexpr char kSignature[] = "PGCOPY\n\377\r\n";  // 11 bytes with its NUL
+  std::vector<Value> row(cols.kinds.size());
+  QByteArray pending;  // bytes of a row split across messages
+  bool header = false, ended = false, stopped = false, bad = false;
+  long long n = 0;
+  auto be32 = [](const char* p) {
+    return static_cast<std::int32_t>((std::uint32_t(static_cast<unsigned char>(p[0])) << 24) |
+                                     (std::uint32_t(static_cast<unsigned char>(p[1])) << 16) |
+                                     (std::uint32_t(static_cast<unsigned char>(p[2])) << 8) |
+                                     std::uint32_t(static_cast<unsigned char>(p[3])));
+  };
+  // Hands over every whole row of [p, end); answers where the first incomplete one begins.
+  auto parse = [&](const char* p, const char* end) -> const char* {
+    if (!header) {
+      if (end - p < 19) return p;
+      if (std::memcmp(p, kSignature, 11) != 0) {
+        bad = true;
+        return end;
+      }
+      const std::int32_t extension = be32(p + 15);
+      if (extension < 0 || end - p < 19 + extension) return extension < 0 ? (bad = true, end) : p;
+      p += 19 + extension;
+      header = true;
+    }
+    while (!stopped && !ended && !bad && end - p >= 2) {
+      const auto fields = static_cast<std::int16_t>((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1]));
+      if (fields == -1) {
+        ended = true;
+        return end;
+      }
+      if (fields != static_cast<std::int16_t>(row.size())) {
+        bad = true;
+        return end;
+      }
+      const char* q = p + 2;
+      for (Value& v : row) {
+        if (end - q < 4) return p;
+        v.n = be32(q);
+        q += 4;
+        v.p = q;
+        if (v.n > 0) {
+          if (end - q < v.n) return p;
+          q += v.n;
+        }
+      }
+      ++n;
+      if (!each(row)) stopped = true;
+      p = q;
+    }
+    return p;
+  };
+  char* line = nullptr;
+  int len;
+  while ((len = PQgetCopyData(c, &line, 0)) > 0) {
+    if (!stopped && !bad) {
+      if (pending.isEmpty()) {
+        const char* rest = parse(line, line + len);
+        pending.append(rest, line + len - rest);
+      } else {
+        pending.append(line, len);
+        const char* rest = parse(pending.constData(), pending.constData() + pending.size());
+        pending.remove(0, rest - pending.constData());
+      }
+    }
+    PQfreemem(line);
+  }
+  r = PQgetResult(c);
+  if (!good(r)) code = failure(c, r, errorText);
+  PQclear(r);
+  while ((r = PQgetResult(c))) PQclear(r);
+  if (code == Err::Ok && (bad || (!stopped && (!ended || !pending.isEmpty())))) {
+    if (errorText) *errorText = QStringLiteral("el servidor de datos mandó filas incompletas");
+    code = Err::Driver;
+  }
+  if (code == Err::Ok && stopped) code = Err::Driver;
+  if (rows) *rows = n;
+  return code;
+}
+
 }  // namespace
 
-Err Copier::toFile(const StoredTable& t, const TableDecl& decl, const QString& file, long long* rows,
-                   QString* errorText) {
-  QFile::remove(file);
+constexpr const char* kScratchCache = "PRAGMA cache_size=-131072";  // KiB, taken only as pages are used
+
+// A data file with its rows written and its indexes still to build; removed
+// unless it is finished whole.
+class FileInProgress::Impl {
+ public:
   std::unique_ptr<store::Connection> f;
-  if (Err rc = openFile(file, true, f, errorText); rc != Err::Ok) return rc;
+  QString file;
+  TableDecl decl;
+  int version = 0;
+  long long given = 0;
+  bool done = false;
+  ~Impl() {
+    if (done) return;
+    f.reset();
+    QFile::remove(file);
+  }
+  Err failure(int rc, QString* errorText) {
+    if (errorText) *errorText = driverCause(f->db(), rc);
+    return store::errorCode(rc);
+  }
+};
+
+FileInProgress::FileInProgress() : d_(std::make_unique<Impl>()) {}
+FileInProgress::~FileInProgress() = default;
+
+Err FileInProgress::finish(QString* errorText) {
+  Impl& d = *d_;
+  if (!d.f) return Err::NotOpen;
+  // Indexes and key checks are built once over all rows: kept from the start,
+  // every row would pay an index insert and a unique key's look-up.
+  int rc = SQLITE_OK;
+  for (const QString& st : indexStatements(d.decl, quoteId(d.decl.label)) + viewIndexStatements(d.decl, quoteId(d.decl.label)))
+    if (rc == SQLITE_OK) rc = d.f->exec(st);
+  if (rc == SQLITE_OK) rc = writeStructureRows(*d.f, d.decl, d.version);
+  if (rc == SQLITE_OK) rc = keepPositionsGiven(*d.f, d.decl.label, d.given);
+  if (rc == SQLITE_OK) rc = d.f->exec(QStringLiteral("COMMIT"));
+  if (rc != SQLITE_OK) {
+    const Err code = d.failure(rc, errorText);
+    d.f.reset();
+    QFile::remove(d.file);
+    return code;
+  }
+  d.f.reset();
+  d.done = true;
+  return Err::Ok;
+}
+
+Err Copier::toFile(const StoredTable& t, const TableDecl& decl, const QString& file, long long* rows,
+                   QString* errorText, std::unique_ptr<FileInProgress>* rest) {
+  QFile::remove(file);
+  std::unique_ptr<FileInProgress> pending(new FileInProgress);
+  FileInProgress::Impl& d = *pending->d_;
+  d.file = file;
+  d.decl = decl;
+  d.version = t.version;
+  if (Err rc = openFile(file, true, d.f, errorText); rc != Err::Ok) return rc;
+  // A new file of this run alone, whole or removed: no journal and no waits for
+  // the disk while it is written (the archive is what must reach the disk). Each
+  // index reads the whole table: a cache that holds it spares reading it back from
+  // the system once per index. The sort for the indexes may take a second core.
+  for (const char* pragma : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF", "PRAGMA threads=2", kScratchCache})
+    if (int rc = d.f->exec(QLatin1String(pragma)); rc != SQLITE_OK) return d.failure(rc, errorText);
   const Columns cols(decl);
   QStringList params;
   for (int k = 1; k <= int(cols.names.size()); ++k) params << QStringLiteral("?%1").arg(k);
-  // The file is made in one transaction: the table, its rows, then its indexes and
-  // key checks (built once over all rows: kept from the start, every row would
-  // pay an index insert and a unique key's look-up), then its structure rows.
-  if (int rc = f->exec(QStringLiteral("BEGIN IMMEDIATE")); rc != SQLITE_OK) {
-    if (errorText) *errorText = driverCause(f->db(), rc);
-    return store::errorCode(rc);
-  }
-  if (int rc = f->exec(createTableStatement(decl, quoteId(decl.label))); rc != SQLITE_OK) {
-    if (errorText) *errorText = driverCause(f->db(), rc);
-    (void)f->exec(QStringLiteral("ROLLBACK"));
-    return store::errorCode(rc);
-  }
-  int failed = SQLITE_OK;
+  // The file is made in one transaction: the table and its rows, then (finish)
+  // its indexes, key checks and structure rows.
+  if (int rc = d.f->exec(QStringLiteral("BEGIN IMMEDIATE")); rc != SQLITE_OK) return d.failure(rc, errorText);
+  if (int rc = d.f->exec(createTableStatement(decl, quoteId(decl.label))); rc != SQLITE_OK)
+    return d.failure(rc, errorText);
   {
-    Stmt ins = f->prepare(
+    Stmt ins = d.f->prepare(
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteId(decl.label), cols.list(), params.join(u',')));
-    if (!ins.ok()) failed = SQLITE_ERROR;
-    Err rc = failed != SQLITE_OK ? Err::Ok
-                                 : readServer(
-                                       c_, t.table, cols,
-                                       [&](const Row& row) {
-                                         for (size_t k = 0; k < row.size(); ++k) {
-                                           switch (cols.kinds[k]) {
-                                             case Kind::Int: ins.bind(int(k) + 1, row[k].i); break;
-                                             case Kind::Real: ins.bind(int(k) + 1, row[k].r); break;
-                                             case Kind::Text: ins.bind(int(k) + 1, row[k].s); break;
-                                           }
-                                         }
-                                         const int step = ins.step();
-                                         sqlite3_reset(ins.raw());
-                                         if (step != SQLITE_DONE) failed = step;
-                                         return step == SQLITE_DONE;
-                                       },
-                                       rows, errorText);
-    if (rc != Err::Ok && failed == SQLITE_OK) {
-      (void)f->exec(QStringLiteral("ROLLBACK"));
-      return rc;
-    }
-  }
-  if (failed != SQLITE_OK) {
-    if (errorText) *errorText = driverCause(f->db(), failed);
-    (void)f->exec(QStringLiteral("ROLLBACK"));
-    return store::errorCode(failed);
+    if (!ins.ok()) return d.failure(SQLITE_ERROR, errorText);
+    int failed = SQLITE_OK;
+    const Err rc = readServerBinary(c_, t.table, cols, [&](const std::vector<Value>& row) {
+      sqlite3_stmt* s = ins.raw();
+      for (size_t k = 0; k < row.size(); ++k) {
+        const Value& v = row[k];
+        switch (cols.kinds[k]) {
+          case Kind::Int: sqlite3_bind_int64(s, int(k) + 1, v.integer()); break;
+          case Kind::Real: sqlite3_bind_double(s, int(k) + 1, v.real()); break;
+          case Kind::Text: sqlite3_bind_text(s, int(k) + 1, v.p ? v.p : "", v.n > 0 ? v.n : 0, SQLITE_STATIC); break;
+        }
+      }
+      failed = sqlite3_step(s);
+      sqlite3_reset(s);
+      if (failed == SQLITE_DONE) failed = SQLITE_OK;
+      return failed == SQLITE_OK;
+    }, rows, errorText);
+    if (failed != SQLITE_OK) return d.failure(failed, errorText);
+    if (rc != Err::Ok) return rc;
   }
   // The positions the table gave: a restored file never gives a deleted row's again.
   const QString seq = QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM ");
   pg_result* r = PQexecParams(c_, "SELECT pg_get_serial_sequence($1, '_pos')", 1, nullptr,
                               std::vector<const char*>{quoteId(t.table).toUtf8().constData()}.data(), nullptr, nullptr, 0);
-  long long given = 0;
   if (good(r) && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0)) {
     pg_result* s = PQexec(c_, (seq + QString::fromUtf8(PQgetvalue(r, 0, 0))).toUtf8().constData());
-    if (good(s) && PQntuples(s) > 0) given = std::atoll(PQgetvalue(s, 0, 0));
+    if (good(s) && PQntuples(s) > 0) d.given = std::atoll(PQgetvalue(s, 0, 0));
     PQclear(s);
   }
   PQclear(r);
-  int rc = SQLITE_OK;
-  for (const QString& st : indexStatements(decl, quoteId(decl.label)) + viewIndexStatements(decl, quoteId(decl.label)))
-    if (rc == SQLITE_OK) rc = f->exec(st);
-  if (rc == SQLITE_OK) rc = writeStructureRows(*f, decl, t.version);
-  if (rc == SQLITE_OK) rc = keepPositionsGiven(*f, decl.label, given);
-  if (rc == SQLITE_OK) rc = f->exec(QStringLiteral("COMMIT"));
-  if (rc != SQLITE_OK) {
-    if (errorText) *errorText = driverCause(f->db(), rc);
-    (void)f->exec(QStringLiteral("ROLLBACK"));
-    return store::errorCode(rc);
+  if (rest) {
+    *rest = std::move(pending);
+    return Err::Ok;
   }
-  return Err::Ok;
+  return pending->finish(errorText);
 }
 
 Err Copier::fromFile(const QString& file, const TableDecl& decl, int version, const QString& table, long long* rows,

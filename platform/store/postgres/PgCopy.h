@@ -21,6 +21,23 @@ struct StoredTable {
   QString signature;  // structureSignature of its declaration
 };
 
+// A data file written from a server table whose indexes are still to be built
+// (Copier::toFile). finish() needs no server and may run on another thread; a file
+// never finished, or finished with an error, is removed.
+class FileInProgress {
+ public:
+  ~FileInProgress();
+  FileInProgress(const FileInProgress&) = delete;
+  FileInProgress& operator=(const FileInProgress&) = delete;
+  Err finish(QString* errorText);
+
+ private:
+  friend class Copier;
+  class Impl;
+  FileInProgress();
+  std::unique_ptr<Impl> d_;
+};
+
 // Whole tables between the server and data files (SQLite), on a connection of its
 // own: the backup reads every table inside one read-only snapshot while other
 // stations go on posting; a load replaces tables inside one transaction, so
@@ -46,8 +63,11 @@ class Copier {
   // Records of the table (reservations not counted).
   Err rowCount(const QString& table, long long* rows, QString* errorText);
 
-  // Writes the table as a new data file of the declaration's structure.
-  Err toFile(const StoredTable& t, const TableDecl& decl, const QString& file, long long* rows, QString* errorText);
+  // Writes the table as a new data file of the declaration's structure. Given
+  // `rest`, returns once the rows are read, with the building of the file's
+  // indexes left in *rest, so the next table can be read meanwhile.
+  Err toFile(const StoredTable& t, const TableDecl& decl, const QString& file, long long* rows, QString* errorText,
+             std::unique_ptr<FileInProgress>* rest = nullptr);
   // The table's rows become the file's (the file is of the declaration's current
   // structure); the table is made when missing or of another structure.
   Err fromFile(const QString& file, const TableDecl& decl, int version, const QString& table, long long* rows,
