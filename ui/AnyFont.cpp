@@ -232,11 +232,13 @@ void AnyFont::CaptureWindow() {
   }
 
   ReleaseControls();
+  units_.emplace(unitX(w) / 4.0, unitY(w) / 8.0);
   RegisterControl(w);
   for (QWidget* c : w->findChildren<QWidget*>()) {
     if (c->isWindow() || isInternal(c, w)) continue;
     RegisterControl(c);
   }
+  units_.reset();
 }
 
 void AnyFont::RegisterControl(QWidget* c) {
@@ -250,7 +252,7 @@ void AnyFont::RegisterControl(QWidget* c) {
     }
     if (insidePreserved(c, w, PRESERVETOOLBAR, PRESERVEMENUBAR)) return;
   }
-  const double ux = unitX(w) / 4.0, uy = unitY(w) / 8.0;
+  const auto [ux, uy] = units_ ? *units_ : std::pair{unitX(w) / 4.0, unitY(w) / 8.0};
   Control e;
   e.widget = c;
   e.CTRL = int(CTRLQ.size());
@@ -332,7 +334,7 @@ void AnyFont::RescaleControl(Control& e, int noMove) {
   QWidget* c = e.widget;
   if (!c) return;
   QWidget* w = window_;
-  const double ux = unitX(w) / 4.0 * WIDTHFACTOR, uy = unitY(w) / 8.0 * HEIGHTFACTOR;
+  const auto [ux, uy] = units_ ? *units_ : std::pair{unitX(w) / 4.0 * WIDTHFACTOR, unitY(w) / 8.0 * HEIGHTFACTOR};
   auto px = [](double v, double unit) { return int(std::lround(v * unit)); };
   if (c == w) {
     if (e.MINWIDTH >= 0) c->setMinimumWidth(px(e.MINWIDTH, ux));
@@ -366,7 +368,9 @@ void AnyFont::RescaleControl(Control& e, int noMove) {
 
 void AnyFont::RescaleAll(int noMove) {
   QWidget* w = window_;
+  units_.emplace(unitX(w) / 4.0 * WIDTHFACTOR, unitY(w) / 8.0 * HEIGHTFACTOR);
   for (auto it = CTRLQ.rbegin(); it != CTRLQ.rend(); ++it) RescaleControl(*it, noMove);
+  units_.reset();
   if (w->layout()) w->layout()->activate();
   // The frame keeps its client area.
   if (!MAX && w == Globals::instance().VENTANA_PRINCIPAL)
