@@ -82,6 +82,62 @@ bool isPlaced(const QWidget* w, const QWidget* window) {
          m == &QGroupBox::staticMetaObject;
 }
 
+// A type box builds its popup list as soon as its font changes, to hand the list
+// the font. Before its window is first shown (when the box measures itself again)
+// the list is left unbuilt: the change reaches the box, with what it owes its
+// list, as the user first reaches for it.
+class PopupFontLater : public QObject {
+ public:
+  static void watch(QComboBox* box, const QWidget* window) {
+    if (window->isVisible() || window->testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
+    if (box->isEditable() || box->sizeAdjustPolicy() != QComboBox::AdjustToContentsOnFirstShow) return;
+    for (QObject* child : box->children()) {
+      if (child->objectName() == kName) return;  // watched already
+      if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow()) return;  // its list is built
+    }
+    new PopupFontLater(box);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != box_) return false;
+    switch (e->type()) {
+      case QEvent::FontChange:
+        owed_ = true;
+        box_->updateGeometry();
+        box_->update();
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::ShortcutOverride:
+      case QEvent::KeyPress:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        deliver();
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  static constexpr const char* kName = "PopupFontLater";
+  explicit PopupFontLater(QComboBox* box) : QObject(box), box_(box) {
+    setObjectName(QString::fromLatin1(kName));
+    box->installEventFilter(this);
+  }
+  void deliver() {
+    box_->removeEventFilter(this);
+    if (owed_) {
+      QEvent change(QEvent::FontChange);
+      QCoreApplication::sendEvent(box_, &change);
+    }
+    deleteLater();
+  }
+
+  QComboBox* box_;
+  bool owed_ = false;
+};
+
 constexpr double kAlphabetLength = 52.0;
 const QString& alphabet() {
   static const QString a = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -294,6 +350,8 @@ FontSpec AnyFont::SubstituteAttributes(const FontSpec& c) const {
 }
 
 void AnyFont::ReplaceAllFonts() {
+  for (Control& e : CTRLQ)
+    if (auto* box = qobject_cast<QComboBox*>(e.widget.data())) PopupFontLater::watch(box, window_);
   // The window first: what its controls inherit from it is then already the new
   // font, and only what a control holds of its own is compared with the design.
   for (Control& e : CTRLQ)
