@@ -127,7 +127,8 @@ struct PlainSql {
         .arg(kPage + 1);
   }
   // The first page (empty `after`) or the one after (after, pos); moves them to the
-  // last row of the page. Returns the rows read.
+  // last row of the page, so a short page is followed by the (empty) rest, as the
+  // window's next page-down asks for. Returns the rows read.
   int page(const Caso& caso, QString& after, long long& pos, bool porDescripcion = true) {
     store::Stmt s = c->prepare(consulta(caso, porDescripcion, !after.isNull()));
     if (!s.ok()) qFatal("%s", qPrintable(c->errorMessage()));
@@ -136,11 +137,17 @@ struct PlainSql {
       s.bind(2, after);
       s.bind(3, pos);
     }
+    const int keyColumn = porDescripcion ? 2 : 1;
     int n = 0;
     while (s.step() == SQLITE_ROW) {
-      for (int i = 0; i < 11; ++i) benchmark::DoNotOptimize(s.colText(i));
-      if (++n == kPage) {
-        after = s.colText(porDescripcion ? 2 : 1);
+      QString key;
+      for (int i = 0; i < 11; ++i) {
+        QString v = s.colText(i);
+        if (i == keyColumn) key = v;
+        benchmark::DoNotOptimize(v);
+      }
+      if (++n <= kPage) {
+        after = key;
         pos = s.colInt(0);
       }
     }

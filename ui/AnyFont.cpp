@@ -82,6 +82,62 @@ bool isPlaced(const QWidget* w, const QWidget* window) {
          m == &QGroupBox::staticMetaObject;
 }
 
+// A type box builds its popup list as soon as its font changes, to hand the list
+// the font. Before its window is first shown (when the box measures itself again)
+// the list is left unbuilt: the change reaches the box, with what it owes its
+// list, as the user first reaches for it.
+class PopupFontLater : public QObject {
+ public:
+  static void watch(QComboBox* box, const QWidget* window) {
+    if (window->isVisible() || window->testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
+    if (box->isEditable() || box->sizeAdjustPolicy() != QComboBox::AdjustToContentsOnFirstShow) return;
+    for (QObject* child : box->children()) {
+      if (child->objectName() == kName) return;  // watched already
+      if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow()) return;  // its list is built
+    }
+    new PopupFontLater(box);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != box_) return false;
+    switch (e->type()) {
+      case QEvent::FontChange:
+        owed_ = true;
+        box_->updateGeometry();
+        box_->update();
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::ShortcutOverride:
+      case QEvent::KeyPress:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        deliver();
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  static constexpr const char* kName = "PopupFontLater";
+  explicit PopupFontLater(QComboBox* box) : QObject(box), box_(box) {
+    setObjectName(QString::fromLatin1(kName));
+    box->installEventFilter(this);
+  }
+  void deliver() {
+    box_->removeEventFilter(this);
+    if (owed_) {
+      QEvent change(QEvent::FontChange);
+      QCoreApplication::sendEvent(box_, &change);
+    }
+    deleteLater();
+  }
+
+  QComboBox* box_;
+  bool owed_ = false;
+};
+
 constexpr double kAlphabetLength = 52.0;
 const QString& alphabet() {
   static const QString a = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -232,11 +288,13 @@ void AnyFont::CaptureWindow() {
   }
 
   ReleaseControls();
+  units_.emplace(unitX(w) / 4.0, unitY(w) / 8.0);
   RegisterControl(w);
   for (QWidget* c : w->findChildren<QWidget*>()) {
     if (c->isWindow() || isInternal(c, w)) continue;
     RegisterControl(c);
   }
+  units_.reset();
 }
 
 void AnyFont::RegisterControl(QWidget* c) {
@@ -250,7 +308,7 @@ void AnyFont::RegisterControl(QWidget* c) {
     }
     if (insidePreserved(c, w, PRESERVETOOLBAR, PRESERVEMENUBAR)) return;
   }
-  const double ux = unitX(w) / 4.0, uy = unitY(w) / 8.0;
+  const auto [ux, uy] = units_ ? *units_ : std::pair{unitX(w) / 4.0, unitY(w) / 8.0};
   Control e;
   e.widget = c;
   e.CTRL = int(CTRLQ.size());
@@ -292,6 +350,8 @@ FontSpec AnyFont::SubstituteAttributes(const FontSpec& c) const {
 }
 
 void AnyFont::ReplaceAllFonts() {
+  for (Control& e : CTRLQ)
+    if (auto* box = qobject_cast<QComboBox*>(e.widget.data())) PopupFontLater::watch(box, window_);
   // The window first: what its controls inherit from it is then already the new
   // font, and only what a control holds of its own is compared with the design.
   for (Control& e : CTRLQ)
@@ -332,7 +392,7 @@ void AnyFont::RescaleControl(Control& e, int noMove) {
   QWidget* c = e.widget;
   if (!c) return;
   QWidget* w = window_;
-  const double ux = unitX(w) / 4.0 * WIDTHFACTOR, uy = unitY(w) / 8.0 * HEIGHTFACTOR;
+  const auto [ux, uy] = units_ ? *units_ : std::pair{unitX(w) / 4.0 * WIDTHFACTOR, unitY(w) / 8.0 * HEIGHTFACTOR};
   auto px = [](double v, double unit) { return int(std::lround(v * unit)); };
   if (c == w) {
     if (e.MINWIDTH >= 0) c->setMinimumWidth(px(e.MINWIDTH, ux));
@@ -366,7 +426,9 @@ void AnyFont::RescaleControl(Control& e, int noMove) {
 
 void AnyFont::RescaleAll(int noMove) {
   QWidget* w = window_;
+  units_.emplace(unitX(w) / 4.0 * WIDTHFACTOR, unitY(w) / 8.0 * HEIGHTFACTOR);
   for (auto it = CTRLQ.rbegin(); it != CTRLQ.rend(); ++it) RescaleControl(*it, noMove);
+  units_.reset();
   if (w->layout()) w->layout()->activate();
   // The frame keeps its client area.
   if (!MAX && w == Globals::instance().VENTANA_PRINCIPAL)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QFont;
@@ -129,6 +130,9 @@ class AnyFont : public QObject {
   void setFont(QWidget* control, const FontSpec& spec, bool pin);
   double unitX(const QWidget* w) const;
   double unitY(const QWidget* w) const;
+
+  // The window's units while one pass over its controls runs: the same for every control.
+  std::optional<std::pair<double, double>> units_;
 
   QPointer<QWidget> window_;
   bool centred_ = false;

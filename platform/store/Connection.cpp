@@ -211,6 +211,15 @@ sqlite3_vfs* fileLayer(sqlite3* db) {
   sqlite3_vfs* vfs = nullptr;
   return sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK ? vfs : nullptr;
 }
+// Whether a connection holds the file's writer lock (or more): unknown counts as held.
+bool writerHolds(Connection& c) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(c.db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods)
+    return true;
+  int held = 0;
+  return file->pMethods->xCheckReservedLock(file, &held) != SQLITE_OK || held != 0;
+}
 void countOpen(const QString& path, int delta) {
   QMutexLocker lock(&openCountsMutex());
   if ((openCounts()[path] += delta) <= 0) openCounts().remove(path);
@@ -243,6 +252,7 @@ void keepConnection(std::unique_ptr<Connection> c) {
       current > kKeptCacheBytes)
     sqlite3_db_release_memory(c->db());
   c->uses = 0;
+  c->takenState.reset();
   sqlite3_busy_timeout(c->db(), lockTimeoutMs());
   c->counted_ = false;
   countOpen(c->path(), -1);
@@ -273,17 +283,14 @@ std::unique_ptr<Connection> takeKeptConnection(const QString& path, bool readOnl
   if (!c) return nullptr;
   if (!readOnly && writeDenied() && writeDenied()(path)) return nullptr;
   if (fileLayer(c->db()) != sqlite3_vfs_find(nullptr)) return nullptr;  // another layer in use now
-  if (fileState(*c) != was) return nullptr;  // changed or replaced since: opened afresh
-  // Read under a shared lock, as a new connection's first read is: a file another
-  // station holds whole is opened afresh, which waits for it and says why.
-  sqlite3_busy_timeout(c->db(), 0);
-  int rc;
-  {
-    Stmt s = c->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    rc = s.ok() ? s.step() : SQLITE_ERROR;
-  }
-  sqlite3_busy_timeout(c->db(), lockTimeoutMs());
-  if (rc != SQLITE_ROW) return nullptr;
+  // A file some connection is writing (this process's or another station's) is
+  // opened afresh, which waits for it and says why, as a new connection's first
+  // read does. Asking for the writer's lock is one call; a read under a shared
+  // lock, which would tell the same, is eight.
+  if (writerHolds(*c)) return nullptr;
+  const std::optional<FileState> now = fileState(*c);
+  if (!now || *now != was) return nullptr;  // changed or replaced since: opened afresh
+  c->takenState = now;
   c->counted_ = true;
   countOpen(path, +1);
   return c;

@@ -3,8 +3,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/store/Errors.h"
+#include "platform/store/FileState.h"
 #include "platform/store/Record.h"
 
 struct sqlite3;
@@ -65,6 +67,9 @@ class Connection {
   // They stay attached while the session has them open: the next transaction
   // over the same files reads neither their schema nor their pages again.
   QHash<QString, QString> attached;
+  // The file as it was when this connection was handed out from the kept ones:
+  // the open that took it checks the file against it rather than look again.
+  std::optional<FileState> takenState;
 
  private:
   sqlite3* db_;

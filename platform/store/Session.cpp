@@ -256,12 +256,14 @@ void StoreSession::endTransaction() {
 
 void StoreSession::detachClosed() {
   // A closed file is let go everywhere, so nothing of this session holds it.
-  for (auto& [path, c] : conns_)
+  for (auto& [path, c] : conns_) {
+    if (c->attached.isEmpty()) continue;  // walking an emptied hash still visits its buckets
     for (auto it = c->attached.begin(); it != c->attached.end();)
       if (!conns_.count(it.key()) && c->exec(QStringLiteral("DETACH DATABASE ") + *it) == SQLITE_OK)
         it = c->attached.erase(it);
       else
         ++it;
+  }
 }
 
 // ---- Read scope -----------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #include "platform/upgrade/FileUpgrade.h"
 
+#include <utility>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QUuid>
 #include <map>
+#include <utility>
 
 #include "platform/store/Conversion.h"
 #include "platform/store/FileState.h"
@@ -41,7 +43,9 @@ QHash<QString, Checked>& checkedFiles() {
   return c;
 }
 bool stillChecked(store::Connection& c, const QString& path, const TableDecl& d, bool readOnly) {
-  const std::optional<store::FileState> now = store::fileState(c);
+  // A connection just taken from the kept ones was looked at as it was handed out.
+  const std::optional<store::FileState> now =
+      c.takenState ? std::exchange(c.takenState, std::nullopt) : store::fileState(c);
   if (!now) return false;
   QMutexLocker lock(&checkedMutex);
   auto it = checkedFiles().constFind(path);

@@ -270,8 +270,40 @@ int ListBrowser::appendColumn(BrowseColumn c) {
     const QSignalBlocker quiet(view_->isVisible() ? nullptr : view_->horizontalHeader());
     model_->appendColumn(columns_, std::move(c));
   }
-  sizeColumns();
+  if (!sizeNewColumn()) sizeColumns();
   return int(columns_.size()) - 1;
+}
+
+// While a hidden list is being declared, the columns before the new one keep the
+// widths the last sizing gave them: only the new column is measured (and the one
+// that stretched, when the new one takes that over). Measuring every column at
+// every column added grows with the square of the columns. Anything that moved a
+// width since, or a font changed, sizes them all again.
+bool ListBrowser::sizeNewColumn() {
+  QHeaderView* header = view_->horizontalHeader();
+  const int n = int(columns_.size()) - 1;
+  const bool same = !view_->isVisible() && n > 0 && n < header->count() && int(sized_.size()) == n &&
+                    sizedFont_ == view_->font() && sizedHeaderFont_ == header->font() &&
+                    sizedViewport_ == view_->viewport()->width();
+  if (!same) return false;
+  for (int i = 0; i < n; ++i)
+    if (header->sectionSize(i) != sized_[i]) return false;
+  const int before = sizedStretch_;
+  header->resizeSection(n, naturalWidth(n));
+  if (before >= 0 && before != stretchColumn()) header->resizeSection(before, naturalWidth(before));
+  fitStretchColumn();
+  rememberSizes();
+  return true;
+}
+
+void ListBrowser::rememberSizes() {
+  QHeaderView* header = view_->horizontalHeader();
+  sized_.clear();
+  for (int i = 0; i < int(columns_.size()) && i < header->count(); ++i) sized_.push_back(header->sectionSize(i));
+  sizedFont_ = view_->font();
+  sizedHeaderFont_ = header->font();
+  sizedViewport_ = view_->viewport()->width();
+  sizedStretch_ = stretchColumn();
 }
 
 void ListBrowser::setIconColumn(int column, bool on) {
@@ -346,6 +378,7 @@ void ListBrowser::sizeColumns() {
   QHeaderView* header = view_->horizontalHeader();
   for (int i = 0; i < int(columns_.size()) && i < header->count(); ++i) header->resizeSection(i, naturalWidth(i));
   fitStretchColumn();
+  rememberSizes();
 }
 
 void ListBrowser::fitStretchColumn() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -234,6 +235,8 @@ class ListBrowser : public QWidget {
   void scrollAction(int action);
   void autoPageSize();
   void sizeColumns();
+  bool sizeNewColumn();
+  void rememberSizes();
   void fitStretchColumn();
   int titleWidth(int column) const;
   std::optional<Value> nameValue(const ViewRow* row, QStringView name) const;
@@ -257,6 +260,10 @@ class ListBrowser : public QWidget {
   BrowseModel* model_ = nullptr;
   std::function<int()> selector_;
   int stretch_ = -1;
+  // The widths, fonts and room the columns were last sized for.
+  std::vector<int> sized_;
+  QFont sizedFont_, sizedHeaderFont_;
+  int sizedViewport_ = -1, sizedStretch_ = -1;
 };
 
 }  // namespace talomir

@@ -534,6 +534,19 @@ TEST_F(StoreFiles, AFileOpenedAgainUnchangedKeepsItsConnectionAndAChangedOneIsRe
   ASSERT_EQ(s.manager.Open(), TableResult::Ok);
   s.manager.Close();
 
+  // Another station in the middle of a write, nothing committed yet: the open goes
+  // on and reads what is committed.
+  {
+    std::unique_ptr<store::Connection> c;
+    ASSERT_EQ(store::openConnection(path, false, false, c, nullptr), store::Err::Ok);
+    ASSERT_EQ(c->exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    ASSERT_EQ(c->exec("INSERT INTO Items(Cod, Nombre, Codigo) VALUES(8, 'c', '')"), SQLITE_OK);
+    ASSERT_EQ(s.manager.Open(), TableResult::Ok);
+    EXPECT_EQ(cuantos(), 1);
+    s.manager.Close();
+    ASSERT_EQ(c->exec("ROLLBACK"), SQLITE_OK);
+  }
+
   // Another program takes the file whole and writes a row while it is closed here.
   {
     std::unique_ptr<store::Connection> c;

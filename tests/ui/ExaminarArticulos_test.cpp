@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -131,6 +132,28 @@ class ExaminarArticulosTest : public QObject {
     });
     QVERIFY(Procedures::call("ExaminarArticulos", t));
     QCOMPARE(t.ThreadResponse, int(ResponseCompleted));
+  }
+
+  // With a saved font of another size, the type box's list opens in the box's own
+  // font, as the box shows it.
+  void theTypeListOpensInTheBoxFont() {
+    TestFolder folder;
+    Thread t;
+    seedCatalogue(t);
+    Globals::instance().FontSizeSetting = 14;
+    onModal([&](QWidget* w) {
+      auto* type = fx::find<QComboBox>(w, "Tipo_Producto");
+      QCOMPARE(type->font().pointSize(), 14);
+      QTest::mouseClick(type, Qt::LeftButton);
+      QAbstractItemView* list = type->view();
+      QTRY_VERIFY(list->isVisible());
+      QCOMPARE(list->font().family(), type->font().family());
+      QCOMPARE(list->font().pointSize(), 14);
+      QTest::keyClick(list, Qt::Key_Escape);
+      QTRY_VERIFY(!list->isVisible());
+      click(w, "CLOSE");
+    });
+    QVERIFY(Procedures::call("ExaminarArticulos", t));
   }
 
   // The tabs choose code or description order; typing locates in the order shown.

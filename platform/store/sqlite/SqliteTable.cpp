@@ -105,20 +105,21 @@ Err SqliteTable::fetch(int key, const Record& values, Record& out) {
   StoreSession::Handle h = session_->handle(path_);
   if (!h.conn) return fail(nullptr, SQLITE_MISUSE);
   Sql& q = sql(h.schema);
-  const KeyDecl& k = decl_->keys[key];
-  auto text = q.fetchBy.find(key);
-  if (text == q.fetchBy.end()) {
+  auto by = q.fetchBy.find(key);
+  if (by == q.fetchBy.end()) {
+    Sql::Fetch f;
     QString where;
-    int n = 0;
-    for (const KeyPart& p : k.parts)
-      where += quoteId(decl_->fields[decl_->fieldIndex(p.field)].name) + QStringLiteral("=?%1 AND ").arg(++n);
-    text = q.fetchBy.insert(
-        key, q.select + QStringLiteral(" WHERE ") + where + QStringLiteral("\"_res\"=0 ORDER BY \"_pos\" LIMIT 1"));
+    for (const KeyPart& p : decl_->keys[key].parts) {
+      f.fields.push_back(decl_->fieldIndex(p.field));
+      where += quoteId(decl_->fields[f.fields.back()].name) + QStringLiteral("=?%1 AND ").arg(f.fields.size());
+    }
+    f.text = q.select + QStringLiteral(" WHERE ") + where + QStringLiteral("\"_res\"=0 ORDER BY \"_pos\" LIMIT 1");
+    by = q.fetchBy.insert(key, std::move(f));
   }
-  Stmt s = h.conn->prepare(*text);
+  Stmt s = h.conn->prepare(by->text);
   if (!s.ok()) return fail(h.conn, SQLITE_ERROR);
   int i = 0;
-  for (const KeyPart& p : k.parts) s.bindField(++i, values, decl_->fieldIndex(p.field));
+  for (int f : by->fields) s.bindField(++i, values, f);
   return readOne(s, h.conn, out);
 }
 

@@ -36,7 +36,11 @@ class SqliteTable final : public TableEngine {
     QString table, select, insert, reserve, selectAt;
     QHash<QByteArray, QString> updates;  // columns written ('1' per column) -> UPDATE
     QHash<int, QString> numberAt;  // field -> its value at a position
-    QHash<int, QString> fetchBy;   // key -> first row with the key's values
+    struct Fetch {
+      QString text;             // the first row with the key's values
+      std::vector<int> fields;  // the key's fields, bound in this order
+    };
+    QHash<int, Fetch> fetchBy;  // by key
     QHash<QByteArray, QString> selectOf;  // fields read ('1' per column) -> SELECT
   };
   Sql& sql(const QString& schema);
