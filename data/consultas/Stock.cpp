@@ -461,7 +461,7 @@ store::Err stockAFecha(store::StoreSession& session, const QString& archivoMovim
                 QString* error) {
   if (Servidor sv = servidor(session, archivoMovimientos)) {
     // Plan: GroupAggregate -> Index Only Scan using movstock_MST02 on movstock m
-    //         (Filter: FECHA <= $1, not a return, live; Heap Fetches: 0)
+    //         (Index Cond: FECHA <= $1, live; Filter: not a return; Heap Fetches: 0)
     store::pg::Params p;
     p.add(fecha);
     store::pg::Result r;
