@@ -61,10 +61,26 @@ QString script() {
   return QStringLiteral(TALOMIR_SOURCE_DIR "/scripts/pg-cluster.sh");
 }
 
+// TALOMIR_BENCH_CONSERVAR set: the cluster outlives the run and the next run takes
+// it up again with the data sets it holds (a load of the large set takes minutes).
+// Stopped for good by `scripts/pg-cluster.sh stop <TALOMIR_BENCH_DIR>/talomir-pgbench-cluster`.
+bool conservar() { return !qEnvironmentVariableIsEmpty("TALOMIR_BENCH_CONSERVAR"); }
+
 struct Cluster {
   QString state, conninfo;
+  bool retomado = false;
   void start() {
     state = qEnvironmentVariable("TALOMIR_BENCH_DIR", QDir::tempPath()) + QStringLiteral("/talomir-pgbench-cluster");
+    if (conservar()) {
+      QFile f(state + QStringLiteral("/conninfo"));
+      if (f.open(QIODevice::ReadOnly)) {
+        conninfo = QString::fromUtf8(f.readAll()).trimmed();
+        PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+        retomado = PQstatus(c) == CONNECTION_OK;
+        PQfinish(c);
+        if (retomado) return;
+      }
+    }
     QProcess p;
     p.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), state});
     if (!p.waitForFinished(180000) || p.exitCode() != 0)
@@ -72,7 +88,7 @@ struct Cluster {
     conninfo = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
   }
   void stop() {
-    if (state.isEmpty()) return;
+    if (state.isEmpty() || conservar()) return;
     QProcess::execute(QStringLiteral("bash"), {script(), QStringLiteral("stop"), state});
     state.clear();
   }
@@ -276,9 +292,20 @@ void copiarTabla(Pg& pg, const QString& carpeta, const char* label) {
 
 // Makes schema `schema` hold the tables `labels` of the SQLite folder `carpeta`:
 // the tables made by the program itself on the server, then filled by COPY.
-void cargar(const QString& schema, const QString& carpeta, std::initializer_list<const char*> labels) {
+// False when a kept cluster already held it.
+bool cargar(const QString& schema, const QString& carpeta, std::initializer_list<const char*> labels) {
   QElapsedTimer reloj;
   reloj.start();
+  // A kept cluster's schema says which folder it was loaded from once the load ended.
+  const QString marca = QStringLiteral("cargado desde ") + carpeta;
+  if (cluster.retomado) {
+    Pg pg(cluster.conninfo);
+    if (pg.value(QStringLiteral("SELECT coalesce(obj_description(to_regnamespace('%1'), 'pg_namespace'), '')").arg(schema)) ==
+        marca) {
+      std::fprintf(stderr, "%s ya estaba cargado\n", qPrintable(schema));
+      return false;
+    }
+  }
   {
     Pg pg(cluster.conninfo);
     pg.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
@@ -294,8 +321,10 @@ void cargar(const QString& schema, const QString& carpeta, std::initializer_list
   }
   Pg pg(enEsquema(schema));
   for (const char* l : labels) copiarTabla(pg, carpeta, l);
+  pg.exec(QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'").arg(schema, QString(marca).replace(u'\'', QLatin1String("''"))));
   std::fprintf(stderr, "cargado %s desde %s en %.1f s\n", qPrintable(schema), qPrintable(carpeta),
                reloj.elapsed() / 1000.0);
+  return true;
 }
 
 // ---- the data sets -------------------------------------------------------------
@@ -754,6 +783,85 @@ void planes(bench::RatioReporter& r) {
   r.plan("BM_PostingLinea_SQL", pg.plan(sumaArticuloSql(), {QStringLiteral("1")}));
 }
 
+// The program's own plans of the sums, as the server ran them: auto_explain (with
+// ANALYZE and BUFFERS) on for the sessions of one untimed run of each sum, read
+// back from the server's log. Only the statements that add movements up are kept.
+void planesDelPrograma(bench::RatioReporter& r) {
+  QFile nombre(cluster.state + QStringLiteral("/cluster"));
+  if (!nombre.open(QIODevice::ReadOnly)) return;
+  QFile log(QString::fromUtf8(nombre.readAll()).trimmed() + QStringLiteral("/server.log"));
+  if (!log.open(QIODevice::ReadOnly)) return;
+  Pg admin(cluster.conninfo);
+  auto registrar = [&](bool encendido) {
+    if (encendido) {
+      admin.exec(QStringLiteral("LOAD 'auto_explain'"));
+      for (const char* s : {"session_preload_libraries = 'auto_explain'", "auto_explain.log_min_duration = 0",
+                            "auto_explain.log_analyze = on", "auto_explain.log_buffers = on"})
+        admin.exec(QStringLiteral("ALTER SYSTEM SET ") + QLatin1String(s));
+    } else {
+      for (const char* s : {"session_preload_libraries", "auto_explain.log_min_duration", "auto_explain.log_analyze",
+                            "auto_explain.log_buffers"})
+        admin.exec(QStringLiteral("ALTER SYSTEM RESET ") + QLatin1String(s));
+    }
+    admin.exec(QStringLiteral("SELECT pg_reload_conf()"));
+  };
+  // The log's entries from here on: "duration: ... plan:" and its lines, indented.
+  auto leer = [&](const std::string& bench) {
+    QElapsedTimer espera;  // the server writes its log a moment after the answer
+    espera.start();
+    while (espera.elapsed() < 300) QCoreApplication::processEvents();
+    const QStringList lineas = QString::fromUtf8(log.readAll()).split(u'\n');
+    std::string plan;
+    bool dentro = false, sumas = false;
+    auto cerrar = [&] {
+      if (dentro && sumas) r.plan(bench, plan);
+      plan.clear();
+      dentro = sumas = false;
+    };
+    for (const QString& l : lineas) {
+      if (l.contains(QLatin1String("plan:")) && l.contains(QLatin1String("duration:"))) {
+        cerrar();
+        dentro = true;
+        continue;
+      }
+      if (!dentro) continue;
+      if (!l.startsWith(u'\t') && !l.startsWith(u' ')) {
+        cerrar();
+        continue;
+      }
+      if (l.contains(QLatin1String("Query Text:"))) {
+        sumas = l.contains(QLatin1String("movstock")) && l.contains(QLatin1String("sum("));
+        continue;
+      }
+      plan += "\n      " + (l.startsWith(u'\t') ? l.mid(1) : l).toStdString();
+    }
+    cerrar();
+  };
+  for (bool esGrande : {false, true}) {
+    const std::string s = esGrande ? "/1" : "/0";
+    Pg lado(enEsquema(esquemaStock(esGrande)));
+    lado.exec(QString::fromLatin1(kEnsuciarTodo));
+    registrar(true);
+    log.readAll();
+    {
+      alServidor(esquemaStock(esGrande));
+      Thread t;
+      if (!ReprocesoGeneralStock(t, false).ok) std::fprintf(stderr, "falló el reproceso\n");
+    }
+    leer("BM_ReprocesoGeneralStock" + s);
+    {
+      alServidor(esquemaStock(esGrande));
+      Thread t;
+      QHash<long long, long long> unidades;
+      QString error;
+      if (CalculaStockAFecha(t, fechaMedia(), unidades, &error) != store::Err::Ok)
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    }
+    leer("BM_StockAFecha" + s);
+    registrar(false);
+  }
+}
+
 // Whether the window's filter reaches the server: the active box ticked, the first
 // page read without a message.
 bool filtroEnServidor() {
@@ -818,9 +926,10 @@ int main(int argc, char** argv) {
   cargar(esquemaCatalogo(1000), catalogoChico, {"Articulos", "Rubros", "SubRubros", "Familias", "Marcas"});
   cargar(esquemaCatalogo(100000), catalogoGrande, {"Articulos", "Rubros", "SubRubros", "Familias", "Marcas"});
   for (bool esGrande : {false, true}) {
-    cargar(esquemaStock(esGrande), esGrande ? grande.ruta : chica.ruta,
-           {kTablasStock[0], kTablasStock[1], kTablasStock[2], kTablasStock[3], kTablasStock[4]});
-    prepararPiso(esGrande);
+    // The person's copy is made again whenever the program's tables are.
+    if (cargar(esquemaStock(esGrande), esGrande ? grande.ruta : chica.ruta,
+               {kTablasStock[0], kTablasStock[1], kTablasStock[2], kTablasStock[3], kTablasStock[4]}))
+      prepararPiso(esGrande);
     comprobarReproceso(esGrande);
   }
   conFiltro = filtroEnServidor();
@@ -841,6 +950,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter r;
   planes(r);
+  planesDelPrograma(r);
   benchmark::RunSpecifiedBenchmarks(&r);
   std::printf("\nCocientes en el servidor (tiempo / tiempo del SQL plano en el mismo servidor), uno por repeticion; "
               "%lu articulos y %lld movimientos (/1), la centesima parte (/0):\n",

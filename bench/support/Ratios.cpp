@@ -68,7 +68,9 @@ double RatioReporter::growth(const std::string& a, const std::string& b, const s
   const double median = sorted[sorted.size() / 2];
   if (aim > 0) std::printf("   mediana %.2f (objetivo <= %.1f)%s\n", median, aim, median > aim ? "  NO CUMPLE" : "");
   else std::printf("   mediana %.2f (informativo)\n", median);
-  for (const std::string* base : {&b, &d}) {
+  // The measured side's own plan too, where one was taken (once, under its ratio).
+  for (const std::string* base : {&a, &b, &d}) {
+    if (base == &a && !c.empty()) continue;
     auto it = plans_.find(*base);
     if (it == plans_.end()) continue;
     for (const std::string& p : it->second) std::printf("    plan de %s: %s\n", base->c_str(), p.c_str());

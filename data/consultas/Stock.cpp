@@ -115,21 +115,16 @@ bool sumaQueCabe(const store::pg::Result& r, int fila, int col, long long* v) {
 // PCs; nothing else of the station is planned with it.
 const QString kCostosDeSumas = QStringLiteral("SET LOCAL random_page_cost = 1.1");
 
-class CostosDeSumas {
- public:
-  explicit CostosDeSumas(store::pg::Connection* c) : c_(c), propia_(!c->inTransaction()) {
-    (void)c_->exec(propia_ ? QStringLiteral("BEGIN READ ONLY; ") + kCostosDeSumas : kCostosDeSumas);
-  }
-  ~CostosDeSumas() {
-    (void)c_->exec(propia_ ? QStringLiteral("COMMIT") : QStringLiteral("SET LOCAL random_page_cost TO DEFAULT"));
-  }
-  CostosDeSumas(const CostosDeSumas&) = delete;
-  CostosDeSumas& operator=(const CostosDeSumas&) = delete;
-
- private:
-  store::pg::Connection* c_;
-  bool propia_;
-};
+// A sum's statement under those costs. Outside a transaction it runs in one of
+// its own, begun, set, run and ended in one round trip with the statement.
+store::pg::Result conCostosDeSumas(store::pg::Connection* c, const QString& sql, const store::pg::Params& p) {
+  if (c->inTransaction())
+    return c->runBetween({kCostosDeSumas}, sql, p, {QStringLiteral("SET LOCAL random_page_cost TO DEFAULT")});
+  store::pg::Result r = c->runBetween({QStringLiteral("BEGIN READ ONLY"), kCostosDeSumas}, sql, p, {QStringLiteral("COMMIT")});
+  // A failed statement skips the end: its transaction is undone here.
+  if (c->inTransaction()) (void)c->exec(QStringLiteral("ROLLBACK"));
+  return r;
+}
 
 // One article's recompute holds its row from before the sums until the end of
 // the transaction, so two stations posting to it at once read each other's
@@ -367,7 +362,7 @@ store::Err reprocesarStock(store::StoreSession& session, const QString& archivoA
     // Every writer of an article's stock holds its row first: the table is held
     // against them until the end of the transaction, so no posting lands between
     // the sums and their write. Plain reads go on. (With the lock, the sums'
-    // page costs: see CostosDeSumas; they end with the transaction.)
+    // page costs: see kCostosDeSumas; they end with the transaction.)
     if (store::pg::Result r = sa.c->exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE; ").arg(tabla(sa, "Articulos")) +
                                          kCostosDeSumas);
         !r.ok())
@@ -461,18 +456,16 @@ store::Err stockAFecha(store::StoreSession& session, const QString& archivoMovim
                 QString* error) {
   if (Servidor sv = servidor(session, archivoMovimientos)) {
     // Plan: GroupAggregate -> Index Only Scan using movstock_MST02 on movstock m
-    //         (Filter: FECHA <= $1, not a return, live; Heap Fetches: 0)
+    //         (Index Cond: FECHA <= $1, live; Filter: not a return; Heap Fetches: 0)
     store::pg::Params p;
     p.add(fecha);
-    store::pg::Result r;
-    {
-      CostosDeSumas costos(sv.c);
-      r = sv.c->run(QStringLiteral("SELECT m.\"COD_ARTICULO\", sum(%1) FROM %2 m "
-                                                   "WHERE %3 AND m.\"FECHA\"<=$1 AND NOT (m.\"DEVOLUCION\"=1) "
-                                                   "GROUP BY m.\"COD_ARTICULO\" ORDER BY m.\"COD_ARTICULO\"")
-                                        .arg(cantidadConSigno(salidas), tabla(sv, "MovimientosStock"), store::row::live(u"m")),
-                                    p);
-    }
+    store::pg::Result r =
+        conCostosDeSumas(sv.c,
+                         QStringLiteral("SELECT m.\"COD_ARTICULO\", sum(%1) FROM %2 m "
+                                        "WHERE %3 AND m.\"FECHA\"<=$1 AND NOT (m.\"DEVOLUCION\"=1) "
+                                        "GROUP BY m.\"COD_ARTICULO\" ORDER BY m.\"COD_ARTICULO\"")
+                             .arg(cantidadConSigno(salidas), tabla(sv, "MovimientosStock"), store::row::live(u"m")),
+                         p);
     if (!r.ok()) return falloServidor(r, error);
     for (int i = 0; i < r.rows(); ++i) {
       long long u = 0;

@@ -63,6 +63,9 @@ TEST_P(StockSumsEngines, StockAtADateCountsEveryKindOfMovement) {
   EXPECT_EQ(aFecha(d1), primero);
   EXPECT_EQ(aFecha(d2), segundo);
   EXPECT_EQ(aFecha(d3), tercero);
+  // A sum leaves its station free to write, and the next sum sees what it wrote.
+  movimiento(c, 1, "1", 0, d3);
+  EXPECT_EQ(aFecha(d3).value(c), 1300);
   EXPECT_TRUE(messages.texts.empty());
 }
 

@@ -570,15 +570,17 @@ TEST(ArchivoDeRespaldo, UnNombreConCarpetaNoSaleDeLaCarpeta) {
 }
 
 // The stock sums read the movements' article key alone: on the server its index
-// carries the fields they add up. A table made before it carried them gets them
-// when a station opens it, and the movements read as before.
+// carries the fields they add up, as columns after the position (a date or the
+// reservation mark is then tested in the index). A table made before it carried
+// them, or that carried them as INCLUDE, gets them when a station opens it, and
+// the movements read in the same order as before.
 TEST_F(EnServidor, LaClaveDeLasSumasLlevaSusCamposTambienEnUnaTablaAnterior) {
   store::useServer(servidor());
   const auto sumas = [] {
     QStringList out;
     for (const Record& r : readback::rows(QStringLiteral("MovimientosStock"), 1)) {
       QStringList campos;
-      for (const char* f : {"COD_ARTICULO", "CANTIDAD_UN", "DEVOLUCION"})
+      for (const char* f : {"COD_ARTICULO", "COD_MOVSTOCK", "CANTIDAD_UN", "DEVOLUCION"})
         campos << r.getString(r.decl().fieldIndex(QString::fromLatin1(f)));
       out << campos.join(u'|');
     }
@@ -586,23 +588,29 @@ TEST_F(EnServidor, LaClaveDeLasSumasLlevaSusCamposTambienEnUnaTablaAnterior) {
   };
   const QString definicion =
       QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = 'movstock_MST02' AND schemaname = current_schema()");
-  const QString llevados = QStringLiteral("INCLUDE (\"DEVOLUCION\", \"COD_CONCEPTO\", \"CANTIDAD_UN\", \"FECHA\", _res)");
+  const QString llevados =
+      QStringLiteral("(\"COD_ARTICULO\", _pos, \"DEVOLUCION\", \"COD_CONCEPTO\", \"CANTIDAD_UN\", \"FECHA\", _res)");
   {
     Thread t;
-    siembra(t);
+    siembra(t);  // two movements of article 10: equal keys follow the position
   }
   EXPECT_TRUE(valor(definicion).endsWith(llevados)) << valor(definicion).toStdString();
   const QStringList antes = sumas();
   ASSERT_EQ(antes.size(), 3);
 
-  ASSERT_TRUE(schema_->run(QStringLiteral("DROP INDEX \"movstock_MST02\"; CREATE INDEX \"movstock_MST02\" ON movstock "
-                                          "(\"COD_ARTICULO\", \"_pos\")")))
-      << schema_->reason().toStdString();
-  ASSERT_FALSE(valor(definicion).contains(QLatin1String("INCLUDE")));
-  store::useServer({});
-  store::useServer(servidor());
-  EXPECT_EQ(sumas(), antes);
-  EXPECT_TRUE(valor(definicion).endsWith(llevados)) << valor(definicion).toStdString();
+  for (const char* anterior : {"(\"COD_ARTICULO\", \"_pos\")",
+                               "(\"COD_ARTICULO\", \"_pos\") INCLUDE (\"DEVOLUCION\", \"COD_CONCEPTO\", "
+                               "\"CANTIDAD_UN\", \"FECHA\", \"_res\")"}) {
+    SCOPED_TRACE(anterior);
+    ASSERT_TRUE(schema_->run(QStringLiteral("DROP INDEX \"movstock_MST02\"; CREATE INDEX \"movstock_MST02\" ON movstock ") +
+                             QString::fromLatin1(anterior)))
+        << schema_->reason().toStdString();
+    ASSERT_FALSE(valor(definicion).endsWith(llevados));
+    store::useServer({});
+    store::useServer(servidor());
+    EXPECT_EQ(sumas(), antes);
+    EXPECT_TRUE(valor(definicion).endsWith(llevados)) << valor(definicion).toStdString();
+  }
 }
 
 // Every kind of value a table holds comes out of the server into the archive as

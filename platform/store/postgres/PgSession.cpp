@@ -22,16 +22,23 @@ namespace {
 
 // A key's ordering index: the key, the position, and the fields the key carries
 // (with the row's reservation mark), so a sum over many rows reads the index alone.
+// The carried fields follow the position as columns of the key, not as INCLUDE:
+// the position is unique, so they never change the order, but a condition on one
+// of them (a date, the mark) is then tested in the index, and an entry it turns
+// away costs no look at the table's visibility.
 QString orderingIndex(const TableDecl& d, const KeyDecl& k, const QString& name, const QString& comps) {
-  QString include;
-  if (!k.covers.empty()) {
-    QStringList c;
-    for (const QString& f : k.covers) c << quoteId(d.fields[d.fieldIndex(f)].name);
-    c << QStringLiteral("\"_res\"");
-    include = QStringLiteral(" INCLUDE (%1)").arg(c.join(u','));
-  }
-  return QStringLiteral("CREATE INDEX %1 ON %2 (%3, \"_pos\")%4")
-      .arg(quoteId(name + u'_' + k.label), quoteId(name), comps, include);
+  QString carried;
+  for (const QString& f : k.covers) carried += u',' + quoteId(d.fields[d.fieldIndex(f)].name);
+  if (!k.covers.empty()) carried += QStringLiteral(",\"_res\"");
+  return QStringLiteral("CREATE INDEX %1 ON %2 (%3, \"_pos\"%4)")
+      .arg(quoteId(name + u'_' + k.label), quoteId(name), comps, carried);
+}
+
+// Whether an existing ordering index already has the shape above: an older one
+// carried nothing, or carried the fields as INCLUDE.
+bool carriesAsKey(const QString& indexdef) {
+  const QString columns = indexdef.section(QLatin1String(" USING "), 1);
+  return !columns.contains(QLatin1String(" INCLUDE ")) && columns.contains(QLatin1String("_res"));
 }
 
 QString keyColumns(const TableDecl& d, const KeyDecl& k) {
@@ -129,7 +136,8 @@ Err Session::ensureTable(const QString& table, const TableDecl& d, int version, 
       if (errorText) *errorText = QStringLiteral("La tabla del servidor tiene otra estructura");
       return Err::BadFile;
     }
-    // A table made before its keys carried their fields gets them once, here.
+    // A table made before its keys carried their fields (or carried them as
+    // INCLUDE) gets them once, here.
     for (const KeyDecl& k : d.keys) {
       if (k.covers.empty()) continue;
       Params ix;
@@ -138,7 +146,7 @@ Err Session::ensureTable(const QString& table, const TableDecl& d, int version, 
                                          "AND indexname = $1"),
                           ix);
       if (!def.ok()) return failed(def);
-      if (def.rows() > 0 && def.colText(0, 0).contains(QLatin1String(" INCLUDE "))) continue;
+      if (def.rows() > 0 && carriesAsKey(def.colText(0, 0))) continue;
       const QString again = QStringLiteral("DROP INDEX IF EXISTS %1; ").arg(quoteId(table + u'_' + k.label)) +
                             orderingIndex(d, k, table, keyColumns(d, k));
       if (Result r = c->exec(again); !r.ok()) return failed(r);
