@@ -71,6 +71,12 @@ class TableStore {
     // A filter index (ViewIndexes.h) that serves the condition in the key's order; used
     // when the file has it.
     QString index;
+    // The fields leading that index (held equal by the condition) and what adds their
+    // values to a server statement, as the fields' columns compare them: the server
+    // bounds its read of the index by them too, so its planner sees the index serve
+    // the order whatever values it plans for.
+    std::vector<int> leading;
+    std::function<void(pg::Params&)> serverLeading;
     // The fields read (one flag per field, then one for the memo); null: all of them.
     // The others are left blank in the rows given.
     const std::vector<bool>* columns = nullptr;

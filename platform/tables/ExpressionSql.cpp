@@ -42,6 +42,12 @@ void SqlFilter::bind(store::Stmt& s, int first) const {
   }
 }
 
+void addServerValue(store::pg::Params& p, const SqlValue& v) {
+  if (v.key) p.addBytes(claveOrdenES(v.text));
+  else if (v.isText) p.add(v.text);
+  else p.add(v.number);
+}
+
 QString SqlFilter::onServer(store::pg::Params& p) const {
   QString out;
   out.reserve(whereOnServer.size() + 4 * int(values.size()));
@@ -51,10 +57,7 @@ QString SqlFilter::onServer(store::pg::Params& p) const {
       out += c;
       continue;
     }
-    const SqlValue& v = values[next++];
-    if (v.key) p.addBytes(claveOrdenES(v.text));
-    else if (v.isText) p.add(v.text);
-    else p.add(v.number);
+    addServerValue(p, values[next++]);
     out += u'$' + QString::number(p.size());
   }
   return out;
@@ -86,6 +89,7 @@ class Translator {
         c.where = QStringLiteral("NOT (") + c.where + u')';
         c.whereOnServer = QStringLiteral("NOT (") + c.whereOnServer + u')';
         c.equalFields.clear();
+        c.equalValues.clear();
         return c;
       }
       case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge:
@@ -134,8 +138,11 @@ class Translator {
     if (!a.hasSql()) return narrowing(std::move(b));
     if (!b.hasSql()) return narrowing(std::move(a));
     QStringList equal = a.equalFields + b.equalFields;
+    std::vector<SqlValue> values = a.equalValues;
+    values.insert(values.end(), b.equalValues.begin(), b.equalValues.end());
     SqlFilter r = join(std::move(a), b, " AND ");
     r.equalFields = equal;
+    r.equalValues = std::move(values);
     return r;
   }
 
@@ -143,6 +150,7 @@ class Translator {
     if (!a.hasSql() || !b.hasSql()) return {};
     SqlFilter r = join(std::move(a), b, " OR ");
     r.equalFields.clear();
+    r.equalValues.clear();
     return r;
   }
 
@@ -218,9 +226,14 @@ class Translator {
       eq = same(QStringLiteral("rtrim(%1,' ')=").arg(col.sql) + SqlFilter::kParam, {SqlValue{true, 0, value}});
     } else {
       // The key's collation finds the candidates through the index; the binary test keeps case apart.
+      // The server's planner would take that test for a second narrowing as strong as the
+      // first and sort every candidate instead of reading the index in order; written as a
+      // coalesce (never null here: the column is not) it counts as keeping half the rows.
       const QString binary = QStringLiteral(" AND rtrim(%1,' ')=").arg(col.sql) + SqlFilter::kParam + u')';
+      const QString binaryOnServer =
+          QStringLiteral(" AND coalesce(rtrim(%1,' ')=").arg(col.sql) + SqlFilter::kParam + QStringLiteral(",false))");
       eq = exact(u'(' + col.sql + QStringLiteral("=") + SqlFilter::kParam + binary,
-                 u'(' + col.keySql + QStringLiteral("=") + SqlFilter::kParam + binary,
+                 u'(' + col.keySql + QStringLiteral("=") + SqlFilter::kParam + binaryOnServer,
                  {SqlValue{true, 0, value, true}, SqlValue{true, 0, value}});
     }
     if (op == Op::Ne) {
@@ -228,6 +241,7 @@ class Translator {
       eq.whereOnServer = QStringLiteral("NOT (") + eq.whereOnServer + u')';
     } else if (!col.memo && !isFalse(eq)) {
       eq.equalFields = QStringList{col.field};
+      eq.equalValues = {eq.values.front()};
     }
     return eq;
   }
@@ -256,6 +270,7 @@ class Translator {
         if (lo != hi) return constantly(false);
         SqlFilter f = cmp("=", lo);
         f.equalFields = QStringList{col.field};
+        f.equalValues = f.values;
         return f;
       }
       case Op::Ne: return lo == hi ? cmp("<>", lo) : constantly(true);

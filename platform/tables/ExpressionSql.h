@@ -60,6 +60,8 @@ struct SqlFilter {
   // Fields the condition holds equal to one value whatever else it holds: an index
   // led by them can serve it.
   QStringList equalFields;
+  // The value each of them is held equal to, as its column compares it.
+  std::vector<SqlValue> equalValues;
 
   static constexpr QChar kParam = QChar(u'\x01');
   bool exact() const { return kind == Kind::Exact; }
@@ -72,6 +74,9 @@ struct SqlFilter {
   // `p`, and its values added to `p`.
   QString onServer(store::pg::Params& p) const;
 };
+
+// Adds a value to a server statement's parameters as its column compares it.
+void addServerValue(store::pg::Params& p, const SqlValue& v);
 
 SqlFilter translateFilter(const Expr& expr, const SqlColumns& columns);
 // Whether every name of the expression is a column of `columns`.

@@ -43,19 +43,34 @@ void ViewReader::removeFilter(const QString& name) {
   std::erase_if(filters_, [&](const NamedFilter& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-// A filter index led by fields the filters hold equal, then the order's key.
-QString ViewReader::filterIndex() const {
+// A filter index led by fields the filters hold equal, then the order's key; and
+// those fields with the values they are held to.
+void ViewReader::filterIndex(Condition& c) const {
   QStringList equal;
-  for (const NamedFilter& f : filters_) equal << f.sql.equalFields;
-  if (equal.isEmpty()) return {};
+  std::vector<SqlValue> values;
+  for (const NamedFilter& f : filters_) {
+    if (f.sql.equalValues.size() != size_t(f.sql.equalFields.size())) continue;
+    equal << f.sql.equalFields;
+    values.insert(values.end(), f.sql.equalValues.begin(), f.sql.equalValues.end());
+  }
+  if (equal.isEmpty()) return;
+  const TableDecl& d = primary_->storageDecl();
   const int key = primary_->storageKey(key_);
-  for (const store::ViewIndex& v : store::viewIndexes(primary_->storageDecl())) {
+  for (const store::ViewIndex& v : store::viewIndexes(d)) {
     if (v.key != key) continue;
     bool served = true;
     for (const QString& f : v.filterFields) served = served && equal.contains(f, Qt::CaseInsensitive);
-    if (served) return v.name;
+    if (!served) continue;
+    c.index = v.name;
+    for (const QString& f : v.filterFields)
+      for (qsizetype i = 0; i < equal.size(); ++i)
+        if (equal[i].compare(f, Qt::CaseInsensitive) == 0) {
+          c.leading.push_back(d.fieldIndex(f));
+          c.leadingValues.push_back(values[size_t(i)]);
+          break;
+        }
+    return;
   }
-  return {};
 }
 
 const ViewReader::Condition& ViewReader::condition() {
@@ -67,7 +82,7 @@ const ViewReader::Condition& ViewReader::condition() {
     c.sql += (c.sql.isEmpty() ? QString() : QStringLiteral(" AND ")) + u'(' + f.sql.numbered(param) + u')';
     param += int(f.sql.values.size());
   }
-  if (!c.sql.isEmpty()) c.index = filterIndex();
+  if (!c.sql.isEmpty()) filterIndex(c);
   return condition_.emplace(std::move(c));
 }
 
@@ -263,6 +278,12 @@ std::vector<ViewRow> ViewReader::read(const Record* cursor, long long pos, bool 
     if (!cond.sql.isEmpty()) {
       w.bindCondition = bindCondition;
       w.serverCondition = serverCondition;
+    }
+    if (!cond.leading.empty()) {
+      w.leading = cond.leading;
+      w.serverLeading = [&cond](store::pg::Params& p) {
+        for (const SqlValue& v : cond.leadingValues) addServerValue(p, v);
+      };
     }
     if (store::Err rc = t->walk(w, rows); rc != store::Err::Ok) {
       failed(*primary_, rc);

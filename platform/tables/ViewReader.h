@@ -131,12 +131,15 @@ class ViewReader {
   };
   bool passes(const ViewRow& row, bool primaryStage) const;
   std::vector<NamedFilter> filters_;
-  QString filterIndex() const;
-  // The filters' SQL joined with AND and the index that serves it, made once per
-  // change of the filters rather than on every page read.
+  // The filters' SQL joined with AND and the index that serves it (with the fields
+  // leading it and their values), made once per change of the filters rather than
+  // on every page read.
   struct Condition {
     QString sql, index;
+    std::vector<int> leading;
+    std::vector<SqlValue> leadingValues;
   };
+  void filterIndex(Condition& c) const;
   const Condition& condition();
   std::optional<Condition> condition_;
   std::vector<Join> joins_;

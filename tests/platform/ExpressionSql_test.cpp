@@ -250,6 +250,8 @@ TEST_F(ExpressionSql, FilterIndexServesPagesInTheKeysOrder) {
     ASSERT_TRUE(p.ok());
     SqlFilter sql = translateFilter(*p.expr, sqlColumnsOf(s.decl));
     EXPECT_EQ(sql.equalFields, QStringList{"Grupo"});
+    ASSERT_EQ(sql.equalValues.size(), 1u);
+    EXPECT_EQ(sql.equalValues[0].number, 2);
     for (auto [key, reversed] : {std::pair{1, false}, std::pair{1, true}, std::pair{2, false}, std::pair{2, true}}) {
       SCOPED_TRACE(key * 10 + reversed);
       ViewReader v(s.manager);

@@ -113,6 +113,7 @@ Err Connection::setUp(QString* errorText) {
 bool Connection::reconnect(QString* errorText) {
   PQfinish(c_);
   prepared_.clear();
+  samePlans_ = false;
   lostTransaction_ = false;
   txStatus_ = PQTRANS_IDLE;
   c_ = PQconnectdb(info_.toUtf8().constData());
@@ -192,6 +193,7 @@ Result Connection::exec(const QString& sql) {
       lostTransaction_ = true;
       return failure;
     }
+    usualPlans();
     Result r = answer(PQexec(c_, text.toUtf8().constData()));
     settle(r);
     // The caller counts on a transaction: one that did not start is one lost.
@@ -206,6 +208,7 @@ Result Connection::exec(const QString& sql) {
   }
   Result failure;
   if (!ready(failure)) return failure;
+  usualPlans();
   const int before = txStatus_;
   Result r = answer(PQexec(c_, sql.toUtf8().constData()));
   settle(r);
@@ -221,6 +224,28 @@ Result Connection::run(const QString& sql, const Params& params) {
   if (!pendingBegin_.isEmpty()) return runBetween({}, sql, params, {});
   Result failure;
   if (!ready(failure)) return failure;
+  usualPlans();
+  return runPrepared(sql, params);
+}
+
+void Connection::usualPlans() {
+  if (!samePlans_) return;
+  samePlans_ = false;
+  // Set only outside a transaction, and taken back before the next one begins.
+  if (txStatus_ == PQTRANS_IDLE) (void)answer(PQexec(c_, "RESET plan_cache_mode"));
+}
+
+Result Connection::runSamePlan(const QString& sql, const Params& params) {
+  // A transaction not yet sent begins with this statement, under the usual plans.
+  if (!pendingBegin_.isEmpty()) return runBetween({}, sql, params, {});
+  Result failure;
+  if (!ready(failure)) return failure;
+  if (!samePlans_ && txStatus_ == PQTRANS_IDLE)
+    samePlans_ = answer(PQexec(c_, "SET plan_cache_mode = force_generic_plan")).ok();
+  return runPrepared(sql, params);
+}
+
+Result Connection::runPrepared(const QString& sql, const Params& params) {
   const int before = txStatus_;
   Result r = runOnce(sql, params);
   settle(r);
@@ -268,6 +293,7 @@ Result Connection::runBetween(const QStringList& given, const QString& sql, cons
     if (opens) lostTransaction_ = true;
     return failure;
   }
+  usualPlans();
   QByteArray name;
   if (Result p = prepare(sql, params.size(), &name); !p.ok()) {
     settle(p);

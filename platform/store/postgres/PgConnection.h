@@ -73,6 +73,12 @@ class Connection {
   // Opens with the lock wait of lockTimeoutMs(). Store error code.
   static Err open(const QString& connectionString, std::unique_ptr<Connection>& out, QString* errorText);
   Result run(const QString& sql, const Params& params = {});
+  // A read whose one plan serves every value it is given (an index read in its
+  // order, a page at a time): the server plans it once and keeps that plan, where
+  // it would otherwise plan it anew for each set of values until it trusts a kept
+  // one, and may never for values it thinks rare. Said to the server once outside
+  // a transaction, and taken back before a statement of another kind.
+  Result runSamePlan(const QString& sql, const Params& params);
   Result exec(const QString& sql);  // no parameters, not prepared (transaction control)
   // Opens a transaction with the next statement: `statements` (no parameters) go
   // ahead of it in its round trip. Until then the connection counts as in a
@@ -99,6 +105,9 @@ class Connection {
   // After a statement: notes a transaction the connection took with it.
   void settle(const Result& r);
   Result runOnce(const QString& sql, const Params& params);
+  Result runPrepared(const QString& sql, const Params& params);
+  void usualPlans();  // the server's own choice of plans again
+  bool samePlans_ = false;
   // The statement's name on this connection, prepared the first time it is met.
   Result prepare(const QString& sql, int params, QByteArray* name);
   static Result lost(const QString& text);

@@ -476,7 +476,7 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
            joins.from + QStringLiteral(" ORDER BY ") + order;
   };
   auto collect = [&](const QString& text, const Params& p) -> Err {
-    Result res = c->run(text, p);
+    Result res = c->runSamePlan(text, p);
     if (!res.ok()) return fail(res);
     for (int row = 0; row < res.rows(); ++row) {
       out.emplace_back(*decl_);
@@ -509,7 +509,37 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
     }
     return collect(statement(where, orderFrom(level < n ? level : n)), p);
   };
-  if (!w.cursor) return run(fixed, false);
+  // The filter index's leading fields, held equal to their values by the condition,
+  // bound the read as well: only that index has them ahead of the order's columns,
+  // so a plan made for any values (the server keeps one after a few pages) reads it
+  // in order rather than another index of the order that the filter thins out.
+  const bool lead = !w.leading.empty() && w.serverLeading && fixed == 0 &&
+                    std::none_of(w.leading.begin(), w.leading.end(), [&](int l) {
+                      return l < 0 || l >= int(decl_->fields.size()) || std::find(f.begin(), f.end(), l) != f.end();
+                    });
+  auto leadColumns = [&] {
+    QStringList cols;
+    for (int l : w.leading) cols << keyColumn(l);
+    return cols;
+  };
+  auto leadValues = [&](Params& p) {
+    const int first = p.size();
+    w.serverLeading(p);
+    QStringList values;
+    for (int i = first; i < p.size(); ++i) values << param(i + 1);
+    return values;
+  };
+  if (!w.cursor) {
+    if (!lead) return run(fixed, false);
+    Params p;
+    const QString rows = rowsOf(p);
+    const QStringList values = leadValues(p);
+    if (values.size() != qsizetype(w.leading.size())) return run(fixed, false);
+    return collect(statement(rows + QStringLiteral(" AND (") + leadColumns().join(u',') + QStringLiteral(")>=(") +
+                                 values.join(u',') + u')',
+                             orderFrom(0)),
+                   p);
+  }
   // When the free components all run the way of the row order, "after the cursor"
   // is one row-value range of the index: a single query instead of one per level.
   bool uniform = true;
@@ -522,6 +552,13 @@ Err Table::walk(const Walk& w, std::vector<Record>& out) {
       where += QStringLiteral(" AND ") + keyColumn(f[i]) + u'=' + param(p.size());
     }
     QStringList lhs, rhs;
+    if (lead) {
+      const QStringList values = leadValues(p);
+      if (values.size() == qsizetype(w.leading.size())) {
+        lhs = leadColumns();
+        rhs = values;
+      }
+    }
     for (int i = fixed; i < n; ++i) {
       addKeyValue(p, *w.cursor, f[i]);
       lhs << keyColumn(f[i]);
