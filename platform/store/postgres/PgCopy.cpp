@@ -270,18 +270,20 @@ Err Copier::rowCount(const QString& table, long long* rows, QString* errorText) 
 
 namespace {
 
+// Sends a COPY ... TO STDOUT; its rows are then read with PQgetCopyData.
+Err startCopyOut(pg_conn* c, const QString& sql, QString* errorText) {
+  pg_result* r = PQexec(c, sql.toUtf8().constData());
+  const Err code = PQresultStatus(r) == PGRES_COPY_OUT ? Err::Ok : failure(c, r, errorText);
+  PQclear(r);
+  return code;
+}
+
 // Rows of a server table in position order, read through COPY.
 Err readServer(pg_conn* c, const QString& table, const Columns& cols, const std::function<bool(const Row&)>& each,
                long long* rows, QString* errorText) {
   const QString sql = QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY \"_pos\") TO STDOUT").arg(cols.list(), quoteId(table));
-  pg_result* r = PQexec(c, sql.toUtf8().constData());
-  Err code = Err::Ok;
-  if (PQresultStatus(r) != PGRES_COPY_OUT) {
-    code = failure(c, r, errorText);
-    PQclear(r);
-    return code;
-  }
-  PQclear(r);
+  Err code = startCopyOut(c, sql, errorText);
+  if (code != Err::Ok) return code;
   Row row(cols.kinds.size());
   long long n = 0;
   bool stopped = false;
@@ -307,7 +309,7 @@ Err readServer(pg_conn* c, const QString& table, const Columns& cols, const std:
     }
     PQfreemem(line);
   }
-  r = PQgetResult(c);
+  pg_result* r = PQgetResult(c);
   if (!good(r)) code = failure(c, r, errorText);
   PQclear(r);
   while ((r = PQgetResult(c))) PQclear(r);
@@ -351,14 +353,8 @@ Err readServerBinary(pg_conn* c, const QString& table, const Columns& cols,
                      QString* errorText) {
   const QString sql =
       QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY \"_pos\") TO STDOUT (FORMAT binary)").arg(cols.list(), quoteId(table));
-  pg_result* r = PQexec(c, sql.toUtf8().constData());
-  Err code = Err::Ok;
-  if (PQresultStatus(r) != PGRES_COPY_OUT) {
-    code = failure(c, r, errorText);
-    PQclear(r);
-    return code;
-  }
-  PQclear(r);
+  Err code = startCopyOut(c, sql, errorText);
+  if (code != Err::Ok) return code;
   static constexpr char kSignature[] = "PGCOPY\n\377\r\n";  // 11 bytes with its NUL
   std::vector<Value> row(cols.kinds.size());
   QByteArray pending;  // bytes of a row split across messages
@@ -425,7 +421,7 @@ Err readServerBinary(pg_conn* c, const QString& table, const Columns& cols,
     }
     PQfreemem(line);
   }
-  r = PQgetResult(c);
+  pg_result* r = PQgetResult(c);
   if (!good(r)) code = failure(c, r, errorText);
   PQclear(r);
   while ((r = PQgetResult(c))) PQclear(r);
