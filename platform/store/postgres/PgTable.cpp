@@ -32,6 +32,7 @@ Table::Table(Session& session, const TableDecl& storage, const QString& path)
     values << param(++n);
   }
   select_ = selectOf(nullptr);
+  read_ = select_ + QStringLiteral(" WHERE \"_pos\"=$1 AND \"_res\"=0");
   insert_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING \"_pos\"")
                 .arg(table_, cols.join(u','), values.join(u','));
 }
@@ -125,7 +126,7 @@ Err Table::read(long long position, Record& out) {
   PG_CONN;
   Params p;
   p.add(position);
-  return readOne(c->run(select_ + QStringLiteral(" WHERE \"_pos\"=$1 AND \"_res\"=0"), p), out);
+  return readOne(c->run(read_, p), out);
 }
 
 QString Table::equalities(const std::vector<int>& fields, int first) const {
@@ -143,10 +144,10 @@ Err Table::fetch(int key, const Record& values, Record& out) {
     fields.push_back(decl_->fieldIndex(part.field));
     addKeyValue(p, values, fields.back());
   }
-  return readOne(c->run(select_ + QStringLiteral(" WHERE \"_res\"=0") + equalities(fields, 1) +
-                            QStringLiteral(" ORDER BY \"_pos\" LIMIT 1"),
-                        p),
-                 out);
+  QString& text = fetchText_[key];
+  if (text.isEmpty())
+    text = select_ + QStringLiteral(" WHERE \"_res\"=0") + equalities(fields, 1) + QStringLiteral(" ORDER BY \"_pos\" LIMIT 1");
+  return readOne(c->run(text, p), out);
 }
 
 int Table::findDuplicate(const Record& r) {
@@ -202,38 +203,49 @@ Err Table::insert(Record& r, int* dupKey) {
 // values it binds; *kf is the numbered field.
 QString Table::numberedInsert(int key, const Record& r, bool live, Params& p, int* kf) const {
   *kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);
+  for (int f = 0; f < int(decl_->fields.size()); ++f) {
+    if (f == *kf) continue;
+    addField(p, r, f);
+    if (isText(f)) p.addBytes(claveOrdenES(r.getString(f)));
+  }
+  if (decl_->hasMemo()) p.add(r.memo());
+  // The text depends on the table, the key and the kind of row alone: built once.
+  QString& text = numberedText_[key * 2 + (live ? 1 : 0)];
+  if (!text.isEmpty()) return text;
   QStringList cols, values;
+  int n = 0;
   for (int f = 0; f < int(decl_->fields.size()); ++f) {
     cols << quoteId(decl_->fields[f].name);
     if (f == *kf) {
       values << QStringLiteral("(SELECT coalesce(max(%1),0)+1 FROM %2)").arg(quoteId(decl_->fields[f].name), table_);
       continue;
     }
-    addField(p, r, f);
-    values << param(p.size());
+    values << param(++n);
     if (isText(f)) {
       cols << sortKeyColumn(decl_->fields[f].name);
-      p.addBytes(claveOrdenES(r.getString(f)));
-      values << param(p.size());
+      values << param(++n);
     }
   }
   if (decl_->hasMemo()) {
     cols << quoteId(decl_->memoName);
-    p.add(r.memo());
-    values << param(p.size());
+    values << param(++n);
   }
-  return QStringLiteral("INSERT INTO %1 (%2,\"_res\") VALUES (%3,%4) RETURNING \"_pos\", %5")
-      .arg(table_, cols.join(u','), values.join(u','), live ? QStringLiteral("0") : QStringLiteral("1"),
-           quoteId(decl_->fields[*kf].name));
+  text = QStringLiteral("INSERT INTO %1 (%2,\"_res\") VALUES (%3,%4) RETURNING \"_pos\", %5")
+             .arg(table_, cols.join(u','), values.join(u','), live ? QStringLiteral("0") : QStringLiteral("1"),
+                  quoteId(decl_->fields[*kf].name));
+  return text;
 }
 
 // The lock under which a key is numbered, taken by its own statement before the
 // count, so the count sees what the lock's last holder committed. The lock's
 // name is the program's own (a table and a key number), written as a literal.
 QString Table::numberingLockStatement(int key) const {
+  QString& text = lockText_[key];
+  if (!text.isEmpty()) return text;
   QString lock = numberingLock(path_, key);
   lock.replace(u'\'', QStringLiteral("''"));
-  return QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'))").arg(lock);
+  text = QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'))").arg(lock);
+  return text;
 }
 
 // The number is counted and the record added in the caller's transaction, under
@@ -307,25 +319,29 @@ long long Table::version(long long position) {
 
 Err Table::update(Record& r, int* dupKey, bool whole) {
   PG_CONN;
-  QStringList sets;
   Params p;
   for (int f = 0; f < int(decl_->fields.size()); ++f) {
     if (!whole && decl_->fields[f].derived) continue;
     addField(p, r, f);
-    sets << quoteId(decl_->fields[f].name) + u'=' + param(p.size());
-    if (isText(f)) {
-      p.addBytes(claveOrdenES(r.getString(f)));
-      sets << sortKeyColumn(decl_->fields[f].name) + u'=' + param(p.size());
-    }
+    if (isText(f)) p.addBytes(claveOrdenES(r.getString(f)));
   }
-  if (decl_->hasMemo()) {
-    p.add(r.memo());
-    sets << quoteId(decl_->memoName) + u'=' + param(p.size());
-  }
+  if (decl_->hasMemo()) p.add(r.memo());
   p.add(r.position);
   p.add(r.version);
-  const QString text = QStringLiteral("UPDATE %1 SET %2, \"_ver\"=\"_ver\"+1, \"_res\"=0 WHERE \"_pos\"=%3 AND \"_ver\"=%4")
-                           .arg(table_, sets.join(u','), param(p.size() - 1), param(p.size()));
+  // The text depends on the table and on whether derived fields go too: built once.
+  QString& text = updateText_[whole ? 1 : 0];
+  if (text.isEmpty()) {
+    QStringList sets;
+    int n = 0;
+    for (int f = 0; f < int(decl_->fields.size()); ++f) {
+      if (!whole && decl_->fields[f].derived) continue;
+      sets << quoteId(decl_->fields[f].name) + u'=' + param(++n);
+      if (isText(f)) sets << sortKeyColumn(decl_->fields[f].name) + u'=' + param(++n);
+    }
+    if (decl_->hasMemo()) sets << quoteId(decl_->memoName) + u'=' + param(++n);
+    text = QStringLiteral("UPDATE %1 SET %2, \"_ver\"=\"_ver\"+1, \"_res\"=0 WHERE \"_pos\"=%3 AND \"_ver\"=%4")
+               .arg(table_, sets.join(u','), param(n + 1), param(n + 2));
+  }
   Result res = c->runGuarded(text, p);
   if (!res.ok()) {
     const Err code = fail(res);

@@ -70,7 +70,12 @@ class Table final : public TableEngine {
   const TableDecl* decl_;
   QString table_;  // quoted
   QString path_;
-  QString select_, insert_;
+  QString select_, insert_, read_;
+  // Statement texts built on first use: an update's (derived fields left out, or
+  // not) and a numbered insert's (by key, reservation or record).
+  QString updateText_[2];
+  mutable QHash<int, QString> numberedText_, lockText_;
+  QHash<int, QString> fetchText_;  // a keyed read's, by key
   QString lastError_;
 };
 
