@@ -301,14 +301,17 @@ store::Err recalcularStockDeArticulo(store::StoreSession& session, const QString
                                      const QString& archivoMovimientos, const QString& archivoConceptos,
                                      unsigned long codArticulo, StockCalculado* stock, QString* error) {
   constexpr long long maximo = kMaximoStockEscalado;
-  if (store::Err rc = tomarArticulo(session, archivoArticulos, codArticulo, error); rc != Ok) return rc;
   const Servidor sa = servidor(session, archivoArticulos), sm = servidor(session, archivoMovimientos),
                  sc = servidor(session, archivoConceptos);
+  if (!(sa && sm && sc))
+    if (store::Err rc = tomarArticulo(session, archivoArticulos, codArticulo, error); rc != Ok) return rc;
   if (sa && sm && sc) {
-    // The article's row is held (above): one statement then sums its movements,
-    // signed by the concepts as conceptosDeSalida reads them, and writes the two
-    // figures when both fit the field. It starts after the hold, so it sees every
-    // movement committed before it.
+    // The article's row is held by the first statement of the round trip (as
+    // tomarArticulo holds it; the code is a number, written in): the next one then
+    // sums its movements, signed by the concepts as conceptosDeSalida reads them,
+    // and writes the two figures when both fit the field. It starts after the
+    // hold, so it sees every movement committed before it.
+    // Plan: LockRows -> Index Scan using artics_ART01_u (Cod_Articulo = the code)
     // Plan: CTE s: Aggregate -> Index Only Scan using movstock_MST02 (COD_ARTICULO = $1)
     //              (hashed SubPlan: Unique -> Sort -> Seq Scan on conmstk, a few rows)
     //       CTE w: Update on artics -> Nested Loop -> Index Scan using artics_ART01_u (Cod_Articulo = $1)
@@ -322,14 +325,17 @@ store::Err recalcularStockDeArticulo(store::StoreSession& session, const QString
     store::pg::Params p;
     p.add((long long)codArticulo);
     p.add(maximo);
-    store::pg::Result r = sa.c->run(
+    const QString toma = QStringLiteral("SELECT 1 FROM %1 WHERE \"Cod_Articulo\"=%2 AND %3 FOR UPDATE")
+                             .arg(tabla(sa, "Articulos"), QString::number(codArticulo), store::row::live());
+    store::pg::Result r = sa.c->runBetween(
+        {toma},
         QStringLiteral("WITH s AS (SELECT coalesce(sum(q) FILTER (WHERE NOT dev),0) AS u, "
                        "coalesce(sum(q) FILTER (WHERE dev),0) AS d FROM (%1) m), "
                        "w AS (UPDATE %2 a SET \"Stock_Unidades\"=s.u, \"Stock_Devolucion\"=s.d FROM s "
                        "WHERE a.\"Cod_Articulo\"=$1 AND %3 AND abs(s.u)<=$2 AND abs(s.d)<=$2 RETURNING 1) "
                        "SELECT u, d FROM s")
             .arg(signada, tabla(sa, "Articulos"), store::row::live(u"a")),
-        p);
+        p, {});
     if (!r.ok()) return falloServidor(r, error);
     StockCalculado st;
     if (r.rows() != 1 || !sumaQueCabe(r, 0, 0, &st.unidades) || !sumaQueCabe(r, 0, 1, &st.devolucion) ||
