@@ -136,6 +136,30 @@ TEST_P(StoreEngines, AutoNumberingReservesAndCancelGivesTheNumberBack) {
   EXPECT_EQ(a.buffer.i(u"Cod"), 3);
 }
 
+// A reserved row written as a record in a transaction (as a posting writes its
+// line) stays when the form then forgets its reservation, once committed; rolled
+// back, it is a reservation again, and forgetting it gives the number back.
+TEST_P(StoreEngines, AReservationWrittenInATransactionIsKeptOnlyWhenCommitted) {
+  Station a(itemsDecl());
+  ASSERT_EQ(a.manager.Open(), TableResult::Ok);
+  store::TableStore& t = *a.manager.table();
+  for (const bool confirmar : {false, true}) {
+    SCOPED_TRACE(confirmar ? "confirmada" : "deshecha");
+    ASSERT_EQ(a.manager.PrimeRecord(), TableResult::Ok);
+    EXPECT_EQ(a.buffer.i(u"Cod"), 1);
+    a.buffer.set(u"Nombre", "linea");
+    ASSERT_EQ(a.session.begin({a.manager.filePath()}), store::Err::Ok);
+    ASSERT_EQ(t.update(a.buffer), store::Err::Ok);
+    if (confirmar) ASSERT_EQ(a.session.commit(), store::Err::Ok);
+    else a.session.rollback();
+    ASSERT_EQ(a.manager.CancelAutoIncrement(), TableResult::Ok);
+    EXPECT_EQ(names(a.manager, 0), confirmar ? std::vector<QString>{"linea"} : std::vector<QString>{});
+  }
+  ASSERT_EQ(a.manager.PrimeRecord(), TableResult::Ok);
+  EXPECT_EQ(a.buffer.i(u"Cod"), 2);
+  ASSERT_EQ(a.manager.CancelAutoIncrement(), TableResult::Ok);
+}
+
 // Inside a transaction a row takes its number as it is added, stored at once (no
 // reservation to complete), and a number past the field's range is never given.
 TEST_F(StoreFiles, ARowNumberedAsItIsAddedIsStoredAtOnceWithinTheFieldsRange) {

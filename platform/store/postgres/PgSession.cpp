@@ -193,6 +193,7 @@ Err Session::begin(int timeoutMs, QString* errorText) {
   main_->beginWithNext({QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL lock_timeout = %1").arg(timeoutMs)});
   (void)errorText;
   depth_ = 1;
+  ++serial_;
   failed_ = false;
   numbering_.clear();
   return Err::Ok;
@@ -212,8 +213,10 @@ Err Session::commit(QString* errorText) {
   if (!r.ok()) {
     if (errorText) *errorText = r.errorText();
     (void)main_->exec(QStringLiteral("ROLLBACK"));
+    lastRollback_ = serial_;
     return Err::CannotCommit;
   }
+  lastCommit_ = serial_;
   return Err::Ok;
 }
 
@@ -224,6 +227,7 @@ void Session::rollback() {
     return;
   }
   failed_ = false;
+  lastRollback_ = serial_;
   (void)main_->exec(QStringLiteral("ROLLBACK"));
 }
 

@@ -43,6 +43,16 @@ class Session {
   // The numbering locks the session's transaction took (held to its end).
   void holdNumbering(const QString& lock) { numbering_.insert(lock); }
   bool holdsNumbering(const QString& lock) const { return depth_ > 0 && numbering_.contains(lock); }
+  // The session's transaction, as a number that tells it from every other of the
+  // session (0: none, what is written is committed at once; -1: the connection is
+  // in one the session did not begin), and whether the one numbered so committed.
+  long long transaction() const {
+    if (depth_ > 0) return serial_;
+    return main_ && main_->inTransaction() ? -1 : 0;
+  }
+  bool committed(long long serial) const {
+    return serial == 0 || (serial > 0 && serial <= lastCommit_ && serial > lastRollback_);
+  }
   void failTransaction() {
     if (depth_ > 0) failed_ = true;
   }
@@ -57,6 +67,7 @@ class Session {
   QSet<QString> numbering_;
   int depth_ = 0;
   bool failed_ = false;
+  long long serial_ = 0, lastCommit_ = 0, lastRollback_ = 0;
 };
 
 }  // namespace talomir::store::pg

@@ -305,6 +305,7 @@ Err Table::numbered(const Result& res, int kf, Record& r, int* dupKey, bool live
   r.setRawInt(kf, number);
   r.position = pos;
   r.version = 1;
+  if (!live) reservedHere_.insert(pos);
   return Err::Ok;
 }
 
@@ -354,6 +355,7 @@ Err Table::update(Record& r, int* dupKey, bool whole) {
     return v < 0 ? Err::NoRecord : Err::Changed;
   }
   r.version += 1;
+  if (reservedHere_.contains(r.position)) madeLive_.insert(r.position, session_->transaction());
   return Err::Ok;
 }
 
@@ -372,6 +374,14 @@ Err Table::remove(long long position) {
 
 Err Table::removeReservation(long long position) {
   PG_CONN;
+  // A reservation this table made a record, committed, is no reservation left:
+  // nothing to remove (positions are never given again).
+  reservedHere_.remove(position);
+  if (const auto it = madeLive_.constFind(position); it != madeLive_.cend()) {
+    const long long serial = *it;
+    madeLive_.erase(it);
+    if (session_->committed(serial)) return Err::Ok;
+  }
   Params p;
   p.add(position);
   Result res = c->runGuarded(QStringLiteral("DELETE FROM ") + table_ + QStringLiteral(" WHERE \"_pos\"=$1 AND \"_res\"<>0"), p);

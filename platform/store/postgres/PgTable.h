@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include "platform/store/TableEngine.h"
@@ -76,6 +77,10 @@ class Table final : public TableEngine {
   QString updateText_[2];
   mutable QHash<int, QString> numberedText_, lockText_;
   QHash<int, QString> fetchText_;  // a keyed read's, by key
+  // Positions this table reserved, and those of them an update made records,
+  // with the session's transaction that did it.
+  QSet<long long> reservedHere_;
+  QHash<long long, long long> madeLive_;
   QString lastError_;
 };
 
