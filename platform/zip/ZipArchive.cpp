@@ -42,10 +42,10 @@ Code codeOf(int zipError) {
 
 QString textOf(zip_error_t* e) { return QString::fromUtf8(zip_error_strerror(e)); }
 
-// An archive opened to read, its consistency checked; null with libzip's code
-// in *err and its words in *detail.
-zip_t* openToRead(const QString& path, int* err, QString* detail) {
-  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, err);
+// An archive opened with libzip's `flags`; null with libzip's code in *err and
+// its words in *detail.
+zip_t* openArchive(const QString& path, int flags, int* err, QString* detail) {
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), flags, err);
   if (!z) {
     zip_error_t e;
     zip_error_init_with_code(&e, *err);
@@ -53,6 +53,11 @@ zip_t* openToRead(const QString& path, int* err, QString* detail) {
     zip_error_fini(&e);
   }
   return z;
+}
+
+// An archive opened to read, its consistency checked.
+zip_t* openToRead(const QString& path, int* err, QString* detail) {
+  return openArchive(path, ZIP_RDONLY | ZIP_CHECKCONS, err, detail);
 }
 
 // Reads every entry to its end: libzip checks each CRC as the data runs out.
@@ -92,14 +97,8 @@ int setCompression(zip_t* z, zip_uint64_t at) { return zip_set_file_compression(
 
 Code compressPart(const QString& source, const QString& name, const QString& part, QString* detail) {
   int err = 0;
-  zip_t* z = zip_open(QFile::encodeName(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!z) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, err);
-    if (detail) *detail = textOf(&e);
-    zip_error_fini(&e);
-    return codeOf(err);
-  }
+  zip_t* z = openArchive(part, ZIP_CREATE | ZIP_TRUNCATE, &err, detail);
+  if (!z) return codeOf(err);
   auto abandon = [&](Code code) {
     if (detail) *detail = textOf(zip_get_error(z));
     zip_discard(z);
@@ -168,14 +167,8 @@ Code writeArchive(const QString& path, const std::vector<Entry>& entries, const 
   };
 
   int err = 0;
-  zip_t* z = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!z) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, err);
-    if (detail) *detail = textOf(&e);
-    zip_error_fini(&e);
-    return fail(codeOf(err));
-  }
+  zip_t* z = openArchive(temp, ZIP_CREATE | ZIP_TRUNCATE, &err, detail);
+  if (!z) return fail(codeOf(err));
   auto abandon = [&](Code code) {
     if (detail) *detail = textOf(zip_get_error(z));
     zip_discard(z);
