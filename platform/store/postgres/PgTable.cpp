@@ -54,6 +54,18 @@ void Table::addKeyValue(Params& p, const Record& r, int f) const {
   else addField(p, r, f);
 }
 
+// A row's values in the order its insert and update statements bind them: each
+// field (a text followed by its sort key), then the memo. `skip` leaves out the
+// numbered field; derived fields go only when `derived`.
+void Table::addRow(Params& p, const Record& r, int skip, bool derived) const {
+  for (int f = 0; f < int(decl_->fields.size()); ++f) {
+    if (f == skip || (!derived && decl_->fields[f].derived)) continue;
+    addField(p, r, f);
+    if (isText(f)) p.addBytes(claveOrdenES(r.getString(f)));
+  }
+  if (decl_->hasMemo()) p.add(r.memo());
+}
+
 // A value of another table's record in this table's field (a relation's link).
 void Table::addConverted(Params& p, int field, const Record& src, int srcField, bool asKey) const {
   const FieldDecl& fd = decl_->fields[field];
@@ -177,11 +189,7 @@ int Table::findDuplicate(const Record& r) {
 Err Table::insert(Record& r, int* dupKey) {
   PG_CONN;
   Params p;
-  for (int f = 0; f < int(decl_->fields.size()); ++f) {
-    addField(p, r, f);
-    if (isText(f)) p.addBytes(claveOrdenES(r.getString(f)));
-  }
-  if (decl_->hasMemo()) p.add(r.memo());
+  addRow(p, r);
   Result res = c->runGuarded(insert_, p);
   if (!res.ok()) {
     const Err code = fail(res);
@@ -203,12 +211,7 @@ Err Table::insert(Record& r, int* dupKey) {
 // values it binds; *kf is the numbered field.
 QString Table::numberedInsert(int key, const Record& r, bool live, Params& p, int* kf) const {
   *kf = decl_->fieldIndex(decl_->keys[key].parts.front().field);
-  for (int f = 0; f < int(decl_->fields.size()); ++f) {
-    if (f == *kf) continue;
-    addField(p, r, f);
-    if (isText(f)) p.addBytes(claveOrdenES(r.getString(f)));
-  }
-  if (decl_->hasMemo()) p.add(r.memo());
+  addRow(p, r, *kf);
   // The text depends on the table, the key and the kind of row alone: built once.
   QString& text = numberedText_[key * 2 + (live ? 1 : 0)];
   if (!text.isEmpty()) return text;
@@ -321,12 +324,7 @@ long long Table::version(long long position) {
 Err Table::update(Record& r, int* dupKey, bool whole) {
   PG_CONN;
   Params p;
-  for (int f = 0; f < int(decl_->fields.size()); ++f) {
-    if (!whole && decl_->fields[f].derived) continue;
-    addField(p, r, f);
-    if (isText(f)) p.addBytes(claveOrdenES(r.getString(f)));
-  }
-  if (decl_->hasMemo()) p.add(r.memo());
+  addRow(p, r, -1, whole);
   p.add(r.position);
   p.add(r.version);
   // The text depends on the table and on whether derived fields go too: built once.

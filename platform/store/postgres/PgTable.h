@@ -42,6 +42,7 @@ class Table final : public TableEngine {
   // The column a key or a comparison reads for a field: its sort key when text.
   QString keyColumn(int f) const;
   void addField(Params& p, const Record& r, int f) const;     // the value as stored
+  void addRow(Params& p, const Record& r, int skip = -1, bool derived = true) const;
   void addKeyValue(Params& p, const Record& r, int f) const;  // as keyColumn compares it
   void addConverted(Params& p, int field, const Record& src, int srcField, bool asKey) const;
   QString selectOf(const std::vector<bool>* columns) const;
